@@ -1,12 +1,16 @@
 // LoadPic's routes over files ImageMagick writes, with ImageMagick's pixels as the referee.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
+#include <QDialog>
+#include <QTimer>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/browse/picture_loader.h"
+#include "app/shell/errors.h"
 #include "tests/graphics/referee.h"
 
 namespace {
@@ -33,23 +37,29 @@ const browse::QtLoadRoute kFailingQtRoute = [](const QString&, browse::ScaleMode
 TEST(LoadPic, EveryRouteGivesTheStoredPixels) {
   ScratchDir dir;
   struct {
-    const char* target;  // ImageMagick's target, FORMAT:name
+    const char* format;  // ImageMagick's name of the format written
     const char* file;
     int tolerance;
   } const cases[] = {
-      {"PNG:a.png", "a.png", 1},    {"TIFF:a.tif", "a.tif", 1},   {"TIFF:a.tiff", "a.tiff", 1},
-      {"GIF:a.gif", "a.gif", 1},    {"BMP3:a.bmp", "a.bmp", 1},   {"JPEG:a.jpg", "a.jpg", 8},
-      {"JPEG:a.jpeg", "a.jpeg", 8}, {"JPEG:a.jpe", "a.jpe", 8},   {"PCX:a.pcx", "a.pcx", 1},
-      {"PPM:a.ppm", "a.ppm", 1},    {"WBMP:a.wbmp", "a.wbmp", 1},
+      {"PNG", "a.png", 1},  {"TIFF", "a.tif", 1}, {"TIFF", "a.tiff", 1}, {"GIF", "a.gif", 1},
+      {"BMP3", "a.bmp", 1}, {"JPEG", "a.jpg", 8}, {"JPEG", "a.jpeg", 8}, {"JPEG", "a.jpe", 8},
+      {"PCX", "a.pcx", 1},  {"PPM", "a.ppm", 1},  {"WBMP", "a.wbmp", 1}, {"WBMP", "a.wbm", 1},
+      {"PSD", "a.psd", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = dir.File(c.file);
-    const std::string target = std::string(c.target).substr(0, std::string(c.target).find(':') + 1);
-    const char* colours = std::string(c.file) == "a.wbmp" ? "-monochrome" : "-colors 16";
-    ASSERT_TRUE(velmora_test::Run("convert -size 30x20 gradient:red-blue " + std::string(colours) +
-                                  " '" + target + path + "'"));
-    const velmora_test::RgbaImage referee = velmora_test::ReadWithImageMagick(dir, path);
+    const std::string target = std::string(c.format) + ":" + path;
+    // ImageMagick cannot read back its own palette PSD, so that one is written in full colour.
+    const std::string colours = std::string(c.format) == "WBMP" ? "-monochrome"
+                                : std::string(c.format) == "PSD"
+                                    ? "-colors 16 -type TrueColor -depth 8"
+                                    : "-colors 16";
+    ASSERT_TRUE(velmora_test::Run("convert -size 30x20 gradient:red-blue " + colours + " '" +
+                                  target + "'"));
+    // The format prefix lets ImageMagick read the signature-less WBMP; [0] takes the merged
+    // image of a PSD without its layers.
+    const velmora_test::RgbaImage referee = velmora_test::ReadWithImageMagick(dir, target + "[0]");
     ASSERT_EQ(referee.width, 30);
     for (const bool qtFails : {false, true}) {
       SCOPED_TRACE(qtFails ? "Qt route failing" : "Qt route working");
@@ -93,6 +103,68 @@ TEST(LoadPic, TextNamedAsImageGivesNoPicture) {
     EXPECT_TRUE(browse::LoadPic(QString::fromStdString(path), browse::kOwnSize, 40, 40, 0xFFFFFF,
                                 width, height)
                     .isNull());
+  }
+}
+
+// An overflow or an invalid picture on the Qt route passes the file on to FreeImage silently;
+// any other error ends with no picture and a report under "LoadPic", which a worker thread
+// leaves to the GUI thread.
+TEST(LoadPic, ErrorsFallThroughOrAreReported) {
+  ScratchDir dir;
+  const std::string path = dir.File("red.png");
+  ASSERT_TRUE(velmora_test::Run("convert -size 6x4 xc:red '" + path + "'"));
+  struct {
+    int32_t number;
+    const char* description;
+    bool onWorker;
+    bool reported;
+  } const cases[] = {
+      {6, "Overflow", false, false},
+      {481, "Invalid picture", false, false},
+      {5, "Invalid procedure call or argument", false, true},
+      {5, "Invalid procedure call or argument", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.number) + (c.onWorker ? " on a worker" : ""));
+    const browse::QtLoadRoute raising = [&](const QString&, browse::ScaleMode, int32_t, int32_t,
+                                            uint32_t, bool, int32_t&, int32_t&) -> QImage {
+      throw shell::AppError(c.number, c.description);
+    };
+    shell::gstrErrorRoutine.clear();
+    shell::gstrErrorText.clear();
+    int reports = 0;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* report = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ++reports;
+        report->reject();
+      }
+    });
+    closer.start();
+    QImage picture;
+    const auto load = [&] {
+      int32_t width = 0;
+      int32_t height = 0;
+      picture = browse::LoadPic(QString::fromStdString(path), browse::kOwnSize, 40, 40, 0xFFFFFF,
+                                width, height, raising);
+    };
+    if (c.onWorker) {
+      std::thread(load).join();
+    } else {
+      load();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(picture.isNull(), c.reported);
+    EXPECT_EQ(reports, c.reported ? 1 : 0);
+    if (c.reported) {
+      EXPECT_EQ(shell::gstrErrorRoutine, "LoadPic");
+      EXPECT_EQ(shell::gstrErrorText, "5 - Invalid procedure call or argument");
+    } else {
+      EXPECT_EQ(picture.size(), QSize(6, 4));
+      EXPECT_EQ(picture.pixelColor(3, 2), QColor(Qt::red));
+      EXPECT_TRUE(shell::gstrErrorRoutine.isEmpty());
+    }
   }
 }
 
