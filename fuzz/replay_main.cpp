@@ -2,19 +2,28 @@
 // command line goes through LLVMFuzzerTestOneInput once. A crash or sanitizer report fails the run.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <vector>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
+// The input goes in a heap block of exactly its size, as libFuzzer hands it over, so a read one
+// byte past the end lands outside the block and the address sanitizer reports it.
 int RunOne(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) {
+    std::fprintf(stderr, "cannot read: %s\n", file.c_str());
+    std::exit(2);
+  }
+  const auto size = static_cast<size_t>(in.tellg());
+  in.seekg(0);
+  const std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+  in.read(reinterpret_cast<char*>(bytes.get()), static_cast<std::streamsize>(size));
+  LLVMFuzzerTestOneInput(bytes.get(), size);
   return 1;
 }
 

@@ -3,32 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <array>
 
 #include "app/shell/errors.h"
+#include "platform/base/text.h"
 
 namespace browse {
 
 namespace {
 
 constexpr int kTaskFieldCount = 2 + tasks::kParameterCount;
-
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F; its five unused bytes map to the C1
-// controls, as the system's own conversion does.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString FromWindows1252(const QByteArray& bytes) {
-  QString text;
-  text.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto byte = static_cast<uint8_t>(c);
-    text.append(byte >= 0x80 && byte < 0xA0 ? QChar(kCp1252High[byte - 0x80]) : QChar(byte));
-  }
-  return text;
-}
 
 QString Quoted(const QString& value) {
   QString doubled = value;
@@ -41,7 +24,9 @@ QString Quoted(const QString& value) {
 QString DecodeRecordText(const QByteArray& bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = utf8.decode(bytes);
-  return utf8.hasError() ? FromWindows1252(bytes) : text;
+  if (!utf8.hasError()) return text;
+  return QString::fromStdU16String(
+      plat::AnsiToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
 }
 
 bool clsFile::Fail(const QString& reason) {

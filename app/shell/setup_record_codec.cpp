@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "app/shell/settings.h"
+#include "platform/base/text.h"
 
 namespace shell {
 
@@ -43,26 +44,11 @@ class RecordWriter {
 
 // ---- reading
 
-QString FromWindows1252(const char* data, size_t size) {
-  // 0x80..0x9F are the only bytes where Windows-1252 differs from Latin-1.
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  QString text;
-  text.reserve(static_cast<qsizetype>(size));
-  for (size_t i = 0; i < size; ++i) {
-    const auto byte = static_cast<uint8_t>(data[i]);
-    text.append(QChar(byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : char16_t{byte}));
-  }
-  return text;
-}
-
 QString DecodeText(const char* data, size_t size) {
   QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                   QStringConverter::Flag::ConvertInitialBom);
   QString text = utf8(QByteArrayView(data, static_cast<qsizetype>(size)));
-  return utf8.hasError() ? FromWindows1252(data, size) : text;
+  return utf8.hasError() ? QString::fromStdU16String(plat::AnsiToUtf16({data, size})) : text;
 }
 
 // The one place that touches the file's bytes: every read is checked against the end first.

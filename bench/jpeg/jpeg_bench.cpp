@@ -4,12 +4,11 @@
 
 #include <jpeglib.h>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "bench/scratch_file.h"
 #include "bench/test_card_pixels.h"
 #include "control/formats/jpeg/jpeg_image.h"
+#include "platform/base/streams.h"
 
 namespace {
 
@@ -128,8 +127,7 @@ constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000;
 // The file from its first quantisation table on: the coded picture, without the segments before
 // it (ours adds its EXIF segment and writes its resolution into the JFIF one).
 std::vector<uint8_t> CodedPart(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  const std::vector<uint8_t> bytes = plat::ReadWholeFile(path);
   for (size_t i = 0; i + 1 < bytes.size(); ++i)
     if (bytes[i] == 0xFF && bytes[i + 1] == 0xDB)
       return {bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end()};

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 
 #include "bench/test_card_pixels.h"
 #include "control/formats/png/png_image.h"
+#include "platform/base/streams.h"
 
 namespace {
 
@@ -39,16 +38,11 @@ const Sample kSamples[] = {
     {"screenshot_logo_640x480", "logo:"},
 };
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 Bytes MakeSample(const Sample& s, const std::filesystem::path& dir) {
   std::string path = (dir / (s.name + ".png")).string();
   std::string command = "convert " + s.magick + " -depth 8 -type TrueColor '" + path + "'";
   if (std::system(command.c_str()) != 0) return {};
-  return ReadFile(path);
+  return plat::ReadWholeFile(path);
 }
 
 // The 4000 x 3000 test card as libpng writes it with its defaults.

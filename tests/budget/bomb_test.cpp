@@ -9,7 +9,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "control/formats/jpeg/exif.h"
 #include "platform/base/exceptions.h"
 #include "platform/graphics/pixel_budget.h"
+#include "tests/support/test_files.h"
 
 namespace pictavo {
 namespace {
@@ -213,12 +213,6 @@ std::vector<Bomb> BombTable() {
   };
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
 // Runs check in a child process under the address-space limit; returns what it reported
 // ("" when all held).
 std::string InLimitedChild(const std::function<std::string()>& check) {
@@ -291,7 +285,7 @@ TEST_F(Bombs, EachFailsWithItsMessageUnderAMemoryLimitAndKeepsThePreviousImage) 
   Pattern(37, 23).SaveImageFile(good, false, 75);
   for (const Bomb& bomb : BombTable()) {
     const std::string path = Path(bomb.file);
-    WriteFile(path, bomb.make());
+    velmora::test::WriteBytes(path, bomb.make());
     EXPECT_EQ(InLimitedChild([&] { return LoadAndReport(path, good, bomb.message); }), "")
         << bomb.name;
   }
@@ -384,7 +378,7 @@ TEST_F(Bombs, OtherLoadFailuresNameTheFileAndTheirCause) {
   for (const LoadCase& c : cases) {
     const std::string path = Path(c.file);
     if (c.make) {
-      WriteFile(path, c.make());
+      velmora::test::WriteBytes(path, c.make());
     } else {
       fs::create_directories(path);
     }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace pictavo::test {
@@ -56,12 +55,6 @@ RgbImage DecodeWithImageMagick(const std::string& path) {
     image.alpha.push_back(uint8_t(rgba[i + 3]));
   }
   return image;
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<plat::TColor> DistinctColours(int n) {

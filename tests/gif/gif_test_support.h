@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/formats/gif/gif_image.h"
+#include "tests/support/test_files.h"
 
 namespace pictavo::test {
 
@@ -39,7 +40,7 @@ struct RgbImage {
 // Frame 0 of a GIF as ImageMagick decodes it (the frame's own rectangle and offset).
 RgbImage DecodeWithImageMagick(const std::string& path);
 
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+using velmora::test::WriteBytes;
 
 // A palette of n distinct colours.
 std::vector<plat::TColor> DistinctColours(int n);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,11 +37,7 @@ class ScratchDir {
 
 using velmora::test::ReadBytes;
 
-inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
+using velmora::test::WriteBytes;
 
 // Runs a shell command and returns its standard output.
 inline std::string Capture(const std::string& command) {

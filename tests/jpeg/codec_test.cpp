@@ -134,7 +134,7 @@ TEST(JpegDecode, GreyKeepsAllLevelsWithTheIdentityPalette) {
   std::vector<uint8_t> pgm(header.begin(), header.end());
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 256; ++x) pgm.push_back(static_cast<uint8_t>(x));
-  WriteFile(scratch.Path("g.pgm"), pgm);
+  WriteBytes(scratch.Path("g.pgm"), pgm);
   Shell(scratch,
         "cjpeg -quality 100 g.pgm > g.jpg && djpeg -dct float -pnm -outfile ref.pgm g.jpg");
   auto owner = LoadFile(scratch.Path("g.jpg"));

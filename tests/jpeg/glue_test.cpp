@@ -78,7 +78,7 @@ TEST(JpegThroughTheRasterImage, AnUnwritableExifEntryCostsOnlyItself) {
         "-EXIF:ExposureTime=1/250 -EXIF:ExifVersion=0230 a.jpg");
   std::vector<uint8_t> file = ReadBytes(scratch.Path("a.jpg"));
   RetypeExifEntry(file, 0x9000, 7, 2);
-  WriteFile(scratch.Path("ascii.jpg"), file);
+  WriteBytes(scratch.Path("ascii.jpg"), file);
   ASSERT_EQ(Shell(scratch, "exiftool -s3 -EXIF:ExifVersion ascii.jpg"), "0230\n");
 
   TicBitmap image;

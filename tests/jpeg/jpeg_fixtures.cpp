@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "control/formats/jpeg/jpeg_segments.h"
@@ -78,13 +77,7 @@ void WriteTestPpm(const std::string& path, int width, int height) {
       bytes.push_back(static_cast<uint8_t>(y * 255 / std::max(1, height - 1)));
       bytes.push_back(block ? 200 : 40);
     }
-  WriteFile(path, bytes);
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  WriteBytes(path, bytes);
 }
 
 std::vector<uint8_t> SegmentMarkers(const std::vector<uint8_t>& file) {

@@ -39,7 +39,7 @@ TPnm ReadPnm(const std::vector<uint8_t>& bytes);
 void WriteTestPpm(const std::string& path, int width, int height);
 
 using velmora::test::ReadBytes;
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+using velmora::test::WriteBytes;
 
 // The markers of the segments in front of the first SOS, in order (SOI included).
 std::vector<uint8_t> SegmentMarkers(const std::vector<uint8_t>& file);

@@ -221,7 +221,7 @@ void InsertSegments(const std::string& path, size_t after, const std::vector<uin
   TJpegLayout layout = ScanJpegSegments(file);
   size_t at = layout.Segments.at(after - 1).End();
   file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), segments.begin(), segments.end());
-  WriteFile(path, file);
+  WriteBytes(path, file);
 }
 
 std::string PhotoshopPayload() {
@@ -357,7 +357,7 @@ TEST(JpegRewrite, FailuresLeaveTheFileAsItWas) {
   EXPECT_EQ(ReadBytes(scratch.Path("f.jpg")), original);
 
   std::vector<uint8_t> cut(original.begin(), original.begin() + 30);
-  WriteFile(scratch.Path("cut.jpg"), cut);
+  WriteBytes(scratch.Path("cut.jpg"), cut);
   try {
     TJPEGImageExtra::RewriteFileMetadata(scratch.Path("cut.jpg"), TFileInfo(), TExif());
     ADD_FAILURE();

@@ -33,12 +33,6 @@ std::span<const uint8_t> View(const std::string& text) {
 
 using velmora::test::ReadBytes;
 
-void WriteFile(const fs::path& path, std::span<const uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
 int Shell(const std::string& command) {
   return std::system(command.c_str());
 }
@@ -55,7 +49,7 @@ class PackageFiles : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Write(const std::string& name, std::span<const uint8_t> bytes) {
-    WriteFile(dir_ / name, bytes);
+    velmora::test::WriteBytes(dir_ / name, bytes);
     return dir_ / name;
   }
   // The outside writer's package of `entries` (name=file arguments) behind `player`.

@@ -78,7 +78,7 @@ TEST_P(MagickFixtureTest, DecodesToTheSamePixelsAsImageMagickReads) {
   ASSERT_GT(std::count_if(chunks.begin(), chunks.end(), [](auto& c) { return c.type == "IDAT"; }),
             2);
   std::string path = dir_ / "split.png";
-  pngtest::WriteFile(path, pngtest::JoinChunks(chunks));
+  pngtest::WriteBytes(path, pngtest::JoinChunks(chunks));
 
   TPNGImage png;
   png.LoadFromFile(path);
@@ -370,7 +370,7 @@ TEST(WrittenFile, ImageDataWrittenAfterOtherBytesMakeTheSameFile) {
 
   pngtest::ScratchDir dir;
   const std::string path = dir / "after.png";
-  pngtest::WriteFile(path, file);
+  pngtest::WriteBytes(path, file);
   pngtest::CommandResult check = pngtest::Run("pngcheck '" + path + "'");
   EXPECT_EQ(check.status, 0) << check.output;
   EXPECT_EQ(pngtest::MagickPixels(path), pngtest::BitmapPixels(png));

@@ -153,7 +153,7 @@ TEST(PngGlue, FormatCodeGivesPngBytesWithoutTransparency) {
   ASSERT_GT(bytes.size(), 8u);
   EXPECT_EQ(bytes[0], 137);
   std::string path = dir / "bytes.png";
-  pngtest::WriteFile(path, bytes);
+  pngtest::WriteBytes(path, bytes);
   EXPECT_EQ(pngtest::MagickPixels(path), pngtest::BitmapPixels(image));
   for (auto& chunk : pngtest::SplitChunks(bytes)) EXPECT_NE(chunk.type, "tRNS");
   EXPECT_EQ(image.EncodedSize(gfPNG, false, 75), static_cast<int64_t>(bytes.size()));

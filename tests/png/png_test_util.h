@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,11 +46,7 @@ inline CommandResult Run(const std::string& command) {
 
 using velmora::test::ReadBytes;
 
-inline void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
+using velmora::test::WriteBytes;
 
 struct RawChunk {
   std::string type;

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora::test {
@@ -41,8 +44,20 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   return ReadWhole<std::vector<uint8_t>>(path);
 }
 
-inline void WriteAll(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+// Writes the bytes as the whole file: a fixture, or a file cut or patched from one written.
+inline void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// Braced byte lists as well.
+inline void WriteBytes(const std::filesystem::path& path, std::initializer_list<uint8_t> bytes) {
+  WriteBytes(path, std::span<const uint8_t>(bytes.begin(), bytes.size()));
+}
+
+inline void WriteAll(const std::filesystem::path& path, std::string_view bytes) {
+  WriteBytes(path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace velmora::test
