@@ -304,6 +304,25 @@ TEST(TiffLzw, StringsStayWhenTheTableFillsWithoutAClear) {
   EXPECT_EQ(out, expected);
 }
 
+TEST(TiffLzw, AClearForgetsTheStringsDefinedBeforeIt) {
+  // 'A', 'B', 'A' define 258 ("AB") and 259 ("BA"); after the Clear only 258 is defined again.
+  auto decode = [](std::initializer_list<uint32_t> tail) {
+    LzwCodeWriter codes;
+    for (uint32_t code : {256u, 65u, 66u, 65u, 256u, 67u}) codes.Put(code);
+    for (uint32_t code : tail) codes.Put(code);
+    std::vector<uint8_t> out;
+    try {
+      pictavo::DecodeLZW(out, codes.Bytes(), 100);
+    } catch (const plat::EInvalidGraphic& e) {
+      return std::string(e.what());
+    }
+    return std::string(out.begin(), out.end());
+  };
+  EXPECT_EQ(decode({259}), "TIFF file image data corrupted");
+  EXPECT_EQ(decode({258, 257}), "ABACCC");  // the code being defined: "C" plus its first byte
+  EXPECT_EQ(decode({257, 65}), "ABAC");     // the end-of-information code still ends
+}
+
 TEST(TiffReader, Group3StripCutShortEndsInWhiteRows) {
   // One Group 3 row of width 8 (white 3, black 2, white 3) where the strip declares three rows.
   for (uint32_t photometric : {0u, 1u}) {

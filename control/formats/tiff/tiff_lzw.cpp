@@ -26,9 +26,16 @@ constexpr uint32_t kNextAfterClear = kEndCode;
 // A table entry is one 64-bit word: the string's first seven bytes (zeros after its end) and, in
 // the top byte, its length, or kLong for a longer string. A short string, the most of them in a
 // busy picture, is then written with one store of the word and no read of the output, whose
-// latest bytes may still be on their way to the cache.
+// latest bytes may still be on their way to the cache. A top byte of 0 marks a code the table
+// does not hold as a string (the Clear and end-of-information codes, and every code from the
+// next free one on), so one test of the length sends every code but a short string to the slow
+// path.
 constexpr uint32_t kHeld = 7;
 constexpr uint32_t kLong = 0xFF;
+
+// The previous string as a Clear leaves it: the entry the first code after a Clear adds in the
+// end-of-information code's place then has a top byte of 0, so that code stays no string.
+constexpr uint64_t kClearedPrevious = uint64_t{kLong} << 56;
 
 // A longer string is read back from the output: a code's string is the previous code's string
 // plus the byte after it, so it lies in what was written already.
@@ -73,10 +80,11 @@ std::pair<uint8_t*, TStep> DecodeCodes(std::span<const uint8_t> strip, uint8_t* 
                                        uint8_t* at, uint8_t* const end) {
   TTable table;
   for (uint32_t c = 0; c < 256; ++c) table.entries[c] = c | uint64_t{1} << 56;
+  std::fill(table.entries.begin() + kClearCode, table.entries.end(), 0);
   uint32_t next = kNextAfterClear;
   uint32_t width = kMinWidth;
   uint32_t widenAt = (1u << kMinWidth) - 1;
-  uint64_t previous = 0;  // the entry of the previous code's string
+  uint64_t previous = kClearedPrevious;  // the entry of the previous code's string
   uint32_t previousLength = 0;
   const uint8_t* previousAt = o;
 
@@ -99,34 +107,45 @@ std::pair<uint8_t*, TStep> DecodeCodes(std::span<const uint8_t> strip, uint8_t* 
   // Writes the string whose entry is `entry`: its held bytes in one store, a longer one's other
   // bytes eight at a time from where it was written before (the few bytes past the end are
   // scratch that the next string overwrites).
-  auto output = [&](uint32_t code, uint64_t entry) {
-    uint32_t length = static_cast<uint32_t>(entry >> 56);
+  auto outputShort = [&](uint64_t entry, uint32_t length) {
     std::memcpy(at, &entry, 8);
-    if (length == kLong) [[unlikely]] {
-      const TLongString s = table.longs[code];
-      for (uint32_t i = kHeld; i < s.length; i += 8) {
-        uint64_t block;
-        std::memcpy(&block, o + s.at + i, 8);
-        std::memcpy(at + i, &block, 8);
-      }
-      length = s.length;
-    }
     previous = entry;
     previousLength = length;
     previousAt = at;
     at += length;
   };
-  auto take = [&](uint32_t code) {
-    if (code < next && code - kClearCode > 1) [[likely]] {
-      const uint64_t entry = table.entries[code];
+  auto output = [&](uint32_t code, uint64_t entry) {
+    const auto length = static_cast<uint32_t>(entry >> 56);
+    if (length != kLong) return outputShort(entry, length);
+    std::memcpy(at, &entry, 8);
+    const TLongString s = table.longs[code];
+    for (uint32_t i = kHeld; i < s.length; i += 8) {
+      uint64_t block;
+      std::memcpy(&block, o + s.at + i, 8);
+      std::memcpy(at + i, &block, 8);
+    }
+    previous = entry;
+    previousLength = s.length;
+    previousAt = at;
+    at += s.length;
+  };
+  // Every code but a short string: a long string, Clear, end of information, the code being
+  // defined, or one the table does not have.
+  auto takeOther = [&](uint32_t code, uint64_t entry) {
+    if (entry >> 56 == kLong) {
       addEntry(entry & 0xFF);
       output(code, entry);
       return TStep::kGo;
     }
     if (code == kClearCode) {
+      // The codes defined since the last Clear are no strings again.
+      const auto defined = table.entries.begin() + kEndCode + 1;
+      std::fill(defined, std::max(defined, table.entries.begin() + next), 0);
       next = kNextAfterClear;
       width = kMinWidth;
       widenAt = (1u << kMinWidth) - 1;
+      previous = kClearedPrevious;
+      previousLength = 0;
       return TStep::kGo;
     }
     if (code == kEndCode) return TStep::kEnd;
@@ -143,8 +162,7 @@ std::pair<uint8_t*, TStep> DecodeCodes(std::span<const uint8_t> strip, uint8_t* 
   const size_t bits = 8 * strip.size();
   const size_t wordBits = strip.size() >= 8 ? 8 * (strip.size() - 7) : 0;
   size_t bit = 0;
-  TStep step = TStep::kGo;
-  while (step == TStep::kGo && at < end) {
+  while (at < end) {
     uint32_t code = 0;
     if (bit < wordBits) [[likely]] {
       code = static_cast<uint32_t>(LoadBigEndian64(strip.data() + (bit >> 3)) << (bit & 7) >>
@@ -154,9 +172,17 @@ std::pair<uint8_t*, TStep> DecodeCodes(std::span<const uint8_t> strip, uint8_t* 
       code = CodeNearEnd(strip, bit, width);
     }
     bit += width;
-    step = take(code);
+    const uint64_t entry = table.entries[code];
+    const auto length = static_cast<uint32_t>(entry >> 56);
+    if (length - 1 < kHeld) [[likely]] {
+      addEntry(entry & 0xFF);
+      outputShort(entry, length);
+      continue;
+    }
+    const TStep step = takeOther(code, entry);
+    if (step != TStep::kGo) return {at, step};
   }
-  return {at, step};
+  return {at, TStep::kGo};
 }
 
 }  // namespace
