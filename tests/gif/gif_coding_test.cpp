@@ -299,12 +299,20 @@ TEST(GIFDecoder, LeavesTheStreamAfterTheTerminatorEvenWithSurplusCodes) {
 
 TEST(GIFHashTable, FindsStoredCodesAndResets) {
   THashTable table;
-  for (uint32_t key = 0; key < 4000; ++key)
-    ASSERT_TRUE(table.StoreCode(key * 4099 % 0xFFFFF, int(key)));
-  for (uint32_t key = 0; key < 4000; ++key)
-    EXPECT_EQ(table.FindCode(key * 4099 % 0xFFFFF), int(key));
+  auto stored = [](uint32_t code) { return code * 4099 % 0xFFFFF; };
+  // Between the codes kept, writes that are not kept: they leave the table as it was.
+  const uint32_t discarded = 0xFFFFE;
+  for (uint32_t code = 0; code < 4000; ++code) {
+    const THashTable::TProbe probe = table.Find(stored(code));
+    ASSERT_EQ(probe.code, -1);
+    ASSERT_FALSE(THashTable::Full(probe));
+    table.Store(probe, stored(code), int(code));
+    table.Store(table.Find(discarded), discarded, 4095, false);
+  }
+  for (uint32_t code = 0; code < 4000; ++code) EXPECT_EQ(table.Find(stored(code)).code, int(code));
+  EXPECT_EQ(table.Find(discarded).code, -1);
   table.ResetTable();
-  EXPECT_EQ(table.FindCode(4099), -1);
+  EXPECT_EQ(table.Find(4099).code, -1);
 }
 
 }  // namespace

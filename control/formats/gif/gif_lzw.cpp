@@ -1,6 +1,7 @@
 #include "control/formats/gif/gif_lzw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -371,12 +372,32 @@ constexpr size_t kGatheredBytes = size_t{64} << 10;
 
 void TGIFWriter::Write(const void* data, int64_t count) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  for (int64_t i = 0; i < count; ++i) PutByte(bytes[i]);
+  while (count > 0) {
+    const int64_t room = 256 - fill_;
+    const int64_t n = std::min(count, room);
+    std::memcpy(buffer_.data() + fill_, bytes, size_t(n));
+    fill_ += int(n);
+    bytes += n;
+    count -= n;
+    if (fill_ == 256) BlockFilled();
+  }
 }
 
-void TGIFWriter::PutByte(uint8_t value) {
-  buffer_[size_t(fill_++)] = value;
-  if (fill_ < 256) return;
+void TGIFWriter::PutLowBytes(uint32_t value, int count) {
+  // The fill is kept in a local: a byte store may alias any member, which would be read back
+  // after every byte.
+  int fill = fill_;
+  for (int i = 0; i < count; ++i, value >>= 8) {
+    buffer_[size_t(fill++)] = static_cast<uint8_t>(value);
+    if (fill < 256) continue;
+    fill_ = fill;
+    BlockFilled();
+    fill = fill_;
+  }
+  fill_ = fill;
+}
+
+void TGIFWriter::BlockFilled() {
   CloseBlock();
   if (gathered_.size() >= kGatheredBytes) {
     target_.WriteBuffer(gathered_.data(), static_cast<int64_t>(gathered_.size()));
@@ -439,23 +460,16 @@ void TGIFEncoder::EncodeFrame(plat::TStream& target, int min_code_size, int colo
 }
 
 void TGIFEncoder::EmitCode(int code) {
-  if (bucket_bits_ > 0)
-    bit_bucket_ = (bit_bucket_ & ((1u << bucket_bits_) - 1)) | (uint32_t(code) << bucket_bits_);
-  else
-    bit_bucket_ = uint32_t(code);
-  bucket_bits_ += code_width_;
-  while (bucket_bits_ >= 8) {
-    block_writer_->PutByte(static_cast<uint8_t>(bit_bucket_));
-    bit_bucket_ >>= 8;
-    bucket_bits_ -= 8;
-  }
-  if (code == code_end_) {
-    while (bucket_bits_ > 0) {
-      block_writer_->PutByte(static_cast<uint8_t>(bit_bucket_));
-      bit_bucket_ >>= 8;
-      bucket_bits_ -= 8;
-    }
-  }
+  // An empty bucket's mask is 0, so the code then starts the bucket afresh.
+  uint32_t bucket = (bit_bucket_ & ((1u << bucket_bits_) - 1)) | (uint32_t(code) << bucket_bits_);
+  int bits = bucket_bits_ + code_width_;
+  // The end code also sends the last bits, padded to a byte.
+  const int whole = code == code_end_ ? (bits + 7) / 8 : bits / 8;
+  block_writer_->PutLowBytes(bucket, whole);
+  bucket = whole < 4 ? bucket >> (8 * whole) : 0;
+  bits = std::max(0, bits - 8 * whole);
+  bit_bucket_ = bucket;
+  bucket_bits_ = bits;
 }
 
 void TGIFEncoder::EmitClear() {
@@ -504,28 +518,113 @@ void TLZWEncoder::EmitClear() {
   next_free_code_ = code_clear_ + 2;
 }
 
+namespace {
+
+// Codes packed least significant bit first. The bits go into a 64-bit word that is stored whole
+// after every code, and the place moves on by the bytes completed, so packing a code takes no
+// branch; a code of width 0 adds nothing.
+class TCodePacker {
+ public:
+  TCodePacker(TGIFWriter& writer, uint32_t bucket, int bits)
+      : writer_(writer), bucket_(bucket), bits_(bits) {}
+
+  void Put(uint32_t code, int width) {
+    bucket_ |= uint64_t{code} << bits_;
+    bits_ += width;
+    std::memcpy(out_.data() + used_, &bucket_, 8);
+    const int whole = bits_ >> 3;  // at most 2: 7 bits held and a code of 12
+    used_ += size_t(whole);
+    bucket_ >>= 8 * whole;
+    bits_ &= 7;
+    if (used_ >= kChunk) [[unlikely]]
+      Flush();
+  }
+  // Hands the completed bytes on; the bits of an unfinished byte stay.
+  void Flush() {
+    writer_.Write(out_.data(), static_cast<int64_t>(used_));
+    used_ = 0;
+  }
+  uint32_t Bucket() const { return static_cast<uint32_t>(bucket_); }
+  int Bits() const { return bits_; }
+
+ private:
+  static constexpr size_t kChunk = size_t{16} << 10;
+  TGIFWriter& writer_;
+  uint64_t bucket_;
+  int bits_;
+  size_t used_ = 0;
+  std::array<uint8_t, kChunk + 8> out_;
+};
+
+}  // namespace
+
 void TLZWEncoder::EncodePixels() {
+  // Every pixel is checked before any code is written.
+  const uint8_t* const frame_end = pixel_data_ + int64_t{frame_width_} * frame_height_;
+  if (std::any_of(pixel_data_, frame_end, [this](uint8_t p) { return p >= color_limit_; }))
+    RaiseGIFError("Color not in color table");
   code_table_ = std::make_unique<THashTable>();
   next_free_code_ = code_first_free_;
   EmitClear();
-  current_code_ = CheckedPixel();
-  while (AdvancePixel()) {
-    int pixel = CheckedPixel();
-    uint32_t key = (uint32_t(current_code_) << 8) | uint32_t(pixel);
-    int found = code_table_->FindCode(key);
-    if (found >= 0) {
-      current_code_ = found;
-      continue;
-    }
-    EmitCode(current_code_);
-    current_code_ = pixel;
+
+  // The coder's state lives in locals while the pixels go through, and in the members again for
+  // the last codes. A pixel that extends the string and one that ends it run the same steps: the
+  // code and its width are masked to nothing, and the table entry goes to the spare slot, when
+  // the string goes on. Only the rare table events (a wider code, a full table) take a branch.
+  TCodePacker packer(*block_writer_, bit_bucket_ & ((1u << bucket_bits_) - 1), bucket_bits_);
+  THashTable& table = *code_table_;
+  uint32_t code = *current_pixel_;
+  int width = code_width_;
+  int limit = code_limit_;
+  int next = next_free_code_;
+  auto add = [&](uint8_t pixel) {
+    const uint32_t key = (code << 8) | pixel;
+    const THashTable::TProbe probe = table.Find(key);
+    const bool ends = probe.code < 0;
+    const uint32_t keep = 0u - uint32_t(ends);
+    packer.Put(code & keep, width & int(keep));
+    table.Store(probe, key, next, ends);
     // Code 4095 is never assigned: the table starts again when it would be next.
-    if (next_free_code_ >= 4095 || !code_table_->StoreCode(key, next_free_code_))
-      EmitClear();
-    else
-      ++next_free_code_;
+    if (ends & (next > limit || next >= 4095 || THashTable::Full(probe))) [[unlikely]] {
+      if (next > limit) {
+        ++width;
+        // The width never grows past 12 bits.
+        limit = width >= 12 ? 4096 : (1 << width) - 1;
+      }
+      if (next >= 4095 || THashTable::Full(probe)) {
+        packer.Put(uint32_t(code_clear_), width);
+        width = initial_code_width_;
+        limit = (1 << width) - 1;
+        table.ResetTable();
+        next = code_clear_ + 2;
+      } else {
+        ++next;
+      }
+      code = pixel;
+      return;
+    }
+    next += int(ends);
+    code = ends ? pixel : uint32_t(probe.code);
+  };
+  // The pixels go a run at a time: the whole frame, or a row of an interlaced one.
+  const uint8_t* pixel = current_pixel_ + 1;
+  const uint8_t* run_end = current_pixel_ + pixels_left_;
+  for (;;) {
+    for (; pixel < run_end; ++pixel) add(*pixel);
+    current_pixel_ = run_end - 1;
+    pixels_left_ = 1;
+    if (!AdvancePixel()) break;
+    pixel = current_pixel_;
+    run_end = current_pixel_ + pixels_left_;
   }
-  EmitCode(current_code_);
+  packer.Flush();
+  bit_bucket_ = packer.Bucket();
+  bucket_bits_ = packer.Bits();
+  code_width_ = width;
+  code_limit_ = limit;
+  next_free_code_ = next;
+  current_code_ = int(code);
+  TLZWEncoder::EmitCode(current_code_);
   code_table_.reset();
 }
 

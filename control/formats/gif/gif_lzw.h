@@ -36,12 +36,15 @@ class TGIFWriter {
   TGIFWriter& operator=(const TGIFWriter&) = delete;
 
   void Write(const void* data, int64_t count);
-  void PutByte(uint8_t value);
+  // The `count` low bytes of value, lowest first.
+  void PutLowBytes(uint32_t value, int count);
   void FlushBlock();
 
  private:
   // Moves the block being filled to the gathered ones.
   void CloseBlock();
+  // Closes the full block and hands the gathered ones on once there are enough of them.
+  void BlockFilled();
 
   plat::TStream& target_;
   std::array<uint8_t, 256> buffer_{};
@@ -53,36 +56,42 @@ class TGIFWriter {
 // multiplicative hash of the key, which spreads the keys of neighbouring codes evenly. A slot
 // holds its key above the 12-bit code; all ones above the code is a free slot. At most 4096
 // codes are stored, so half the slots at least stay free and a probe ends soon. The coder looks
-// up every pixel, so both calls are inline.
+// up every pixel, so both calls are inline, and a key that is not found is stored where its probe
+// ended, without a second probe.
 class THashTable {
  public:
   static constexpr int kSlots = 8192;
   THashTable() { ResetTable(); }
   void ResetTable();
-  // False when no slot is free.
-  bool StoreCode(uint32_t key, int code) {
-    for (uint32_t slot = HashOf(key), probes = 0; probes < kSlots; ++probes, slot = Next(slot))
-      if (IsFree(slots_[slot])) {
-        slots_[slot] = (key << 12) | uint32_t(code);
-        return true;
-      }
-    return false;
-  }
-  int FindCode(uint32_t key) const {
-    for (uint32_t slot = HashOf(key), probes = 0; probes < kSlots; ++probes, slot = Next(slot)) {
+  // Where the probe for a key ended: the key's code, or -1 and the free slot the key would take
+  // (kSlots when no slot is free).
+  struct TProbe {
+    int code;
+    uint32_t slot;
+  };
+  TProbe Find(uint32_t key) const {
+    uint32_t slot = HashOf(key);
+    for (uint32_t probes = 0; probes < kSlots; ++probes, slot = Next(slot)) {
       const uint32_t entry = slots_[slot];
-      if (IsFree(entry)) return -1;
-      if ((entry >> 12) == key) return static_cast<int>(entry & 0xFFF);
+      if (IsFree(entry)) return {-1, slot};
+      if ((entry >> 12) == key) return {static_cast<int>(entry & 0xFFF), slot};
     }
-    return -1;
+    return {-1, kSlots};
   }
+  // Stores the code of a key that was not found in the free slot its probe ended at. Without
+  // `keep`, or when no slot was free, the write goes to a spare slot past the end that no probe
+  // reads, so the coder can store after every pixel without a branch.
+  void Store(const TProbe& probe, uint32_t key, int code, bool keep = true) {
+    slots_[keep ? probe.slot : kSlots] = (key << 12) | uint32_t(code);
+  }
+  static bool Full(const TProbe& probe) { return probe.slot >= kSlots; }
 
  private:
   static uint32_t HashOf(uint32_t key) { return (key * 2654435761u) >> (32 - 13); }
   static uint32_t Next(uint32_t slot) { return (slot + 1) & (kSlots - 1); }
   static bool IsFree(uint32_t entry) { return (entry & 0xFFFFF000u) == 0xFFFFF000u; }
 
-  std::array<uint32_t, kSlots> slots_;
+  std::array<uint32_t, kSlots + 1> slots_;
 };
 
 enum TGIFCompressionMethod : uint8_t { ecLZW = 0, ecRunLength = 1 };
