@@ -323,6 +323,27 @@ TEST(TiffLzw, AClearForgetsTheStringsDefinedBeforeIt) {
   EXPECT_EQ(decode({257, 65}), "ABAC");     // the end-of-information code still ends
 }
 
+TEST(TiffLzw, DecodingStopsAtTheLimitBeforeTheCodesAfterIt) {
+  // 40 single bytes, then a code beyond the next free one (297).
+  LzwCodeWriter codes;
+  codes.Put(256);
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    codes.Put(static_cast<uint32_t>('a' + i % 26));
+    expected.push_back(static_cast<char>('a' + i % 26));
+    if (i > 0) codes.Defined();
+  }
+  codes.Put(400);
+  for (size_t limit : {size_t{1}, size_t{7}, size_t{39}, size_t{40}}) {
+    SCOPED_TRACE(limit);
+    std::vector<uint8_t> out;
+    pictavo::DecodeLZW(out, codes.Bytes(), limit);
+    EXPECT_EQ(std::string(out.begin(), out.end()), expected.substr(0, limit));
+  }
+  std::vector<uint8_t> out;
+  EXPECT_THROW(pictavo::DecodeLZW(out, codes.Bytes(), 41), plat::EInvalidGraphic);
+}
+
 TEST(TiffReader, Group3StripCutShortEndsInWhiteRows) {
   // One Group 3 row of width 8 (white 3, black 2, white 3) where the strip declares three rows.
   for (uint32_t photometric : {0u, 1u}) {

@@ -162,24 +162,38 @@ std::pair<uint8_t*, TStep> DecodeCodes(std::span<const uint8_t> strip, uint8_t* 
   const size_t bits = 8 * strip.size();
   const size_t wordBits = strip.size() >= 8 ? 8 * (strip.size() - 7) : 0;
   size_t bit = 0;
+  auto codeAt = [&]() {
+    return static_cast<uint32_t>(LoadBigEndian64(strip.data() + (bit >> 3)) << (bit & 7) >>
+                                 (64 - width));
+  };
+  // Takes the code when its string is short; leaves every other code to the caller.
+  auto takeShort = [&](uint32_t code) {
+    const uint64_t entry = table.entries[code];
+    const auto length = static_cast<uint32_t>(entry >> 56);
+    if (length - 1 >= kHeld) return false;
+    bit += width;
+    addEntry(entry & 0xFF);
+    outputShort(entry, length);
+    return true;
+  };
   while (at < end) {
+    // A short string moves the output on by at most kHeld bytes and a code takes at most
+    // kMaxWidth bits, so this many short strings can neither pass the end of the room nor read
+    // past the loadable bits: they are taken without either test.
+    size_t batch = std::min<size_t>(static_cast<size_t>(end - at) / kHeld,
+                                    bit < wordBits ? (wordBits - bit) / kMaxWidth : 0);
+    while (batch > 0 && takeShort(codeAt())) --batch;
+    if (at >= end) break;
     uint32_t code = 0;
-    if (bit < wordBits) [[likely]] {
-      code = static_cast<uint32_t>(LoadBigEndian64(strip.data() + (bit >> 3)) << (bit & 7) >>
-                                   (64 - width));
+    if (bit < wordBits) {
+      code = codeAt();
     } else {
       if (bits - bit < width) break;
       code = CodeNearEnd(strip, bit, width);
     }
+    if (takeShort(code)) continue;
     bit += width;
-    const uint64_t entry = table.entries[code];
-    const auto length = static_cast<uint32_t>(entry >> 56);
-    if (length - 1 < kHeld) [[likely]] {
-      addEntry(entry & 0xFF);
-      outputShort(entry, length);
-      continue;
-    }
-    const TStep step = takeOther(code, entry);
+    const TStep step = takeOther(code, table.entries[code]);
     if (step != TStep::kGo) return {at, step};
   }
   return {at, TStep::kGo};
