@@ -461,15 +461,14 @@ void TGIFEncoder::EncodeFrame(plat::TStream& target, int min_code_size, int colo
 
 void TGIFEncoder::EmitCode(int code) {
   // An empty bucket's mask is 0, so the code then starts the bucket afresh.
-  uint32_t bucket = (bit_bucket_ & ((1u << bucket_bits_) - 1)) | (uint32_t(code) << bucket_bits_);
-  int bits = bucket_bits_ + code_width_;
+  const uint32_t bucket =
+      (bit_bucket_ & ((1u << bucket_bits_) - 1)) | (uint32_t(code) << bucket_bits_);
+  const int bits = bucket_bits_ + code_width_;
   // The end code also sends the last bits, padded to a byte.
   const int whole = code == code_end_ ? (bits + 7) / 8 : bits / 8;
   block_writer_->PutLowBytes(bucket, whole);
-  bucket = whole < 4 ? bucket >> (8 * whole) : 0;
-  bits = std::max(0, bits - 8 * whole);
-  bit_bucket_ = bucket;
-  bucket_bits_ = bits;
+  bit_bucket_ = bucket >> (8 * whole);  // at most 3 bytes: 7 bits held and a code of 12
+  bucket_bits_ = std::max(0, bits - 8 * whole);
 }
 
 void TGIFEncoder::EmitClear() {
