@@ -71,132 +71,36 @@ uint32_t CodeNearEnd(std::span<const uint8_t> strip, size_t bit, uint32_t width)
   return bytes >> (24 - (bit & 7) - width) & ((1u << width) - 1);
 }
 
-// The strip's codes decoded to `at`, until `end` is reached or passed, the strip ends or a code
-// stops the decoding; `o` is the start of the room (places in it are kept as 32-bit numbers).
-// Returns the end of the bytes written and how the decoding stopped. One function with its state
-// in locals: the strings are written through a byte pointer, which the compiler must assume may
-// point at anything in memory, so state kept in an object would be read back after every string.
-std::pair<uint8_t*, TStep> DecodeCodes(std::span<const uint8_t> strip, uint8_t* const o,
-                                       uint8_t* at, uint8_t* const end) {
-  TTable table;
-  for (uint32_t c = 0; c < 256; ++c) table.entries[c] = c | uint64_t{1} << 56;
-  std::fill(table.entries.begin() + kClearCode, table.entries.end(), 0);
-  uint32_t next = kNextAfterClear;
-  uint32_t width = kMinWidth;
-  uint32_t widenAt = (1u << kMinWidth) - 1;
-  uint64_t previous = kClearedPrevious;  // the entry of the previous code's string
-  uint32_t previousLength = 0;
-  const uint8_t* previousAt = o;
+namespace plain {
+#include "control/formats/tiff/tiff_lzw_codes.inc"
+}  // namespace plain
 
-  // Defines the next free code as the previous string plus `first`. Once the table is full the
-  // entries go to its spare slot.
-  auto addEntry = [&](uint64_t first) {
-    if (previousLength < kHeld) {
-      // The previous entry's top byte is its length and its bytes after the string are zeros.
-      table.entries[next] = previous + (uint64_t{1} << 56) + (first << (8 * previousLength));
-    } else {
-      table.entries[next] = previous | uint64_t{kLong} << 56;
-      table.longs[next] = {static_cast<uint32_t>(previousAt - o), previousLength + 1};
-    }
-    if (++next >= widenAt) [[unlikely]] {
-      if (width < kMaxWidth) ++width;
-      widenAt = width < kMaxWidth ? (1u << width) - 1 : kTableSize;
-      next = std::min(next, kTableSize);
-    }
-  };
-  // Writes the string whose entry is `entry`: its held bytes in one store, a longer one's other
-  // bytes eight at a time from where it was written before (the few bytes past the end are
-  // scratch that the next string overwrites).
-  auto outputShort = [&](uint64_t entry, uint32_t length) {
-    std::memcpy(at, &entry, 8);
-    previous = entry;
-    previousLength = length;
-    previousAt = at;
-    at += length;
-  };
-  auto output = [&](uint32_t code, uint64_t entry) {
-    const auto length = static_cast<uint32_t>(entry >> 56);
-    if (length != kLong) return outputShort(entry, length);
-    std::memcpy(at, &entry, 8);
-    const TLongString s = table.longs[code];
-    for (uint32_t i = kHeld; i < s.length; i += 8) {
-      uint64_t block;
-      std::memcpy(&block, o + s.at + i, 8);
-      std::memcpy(at + i, &block, 8);
-    }
-    previous = entry;
-    previousLength = s.length;
-    previousAt = at;
-    at += s.length;
-  };
-  // Every code but a short string: a long string, Clear, end of information, the code being
-  // defined, or one the table does not have.
-  auto takeOther = [&](uint32_t code, uint64_t entry) {
-    if (entry >> 56 == kLong) {
-      addEntry(entry & 0xFF);
-      output(code, entry);
-      return TStep::kGo;
-    }
-    if (code == kClearCode) {
-      // The codes defined since the last Clear are no strings again.
-      const auto defined = table.entries.begin() + kEndCode + 1;
-      std::fill(defined, std::max(defined, table.entries.begin() + next), 0);
-      next = kNextAfterClear;
-      width = kMinWidth;
-      widenAt = (1u << kMinWidth) - 1;
-      previous = kClearedPrevious;
-      previousLength = 0;
-      return TStep::kGo;
-    }
-    if (code == kEndCode) return TStep::kEnd;
-    if (code != next || next == kNextAfterClear || next >= kTableSize) return TStep::kCorrupt;
-    // The code being defined: the previous string plus its own first byte. That byte is the
-    // first one the code writes, so a longer string too is read from bytes already written.
-    addEntry(previous & 0xFF);
-    output(code, table.entries[code]);
-    return TStep::kGo;
-  };
+using TDecodeCodes = decltype(&plain::DecodeCodes);
 
-  // Away from the strip's end each code is read with one load at its bit position, so the
-  // reads do not wait for each other.
-  const size_t bits = 8 * strip.size();
-  const size_t wordBits = strip.size() >= 8 ? 8 * (strip.size() - 7) : 0;
-  size_t bit = 0;
-  auto codeAt = [&]() {
-    return static_cast<uint32_t>(LoadBigEndian64(strip.data() + (bit >> 3)) << (bit & 7) >>
-                                 (64 - width));
-  };
-  // Takes the code when its string is short; leaves every other code to the caller.
-  auto takeShort = [&](uint32_t code) {
-    const uint64_t entry = table.entries[code];
-    const auto length = static_cast<uint32_t>(entry >> 56);
-    if (length - 1 >= kHeld) return false;
-    bit += width;
-    addEntry(entry & 0xFF);
-    outputShort(entry, length);
-    return true;
-  };
-  while (at < end) {
-    // A short string moves the output on by at most kHeld bytes and a code takes at most
-    // kMaxWidth bits, so this many short strings can neither pass the end of the room nor read
-    // past the loadable bits: they are taken without either test.
-    size_t batch = std::min<size_t>(static_cast<size_t>(end - at) / kHeld,
-                                    bit < wordBits ? (wordBits - bit) / kMaxWidth : 0);
-    while (batch > 0 && takeShort(codeAt())) --batch;
-    if (at >= end) break;
-    uint32_t code = 0;
-    if (bit < wordBits) {
-      code = codeAt();
-    } else {
-      if (bits - bit < width) break;
-      code = CodeNearEnd(strip, bit, width);
-    }
-    if (takeShort(code)) continue;
-    bit += width;
-    const TStep step = takeOther(code, table.entries[code]);
-    if (step != TStep::kGo) return {at, step};
-  }
-  return {at, TStep::kGo};
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The code loop shifts by a variable count three times a code; with BMI2 each of those shifts is
+// one instruction (shlx, shrx) in place of several, which takes about a tenth off the loop. The
+// whole loop is compiled for it, lambdas included, so they are still inlined into it.
+#pragma GCC push_options
+#pragma GCC target("bmi2")
+namespace bmi2 {
+#include "control/formats/tiff/tiff_lzw_codes.inc"
+}  // namespace bmi2
+#pragma GCC pop_options
+
+TDecodeCodes ChooseDecodeCodes() {
+  return __builtin_cpu_supports("bmi2") ? &bmi2::DecodeCodes : &plain::DecodeCodes;
+}
+#else
+TDecodeCodes ChooseDecodeCodes() {
+  return &plain::DecodeCodes;
+}
+#endif
+
+std::pair<uint8_t*, TStep> DecodeCodes(std::span<const uint8_t> strip, uint8_t* o, uint8_t* at,
+                                       uint8_t* end) {
+  static const TDecodeCodes decode = ChooseDecodeCodes();
+  return decode(strip, o, at, end);
 }
 
 }  // namespace
