@@ -180,11 +180,11 @@ void TJPEGImageExtra::ApplyExifResolution() {
 std::vector<uint8_t> TJPEGImageExtra::FileBytes() const {
   JPEGNeeded();
   if (!image_->Data) return {};
-  std::vector<uint8_t> data = *image_->Data;
-  size_t at = MetadataInsertionPoint(ScanJpegSegments(data));
+  const std::vector<uint8_t>& coded = *image_->Data;
+  const size_t at = MetadataInsertionPoint(ScanJpegSegments(coded));
   std::string segments = ExifSegment(Exif);
   if (FileInfo.HasFileInfo) segments += FileInfoSegment(FileInfo);
-  data = Spliced(data, at, segments);
+  std::vector<uint8_t> data = Spliced(coded, at, segments);
   PatchJfifDensity(data, GetXDensity(), GetYDensity());
   return data;
 }
