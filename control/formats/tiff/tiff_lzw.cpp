@@ -87,15 +87,15 @@ namespace bmi2 {
 #include "control/formats/tiff/tiff_lzw_codes.inc"
 }  // namespace bmi2
 #pragma GCC pop_options
+#define VELMORA_LZW_BMI2 1
+#endif
 
 TDecodeCodes ChooseDecodeCodes() {
-  return __builtin_cpu_supports("bmi2") ? &bmi2::DecodeCodes : &plain::DecodeCodes;
-}
-#else
-TDecodeCodes ChooseDecodeCodes() {
+#ifdef VELMORA_LZW_BMI2
+  if (__builtin_cpu_supports("bmi2")) return &bmi2::DecodeCodes;
+#endif
   return &plain::DecodeCodes;
 }
-#endif
 
 std::pair<uint8_t*, TStep> DecodeCodes(std::span<const uint8_t> strip, uint8_t* o, uint8_t* at,
                                        uint8_t* end) {
