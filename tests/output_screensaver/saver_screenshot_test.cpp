@@ -16,6 +16,10 @@ namespace {
 
 #define GOLDEN(name) VELMORA_SOURCE_DIR "/tests/output_screensaver/golden/" name
 
+PicturePart Part(const QImage& image) {
+  return {image.size(), QPoint(0, 0), image};
+}
+
 QImage Picture() {
   QImage image(320, 200, QImage::Format_RGB32);
   QPainter painter(&image);
@@ -32,7 +36,7 @@ TEST(SaverScreenshot, FullScreenWithFireworks) {
   settings.BgColor = 0x402010;
   settings.Kinds = {true, true, true, true, true};
   SaverWindow window(
-      Picture(), {1, [](size_t) { return Picture(); }}, settings, false, random, [] {},
+      Part(Picture()), {1, [](size_t) { return Part(Picture()); }}, settings, false, random, [] {},
       [](const QString&) {});
   window.AnimationTimer().stop();
   window.LaunchTimer().stop();
@@ -50,8 +54,8 @@ TEST(SaverScreenshot, FullScreenWithFireworks) {
 TEST(SaverScreenshot, Preview) {
   fireworks::SeededRandom random(7);
   SaverWindow window(
-      Picture(), {2, [](size_t) { return Picture(); }}, SaverSettings{}, true, random, [] {},
-      [](const QString&) {});
+      Part(Picture()), {2, [](size_t) { return Part(Picture()); }}, SaverSettings{}, true, random,
+      [] {}, [](const QString&) {});
   window.setWindowTitle(QStringLiteral("saver"));
   window.resize(152, 112);
   ExpectWindowMatchesGolden(window, GOLDEN("preview.png"));
