@@ -44,9 +44,10 @@ class JpegReader {
     info_.err = jpeg_std_error(&errors_.manager);
     errors_.manager.error_exit = Jump;
     errors_.manager.output_message = Quiet;
-    jpeg_create_decompress(&info_);
-    info_.mem->max_memory_to_use = kDecoderLimitMB * 1024 * 1024;
-    jpeg_mem_src(&info_, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
+    Guarded([this] {
+      jpeg_create_decompress(&info_);
+      info_.mem->max_memory_to_use = kDecoderLimitMB * 1024 * 1024;
+    });
   }
   ~JpegReader() { jpeg_destroy_decompress(&info_); }
   JpegReader(const JpegReader&) = delete;
@@ -55,6 +56,7 @@ class JpegReader {
   // Reads the header and checks the claimed size. Answers the picture's size.
   QSize Header() {
     Guarded([this] {
+      jpeg_mem_src(&info_, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
       jpeg_read_header(&info_, TRUE);
       info_.out_color_space = OutputSpace(info_.jpeg_color_space);
     });
