@@ -150,6 +150,19 @@ TEST_F(GreetingStart, CutShortPackageSaysSoOnStandardError) {
             "card: no greeting is attached, or the file is incomplete\n");
 }
 
+TEST_F(GreetingStart, APackageCutAnywhereBehindThePlayerSaysSoOnStandardError) {
+  const std::string package = PackageBytes("Single", Jpeg());
+  for (size_t length = kStandInSize; length < package.size(); ++length) {
+    const QString program = Write(QStringLiteral("card"), package.substr(0, length));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunGreeting(program), 1) << length;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "card: no greeting is attached, or the file is incomplete\n")
+        << length;
+  }
+  EXPECT_FALSE(AnyWindowShown());
+}
+
 TEST_F(GreetingStart, PictureThatCannotBeShownIsReported) {
   const QString program = Program(std::string(300, 'x'));
   QString text;

@@ -1,6 +1,7 @@
 // The screensaver's command line, settings, start rule and window on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -373,6 +374,25 @@ TEST_F(SaverStart, AFirstPictureThatCannotBeShownIsReportedInABoxFullScreen) {
   AcceptNextBox(text);
   EXPECT_EQ(RunScreensaver(program, {}), 1);
   EXPECT_EQ(text, "saver.scr: the screensaver cannot be shown: it is not a JPEG image");
+}
+
+TEST_F(SaverStart, APackageCutAnywhereBehindThePlayerSaysSoOnStandardError) {
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "JPG");
+  const std::string package = PackageBytes("first.jpg", jpeg.toStdString());
+  for (size_t length = kStandInSize; length < package.size(); ++length) {
+    const QString program = Write(QStringLiteral("saver.scr"), package.substr(0, length));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunScreensaver(program, {}), 1) << length;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "saver.scr: no screensaver is attached, or the file is incomplete\n")
+        << length;
+  }
+  EXPECT_FALSE(AnyWindowShown());
 }
 
 TEST_F(SaverStart, WithoutAHostWindowThePreviewSaysSoOnStandardError) {
