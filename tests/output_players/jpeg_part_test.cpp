@@ -90,7 +90,7 @@ TEST(JpegPart, PicturesBeyondTheLimitsOrNoJpegAreRefusedWithTheReason) {
       {Bomb(20000, 20000), "it claims 20000 x 20000 pixels, more than can be shown"},
       {Bomb(16000, 16000, true),
        "it claims 16000 x 16000 pixels, more than a player decodes (its decoding needs more than "
-       "160 MB)"},
+       "192 MB)"},
       {std::string(300, 'x'), "it is not a JPEG image"},
       {std::string(), "it is not a JPEG image"},
       {Jpeg(Pattern({64, 64})).substr(0, 100), "it is not a JPEG image"},

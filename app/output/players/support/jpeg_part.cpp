@@ -21,7 +21,7 @@ namespace {
 constexpr int64_t kPictureLimitMB = 1024;
 // What the decoder itself may hold, in megabytes: a progressive picture keeps all its
 // coefficients while it is decoded, whatever part of it is kept.
-constexpr long kDecoderLimitMB = 160;
+constexpr long kDecoderLimitMB = 192;
 constexpr int kPixelBytes = 4;
 
 struct JpegErrors {
