@@ -257,7 +257,8 @@ void BuildBasket(BuildTools& tools, const QByteArray& player, const PackageJob& 
 QString SlideShowName() {
   for (;;) {
     shell::gstrDlgTitle = QStringLiteral("Save Slide As...");
-    shell::gstrDlgFilter = QStringLiteral("Slide (*.exe) | *.exe|All Files (*.*) | *.*");
+    // Slide shows carry no extension: the dialog lists every file to show the earlier ones.
+    shell::gstrDlgFilter = QString::fromLatin1(kEveryFile);
     shell::gstrDlgFileName.clear();
     shell::glDlgFlags = 5;
     shell::subShowSaveDialog();

@@ -37,6 +37,10 @@ struct BuildTools {
   QWidget* owner = nullptr;
 };
 
+// The save dialog's filter for greetings and slide shows: they are Linux programs named as
+// typed, without an extension a pattern could pick out.
+inline constexpr char kEveryFile[] = "All Files|*";
+
 // The message a build refuses an empty package with.
 QString NoImageMessage();
 

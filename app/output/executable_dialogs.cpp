@@ -127,9 +127,10 @@ frmGreetingDemo::frmGreetingDemo(QWidget* owner, modScreensaver::BuildTools& too
 void frmGreetingDemo::cmdGenerate_Click() {
   saveSetupCommon();
   hide();
-  // The name is taken as typed: the desktop would treat a "*.exe" as a Windows program.
+  // The name is taken as typed: the desktop would treat a "*.exe" as a Windows program. So the
+  // greetings made before carry no extension, and the dialog lists every file to show them.
   const QString name = AskName(QStringLiteral("Save as greeting image"),
-                               QStringLiteral("Greeting images (*.exe)|*.exe"));
+                               QString::fromLatin1(modScreensaver::kEveryFile));
   if (!name.isEmpty()) {
     const QString player = Player(QStringLiteral("GREETING"));
     const auto& options = shell::gSetup.GreetingOptions;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -51,6 +52,7 @@ class ExecutableForms : public testing::Test {
       if (!dialog) return;
       if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
         dialogTitles_.push_back(files->windowTitle());
+        dialogFilters_.push_back(files->nameFilters());
         if (chosen_.isEmpty()) return files->reject();
         files->selectFile(chosen_);
         return static_cast<QDialog*>(files)->accept();
@@ -73,6 +75,7 @@ class ExecutableForms : public testing::Test {
   QTimer closer_;
   QString chosen_;  // empty: the file dialog is cancelled
   QStringList dialogTitles_;
+  QList<QStringList> dialogFilters_;
   int reports_ = 0;
 };
 
@@ -215,6 +218,30 @@ TEST_F(ExecutableForms, ASlideShowGeneratedThroughItsFormPlaysItsOptions) {
   EXPECT_EQ(reader.Options().Interval, 7);
   EXPECT_TRUE(file.permissions() & QFileDevice::ExeOwner);
   EXPECT_FALSE(QFile::exists(shell::TempFolder() + "/plugin.tmp"));
+}
+
+// Greetings and slide shows are named as typed, without an extension: the save dialog's filters
+// show the ones the user made before.
+TEST_F(ExecutableForms, TheSaveDialogShowsEarlierGreetingsAndSlideShows) {
+  const QStringList outputs = {"card", "Holiday Show", "greeting.exe"};
+  {
+    output::frmGreetingDemo form(nullptr, tools_, Path("shown.png"));
+    form.cmdGenerate->click();
+  }
+  {
+    output::frmSlideShow show(nullptr, tools_, {});
+    show.cmdCreate->click();
+  }
+  ASSERT_EQ(dialogFilters_.size(), 2u);
+  for (const QStringList& filters : dialogFilters_) {
+    ASSERT_FALSE(filters.isEmpty());
+    for (const QString& filter : filters) {
+      const QString patterns = filter.section('(', -1).chopped(1);
+      for (const QString& name : outputs)
+        EXPECT_TRUE(QDir::match(patterns, name))
+            << filter.toStdString() << " hides " << name.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -34,8 +34,7 @@ KindChooser Always(BurstKind kind) {
 
 struct Bed {
   explicit Bed(KindChooser choose, uint8_t alpha = 30, std::deque<double> script = {})
-      : random(std::move(script)),
-        engine(Grey(), {640, 480}, 50, alpha, random, std::move(choose)) {}
+      : random(std::move(script)), engine(Grey(), 50, alpha, random, std::move(choose)) {}
   ScriptedRandom random;
   FireworksEngine engine;
 };
@@ -71,7 +70,7 @@ TEST(FireworksEngine, SparksAreBrightForTheirLifeAndFadeFortyTicksMore) {
   for (const int16_t life : {20, 39}) {
     SCOPED_TRACE(life);
     ScriptedRandom random;
-    FireworksEngine engine(Grey(), {640, 480}, 50, 30, random, Always(BurstKind::kMono));
+    FireworksEngine engine(Grey(), 50, 30, random, Always(BurstKind::kMono));
     FireworkRocket rocket = Rocket(300, 200, 0);
     rocket.Exploded = true;
     rocket.Particles.push_back({300, 200, 1, 0, life, false, kOrange});
@@ -167,7 +166,7 @@ TEST(FireworksEngine, FirstStarSparkKeepsItsColumnWhileBrightThenOnlyDrifts) {
 TEST(FireworksEngine, OnlySmileySwitchedOnBurstsOnlyOnASmileyDraw) {
   BurstSwitches only_smiley{false, true, false, false, false};
   ScriptedRandom random({0.0, 0.5, 0.95, 0.7, 1.0 / 6 + 0.01});  // mono, star, none, random, smiley
-  FireworksEngine engine(Grey(), {640, 480}, 50, 255, random,
+  FireworksEngine engine(Grey(), 50, 255, random,
                          [&](RandomSource& r) { return ScreensaverKind(r, only_smiley); });
   engine.Rockets().push_back(Rocket(100, 460, 420));
   FireworkRocket& rocket = engine.Rockets()[0];
@@ -212,7 +211,7 @@ TEST(FireworksEngine, MultiColourSparksDrawTheirOwnColourLast) {
 // A fading red spark at (10, 10) over grey; the layer's pixel there after each tick.
 QColor TrailAfterTicks(uint8_t alpha, int ticks) {
   ScriptedRandom random;  // 0.5: no sideways jitter
-  FireworksEngine engine(Grey({40, 40}), {40, 40}, 50, alpha, random, Always(BurstKind::kMono));
+  FireworksEngine engine(Grey({40, 40}), 50, alpha, random, Always(BurstKind::kMono));
   FireworkRocket rocket = Rocket(10, 10, 0);
   rocket.Exploded = true;
   rocket.Particles.push_back({10, 10, 0, 0, 0, false, 0x0000FF});
@@ -238,34 +237,59 @@ TEST(FireworksEngine, ConstantAlphaDecidesHowLongTrailsLast) {
   EXPECT_NEAR(alpha30.blue(), 30 * 100 / 255.0, 1.5);
 }
 
-TEST(FireworksEngine, RisingHeadIsAWhitePixelAndPictureIsStretchedToTheLayer) {
+TEST(FireworksEngine, RisingHeadIsAWhitePixelOnALayerOfThePicturesOwnSize) {
   ScriptedRandom random;
-  QImage picture = Grey({20, 10});
-  FireworksEngine engine(picture, {40, 20}, 5, 255, random, Always(BurstKind::kMono));
-  EXPECT_EQ(engine.Layer().size(), QSize(40, 20));
-  EXPECT_EQ(engine.Layer().pixelColor(39, 19), QColor(100, 100, 100));
-  FireworksEngine opaque(Grey({40, 40}), {40, 40}, 5, 0, random, Always(BurstKind::kMono));
+  FireworksEngine engine(Grey({20, 10}), 5, 255, random, Always(BurstKind::kMono));
+  EXPECT_EQ(engine.Layer().size(), QSize(20, 10));
+  FireworksEngine opaque(Grey({40, 40}), 5, 0, random, Always(BurstKind::kMono));
   opaque.Rockets().push_back(Rocket(7, 30, 2));
   opaque.Tick();
   EXPECT_EQ(opaque.Layer().pixelColor(7, 25), QColor(255, 255, 255));
   EXPECT_EQ(opaque.Layer().pixelColor(7, 30), QColor(100, 100, 100));
 }
 
-TEST(FireworksEngine, ANewPictureIsStretchedToTheLayerAndFadedIn) {
+TEST(FireworksEngine, ANewPictureKeepsItsSizeAndFadesInFromTheStart) {
   ScriptedRandom random;
-  FireworksEngine engine(Grey({40, 20}), {40, 20}, 5, 128, random, Always(BurstKind::kMono));
+  FireworksEngine engine(Grey({40, 20}), 5, 128, random, Always(BurstKind::kMono));
   QImage white(10, 5, QImage::Format_RGB32);
   white.fill(Qt::white);
-  engine.SetPicture(white);
-  EXPECT_EQ(engine.Layer().pixelColor(39, 19), QColor(100, 100, 100));
+  engine.SetPicture(white, Grey({10, 5}));
+  EXPECT_EQ(engine.Layer().size(), QSize(10, 5));
+  EXPECT_EQ(engine.Layer().pixelColor(9, 4), QColor(100, 100, 100));
   engine.Tick();
-  const int halfway = engine.Layer().pixelColor(39, 19).red();
+  const int halfway = engine.Layer().pixelColor(9, 4).red();
   EXPECT_GT(halfway, 170);
   EXPECT_LT(halfway, 185);
   for (int i = 0; i < 10; ++i) engine.Tick();
-  EXPECT_EQ(engine.Layer().size(), QSize(40, 20));
-  EXPECT_GT(engine.Layer().pixelColor(0, 0).red(), 250);
-  EXPECT_GT(engine.Layer().pixelColor(39, 19).red(), 250);
+  EXPECT_EQ(engine.Layer(), white);
+}
+
+// A photo-like picture: every channel takes many values, so every rounding case occurs.
+QImage Ramp(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x)
+      image.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, (x * y) % 256));
+  return image;
+}
+
+TEST(FireworksEngine, OnceNoSparkIsLeftTheLayerIsThePicturePixelForPixel) {
+  for (const uint8_t alpha : {1, 10, 30, 200}) {
+    SeededRandom random(5);
+    const QImage picture = Ramp({160, 120});
+    FireworksEngine engine(picture, 20, alpha, random, Always(BurstKind::kMulti));
+    for (int burst = 0; burst < 4; ++burst)
+      engine.Rockets().push_back(Rocket(40.0f * burst + 20, 110, 60));
+    for (int i = 0; i < 40; ++i) engine.Tick();
+    EXPECT_NE(engine.Layer(), picture) << "the sparks draw trails at alpha " << int(alpha);
+    // Every spark has died within 3 + 39 + 40 ticks of the launch.
+    for (int i = 0; i < 80; ++i) engine.Tick();
+    for (const FireworkRocket& rocket : engine.Rockets()) ASSERT_EQ(rocket.Y, kFinished);
+    engine.Rockets().clear();
+    // From any difference, at most 255 steps of at least one.
+    for (int i = 0; i < 255; ++i) engine.Tick();
+    EXPECT_EQ(engine.Layer(), picture) << "alpha " << int(alpha);
+  }
 }
 
 }  // namespace

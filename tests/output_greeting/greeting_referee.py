@@ -7,6 +7,9 @@ A one-picture greeting made by the outside package writer opens a window of the 
 that shows the picture; a click sets off a firework around 50 pixels above it while pixels far
 away stay the picture's; "f" covers the screen and again restores the window; "q" ends it with
 status 0; a truncated copy ends with status 1 and no window. Without a sound device it is silent.
+Under a window manager (openbox), "f" puts the window in the full-screen state
+(_NET_WM_STATE_FULLSCREEN, no title bar: the window covers the screen) and "f" again takes it
+out, back to the picture's size.
 """
 import os
 import subprocess
@@ -14,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from player_referee import (check, check_cut_short_package, check_links_only_the_system,  # noqa: E402
+from player_referee import (ENV, check, check_cut_short_package, check_links_only_the_system,  # noqa: E402
                             finish, finished, fresh_folder, run, start, wait_for_window)
 
 PLAYER, WRITER, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -89,5 +92,46 @@ check(finished(process) == 0, "q ends the greeting with status 0 within 5 s")
 errors = process.stderr.read()
 check("ALSA" not in errors, "no sound device: silent (%s)" % errors.strip())
 
+
+
+def window_state(window):
+    return run("xprop", "-id", window, "_NET_WM_STATE")
+
+
+def full_screen_under_a_window_manager():
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, env=ENV)
+    try:
+        for attempt in range(50):  # up to 5 s for the manager to take the screen
+            if "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"):
+                break
+            time.sleep(0.1)
+        process = start(card)
+        window = wait_for_window("card")
+        check(window is not None, "under openbox the greeting opens its window")
+        if not window:
+            return
+        time.sleep(0.5)
+        run("xdotool", "windowfocus", "--sync", window, "key", "f")
+        time.sleep(0.5)
+        state = window_state(window)
+        check("_NET_WM_STATE_FULLSCREEN" in state, "f asks for full screen: " + state.strip())
+        check("_NET_WM_STATE_MAXIMIZED" not in state, "f does not maximise: " + state.strip())
+        check(geometry(window) == (1024, 768),
+              "full screen covers the screen, title bar and all: %s" % (geometry(window),))
+        run("import", "-window", "root", os.path.join(WORK, "full_screen_openbox.png"))
+        run("xdotool", "windowfocus", "--sync", window, "key", "f")
+        time.sleep(0.5)
+        state = window_state(window)
+        check("_NET_WM_STATE_FULLSCREEN" not in state, "f again leaves full screen: " + state.strip())
+        check(geometry(window) == (400, 300), "and restores the picture's size: %s" % (geometry(window),))
+        run("xdotool", "windowfocus", "--sync", window, "key", "q")
+        check(finished(process) == 0, "q ends the greeting under openbox")
+    finally:
+        manager.terminate()
+        manager.wait()
+
+
 check_cut_short_package(card, "greeting")
+full_screen_under_a_window_manager()
 finish()

@@ -61,14 +61,15 @@ TEST(GreetingWindow, LowerCaseFTogglesFullScreenAndAnyOtherKeyEnds) {
   g.window.show();
   QTest::keyClick(&g.window, 'f');
   EXPECT_TRUE(g.window.FullScreen());
-  EXPECT_TRUE(g.window.windowState() & Qt::WindowMaximized);
-  const QRect screen = g.window.screen()->availableGeometry();
+  EXPECT_TRUE(g.window.windowState() & Qt::WindowFullScreen);
+  EXPECT_FALSE(g.window.windowState() & Qt::WindowMaximized);
+  const QRect screen = g.window.screen()->geometry();
   EXPECT_EQ(g.window.size(), screen.size());
   EXPECT_EQ(g.window.View()->pos(), QPoint(std::max(0, (screen.width() - 640) / 2),
                                            std::max(0, (screen.height() - 480) / 2)));
   QTest::keyClick(&g.window, 'f');
   EXPECT_FALSE(g.window.FullScreen());
-  EXPECT_FALSE(g.window.windowState() & Qt::WindowMaximized);
+  EXPECT_FALSE(g.window.windowState() & Qt::WindowFullScreen);
   EXPECT_EQ(g.window.size(), QSize(640, 480));
   EXPECT_EQ(g.window.View()->pos(), QPoint(0, 0));
 
@@ -116,7 +117,7 @@ TEST(GreetingWindow, SameClicksGiveTheSameFramesAtEveryRun) {
   const QImage first = Frames(clicks), second = Frames(clicks);
   EXPECT_EQ(first, second);
   EXPECT_NE(first, Card().convertToFormat(first.format()));
-  EXPECT_NE(Frames({{100, 200}, {400, 310}, {320, 240}}), first);
+  EXPECT_NE(Frames({{100, 200}, {400, 300}, {320, 250}}), first);
 }
 
 class GreetingStart : public PlayerStart {
@@ -147,6 +148,19 @@ TEST_F(GreetingStart, CutShortPackageSaysSoOnStandardError) {
   EXPECT_EQ(RunGreeting(program), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "card: no greeting is attached, or the file is incomplete\n");
+}
+
+TEST_F(GreetingStart, APackageCutAnywhereBehindThePlayerSaysSoOnStandardError) {
+  const std::string package = PackageBytes("Single", Jpeg());
+  for (size_t length = kStandInSize; length < package.size(); ++length) {
+    const QString program = Write(QStringLiteral("card"), package.substr(0, length));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunGreeting(program), 1) << length;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "card: no greeting is attached, or the file is incomplete\n")
+        << length;
+  }
+  EXPECT_FALSE(AnyWindowShown());
 }
 
 TEST_F(GreetingStart, PictureThatCannotBeShownIsReported) {

@@ -6,7 +6,8 @@ saver_referee.py SCREENSAVER WRITE_PACKAGE_PY WORK_DIR
 A two-picture screensaver made by the outside package writer fills the screen with its
 background colour and the picture in the centre, rockets change pixels, and a key ends it with
 status 0; inside a host window made here (Tk) "/P <id>", "-window-id <id>" and "-root" with
-$XSCREENSAVER_WINDOW put the player among the host's children at its size, and SIGTERM ends
+$XSCREENSAVER_WINDOW put the player among the host's children at its size (a preview follows
+the host's resizes), and SIGTERM ends
 them; a full-screen start beside a preview runs, a second preview does not; the clipboard keeps
 what the test put there; "UseDesktop" 1 shows the desktop as it was; a window id that names no
 window and a truncated copy end with status 1 and one line on standard error.
@@ -41,6 +42,15 @@ root.clipboard_clear()
 root.clipboard_append(%r)
 root.update()
 print(frame.winfo_id(), flush=True)
+
+
+def command(source, mask):
+    words = sys.stdin.readline().split()
+    if words[:1] == ["size"]:
+        frame.configure(width=int(words[1]), height=int(words[2]))
+
+
+root.tk.createfilehandler(sys.stdin, tkinter.READABLE, command)
 root.mainloop()
 """ % CLIPBOARD
 
@@ -79,6 +89,20 @@ def wait_for_child(host, seconds=10):
     return False
 
 
+def wait_for_child_at(host, geometry, seconds=5):
+    end = time.time() + seconds
+    while time.time() < end:
+        if geometry in children(host):
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def host_size(width, height):
+    host_process.stdin.write("size %d %d\n" % (width, height))
+    host_process.stdin.flush()
+
+
 def full_screen_window(seconds=10):
     """The player's window that covers the screen (a preview beside it has the same name)."""
     end = time.time() + seconds
@@ -104,8 +128,8 @@ run("python3", WRITER, saver, PLAYER, "first.jpg=" + first, "second.jpg=" + seco
 os.chmod(saver, 0o755)
 settings(BgColor=0x402010, Transition=60)
 
-host_process = subprocess.Popen([sys.executable, "-c", HOST], stdout=subprocess.PIPE, text=True,
-                                env=ENV)
+host_process = subprocess.Popen([sys.executable, "-c", HOST], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, text=True, env=ENV)
 host = int(host_process.stdout.readline())
 time.sleep(0.5)
 desktop = shot("desktop")
@@ -142,6 +166,15 @@ for arguments in (["/P", str(host)], ["-window-id", hex(host)]):
         check(near(pixel(inside, 160, 120), (224, 192, 128)) and
               near(pixel(inside, 318, 238), (224, 192, 128)),
               "the preview stretches the picture over the host: %s" % (pixel(inside, 160, 120),))
+        host_size(400, 300)
+        check(wait_for_child_at(host, "400x300+0+0"), "the preview follows the host's new size: " +
+              children(host))
+        time.sleep(0.5)
+        grown = shot("preview_grown")
+        check(near(pixel(grown, 390, 290), (224, 192, 128)),
+              "and stretches the picture over it: %s" % (pixel(grown, 390, 290),))
+        host_size(320, 240)
+        check(wait_for_child_at(host, "320x240+0+0"), "and back: " + children(host))
         check(ends_at_once("/P", str(host)), "a second preview ends at once")
         process = start(saver)
         window = full_screen_window()

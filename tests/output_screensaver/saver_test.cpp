@@ -1,6 +1,7 @@
 // The screensaver's command line, settings, start rule and window on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,20 +171,31 @@ QImage Plain(QColor colour, QSize size = {200, 100}) {
   return image;
 }
 
+PicturePart Part(const QImage& image) {
+  return {image.size(), QPoint(0, 0), image};
+}
+
 struct Saver {
-  explicit Saver(size_t count, bool preview = false, SaverSettings settings = {})
-      : window(
-            Plain(Qt::red), {count, [this](size_t k) { return Decode(k); }}, settings, preview,
-            random, [this] { ++sounds; }, [this](const QString& text) { faults << text; }) {
+  explicit Saver(size_t count, bool preview = false, SaverSettings settings = {},
+                 std::function<QImage(size_t)> pictures = {})
+      : pictures(pictures ? std::move(pictures) : std::function<QImage(size_t)>(Coloured)),
+        window(
+            Part(this->pictures(0)), {count, [this](size_t k) { return Decode(k); }}, settings,
+            preview, random, [this] { ++sounds; },
+            [this](const QString& text) { faults << text; }) {
     QObject::connect(&window, &SaverWindow::ended, [this] { ++ends; });
     window.resize(800, 600);
     window.show();
   }
-  QImage Decode(size_t k) {
+  static QImage Coloured(size_t k) {
+    return k == 0 ? Plain(Qt::red) : Plain(k == 1 ? Qt::green : Qt::blue, QSize(50, 40));
+  }
+  PicturePart Decode(size_t k) {
     decoded.push_back(k);
     if (k == broken) throw std::runtime_error("it is not a JPEG image");
-    return Plain(k == 0 ? Qt::red : k == 1 ? Qt::green : Qt::blue, QSize(50, 40));
+    return Part(pictures(k));
   }
+  std::function<QImage(size_t)> pictures;
   fireworks::ScriptedRandom random;
   std::vector<size_t> decoded;
   size_t broken = SIZE_MAX;
@@ -218,7 +230,7 @@ TEST(SaverWindow, TimersFollowTheSettings) {
   EXPECT_FALSE(preview.window.LaunchTimer().isActive());
 }
 
-TEST(SaverWindow, NextPictureWrapsAroundAndTheLayerKeepsTheFirstSize) {
+TEST(SaverWindow, NextPictureWrapsAround) {
   Saver saver(3);
   EXPECT_EQ(saver.window.PictureRect(), QRect(300, 250, 200, 100));
   for (size_t expected : {1, 2, 0, 1}) {
@@ -226,11 +238,40 @@ TEST(SaverWindow, NextPictureWrapsAroundAndTheLayerKeepsTheFirstSize) {
     EXPECT_EQ(saver.window.CurrentPicture(), expected);
   }
   EXPECT_EQ(saver.decoded, (std::vector<size_t>{1, 2, 0, 1}));
-  EXPECT_EQ(saver.window.Engine().Layer().size(), QSize(200, 100));
-  // The blend fades the layer towards the green picture.
-  for (int i = 0; i < 60; ++i) saver.window.Tick();
-  EXPECT_GT(QColor(saver.window.Engine().Layer().pixel(100, 50)).green(), 245);
-  EXPECT_LT(QColor(saver.window.Engine().Layer().pixel(100, 50)).red(), 8);
+}
+
+// A scan, then photos of another size and shape: each is shown centred at its own size, and the
+// layer, starting as what the window showed there, fades into it exactly.
+TEST(SaverWindow, EachPictureOfABasketKeepsItsOwnSizeCentred) {
+  const auto basket = [](size_t k) {
+    QImage picture(k == 0 ? QSize(196, 196) : QSize(1200, 800), QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        picture.setPixel(x, y, qRgb((x + 40 * int(k)) % 256, y % 256, 90));
+    return picture;
+  };
+  SaverSettings settings;
+  settings.BgColor = 0x00204080;
+  Saver saver(3, false, settings, basket);
+  saver.window.AnimationTimer().stop();
+  saver.window.LaunchTimer().stop();
+  saver.window.resize(1920, 1080);
+  const QRect scan(862, 442, 196, 196), photo(360, 140, 1200, 800);
+  EXPECT_EQ(saver.window.PictureRect(), scan);
+  for (size_t k : {1, 2, 0, 1}) {
+    saver.window.NextPicture();
+    const QRect expected = k == 0 ? scan : photo;
+    EXPECT_EQ(saver.window.PictureRect(), expected) << "picture " << k;
+    const QImage& layer = saver.window.Engine().Layer();
+    ASSERT_EQ(layer.size(), expected.size()) << "picture " << k;
+    // Where the scan was, the photo starts as the scan; around it, as the background.
+    if (k == 1) {
+      EXPECT_EQ(layer.pixel(scan.x() - photo.x(), scan.y() - photo.y()), basket(0).pixel(0, 0));
+      EXPECT_EQ(QColor(layer.pixel(0, 0)), QColor(0x80, 0x40, 0x20));
+    }
+    for (int i = 0; i < 255; ++i) saver.window.Tick();
+    EXPECT_EQ(layer, basket(k).convertToFormat(QImage::Format_RGB32)) << "picture " << k;
+  }
 }
 
 TEST(SaverWindow, AFaultyNextPictureIsReportedWithItsLineAndEnds) {
@@ -333,6 +374,25 @@ TEST_F(SaverStart, AFirstPictureThatCannotBeShownIsReportedInABoxFullScreen) {
   AcceptNextBox(text);
   EXPECT_EQ(RunScreensaver(program, {}), 1);
   EXPECT_EQ(text, "saver.scr: the screensaver cannot be shown: it is not a JPEG image");
+}
+
+TEST_F(SaverStart, APackageCutAnywhereBehindThePlayerSaysSoOnStandardError) {
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "JPG");
+  const std::string package = PackageBytes("first.jpg", jpeg.toStdString());
+  for (size_t length = kStandInSize; length < package.size(); ++length) {
+    const QString program = Write(QStringLiteral("saver.scr"), package.substr(0, length));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunScreensaver(program, {}), 1) << length;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "saver.scr: no screensaver is attached, or the file is incomplete\n")
+        << length;
+  }
+  EXPECT_FALSE(AnyWindowShown());
 }
 
 TEST_F(SaverStart, WithoutAHostWindowThePreviewSaysSoOnStandardError) {

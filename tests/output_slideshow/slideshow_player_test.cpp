@@ -110,6 +110,20 @@ TEST_F(SlideShowStart, BarePlayerOrCutShortPackageSaysSoOnStandardError) {
   }
 }
 
+TEST_F(SlideShowStart, APackageCutAnywhereBehindThePlayerSaysSoOnStandardError) {
+  const std::string package = SlideShowPackage({{{40, 30}, Qt::red}, {{20, 10}, Qt::blue}});
+  // The stand-in player of SlideShowPackage is 256 bytes.
+  for (size_t length = 256; length < package.size(); ++length) {
+    const QString program = Program(package.substr(0, length));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSlideShow(program, {}), 1) << length;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Holiday: no slide show is attached, or the file is incomplete\n")
+        << length;
+  }
+  EXPECT_FALSE(AnyWindowShown());
+}
+
 TEST_F(SlideShowStart, DamagedIndexIsReportedInAMessageBox) {
   std::string package = SlideShowPackage({{{40, 30}, Qt::red}});
   package.replace(package.find("slide 1;256;"), 12, "slide 1;9e9;");

@@ -151,7 +151,9 @@ TEST(SlideShowWindow, PictureIsCentredAndCutEquallyWhenLarger) {
   ASSERT_TRUE(show.Window().Start());
   EXPECT_EQ(show.Window().Picture()->geometry(), QRect(492, 369, 40, 30));
   show.Click(Glyph::kNext);
-  EXPECT_EQ(show.Window().Picture()->geometry(), QRect(-488, -116, 2000, 1000));
+  // Of the 2000 x 1000 picture at (-488, -116), only the part on the screen is kept.
+  EXPECT_EQ(show.Window().Picture()->geometry(), QRect(0, 0, 1024, 768));
+  EXPECT_EQ(show.Window().Picture()->pixmap().size(), QSize(1024, 768));
 }
 
 TEST(SlideShowWindow, BackgroundResolvesSystemColours) {

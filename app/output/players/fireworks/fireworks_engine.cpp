@@ -1,8 +1,8 @@
 #include "app/output/players/fireworks/fireworks_engine.h"
 
-#include <QPainter>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 namespace players::fireworks {
 
@@ -70,10 +70,26 @@ uint32_t ToRgb(uint32_t colour) {
   return 0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
-QImage AtSize(const QImage& picture, QSize size) {
-  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-  return rgb.size() == size ? rgb
-                            : rgb.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+// One channel of `layer` moved towards `clean` by alpha / 255 of their difference, at least one
+// step: rounding to the nearest would stop a few steps short and leave the trails' residue.
+uint32_t Towards(uint32_t layer, uint32_t clean, int alpha, int shift) {
+  const int from = static_cast<int>((layer >> shift) & 0xFF);
+  const int to = static_cast<int>((clean >> shift) & 0xFF);
+  const int difference = to - from;
+  const int step = (std::abs(difference) * alpha + 254) / 255;
+  return static_cast<uint32_t>(difference > 0 ? from + step : from - step) << shift;
+}
+
+// Blends one row; answers whether it still differs from the clean row.
+bool BlendRow(uint32_t* layer, const uint32_t* clean, int width, int alpha) {
+  bool differs = false;
+  for (int x = 0; x < width; ++x) {
+    if (layer[x] == clean[x]) continue;
+    layer[x] = 0xFF000000u | Towards(layer[x], clean[x], alpha, 16) |
+               Towards(layer[x], clean[x], alpha, 8) | Towards(layer[x], clean[x], alpha, 0);
+    differs = differs || layer[x] != clean[x];
+  }
+  return differs;
 }
 
 }  // namespace
@@ -125,17 +141,20 @@ void Burst(FireworkRocket& rocket, BurstKind kind, RandomSource& random) {
   rocket.Exploded = true;
 }
 
-FireworksEngine::FireworksEngine(const QImage& picture, QSize layer_size, int16_t speed,
-                                 uint8_t alpha, RandomSource& random, KindChooser choose)
-    : clean_(AtSize(picture, layer_size)),
+FireworksEngine::FireworksEngine(const QImage& picture, int16_t speed, uint8_t alpha,
+                                 RandomSource& random, KindChooser choose)
+    : clean_(picture.convertToFormat(QImage::Format_RGB32)),
       layer_(clean_.copy()),
+      unsettled_(static_cast<size_t>(clean_.height()), false),
       speed_(speed),
       alpha_(alpha),
       random_(random),
       choose_(std::move(choose)) {}
 
-void FireworksEngine::SetPicture(const QImage& picture) {
-  clean_ = AtSize(picture, layer_.size());
+void FireworksEngine::SetPicture(const QImage& picture, const QImage& start) {
+  clean_ = picture.convertToFormat(QImage::Format_RGB32);
+  layer_ = start.convertToFormat(QImage::Format_RGB32);
+  unsettled_.assign(static_cast<size_t>(clean_.height()), true);
 }
 
 void FireworksEngine::Tick() {
@@ -189,12 +208,16 @@ void FireworksEngine::SetLayerPixel(float x, float y, uint32_t color) {
   if (px < 0 || py < 0 || px >= layer_.width() || py >= layer_.height()) return;
   reinterpret_cast<uint32_t*>(layer_.scanLine(static_cast<int>(py)))[static_cast<int>(px)] =
       ToRgb(color);
+  unsettled_[static_cast<size_t>(py)] = true;
 }
 
 void FireworksEngine::BlendPicture() {
-  QPainter painter(&layer_);
-  painter.setOpacity(alpha_ / 255.0);
-  painter.drawImage(0, 0, clean_);
+  for (int y = 0; y < layer_.height(); ++y) {
+    if (!unsettled_[static_cast<size_t>(y)]) continue;
+    unsettled_[static_cast<size_t>(y)] = BlendRow(
+        reinterpret_cast<uint32_t*>(layer_.scanLine(y)),
+        reinterpret_cast<const uint32_t*>(clean_.constScanLine(y)), layer_.width(), alpha_);
+  }
 }
 
 }  // namespace players::fireworks

@@ -60,10 +60,10 @@ struct BrightPoint {
 
 class FireworksEngine {
  public:
-  // `picture` is the clean picture; the layer starts as a copy of it at `layer_size` (the
-  // picture is stretched onto it when the sizes differ). `random` must outlive the engine.
-  FireworksEngine(const QImage& picture, QSize layer_size, int16_t speed, uint8_t alpha,
-                  RandomSource& random, KindChooser choose);
+  // `picture` is the clean picture; the layer starts as a copy of it. `random` must outlive the
+  // engine.
+  FireworksEngine(const QImage& picture, int16_t speed, uint8_t alpha, RandomSource& random,
+                  KindChooser choose);
 
   std::vector<FireworkRocket>& Rockets() { return rockets_; }
   // Moves every rocket one tick, then blends the clean picture onto the layer.
@@ -71,8 +71,9 @@ class FireworksEngine {
   // One tick of one rocket.
   void MoveRocket(FireworkRocket& rocket);
 
-  // A new clean picture, stretched to the layer's size: the blend fades the layer into it.
-  void SetPicture(const QImage& picture);
+  // A new clean picture, at its own size; the layer starts as `start` (of the picture's size)
+  // and the blend fades it into the picture.
+  void SetPicture(const QImage& picture, const QImage& start);
 
   const QImage& Layer() const { return layer_; }
   // The bright sparks of the last tick, for the window surface.
@@ -86,6 +87,8 @@ class FireworksEngine {
 
   QImage clean_;  // at the layer's size
   QImage layer_;
+  // Rows of the layer that may differ from the clean picture; the others need no blend.
+  std::vector<bool> unsettled_;
   int16_t speed_;
   uint8_t alpha_;
   RandomSource& random_;

@@ -60,7 +60,7 @@ void FireworksView::mouseDoubleClickEvent(QMouseEvent*) {
 
 GreetingWindow::GreetingWindow(const QImage& picture, std::function<void()> play_sound)
     : picture_size_(picture.size()),
-      engine_(picture, picture.size(), kRocketSpeed, kTrailAlpha, random_, fireworks::GreetingKind),
+      engine_(picture, kRocketSpeed, kTrailAlpha, random_, fireworks::GreetingKind),
       play_sound_(std::move(play_sound)),
       view_(new FireworksView(engine_, this)) {
   setWindowIcon(GreetingIcon());
@@ -104,10 +104,10 @@ void GreetingWindow::ToggleFullScreen() {
   full_screen_ = !full_screen_;
   if (full_screen_) {
     // Where no window manager acts on the state, the size is set as well.
-    if (screen()) setGeometry(screen()->availableGeometry());
-    setWindowState(windowState() | Qt::WindowMaximized);
+    if (screen()) setGeometry(screen()->geometry());
+    setWindowState(windowState() | Qt::WindowFullScreen);
   } else {
-    setWindowState(windowState() & ~Qt::WindowMaximized);
+    setWindowState(windowState() & ~Qt::WindowFullScreen);
     resize(picture_size_);
   }
   PlacePicture();

@@ -16,6 +16,7 @@
 #include "app/output/players/screensaver/saver_lock.h"
 #include "app/output/players/screensaver/saver_window.h"
 #include "app/output/players/screensaver/setting_dialog.h"
+#include "app/output/players/support/jpeg_part.h"
 #include "app/output/players/support/player_support.h"
 #include "platform/screen/screen_capture.h"
 
@@ -84,10 +85,14 @@ void ShowInHost(SaverWindow& window, uint64_t host, QSize size) {
   window.windowHandle()->setParent(parent);
   window.setGeometry(QRect(QPoint(0, 0), size));
   window.show();
-  // The host closing its window ends the screensaver.
+  // The host closing its window ends the screensaver; the window follows the host's size.
   auto* watch = new QTimer(&window);
-  QObject::connect(watch, &QTimer::timeout, &window, [host] {
-    if (!HostClientSize(host)) QCoreApplication::exit(0);
+  QObject::connect(watch, &QTimer::timeout, &window, [host, &window] {
+    const std::optional<QSize> size = HostClientSize(host);
+    if (!size)
+      QCoreApplication::exit(0);
+    else if (*size != window.size())
+      window.resize(*size);
   });
   watch->start(kHostWatchMs);
 }
@@ -105,11 +110,19 @@ int RunShow(const QString& own_file, const SaverCommand& command) {
       return 1;
     }
   }
+  // The window never exceeds its host or the screen: a picture is decoded only as far as it can
+  // be seen there.
+  // A preview follows its host, which may grow up to the screen.
+  const QSize screen =
+      host_size && !preview ? *host_size : QGuiApplication::primaryScreen()->size();
+  const auto decode = [preview, screen](std::span<const uint8_t> entry) {
+    return preview ? DecodeJpegReduced(entry, screen) : DecodeJpegPart(entry, TopLeftPart(screen));
+  };
   std::unique_ptr<OwnPackage> package;
-  QImage first;
+  PicturePart first;
   try {
     package = std::make_unique<OwnPackage>(own_file, output::package::PackageKind::kImages);
-    first = DecodeJpeg(package->Reader().Entry(0));
+    first = decode(package->Reader().Entry(0));
   } catch (const output::package::ENoPackage&) {
     report.Line(QStringLiteral("no screensaver is attached, or the file is incomplete"));
     return 1;
@@ -128,7 +141,7 @@ int RunShow(const QString& own_file, const SaverCommand& command) {
     sound = std::make_unique<fireworks::SoundPlayer>(fireworks::SoundPlayer::FireworkSound());
   const output::package::PackageReader& reader = package->Reader();
   PictureSource pictures{reader.Entries().size(),
-                         [&reader](size_t k) { return DecodeJpeg(reader.Entry(k)); }};
+                         [&reader, decode](size_t k) { return decode(reader.Entry(k)); }};
   SaverWindow window(
       first, std::move(pictures), settings, preview, random, [&sound] { sound->Play(); }, report);
   window.setWindowTitle(QFileInfo(own_file).fileName());

@@ -19,17 +19,17 @@ constexpr size_t kLaunchSparks = 11;
 
 }  // namespace
 
-SaverWindow::SaverWindow(const QImage& first, PictureSource pictures, const SaverSettings& settings,
-                         bool preview, fireworks::RandomSource& random,
-                         std::function<void()> play_sound,
+SaverWindow::SaverWindow(const PicturePart& first, PictureSource pictures,
+                         const SaverSettings& settings, bool preview,
+                         fireworks::RandomSource& random, std::function<void()> play_sound,
                          std::function<void(const QString&)> report)
     : pictures_(std::move(pictures)),
       preview_(preview),
       background_(FromBgr(settings.BgColor)),
-      current_picture_(first),
-      picture_rect_(QPoint(0, 0), first.size()),
+      current_picture_(first.Pixels),
+      picture_rect_(QPoint(0, 0), first.Pixels.size()),
       kinds_(settings.Kinds),
-      engine_(first, first.size(), static_cast<int16_t>(settings.RocketSpeed),
+      engine_(first.Pixels, static_cast<int16_t>(settings.RocketSpeed),
               static_cast<uint8_t>(settings.TailLength), random,
               [this](fireworks::RandomSource& r) { return ScreensaverKind(r, kinds_); }),
       play_sound_(std::move(play_sound)),
@@ -82,7 +82,7 @@ void SaverWindow::Tick() {
 void SaverWindow::NextPicture() {
   const size_t next = current_ + 1 < pictures_.Count ? current_ + 1 : 0;
   try {
-    current_picture_ = pictures_.Decode(next);
+    current_picture_ = pictures_.Decode(next).Pixels;
   } catch (const std::exception& e) {
     show_timer_.stop();
     // The line of the picture in the package's index.
@@ -91,11 +91,10 @@ void SaverWindow::NextPicture() {
     return;
   }
   current_ = next;
-  engine_.SetPicture(current_picture_);
-  if (preview_)
-    LayOutPreview();
-  else
-    CentrePicture();
+  const QRect area = CentredRect(current_picture_.size());
+  engine_.SetPicture(current_picture_, Backdrop(area));
+  picture_rect_ = area;
+  if (preview_) LayOutPreview();
   update();
 }
 
@@ -108,10 +107,14 @@ void SaverWindow::SubEnd() {
   emit ended();
 }
 
+QRect SaverWindow::CentredRect(QSize size) const {
+  return QRect(QPoint(width() > size.width() ? (width() - size.width()) / 2 : 0,
+                      height() > size.height() ? (height() - size.height()) / 2 : 0),
+               size);
+}
+
 void SaverWindow::CentrePicture() {
-  const QSize size = picture_rect_.size();
-  picture_rect_.moveTo(width() > size.width() ? (width() - size.width()) / 2 : 0,
-                       height() > size.height() ? (height() - size.height()) / 2 : 0);
+  picture_rect_ = CentredRect(picture_rect_.size());
 }
 
 void SaverWindow::LayOutPreview() {
@@ -119,15 +122,28 @@ void SaverWindow::LayOutPreview() {
       current_picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-void SaverWindow::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+void SaverWindow::PaintPicture(QPainter& painter) const {
   painter.fillRect(rect(), background_);
   if (!desktop_.isNull()) painter.drawImage(0, 0, desktop_);
+  painter.drawImage(picture_rect_.topLeft(), engine_.Layer());
+}
+
+QImage SaverWindow::Backdrop(QRect area) const {
+  QImage backdrop(area.size(), QImage::Format_RGB32);
+  QPainter painter(&backdrop);
+  painter.translate(-area.topLeft());
+  PaintPicture(painter);
+  return backdrop;
+}
+
+void SaverWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
   if (preview_) {
+    painter.fillRect(rect(), background_);
     painter.drawImage(0, 0, preview_picture_);
     return;
   }
-  painter.drawImage(picture_rect_.topLeft(), engine_.Layer());
+  PaintPicture(painter);
   for (const fireworks::BrightPoint& point : engine_.BrightPoints()) {
     painter.setPen(FromBgr(point.Color));
     painter.drawPoint(point.Position);

@@ -1,7 +1,7 @@
 #pragma once
 // The screensaver's window. Full screen: the background colour (or the desktop as it was at the
-// start), the first picture's layer in the centre cross-fading into each next picture, rockets
-// launched all over the window; a click or a key ends it, moving the mouse does not. Preview: the
+// start), the picture's layer in the centre at the picture's own size, cross-fading into each
+// next picture, rockets launched all over the window; a click or a key ends it, moving the mouse does not. Preview: the
 // current picture stretched over the window, no fireworks, nothing ends it.
 #include <QImage>
 #include <QTimer>
@@ -10,13 +10,16 @@
 
 #include "app/output/players/fireworks/fireworks_engine.h"
 #include "app/output/players/screensaver/saver_settings.h"
+#include "app/output/players/support/jpeg_part.h"
 
 namespace players::screensaver {
 
-// The package's pictures: how many, and a decoder of picture k that throws std::exception.
+// The package's pictures: how many, and a decoder of picture k that throws std::exception. Full
+// screen, a picture's part is what the window can show of it; in the preview it is the whole
+// picture, stretched over the window.
 struct PictureSource {
   size_t Count = 0;
-  std::function<QImage(size_t)> Decode;
+  std::function<PicturePart(size_t)> Decode;
 };
 
 class SaverWindow : public QWidget {
@@ -29,7 +32,7 @@ class SaverWindow : public QWidget {
 
   // `first` is picture 0 of `pictures`, already decoded; `random` must outlive the window.
   // `report` shows the fault of a later picture; `play_sound` plays the firework sound.
-  SaverWindow(const QImage& first, PictureSource pictures, const SaverSettings& settings,
+  SaverWindow(const PicturePart& first, PictureSource pictures, const SaverSettings& settings,
               bool preview, fireworks::RandomSource& random, std::function<void()> play_sound,
               std::function<void(const QString&)> report);
 
@@ -40,7 +43,8 @@ class SaverWindow : public QWidget {
   void Launch();
   // One animation tick: every rocket moves, the picture is blended back, one repaint.
   void Tick();
-  // The next picture, after the last the first; a fault is reported and ends the screensaver.
+  // The next picture, after the last the first, centred at its own size; the layer starts as
+  // what the window showed there and fades into it. A fault is reported and ends the screensaver.
   void NextPicture();
   // Ends the screensaver outside the preview; the preview only its host ends.
   void SubEnd();
@@ -65,8 +69,13 @@ class SaverWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  QRect CentredRect(QSize size) const;
   void CentrePicture();
   void LayOutPreview();
+  // The background, the desktop copy and the picture layer, without the bright sparks.
+  void PaintPicture(QPainter& painter) const;
+  // What the window shows of `area` (without the sparks).
+  QImage Backdrop(QRect area) const;
 
   PictureSource pictures_;
   bool preview_;

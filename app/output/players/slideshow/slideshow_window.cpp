@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/output/players/support/player_support.h"
+#include "app/output/players/support/jpeg_part.h"
 #include "platform/graphics/system_colors.h"
 
 namespace players::slideshow {
@@ -69,7 +69,10 @@ void GlyphButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 SlideShowWindow::SlideShowWindow(const output::package::PackageReader& package, QSize screen_size)
-    : package_(package), picture_(new QLabel(this)), bar_(new QWidget(this)) {
+    : package_(package),
+      screen_size_(screen_size),
+      picture_(new QLabel(this)),
+      bar_(new QWidget(this)) {
   setWindowFlag(Qt::FramelessWindowHint);
   setGeometry(QRect(QPoint(0, 0), screen_size));
   QPalette colours = palette();
@@ -136,8 +139,12 @@ bool SlideShowWindow::ShowImage(int k) {
     reason = QStringLiteral("The slide show holds no image.");
   } else {
     try {
-      picture_->setPixmap(QPixmap::fromImage(DecodeJpeg(package_.Entry(static_cast<size_t>(k)))));
+      // Only what the screen-filling window can show of the picture is decoded and kept.
+      PicturePart part =
+          DecodeJpegPart(package_.Entry(static_cast<size_t>(k)), CentredPart(screen_size_));
+      picture_->setPixmap(QPixmap::fromImage(std::move(part.Pixels)));
       picture_->adjustSize();
+      shown_ = {part.Whole, part.Origin};
       current_ = k;
       CentrePicture();
       return true;
@@ -159,8 +166,10 @@ void SlideShowWindow::PlaceBar() {
 }
 
 void SlideShowWindow::CentrePicture() {
-  // Negative for a picture larger than the window, which is then cut equally on both sides.
-  picture_->move((width() - picture_->width()) / 2, (height() - picture_->height()) / 2);
+  // Negative for a picture larger than the window, which is then cut equally on both sides; the
+  // label holds the part of it from `Origin` on.
+  picture_->move((width() - shown_.Whole.width()) / 2 + shown_.Origin.x(),
+                 (height() - shown_.Whole.height()) / 2 + shown_.Origin.y());
 }
 
 void SlideShowWindow::resizeEvent(QResizeEvent*) {

@@ -72,7 +72,13 @@ class SlideShowWindow : public QWidget {
   void CentrePicture();
 
   const output::package::PackageReader& package_;
+  QSize screen_size_;
   int current_ = 0;
+  // The shown picture's whole size and where the label's part of it begins.
+  struct {
+    QSize Whole;
+    QPoint Origin;
+  } shown_;
   QTimer timer_;
   QLabel* picture_;
   QWidget* bar_;
