@@ -24,7 +24,7 @@ QImage Photo() {
 
 void BM_FireworksTick_Ours(benchmark::State& state) {
   SeededRandom random(1);
-  FireworksEngine engine(Photo(), {1920, 1080}, 50, 30, random, GreetingKind);
+  FireworksEngine engine(Photo(), 50, 30, random, GreetingKind);
   engine.Rockets().emplace_back();
   FireworkRocket& rocket = engine.Rockets().front();
   for (auto _ : state) {
