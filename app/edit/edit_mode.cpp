@@ -58,7 +58,7 @@ constexpr int kLeastDialogWidth = 236;
 constexpr int kRowHeight = 34;
 constexpr int kButtonWidth = 80;
 constexpr int kPictureButtonSide = 26;
-constexpr int kTaskBasketHeight = 146;
+constexpr int kTaskBasketHeight = 120;
 
 const QString kNothingKey = QStringLiteral("Nothing");
 const QString kDialogGroup = QStringLiteral("Dialog");
@@ -163,26 +163,24 @@ int EditMode::DialogWidth() const {
   return width;
 }
 
-// The options group is as tall as what it shows: the chosen panel as far as its controls reach
-// (the choices that share a place included), the shared groups it uses right below, then the
-// row of buttons.
+// The options group is as tall as what it shows: the chosen panel as far as its shown controls
+// reach, the shared groups it uses right below, then the row of buttons.
 void EditMode::FitDialog() {
   if (fitting_) return;
   const QScopedValueRollback<bool> guard(fitting_, true);
-  const auto bottomOf = [](QWidget* parent, bool visibleOnly) {
+  const auto bottomOfShown = [](QWidget* parent) {
     int bottom = 0;
     for (QWidget* child : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-      if (!visibleOnly || !child->isHidden())
-        bottom = std::max(bottom, child->geometry().bottom() + 1);
+      if (!child->isHidden()) bottom = std::max(bottom, child->geometry().bottom() + 1);
     return bottom;
   };
   int y = 0;
   for (QWidget* panel : w_.taskPanels) {
-    panel->resize(panel->width(), bottomOf(panel, false) + 4);
+    panel->resize(panel->width(), bottomOfShown(panel) + 4);
     if (!panel->isHidden()) y = panel->height();
   }
   panels_->ArrangeSharedControls();
-  sharedArea_->setGeometry(0, y, sharedArea_->width(), bottomOf(sharedArea_, true));
+  sharedArea_->setGeometry(0, y, sharedArea_->width(), bottomOfShown(sharedArea_));
   y += sharedArea_->height();
   picEditPanel->move(0, y);
   const QSize size(w_.picDialog->width(), y + picEditPanel->height());

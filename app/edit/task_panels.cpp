@@ -142,6 +142,13 @@ class Column {
     y_ += height + 2;
   }
   QWidget* Group(int height) { return Add(new QWidget, height); }
+  // A group in the place of `other`, shown instead of it; the column goes on below the taller.
+  QWidget* GroupInPlaceOf(const QWidget* other, int height) {
+    auto* group = new QWidget(panel_);
+    group->setGeometry(other->x(), other->y(), other->width(), height);
+    y_ = std::max(y_, group->geometry().bottom() + 1 + 2);
+    return group;
+  }
   QWidget* Panel() const { return panel_; }
   int Width() const { return width_; }
 
@@ -399,11 +406,10 @@ void TaskPanels::BuildFlipRotateResize() {
     r.Row({new QLabel(QStringLiteral("Width")), txtResizeWidth});
     r.Row({new QLabel(QStringLiteral("Height")), txtResizeHeight});
     chkResizeRatio = r.Add(new QCheckBox(QStringLiteral("Retain Ratio")));
-    FrameScale = c.Group(kRowH + 6);
+    FrameScale = c.GroupInPlaceOf(frameResize, kRowH + 6);
     Column s = Column::Inside(FrameScale);
     txtScale = new QLineEdit;
     s.Row({new QLabel(QStringLiteral("Enter percentage")), txtScale});
-    FrameScale->move(frameResize->pos());  // the two frames share their place
     chkResizeResample = c.Add(new QCheckBox(QStringLiteral("Resample")));
     for (QLineEdit* box : {txtResizeWidth, txtResizeHeight})
       NumericBox(box, shell::kNoExtraKey, {}, nullptr, nullptr);
@@ -492,8 +498,7 @@ void TaskPanels::BuildCrop() {
   cmbCrop = new QComboBox;
   cmbCrop->addItems({QStringLiteral("Rectangle"), QStringLiteral("Ellipse")});
   f.Row({new QLabel(QStringLiteral("Select type")), cmbCrop});
-  frameCropMouse = c.Group(5 * (kRowH + 2));
-  frameCropMouse->move(frameCropFixed->pos());
+  frameCropMouse = c.GroupInPlaceOf(frameCropFixed, 5 * (kRowH + 2));
   Column m = Column::Inside(frameCropMouse);
   m.Label(QStringLiteral("Click the button below and select the crop region from the image."),
           2 * kRowH);
@@ -648,11 +653,15 @@ void TaskPanels::BuildText() {
   c.Row({chkTextBold, chkTextItalic, chkTextUnderline, new QLabel(QStringLiteral("Color")),
          cmdTextColor, cmdTextBackground});
   chkTransparent = c.Add(new QCheckBox(QStringLiteral("Transparent background")));
-  chkAntiAlias = c.Add(new QCheckBox(QStringLiteral("Anti-Alias")));
+  chkAntiAlias = new QCheckBox(QStringLiteral("Anti-Alias"));
   w_.cboPosition->show();
   w_.ComboFilter->show();
-  c.Row({new QLabel(QStringLiteral("Position")), w_.cboPosition});
-  c.Row({new QLabel(QStringLiteral("Filter")), w_.ComboFilter});
+  c.Pair(new QLabel(QStringLiteral("Position")), w_.cboPosition);
+  // The filter and "Anti-Alias" share a row.
+  auto* filterLabel = new QLabel(QStringLiteral("Filter"));
+  c.Line({{filterLabel, 0},
+          {w_.ComboFilter, c.Width() - CaptionWidth(filterLabel) - CaptionWidth(chkAntiAlias) - 8},
+          {chkAntiAlias, 0}});
   picTextOrientation = c.Group(kRowH);
   Column o = Column::Inside(picTextOrientation);
   OptTextOrientation = Options(o, {QStringLiteral("Horizontal"), QStringLiteral("Vertical")}, true);
@@ -660,8 +669,7 @@ void TaskPanels::BuildText() {
   Column a = Column::Inside(picTextAlignment);
   OptTextAlignment =
       Options(a, {QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right")}, true);
-  picTextOrientationCustom = c.Group(kRowH);
-  picTextOrientationCustom->move(picTextOrientation->pos());
+  picTextOrientationCustom = c.GroupInPlaceOf(picTextOrientation, kRowH);
   txtTextAngle = new QLineEdit(picTextOrientationCustom);
   auto* angleLabel = new QLabel(QStringLiteral("Aº"), picTextOrientationCustom);
   angleLabel->setGeometry(0, 0, 30, kRowH);
@@ -772,8 +780,7 @@ void TaskPanels::BuildCanvasFrameMaskShadow() {
     OptFrameImage = pictureOptions(i, 0, frame);
     chkFrameImageResizeCanvas = i.Add(new QCheckBox(QStringLiteral("Use canvas space")));
     connect(chkFrameImageResizeCanvas, &QCheckBox::toggled, this, changed);
-    picFrameColor = c.Group(kRowH);
-    picFrameColor->move(picFrameImage->pos());
+    picFrameColor = c.GroupInPlaceOf(picFrameImage, kRowH);
     txtFrameSize = new QLineEdit(picFrameColor);
     auto* sizeLabel = new QLabel(QStringLiteral("Frame Size"), picFrameColor);
     sizeLabel->setGeometry(0, 0, 80, kRowH);

@@ -566,8 +566,8 @@ QSize Maximised(const QSize& screen) {
 }
 
 // Maximised on the common screens every option panel shows whole: the options group's caption
-// within its header, every caption within its control, the panel with its row of buttons in
-// the pane without scrolling. On the larger screen the task basket below it fits as well.
+// within its header, every caption within its control, the panel with its row of buttons and
+// the task basket below it in the pane without scrolling.
 TEST_F(PanelTest, EveryPanelIsWholeInAMaximisedWindow) {
   for (const QSize screen : {QSize(1280, 960), QSize(1600, 1000)}) {
     window_->resize(Maximised(screen));
@@ -584,7 +584,23 @@ TEST_F(PanelTest, EveryPanelIsWholeInAMaximisedWindow) {
       for (const QPushButton* button :
            {edit_->cmdApply, edit_->cmdOK, edit_->cmdReset, edit_->cmdOriginalImage})
         ExpectShownWhole(button, TaskPane(), what);
-      if (screen.height() >= 1000) ExpectShownWhole(edit_->picEditPreview, TaskPane(), what);
+      ExpectShownWhole(edit_->picEditPreview, TaskPane(), what);
+    }
+  }
+}
+
+// Every entry of the panels' lists shows whole when chosen (the font families excepted: their
+// names are the desktop's).
+TEST_F(PanelTest, EveryListEntryShowsWhole) {
+  window_->resize(Maximised(QSize(1280, 960)));
+  for (const char* key : {"Text", "Watermark", "Crop"}) {
+    Choose(key);
+    for (QComboBox* list : window_->picDialog->findChildren<QComboBox*>()) {
+      if (list == window_->ComboFontFamily || !list->isVisibleTo(window_->picDialog)) continue;
+      for (int i = 0; i < list->count(); ++i) {
+        list->setCurrentIndex(i);
+        EXPECT_EQ(Clipped(list), "") << key;
+      }
     }
   }
 }
