@@ -34,6 +34,13 @@ const QString kFontNameKey = QStringLiteral("FontName");
 const QString kFontCharsetKey = QStringLiteral("FontCharset");
 const QString kUxThemeTextKey = QStringLiteral("UxThemeText");
 
+// A header keeps this much of its right end for its expand button; a normal group's caption
+// starts at most kMostCaptionIndent pixels into the header (the hand-made looks and the plain one).
+constexpr int kButtonRoom = 25;
+constexpr int kMostCaptionIndent = 12;
+// The layout keeps a header this far from either side of the pane.
+constexpr int kHeaderMargin = 8;
+
 QRect EdgesRect(int left, int top, int right, int bottom) {
   return QRect(left, top, right - left, bottom - top);
 }
@@ -264,6 +271,16 @@ int ucTaskPane::MeasureText(int left, int right, const QString& text) {
       .height();
 }
 
+int ucTaskPane::HeaderWidthFor(const QString& caption) const {
+  QFont bold = font();
+  bold.setBold(true);
+  return kMostCaptionIndent + QFontMetrics(bold).horizontalAdvance(caption) + kButtonRoom;
+}
+
+int ucTaskPane::PaneWidthForHeader(int headerWidth) const {
+  return kHeaderMargin + headerWidth + kHeaderMargin + m_ScrollBar->sizeHint().width();
+}
+
 TextMeasurer ucTaskPane::Measurer() {
   return {[this](const QString& text, bool bold) {
             QFont font = paintFont_;
@@ -451,7 +468,7 @@ void ucTaskPane::DrawHeader(BarGroup& group, bool special, int plainIndent) {
                  r.Height() - 1);
     FillGradient(painter, look->from, look->to, 0, r.left, r.top + 2, r.Width(), r.Height() - 2);
     painter.setPen(look->caption);
-    DrawCaption(painter, EdgesRect(r.left + look->indent, r.top, r.right - 25, r.bottom),
+    DrawCaption(painter, EdgesRect(r.left + look->indent, r.top, r.right - kButtonRoom, r.bottom),
                 group.sCaption);
     textColour_ = SysColour(kButtonText);
     SetUnderline(true);
@@ -464,7 +481,7 @@ void ucTaskPane::DrawHeader(BarGroup& group, bool special, int plainIndent) {
   if (!m_DrawRequest.bThemed) {
     painter.fillRect(r.ToQRect(), SysColour(special ? kHighlight : kButtonFace));
     painter.setPen(SysColour(special ? kHighlightText : kButtonText));
-    DrawCaption(painter, EdgesRect(r.left + plainIndent, r.top, r.right - 25, r.bottom),
+    DrawCaption(painter, EdgesRect(r.left + plainIndent, r.top, r.right - kButtonRoom, r.bottom),
                 group.sCaption);
     textColour_ = special ? QColor(Qt::black) : SysColour(kButtonText);
   }
@@ -498,7 +515,7 @@ void ucTaskPane::DrawExpandButton(QPainter& painter, const BarGroup& group, bool
 
 void ucTaskPane::DrawGroupHeader(int n) {
   if (n < 1 || n > model_.m_GroupCount) return;
-  DrawHeader(model_.m_Groups[static_cast<size_t>(n)], false, 12);
+  DrawHeader(model_.m_Groups[static_cast<size_t>(n)], false, kMostCaptionIndent);
 }
 
 void ucTaskPane::DrawSpecialHeader() {

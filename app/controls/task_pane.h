@@ -158,6 +158,11 @@ class ucTaskPane : public QWidget, public HookOwner {
   const QImage& Canvas() const { return canvas_; }
   QScrollBar* ScrollBar() const { return m_ScrollBar; }
   int UsableWidth() const { return m_lUsableWidth; }
+  // The header width (and the width of a group's child container) at which a normal group's
+  // header shows `caption` whole in every colour scheme, and the pane width that gives a header
+  // `headerWidth` wide beside the scroll bar.
+  int HeaderWidthFor(const QString& caption) const;
+  int PaneWidthForHeader(int headerWidth) const;
 
   // Colour routines: a lighter colour (each channel into 76..255), a two-colour gradient on the
   // pane (DrawHorVer 0 left to right, 1 top to bottom), and a colour's three channels.

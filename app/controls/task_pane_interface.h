@@ -34,6 +34,12 @@ class ITaskPane : public QWidget {
   virtual void SetGroupChild(const QString& groupKey, QWidget* child) = 0;
   // An unknown key changes nothing.
   virtual void SetGroupCaption(const QString& groupKey, const QString& caption) = 0;
+  // Lays the pane out and paints it again, after a child container changed its height.
+  virtual void Refresh() = 0;
+  // The width of a group's header, and of its child container, that shows `caption` whole.
+  virtual int HeaderWidthFor(const QString& caption) const = 0;
+  // The pane width that gives the headers `headerWidth` beside the scroll bar.
+  virtual int PaneWidthForHeader(int headerWidth) const = 0;
 
  signals:
   void ItemClick(const QString& groupKey, const QString& itemKey);

@@ -51,4 +51,16 @@ void ThemedTaskPane::SetGroupCaption(const QString& groupKey, const QString& cap
   pane_->SetGroupCaption(groupKey, caption);
 }
 
+void ThemedTaskPane::Refresh() {
+  pane_->Refresh();
+}
+
+int ThemedTaskPane::HeaderWidthFor(const QString& caption) const {
+  return pane_->HeaderWidthFor(caption);
+}
+
+int ThemedTaskPane::PaneWidthForHeader(int headerWidth) const {
+  return pane_->PaneWidthForHeader(headerWidth);
+}
+
 }  // namespace velmora

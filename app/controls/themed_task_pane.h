@@ -25,6 +25,9 @@ class ThemedTaskPane : public ITaskPane {
   void AddGroup(const QString& groupKey, const QString& caption, int type) override;
   void SetGroupChild(const QString& groupKey, QWidget* child) override;
   void SetGroupCaption(const QString& groupKey, const QString& caption) override;
+  void Refresh() override;
+  int HeaderWidthFor(const QString& caption) const override;
+  int PaneWidthForHeader(int headerWidth) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

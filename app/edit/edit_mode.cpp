@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabBar>
+#include <algorithm>
 
 #include "app/browse/viewer/viewer_menu.h"
 #include "app/browse/viewer/viewer_pane.h"
@@ -51,10 +53,12 @@ const TaskItem kTaskItems[16] = {
 namespace {
 
 constexpr int kInvertTask = 11;
-constexpr int kPanelWidth = 172;
-constexpr int kPanelHeight = 330;
-constexpr int kSharedHeight = 80;
-constexpr int kRowHeight = 64;
+// The narrowest the option panels are laid out: their rows of choices side by side.
+constexpr int kLeastDialogWidth = 236;
+constexpr int kRowHeight = 34;
+constexpr int kButtonWidth = 80;
+constexpr int kPictureButtonSide = 26;
+constexpr int kTaskBasketHeight = 120;
 
 const QString kNothingKey = QStringLiteral("Nothing");
 const QString kDialogGroup = QStringLiteral("Dialog");
@@ -125,9 +129,13 @@ void EditMode::subSetupTaskPane() {
   delete w_.eb;
   w_.eb = pane;
   pane_ = pane;
-  w_.picDialog->resize(kPanelWidth, kPanelHeight + kSharedHeight + kRowHeight);
+  // As wide as the captions of its groups need, so that none is cut off.
+  const int dialogWidth = DialogWidth();
+  pane->resize(pane_->PaneWidthForHeader(dialogWidth), pane->height());
+  w_.picDialog->resize(dialogWidth, 0);
+  picEditPreview->resize(dialogWidth, kTaskBasketHeight);
   for (QWidget* panel : w_.taskPanels) {
-    panel->resize(kPanelWidth, kPanelHeight);
+    panel->resize(dialogWidth, 0);
     panel->hide();
   }
 
@@ -146,28 +154,79 @@ void EditMode::subSetupTaskPane() {
   w_.subResize();
 }
 
+int EditMode::DialogWidth() const {
+  QStringList captions{QStringLiteral(" Task Options"), QStringLiteral("Options"),
+                       QStringLiteral("Task Basket")};
+  for (const TaskItem& item : kTaskItems) captions << QString::fromLatin1(item.dialogCaption);
+  int width = kLeastDialogWidth;
+  for (const QString& caption : captions) width = std::max(width, pane_->HeaderWidthFor(caption));
+  return width;
+}
+
+// The options group is as tall as what it shows: the chosen panel as far as its shown controls
+// reach, the shared groups it uses right below, then the row of buttons.
+void EditMode::FitDialog() {
+  if (fitting_) return;
+  const QScopedValueRollback<bool> guard(fitting_, true);
+  const auto bottomOfShown = [](QWidget* parent) {
+    int bottom = 0;
+    for (QWidget* child : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (!child->isHidden()) bottom = std::max(bottom, child->geometry().bottom() + 1);
+    return bottom;
+  };
+  int y = 0;
+  for (QWidget* panel : w_.taskPanels) {
+    panel->resize(panel->width(), bottomOfShown(panel) + 4);
+    if (!panel->isHidden()) y = panel->height();
+  }
+  panels_->ArrangeSharedControls();
+  sharedArea_->setGeometry(0, y, sharedArea_->width(), bottomOfShown(sharedArea_));
+  y += sharedArea_->height();
+  picEditPanel->move(0, y);
+  const QSize size(w_.picDialog->width(), y + picEditPanel->height());
+  if (w_.picDialog->size() == size) return;
+  w_.picDialog->resize(size);
+  pane_->Refresh();
+}
+
+// A control of the options group shown or hidden changes the group's height.
+bool EditMode::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) FitDialog();
+  return false;
+}
+
 void EditMode::BuildButtonRow() {
   lblNothing = new QLabel(Panel(kInvertTask));
   lblNothing->setWordWrap(true);
   lblNothing->setText(QStringLiteral("No option selected."));
-  lblNothing->setGeometry(4, 4, kPanelWidth - 8, 60);
-  auto* shared = new QWidget(w_.picDialog);
-  shared->setGeometry(0, kPanelHeight, kPanelWidth, kSharedHeight);
+  const int width = w_.picDialog->width();
+  const int wrapped = lblNothing->fontMetrics()
+                          .boundingRect(QRect(0, 0, width - 8, 0), Qt::TextWordWrap,
+                                        QStringLiteral("No Options Available. Click 'Preview' "
+                                                       "or 'Confirm' below to continue."))
+                          .height();
+  lblNothing->setGeometry(4, 4, width - 8, wrapped + 4);
+  sharedArea_ = new QWidget(w_.picDialog);
+  sharedArea_->resize(width, 0);
   panels_ = new TaskPanels(
       w_, state_, viewerPane_.Mouse(), [this](bool enabled) { subEnableTaskButtons(enabled); },
-      shared);
+      sharedArea_);
   // The panels' handlers end with edit mode, before the viewer's mouse they drive goes.
   panels_->setParent(this);
   picEditPanel = new QWidget(w_.picDialog);
-  picEditPanel->setGeometry(0, kPanelHeight + kSharedHeight, kPanelWidth, kRowHeight);
+  picEditPanel->resize(width, kRowHeight);
   cmdApply = new QPushButton(QStringLiteral("Preview"), picEditPanel);
   cmdOK = new QPushButton(QStringLiteral("Confirm"), picEditPanel);
   cmdReset = new QPushButton(picEditPanel);
   cmdOriginalImage = new QPushButton(picEditPanel);
-  cmdApply->setGeometry(4, 4, 80, 26);
-  cmdOK->setGeometry(88, 4, 80, 26);
-  cmdReset->setGeometry(4, 34, 26, 26);
-  cmdOriginalImage->setGeometry(34, 34, 26, 26);
+  // One row: the two buttons with captions, then the two picture buttons.
+  const int side = kPictureButtonSide;
+  cmdApply->setGeometry(4, 4, kButtonWidth, side);
+  cmdOK->setGeometry(8 + kButtonWidth, 4, kButtonWidth, side);
+  cmdReset->setGeometry(12 + 2 * kButtonWidth, 4, side, side);
+  cmdOriginalImage->setGeometry(16 + 2 * kButtonWidth + side, 4, side, side);
+  for (QWidget* control : w_.picDialog->findChildren<QWidget*>()) control->installEventFilter(this);
+  FitDialog();
   cmdReset->setToolTip(QStringLiteral("Undo the preview"));
   cmdOriginalImage->setToolTip(QStringLiteral("Back to the image as read"));
   shell::subAttachButtonPicture(cmdReset, shell::Picture::IconReset);
@@ -261,6 +320,7 @@ void EditMode::eb_ItemClick(const QString& groupKey, const QString& itemKey) {
   if (groupKey.toLower() != velmora::kSpecialGroupKey.toLower()) return;
   ShowPanelOf(itemKey);
   subResetTaskOptions();
+  FitDialog();
 }
 
 void EditMode::ShowPanelOf(const QString& itemKey) {

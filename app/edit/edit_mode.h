@@ -78,7 +78,10 @@ class EditMode : public QObject {
   QWidget* Panel(int taskId) const;
 
  private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void subSetupTaskPane();
+  int DialogWidth() const;
+  void FitDialog();
   void BuildButtonRow();
   void EnterEditMode();
   void LeaveEditMode();
@@ -93,6 +96,8 @@ class EditMode : public QObject {
   velmora::ITaskPane* pane_;
   TaskPanels* panels_;
   TaskBasket* basket_;
+  QWidget* sharedArea_ = nullptr;
+  bool fitting_ = false;
 };
 
 }  // namespace edit

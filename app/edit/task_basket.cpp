@@ -66,15 +66,15 @@ TaskBasket::TaskBasket(EditMode& edit, shell::MainWindow& window, browse::Viewer
   lvEditPreview = new QTreeWidget(edit_.picEditPreview);
   lvEditPreview->setHeaderLabels({QStringLiteral("Confirmed Tasks")});
   lvEditPreview->setRootIsDecorated(false);
-  lvEditPreview->setGeometry(2, 2, 168, 120);
+  lvEditPreview->setGeometry(2, 2, edit_.picEditPreview->width() - 4, 84);
   for (int i = 0; i < 4; ++i) {
     cmdEditPreview[i] = new QPushButton(edit_.picEditPreview);
-    cmdEditPreview[i]->setGeometry(2 + i * 30, 126, 26, 26);
+    cmdEditPreview[i]->setGeometry(2 + i * 30, 90, 26, 26);
     cmdEditPreview[i]->setToolTip(QString::fromLatin1(kPreviewTips[i]));
     shell::subAttachButtonPicture(cmdEditPreview[i], kPreviewPictures[i]);
     connect(cmdEditPreview[i], &QPushButton::clicked, this, [this, i] { cmdEditPreview_Click(i); });
   }
-  edit_.picEditPreview->setMinimumHeight(156);
+  edit_.picEditPreview->setMinimumHeight(120);
   connect(lvEditPreview, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* item) { lvEditPreview_ItemClick(item); });
   connect(w_.lvEdit, &QTreeWidget::itemClicked, this,

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "app/browse/picture_loader.h"
 #include "app/browse/viewer/viewer_mouse.h"
 #include "app/edit/edit_state.h"
+#include "app/edit/task_pictures.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/errors.h"
 #include "app/shell/main_window.h"
@@ -34,7 +36,6 @@ using pictavo::ax::ImageBoxProxy;
 
 namespace {
 
-constexpr int kWidth = 172;
 constexpr int16_t kMinusKey = 45;
 constexpr int kRowH = 24;
 
@@ -70,7 +71,7 @@ int CaptionWidth(const QWidget* widget) {
 // corner over its whole width.
 class Column {
  public:
-  explicit Column(QWidget* panel) : panel_(panel), left_(4), width_(kWidth - 8), y_(4) {}
+  explicit Column(QWidget* panel) : panel_(panel), left_(4), width_(panel->width() - 8), y_(4) {}
   static Column Inside(QWidget* group) { return Column(group, 0, group->width(), 0); }
 
   // A caption wider than the column keeps its place's right edge and grows to the left, as far
@@ -117,8 +118,39 @@ class Column {
     }
     y_ += height + 2;
   }
+  // A caption and the value it names: the caption as wide as it needs, the value the rest.
+  void Pair(QWidget* caption, QWidget* value, int height = kRowH) {
+    const int needed = CaptionWidth(caption) + 2;
+    caption->setParent(panel_);
+    value->setParent(panel_);
+    caption->setGeometry(left_, y_, needed, height);
+    value->setGeometry(left_ + needed + 2, y_, width_ - needed - 2, height);
+    y_ += height + 2;
+  }
+  // A row of controls side by side, each as wide as given; 0 is its caption's width and the
+  // last control takes what is left.
+  void Line(const std::vector<std::pair<QWidget*, int>>& widgets, int height = kRowH) {
+    int x = left_;
+    for (size_t i = 0; i < widgets.size(); ++i) {
+      auto [widget, width] = widgets[i];
+      if (width == 0) width = CaptionWidth(widget) + 2;
+      if (i + 1 == widgets.size()) width = left_ + width_ - x;
+      widget->setParent(panel_);
+      widget->setGeometry(x, y_, width, height);
+      x += width + 2;
+    }
+    y_ += height + 2;
+  }
   QWidget* Group(int height) { return Add(new QWidget, height); }
+  // A group in the place of `other`, shown instead of it; the column goes on below the taller.
+  QWidget* GroupInPlaceOf(const QWidget* other, int height) {
+    auto* group = new QWidget(panel_);
+    group->setGeometry(other->x(), other->y(), other->width(), height);
+    y_ = std::max(y_, group->geometry().bottom() + 1 + 2);
+    return group;
+  }
   QWidget* Panel() const { return panel_; }
+  int Width() const { return width_; }
 
  private:
   Column(QWidget* panel, int left, int width, int top)
@@ -129,6 +161,17 @@ class Column {
   int width_;
   int y_;
 };
+
+// A picture of the Frame, Mask and Shadow choices: four side by side fill a row, in the
+// proportions of a photo.
+QSize ChoicePictureSize(int rowWidth) {
+  const int side = rowWidth / 4 - 10;
+  return {side, side * 3 / 4};
+}
+// Two rows of them.
+int PictureChoicesHeight(int rowWidth) {
+  return 2 * (ChoicePictureSize(rowWidth).height() + 8 + 2);
+}
 
 QButtonGroup* Options(Column& column, const QStringList& captions, bool sideBySide = false) {
   auto* group = new QButtonGroup(column.Panel());
@@ -258,12 +301,21 @@ static void SpinBox(QLineEdit* box, QScrollBar* spin, Range range, int16_t extra
   });
 }
 
+// A slider below its caption and value, or beside them on one row.
 static QSlider* ValueSlider(Column& column, int minimum, int maximum, int page, QLabel*& label,
-                            const QString& caption, const std::function<void()>& changed) {
+                            const QString& caption, const std::function<void()>& changed,
+                            bool beside = false) {
   auto* title = new QLabel(caption);
   label = new QLabel;
-  column.Row({title, label});
-  auto* slider = column.Add(new QSlider(Qt::Horizontal));
+  auto* slider = new QSlider(Qt::Horizontal);
+  if (beside) {
+    column.Line({{title, 0},
+                 {label, label->fontMetrics().horizontalAdvance(Whole(maximum)) + 6},
+                 {slider, 0}});
+  } else {
+    column.Row({title, label});
+    column.Add(slider);
+  }
   slider->setRange(minimum, maximum);
   slider->setPageStep(page);
   QObject::connect(slider, &QSlider::sliderMoved, label,
@@ -276,24 +328,27 @@ static QSlider* ValueSlider(Column& column, int minimum, int maximum, int page, 
 }
 
 void TaskPanels::BuildShared(QWidget* area) {
+  const int width = area->width();
   FrameBackColor = new QWidget(area);
-  FrameBackColor->setGeometry(0, 0, kWidth, kRowH + 4);
+  FrameBackColor->setGeometry(0, 0, width, kRowH + 6);
   auto* backLabel = new QLabel(QStringLiteral("Back Color"), FrameBackColor);
-  backLabel->setGeometry(4, 2, 70, kRowH);
   picCropBackColor = new QPushButton(FrameBackColor);
-  picCropBackColor->setGeometry(76, 2, 40, kRowH);
   chkCropBackColor = new QCheckBox(QStringLiteral("Pick"), FrameBackColor);
-  chkCropBackColor->setGeometry(118, 2, kWidth - 120, kRowH);
+  Column back(FrameBackColor);
+  back.Row({backLabel, picCropBackColor, chkCropBackColor});
   SetColour(picCropBackColor, 0);
   picLocation = new QWidget(area);
-  picLocation->setGeometry(0, kRowH + 6, kWidth, 2 * kRowH);
-  chkSelectLocation = new QCheckBox(QStringLiteral("Select a co-ordinate"), picLocation);
-  chkSelectLocation->setGeometry(4, 0, kWidth - 8, kRowH);
-  lblSelectLocation = new QLabel(picLocation);
-  lblSelectLocation->setGeometry(24, kRowH, kWidth - 28, kRowH);
+  picLocation->setGeometry(0, 0, width, kRowH + 6);
+  chkSelectLocation = new QCheckBox(QStringLiteral("Select a co-ordinate"));
+  lblSelectLocation = new QLabel;
+  Column(picLocation).Pair(chkSelectLocation, lblSelectLocation);
   FrameBackColor->hide();
   picLocation->hide();
   ChooseColourOnClick(picCropBackColor);
+}
+
+void TaskPanels::ArrangeSharedControls() {
+  picLocation->move(0, FrameBackColor->isHidden() ? 0 : FrameBackColor->geometry().bottom() + 1);
 }
 
 // A colour button opens the colour chooser; a cancelled chooser changes nothing.
@@ -351,11 +406,10 @@ void TaskPanels::BuildFlipRotateResize() {
     r.Row({new QLabel(QStringLiteral("Width")), txtResizeWidth});
     r.Row({new QLabel(QStringLiteral("Height")), txtResizeHeight});
     chkResizeRatio = r.Add(new QCheckBox(QStringLiteral("Retain Ratio")));
-    FrameScale = c.Group(kRowH + 6);
+    FrameScale = c.GroupInPlaceOf(frameResize, kRowH + 6);
     Column s = Column::Inside(FrameScale);
     txtScale = new QLineEdit;
     s.Row({new QLabel(QStringLiteral("Enter percentage")), txtScale});
-    FrameScale->move(frameResize->pos());  // the two frames share their place
     chkResizeResample = c.Add(new QCheckBox(QStringLiteral("Resample")));
     for (QLineEdit* box : {txtResizeWidth, txtResizeHeight})
       NumericBox(box, shell::kNoExtraKey, {}, nullptr, nullptr);
@@ -444,16 +498,15 @@ void TaskPanels::BuildCrop() {
   cmbCrop = new QComboBox;
   cmbCrop->addItems({QStringLiteral("Rectangle"), QStringLiteral("Ellipse")});
   f.Row({new QLabel(QStringLiteral("Select type")), cmbCrop});
-  frameCropMouse = c.Group(5 * (kRowH + 2));
-  frameCropMouse->move(frameCropFixed->pos());
+  frameCropMouse = c.GroupInPlaceOf(frameCropFixed, 5 * (kRowH + 2));
   Column m = Column::Inside(frameCropMouse);
   m.Label(QStringLiteral("Click the button below and select the crop region from the image."),
           2 * kRowH);
   chkCropMouse = m.Add(new QCheckBox(QStringLiteral("Select region")));
   lblSelectRegionStart = new QLabel;
   lblSelectRegionEnd = new QLabel;
-  m.Row({new QLabel(QStringLiteral("Starting:")), lblSelectRegionStart});
-  m.Row({new QLabel(QStringLiteral("Ending:")), lblSelectRegionEnd});
+  m.Pair(new QLabel(QStringLiteral("Starting:")), lblSelectRegionStart);
+  m.Pair(new QLabel(QStringLiteral("Ending:")), lblSelectRegionEnd);
   // The boxes hold image pixels: each is kept inside the image.
   const auto imageSize = [this](bool width) {
     ImageBoxProxy box(w_.ibMain->Dispatch());
@@ -492,21 +545,24 @@ void TaskPanels::BuildCrop() {
 
 void TaskPanels::BuildWatermark() {
   Column c(Panel(kWatermark));
-  cmdSelectMerge = c.Add(new QPushButton(QStringLiteral("Select Image")));
+  cmdSelectMerge = new QPushButton(QStringLiteral("Select Image"));
+  lblWatermarkResolution = new QLabel;
+  lblWatermarkResolution->setAlignment(Qt::AlignCenter);
+  c.Row({cmdSelectMerge, lblWatermarkResolution});
   picWatermarkImageContainer = c.Group(80);
   picWatermarkImage = new QLabel(picWatermarkImageContainer);
-  lblWatermarkResolution = c.Add(new QLabel);
-  lblWatermarkResolution->setAlignment(Qt::AlignCenter);
   w_.cboMergeStyle->show();
   c.Row({new QLabel(QStringLiteral("Style:")), w_.cboMergeStyle});
-  sldWatermarkTransparency = ValueSlider(c, 0, 100, 5, lblWatermarkTransparency,
-                                         QStringLiteral("Transparency:"), [this] { Changed(); });
-  chkWatermarkTransparent = c.Add(new QCheckBox(QStringLiteral("Transparent")));
-  picTransparentOptions = c.Group(kRowH);
+  sldWatermarkTransparency = ValueSlider(
+      c, 0, 100, 5, lblWatermarkTransparency, QStringLiteral("Transparency:"),
+      [this] { Changed(); }, true);
+  chkWatermarkTransparent = new QCheckBox(QStringLiteral("Transparent"));
+  picTransparentOptions = new QWidget;
+  c.Line({{chkWatermarkTransparent, 0}, {picTransparentOptions, 0}});
   picWatermarkTransparentColor = new QPushButton(picTransparentOptions);
-  picWatermarkTransparentColor->setGeometry(0, 0, 40, kRowH);
   chkWatermarkTransparentColor = new QCheckBox(QStringLiteral("Pick"), picTransparentOptions);
-  chkWatermarkTransparentColor->setGeometry(46, 0, 100, kRowH);
+  Column::Inside(picTransparentOptions)
+      .Line({{picWatermarkTransparentColor, 40}, {chkWatermarkTransparentColor, 0}});
   SetColour(picWatermarkTransparentColor, 0);
   connect(cmdSelectMerge, &QPushButton::clicked, this, [this] { cmdSelectMerge_Click(); });
   connect(chkWatermarkTransparentColor, &QCheckBox::toggled, this, [this](bool on) {
@@ -562,15 +618,14 @@ void TaskPanels::cmdSelectMerge_Click() {
   subLoadWatermarkImage(mstrWatermarkFile);
 }
 
+// A path that gives no picture (none, a file gone or no picture) leaves the box empty: the
+// picture shown is always the one of the path the options hold.
 void TaskPanels::subLoadWatermarkImage(const QString& path) {
-  if (path.isEmpty()) return;
+  mstrWatermarkFile = path;
   int32_t width = 0, height = 0;
   const QImage picture =
       browse::LoadPic(path, browse::ScaleMode(2), picWatermarkImageContainer->width(),
                       picWatermarkImageContainer->height(), 0xFFFFFF, width, height);
-  // A picture that cannot be loaded keeps the previous one; LoadPic has said why.
-  if (picture.isNull()) return;
-  mstrWatermarkFile = path;
   picWatermarkImage->setPixmap(QPixmap::fromImage(picture));
   picWatermarkImage->resize(picture.size());
   picWatermarkImage->setProperty("Tag", path);
@@ -593,26 +648,28 @@ void TaskPanels::BuildText() {
   chkTextBold = new QCheckBox(QStringLiteral("B"));
   chkTextItalic = new QCheckBox(QStringLiteral("I"));
   chkTextUnderline = new QCheckBox(QStringLiteral("U"));
-  c.Row({chkTextBold, chkTextItalic, chkTextUnderline});
   cmdTextColor = new QPushButton;
   cmdTextBackground = new QPushButton;
-  c.Row({new QLabel(QStringLiteral("Color")), cmdTextColor, cmdTextBackground});
+  c.Row({chkTextBold, chkTextItalic, chkTextUnderline, new QLabel(QStringLiteral("Color")),
+         cmdTextColor, cmdTextBackground});
   chkTransparent = c.Add(new QCheckBox(QStringLiteral("Transparent background")));
-  chkAntiAlias = c.Add(new QCheckBox(QStringLiteral("Anti-Alias")));
+  chkAntiAlias = new QCheckBox(QStringLiteral("Anti-Alias"));
   w_.cboPosition->show();
   w_.ComboFilter->show();
-  c.Row({new QLabel(QStringLiteral("Position")), w_.cboPosition});
-  c.Row({new QLabel(QStringLiteral("Filter")), w_.ComboFilter});
+  c.Pair(new QLabel(QStringLiteral("Position")), w_.cboPosition);
+  // The filter and "Anti-Alias" share a row.
+  auto* filterLabel = new QLabel(QStringLiteral("Filter"));
+  c.Line({{filterLabel, 0},
+          {w_.ComboFilter, c.Width() - CaptionWidth(filterLabel) - CaptionWidth(chkAntiAlias) - 8},
+          {chkAntiAlias, 0}});
   picTextOrientation = c.Group(kRowH);
   Column o = Column::Inside(picTextOrientation);
   OptTextOrientation = Options(o, {QStringLiteral("Horizontal"), QStringLiteral("Vertical")}, true);
-  // Three captions side by side are wider than the panel: the choices stand one below another.
-  picTextAlignment = c.Group(3 * (kRowH + 2));
+  picTextAlignment = c.Group(kRowH);
   Column a = Column::Inside(picTextAlignment);
   OptTextAlignment =
-      Options(a, {QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right")});
-  picTextOrientationCustom = c.Group(kRowH);
-  picTextOrientationCustom->move(picTextOrientation->pos());
+      Options(a, {QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right")}, true);
+  picTextOrientationCustom = c.GroupInPlaceOf(picTextOrientation, kRowH);
   txtTextAngle = new QLineEdit(picTextOrientationCustom);
   auto* angleLabel = new QLabel(QStringLiteral("Aº"), picTextOrientationCustom);
   angleLabel->setGeometry(0, 0, 30, kRowH);
@@ -682,16 +739,25 @@ void TaskPanels::BuildCanvasFrameMaskShadow() {
                  [box] { shell::subClampControlValue(box, 0, 800); });
     }
   }
-  const auto pictureOptions = [&](Column& c, int offset) {
+  // Eight pictures in two rows of four; each choice tells its number as tool tip. `offset` is
+  // what mintTaskPicture adds to the chosen index.
+  const auto pictureOptions = [&](Column& c, int offset,
+                                  const std::function<QPixmap(int, const QSize&)>& picture) {
     auto* group = new QButtonGroup(c.Panel());
+    const QSize size = ChoicePictureSize(c.Width());
     for (int row = 0; row < 2; ++row) {
-      std::vector<QRadioButton*> options;
+      std::vector<QWidget*> options;
       for (int i = 0; i < 4; ++i) {
-        auto* option = new QRadioButton(Whole(row * 4 + i + 1));
-        group->addButton(option, row * 4 + i);
+        const int index = row * 4 + i;
+        auto* option = new QToolButton;
+        option->setCheckable(true);
+        option->setToolTip(Whole(index + 1));
+        option->setIconSize(size);
+        option->setIcon(picture(index, size));
+        group->addButton(option, index);
         options.push_back(option);
       }
-      c.Row({options[0], options[1], options[2], options[3]});
+      c.Row(options, size.height() + 8);
     }
     connect(group, &QButtonGroup::idToggled, this, [this, offset](int id, bool on) {
       if (!on) return;
@@ -700,17 +766,21 @@ void TaskPanels::BuildCanvasFrameMaskShadow() {
     });
     return group;
   };
+  const auto frame = [](int index, const QSize& size) { return FrameChoicePicture(index, size); };
+  const auto shadow = [](int index, const QSize& size) {
+    return FrameChoicePicture(index + tasks::kShadowSetOffset, size);
+  };
+  const auto mask = [](int index, const QSize& size) { return MaskChoicePicture(index, size); };
   {
     Column c(Panel(kFrame));
     c.Label(QStringLiteral("Select a frame style"));
     OptFrameStyle = Options(c, {QStringLiteral("Image"), QStringLiteral("Color")}, true);
-    picFrameImage = c.Group(3 * (kRowH + 2));
+    picFrameImage = c.Group(PictureChoicesHeight(c.Width()) + kRowH + 2);
     Column i = Column::Inside(picFrameImage);
-    OptFrameImage = pictureOptions(i, 0);
+    OptFrameImage = pictureOptions(i, 0, frame);
     chkFrameImageResizeCanvas = i.Add(new QCheckBox(QStringLiteral("Use canvas space")));
     connect(chkFrameImageResizeCanvas, &QCheckBox::toggled, this, changed);
-    picFrameColor = c.Group(kRowH);
-    picFrameColor->move(picFrameImage->pos());
+    picFrameColor = c.GroupInPlaceOf(picFrameImage, kRowH);
     txtFrameSize = new QLineEdit(picFrameColor);
     auto* sizeLabel = new QLabel(QStringLiteral("Frame Size"), picFrameColor);
     sizeLabel->setGeometry(0, 0, 80, kRowH);
@@ -730,14 +800,14 @@ void TaskPanels::BuildCanvasFrameMaskShadow() {
   }
   {
     Column c(Panel(kMask));
-    OptMask = pictureOptions(c, 0);
+    OptMask = pictureOptions(c, 0, mask);
     sldMask = ValueSlider(c, 0, 100, 5, lblMask, QStringLiteral("Level:"), changed);
     chkMaskTransparent = c.Add(new QCheckBox(QStringLiteral("Transparent")));
     connect(chkMaskTransparent, &QCheckBox::toggled, this, changed);
   }
   {
     Column c(Panel(kShadow));
-    OptShadow = pictureOptions(c, tasks::kShadowSetOffset);
+    OptShadow = pictureOptions(c, tasks::kShadowSetOffset, shadow);
   }
   {
     Column c(Panel(kRedEye));

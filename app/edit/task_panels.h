@@ -45,6 +45,8 @@ class TaskPanels : public QObject {
   void cmdSelectMerge_Click();
   // Hides the shared groups and clears the mouse's boxes (steps of subResetTaskOptions).
   void ResetSharedControls();
+  // Stacks the shown shared groups from the top of their area.
+  void ArrangeSharedControls();
 
   // Shared groups.
   QWidget* FrameBackColor;

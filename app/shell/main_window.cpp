@@ -901,6 +901,12 @@ void MainWindow::LayOutViewPane(Arrangement arrangement) {
 // Edit mode and a hidden metadata pane give the view pane a place of its own above the panes
 // that stay bound; beside the metadata pane the divider places it.
 void MainWindow::PlaceViewPane(Arrangement arrangement) {
+  // The panes that edit mode covers are hidden under it, so that none of them keeps the focus
+  // and acts on a key the user cannot see it take.
+  const bool browsing = arrangement != Arrangement::Edit;
+  picBrowse->setVisible(browsing);
+  splLeft->setVisible(browsing);
+  if (!browsing) PicMetadata->hide();
   switch (arrangement) {
     case Arrangement::Edit:
       splRight->setGeometry(0, 0, splMain->width(), splMain->height());

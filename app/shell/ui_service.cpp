@@ -1,6 +1,7 @@
 #include "app/shell/ui_service.h"
 
 #include <QDesktopServices>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -21,20 +22,34 @@ QMessageBox::Icon ToBoxIcon(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// What a window manager's title bar takes beside the title: the window's icon and its buttons.
+constexpr int kTitleBarRoom = 120;
+
+// A message box sizes itself to its text; one with a short text would be narrower than its
+// title, which the window manager then cuts off. The box is made as wide as the title needs.
+int ShowBox(MessageIcon icon, const QString& caption, const QString& text,
+            QMessageBox::StandardButtons buttons) {
+  QMessageBox box(ToBoxIcon(icon), caption, text, buttons);
+  QFont title = box.font();
+  title.setBold(true);
+  const int width = QFontMetrics(title).horizontalAdvance(caption) + kTitleBarRoom;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  return box.exec();
+}
+
 class DesktopUi final : public UiService {
  public:
   void Message(const QString& text, const QString& caption, MessageIcon icon) override {
-    QMessageBox box(ToBoxIcon(icon), caption, text, QMessageBox::Ok);
-    box.exec();
+    ShowBox(icon, caption, text, QMessageBox::Ok);
   }
   bool Ask(const QString& text, const QString& caption, MessageIcon icon) override {
-    QMessageBox box(ToBoxIcon(icon), caption, text, QMessageBox::Ok | QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok;
+    return ShowBox(icon, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
   }
   Answer AskYesNoCancel(const QString& text, const QString& caption, MessageIcon icon) override {
-    QMessageBox box(ToBoxIcon(icon), caption, text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    switch (box.exec()) {
+    switch (
+        ShowBox(icon, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
       case QMessageBox::Yes:
         return Answer::Yes;
       case QMessageBox::No:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/tasks/bitmap_merge.h"
 #include "app/tasks/task_artwork.h"
@@ -87,42 +88,55 @@ void subGetAnchorPosition(uint8_t orientation, int16_t anchor, ImageBoxProxy& bo
   AnchorPosition(orientation, anchor, metrics, x, y);
 }
 
-void subDrawFrame(ImageBoxProxy& box, int16_t set, uint8_t enlarge, bool withExtraPieces) {
+std::vector<TilePlace> FrameTilePlaces(int16_t set, int32_t W, int32_t H, bool withExtraPieces) {
   const auto& tiles = FrameSet(set);
   const Size T = SizeOf(tiles[pTop_left]), TM = SizeOf(tiles[pTop_middle]),
              TR = SizeOf(tiles[pTop_right]), L = SizeOf(tiles[pleft]), R = SizeOf(tiles[pRight]),
              BL = SizeOf(tiles[pBottom_left]);
-  if (enlarge == 1)
-    box.Crop(-L.w, -T.h, R.w + box.get_ImageWidth() - 2, BL.h + box.get_ImageHeight() - 2);
-  const int32_t W = box.get_ImageWidth(), H = box.get_ImageHeight();
-  box.put_MergeStyle(pictavo::ax::TxWMStyle{1});  // wmSingle
+  std::vector<TilePlace> places;
+  const auto place = [&places](const plat::TBitmap& picture, int32_t left, int32_t top) {
+    places.push_back({&picture, left, top});
+  };
 
-  MergeAt(box, tiles[pTop_left], 0, 0);
-  for (int32_t x = T.w; x < W; x += TM.w) MergeAt(box, tiles[pTop_middle], x, 0);
-  MergeAt(box, tiles[pTop_right], W - TR.w, 0);
+  place(tiles[pTop_left], 0, 0);
+  for (int32_t x = T.w; x < W; x += TM.w) place(tiles[pTop_middle], x, 0);
+  place(tiles[pTop_right], W - TR.w, 0);
 
   const auto& pieces = Artwork().ExtraPieces;
   const Size piece = SizeOf(pieces[left_top]);
   int32_t y = T.h;
   if (withExtraPieces) {
-    MergeAt(box, pieces[left_top], 0, y);
-    MergeAt(box, pieces[right_top], W - piece.w, y);
+    place(pieces[left_top], 0, y);
+    place(pieces[right_top], W - piece.w, y);
     y += piece.h;
   }
   for (; y < H; y += L.h) {
-    MergeAt(box, tiles[pleft], 0, y);
-    MergeAt(box, tiles[pRight], W - R.w, y);
+    place(tiles[pleft], 0, y);
+    place(tiles[pRight], W - R.w, y);
   }
   if (withExtraPieces) {
     const int32_t above = H - (T.h + piece.h);
-    MergeAt(box, pieces[left_bottom], 0, above);
-    MergeAt(box, pieces[right_bottom], W - SizeOf(pieces[right_bottom]).w, above);
+    place(pieces[left_bottom], 0, above);
+    place(pieces[right_bottom], W - SizeOf(pieces[right_bottom]).w, above);
   }
 
   const int32_t bottom = H - BL.h;
-  MergeAt(box, tiles[pBottom_left], 0, bottom);
-  for (int32_t x = T.w; x < W; x += TM.w) MergeAt(box, tiles[pBottom_middle], x, bottom);
-  MergeAt(box, tiles[pBottom_right], W - TR.w, bottom);
+  place(tiles[pBottom_left], 0, bottom);
+  for (int32_t x = T.w; x < W; x += TM.w) place(tiles[pBottom_middle], x, bottom);
+  place(tiles[pBottom_right], W - TR.w, bottom);
+  return places;
+}
+
+void subDrawFrame(ImageBoxProxy& box, int16_t set, uint8_t enlarge, bool withExtraPieces) {
+  const auto& tiles = FrameSet(set);
+  if (enlarge == 1)
+    box.Crop(-tiles[pleft].Width(), -tiles[pTop_left].Height(),
+             tiles[pRight].Width() + box.get_ImageWidth() - 2,
+             tiles[pBottom_left].Height() + box.get_ImageHeight() - 2);
+  const int32_t W = box.get_ImageWidth(), H = box.get_ImageHeight();
+  box.put_MergeStyle(pictavo::ax::TxWMStyle{1});  // wmSingle
+  for (const TilePlace& place : FrameTilePlaces(set, W, H, withExtraPieces))
+    MergeAt(box, *place.picture, place.left, place.top);
 }
 
 }  // namespace tasks

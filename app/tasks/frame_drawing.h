@@ -3,8 +3,10 @@
 // the replay and the task preview both draw through these.
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "control/activex/imagebox_interface.h"
+#include "platform/graphics/bitmap.h"
 
 namespace tasks {
 
@@ -26,6 +28,17 @@ void AnchorPosition(uint8_t orientation, int16_t anchor, const AnchorMetrics& me
 // AnchorPosition with the metrics of box and text.
 void subGetAnchorPosition(uint8_t orientation, int16_t anchor, pictavo::ax::ImageBoxProxy& box,
                           const QString& text, int32_t& x, int32_t& y);
+
+// One tile of a frame and where its top-left corner goes.
+struct TilePlace {
+  const plat::TBitmap* picture;  // one of the artwork's pictures
+  int32_t left, top;
+};
+
+// Where the tiles of frame picture set `set` (0 to 15) go, in drawing order, on an image of
+// W x H pixels; set 4 adds its four extra pieces where withExtraPieces is true. A set outside
+// 0 to 15 raises AppError 340.
+std::vector<TilePlace> FrameTilePlaces(int16_t set, int32_t W, int32_t H, bool withExtraPieces);
 
 // Draws frame picture set `set` (0 to 15) around the image. enlarge 1 first adds a border the
 // frame covers, filled with the control's BGColor; any other value draws over the image. Set 4

@@ -2,11 +2,14 @@
 // captions, snapshot, the replay of the recorded tasks), choosing a task in the pane and the
 // question about an unconfirmed preview. ImageMagick writes the fixtures.
 #include "edit_fixture.h"
+#include "pane_fit.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QToolButton>
 
 namespace {
 
@@ -397,9 +400,102 @@ TEST_F(PanelTest, WatermarkPictureAndItsSize) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("not a picture");
   file.close();
-  P().subLoadWatermarkImage(broken);
-  EXPECT_EQ(P().mstrWatermarkFile, picture);
-  EXPECT_EQ(P().lblWatermarkResolution->text(), QString::fromLatin1(size, int(got)));
+  // A file that is no picture, and no file at all, clear the picture; the panel and the options
+  // it stores hold the path that was asked for, and the options count as changed.
+  for (const QString& path : {broken, QString()}) {
+    SCOPED_TRACE(path.toStdString());
+    P().subLoadWatermarkImage(picture);
+    viewer_->Mouse().mbTaskOptionsChanged = false;
+    edit_->subEnableTaskButtons(false);
+    P().subLoadWatermarkImage(path);
+    EXPECT_TRUE(P().picWatermarkImage->pixmap().isNull());
+    EXPECT_EQ(P().lblWatermarkResolution->text(), QStringLiteral("0 x 0"));
+    EXPECT_EQ(P().mstrWatermarkFile, path);
+    edit_->Panels().subReadTaskOptions();
+    EXPECT_EQ(shell::gSetup.TaskOptions.Watermark.ImageFile, path);
+    EXPECT_TRUE(viewer_->Mouse().mbTaskOptionsChanged);
+    EXPECT_TRUE(edit_->cmdApply->isEnabled());
+  }
+}
+
+// The mean colour of a picture's pixels.
+QColor MeanColour(const QImage& picture) {
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+  int64_t r = 0, g = 0, b = 0;
+  for (int y = 0; y < rgb.height(); ++y)
+    for (int x = 0; x < rgb.width(); ++x) {
+      const QRgb p = rgb.pixel(x, y);
+      r += qRed(p), g += qGreen(p), b += qBlue(p);
+    }
+  const int64_t n = std::max<int64_t>(int64_t{rgb.width()} * rgb.height(), 1);
+  return QColor(int(r / n), int(g / n), int(b / n));
+}
+
+int ColourDistance(const QColor& a, const QColor& b) {
+  return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                   std::abs(a.blue() - b.blue())});
+}
+
+// The artwork as ImageMagick reads it and scales it to `size`.
+QImage ArtworkScaledByImageMagick(const QString& name, const QSize& size, const QString& dir) {
+  const QString out =
+      dir + QStringLiteral("/%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+  const std::string command = "convert '" VELMORA_SOURCE_DIR "/app/tasks/artwork/" +
+                              name.toStdString() + ".png' -resize " + std::to_string(size.width()) +
+                              "x" + std::to_string(size.height()) + "! '" + out.toStdString() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return QImage(out);
+}
+
+// The Frame, Mask and Shadow panels offer their eight pictures, not numbers: each choice shows
+// its frame (its corner tile at the corner, the image's place inside), its mask or its shadow,
+// and tells its number as tool tip.
+TEST_F(PanelTest, PictureChoicesShowTheirPictures) {
+  struct Case {
+    const char* task;
+    QButtonGroup* group;
+    int frameSet;  // -1: the masks
+  };
+  for (const Case& c : {Case{"Frame", P().OptFrameImage, 0}, Case{"Mask", P().OptMask, -1},
+                        Case{"Shadow", P().OptShadow, 8}}) {
+    Choose(c.task);
+    std::vector<QImage> shown;
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(std::string(c.task) + " " + std::to_string(i));
+      auto* choice = qobject_cast<QToolButton*>(c.group->button(i));
+      ASSERT_NE(choice, nullptr);
+      EXPECT_TRUE(choice->text().isEmpty() || choice->toolButtonStyle() == Qt::ToolButtonIconOnly);
+      EXPECT_EQ(choice->toolTip(), QString::number(i + 1));
+      EXPECT_TRUE(choice->isVisibleTo(window_.get()));
+      const QImage picture = choice->icon().pixmap(choice->iconSize()).toImage();
+      ASSERT_FALSE(picture.isNull());
+      EXPECT_GE(choice->width(), choice->iconSize().width());
+      EXPECT_GE(choice->height(), choice->iconSize().height());
+      if (c.frameSet < 0) {
+        const QImage mask = ArtworkScaledByImageMagick(QStringLiteral("Mask_%1").arg(i),
+                                                       picture.size(), dir_.path());
+        ASSERT_FALSE(mask.isNull());
+        // Dark where the mask is dark, light where it is light.
+        int agree = 0;
+        for (int y = 0; y < mask.height(); ++y)
+          for (int x = 0; x < mask.width(); ++x)
+            agree += (qGray(mask.pixel(x, y)) < 128) == (qGray(picture.pixel(x, y)) < 128);
+        EXPECT_GT(agree, mask.width() * mask.height() * 95 / 100);
+      } else {
+        const QImage corner(VELMORA_SOURCE_DIR "/app/tasks/artwork/" +
+                            QStringLiteral("pTop_left_%1.png").arg(c.frameSet + i));
+        ASSERT_FALSE(corner.isNull());
+        EXPECT_LT(ColourDistance(MeanColour(picture.copy(0, 0, 3, 3)), MeanColour(corner)), 48);
+        // The image's place in the middle is left plain.
+        const QRect middle(picture.width() / 2 - 1, picture.height() / 2 - 1, 3, 3);
+        EXPECT_EQ(ColourDistance(MeanColour(picture.copy(middle)), Qt::white), 0);
+      }
+      for (const QImage& other : shown) EXPECT_NE(other, picture);
+      shown.push_back(picture);
+    }
+    c.group->button(5)->click();
+    EXPECT_EQ(P().mintTaskPicture, 5 + std::max(c.frameSet, 0));
+  }
 }
 
 TEST_F(PanelTest, PickingTheWatermarksTransparentColour) {
@@ -448,24 +544,6 @@ TEST_F(PanelTest, GroupsShownByTheirChoices) {
   EXPECT_EQ(shell::gSetup.TaskOptions.Shadow.Index, 2);
 }
 
-// Why a captioned widget would cut its caption off; empty when it shows it whole.
-std::string Clipped(const QWidget* widget) {
-  const QString name = widget->metaObject()->className();
-  if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-    if (label->text().isEmpty() || !label->pixmap().isNull()) return {};
-    const int room = label->contentsRect().width() - 2 * std::max(label->margin(), 0);
-    const bool fits = label->wordWrap()
-                          ? label->heightForWidth(label->width()) <= label->height()
-                          : label->fontMetrics().horizontalAdvance(label->text()) <= room;
-    return fits ? std::string() : "label \"" + label->text().toStdString() + "\"";
-  }
-  const auto* button = qobject_cast<const QAbstractButton*>(widget);
-  if (!button || button->text().isEmpty() || qobject_cast<const QPushButton*>(widget)) return {};
-  if (button->sizeHint().width() <= button->width()) return {};
-  return name.toStdString() + " \"" + button->text().toStdString() + "\" needs " +
-         std::to_string(button->sizeHint().width()) + " has " + std::to_string(button->width());
-}
-
 TEST_F(PanelTest, EveryCaptionFitsItsWidgetAndItsPlace) {
   for (const edit::TaskItem& item : edit::kTaskItems) {
     Choose(item.key);
@@ -480,6 +558,63 @@ TEST_F(PanelTest, EveryCaptionFitsItsWidgetAndItsPlace) {
           << widget->y() << " " << widget->width() << "x" << widget->height();
     }
   }
+}
+
+// The client area of a window maximised on a screen of `screen` under a title bar.
+QSize Maximised(const QSize& screen) {
+  return screen - QSize(0, 24);
+}
+
+// Maximised on the common screens every option panel shows whole: the options group's caption
+// within its header, every caption within its control, the panel with its row of buttons and
+// the task basket below it in the pane without scrolling.
+TEST_F(PanelTest, EveryPanelIsWholeInAMaximisedWindow) {
+  for (const QSize screen : {QSize(1280, 960), QSize(1600, 1000)}) {
+    window_->resize(Maximised(screen));
+    QApplication::processEvents();
+    for (const edit::TaskItem& item : edit::kTaskItems) {
+      const std::string what = item.key + (" at " + std::to_string(screen.height()));
+      Choose(item.key);
+      QApplication::processEvents();
+      ASSERT_EQ(TaskPane().ScrollBar()->value(), 0);
+      ExpectHeaderCaptionWhole(TaskPane(), *Group(QStringLiteral("Dialog")));
+      ExpectHeaderCaptionWhole(TaskPane(), *Group(QStringLiteral("Editing")));
+      ExpectControlsWhole(*window_->picDialog, what);
+      ExpectShownWhole(window_->picDialog, TaskPane(), what);
+      for (const QPushButton* button :
+           {edit_->cmdApply, edit_->cmdOK, edit_->cmdReset, edit_->cmdOriginalImage})
+        ExpectShownWhole(button, TaskPane(), what);
+      ExpectShownWhole(edit_->picEditPreview, TaskPane(), what);
+    }
+  }
+}
+
+// Every entry of the panels' lists shows whole when chosen (the font families excepted: their
+// names are the desktop's).
+TEST_F(PanelTest, EveryListEntryShowsWhole) {
+  window_->resize(Maximised(QSize(1280, 960)));
+  for (const char* key : {"Text", "Watermark", "Crop"}) {
+    Choose(key);
+    for (QComboBox* list : window_->picDialog->findChildren<QComboBox*>()) {
+      if (list == window_->ComboFontFamily || !list->isVisibleTo(window_->picDialog)) continue;
+      for (int i = 0; i < list->count(); ++i) {
+        list->setCurrentIndex(i);
+        EXPECT_EQ(Clipped(list), "") << key;
+      }
+    }
+  }
+}
+
+// A crop region's corners far into a large picture still show whole.
+TEST_F(PanelTest, CropCornersShowWhole) {
+  window_->resize(Maximised(QSize(1280, 960)));
+  Choose("Crop");
+  P().optCropSelect->button(0)->setChecked(true);
+  P().chkCropMouse->setChecked(true);
+  emit window_->ImageMouseDown(1, 0, 15000, 10000);
+  emit window_->ImageMouseUp(1, 0, 32000, 32000);
+  EXPECT_EQ(P().lblSelectRegionStart->text(), QStringLiteral("X : 15000 ; Y : 10000"));
+  ExpectControlsWhole(*P().frameCropMouse, "crop by mouse");
 }
 
 // In a small window the pane scrolls as far as the option panel and its buttons reach.
@@ -510,6 +645,41 @@ TEST_F(PanelTest, TheWholeOptionPanelCanBeScrolledIntoTheSmallestWindow) {
     window_->resize(1, 1);
     QApplication::processEvents();
   }
+}
+
+// While edit mode is shown the browse view is out of sight: its keys reach nothing. Enter does
+// not add the file list's row to the basket, an arrow key shows no other file.
+TEST_F(EditModeTest, KeysOfTheBrowseViewDoNothingInEditMode) {
+  // The start-up folder is listed first, so that the listing does not replace the rows below.
+  ASSERT_TRUE(QTest::qWaitFor([this] {
+    return window_->Panel(QStringLiteral("folder"))->text().contains(u"Current Folder");
+  }));
+  ShowPicture();
+  const QString second = dir_.filePath(QStringLiteral("second.png"));
+  ASSERT_EQ(std::system(("convert -size 8x8 xc:green '" + second.toStdString() + "'").c_str()), 0);
+  auto* row = new QTreeWidgetItem(window_->lvFolder, {QStringLiteral("second.png")});
+  row->setData(0, browse::kRowTagRole, second);
+  window_->lvFolder->setCurrentItem(window_->lvFolder->topLevelItem(0));
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  window_->lvFolder->setFocus();
+  ASSERT_TRUE(window_->lvFolder->hasFocus());
+  edit_->CmdPreviewEdit_Click();
+  ASSERT_EQ(edit_->State().glEditMode, 1);
+  QApplication::processEvents();
+  for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Down)}) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : window_.get(), Qt::Key(key));
+    QApplication::processEvents();
+    EXPECT_EQ(window_->lvPages->topLevelItemCount(), 0) << key;
+    EXPECT_EQ(viewer_->View().ShownPath(), path_) << key;
+  }
+  // Back in the explorer view the list takes its keys again.
+  edit_->CmdPreviewEdit_Click();
+  ASSERT_EQ(edit_->State().glEditMode, 0);
+  window_->lvFolder->setFocus();
+  QTest::keyClick(window_->lvFolder, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return window_->lvPages->topLevelItemCount() == 1; }));
 }
 
 TEST_F(PanelTest, MouseResultsReachThePanels) {

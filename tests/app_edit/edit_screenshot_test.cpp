@@ -12,24 +12,10 @@ namespace {
 
 using namespace edit_test;
 
-// Chooses a task as the user does: a left click on its item in the pane.
-void ClickItem(velmora::ucTaskPane& pane, const char* key) {
-  const velmora::BarGroup& tasks = pane.Model().m_SpecialGroup;
-  for (int i = 1; i <= tasks.iItemCount; ++i) {
-    const velmora::BarItem& item = tasks.Items[static_cast<size_t>(i)];
-    if (item.sKey != QLatin1String(key)) continue;
-    const QPoint centre = item.rcItem.ToQRect().center();
-    QTest::mouseMove(&pane, centre);
-    QTest::mouseClick(&pane, Qt::LeftButton, Qt::NoModifier, centre);
-    return;
-  }
-  FAIL() << "no item " << key;
-}
-
 TEST_F(PanelTest, EditArrangementWithTheTextPanel) {
   shell::gSetup.TaskOptions.Text.Text = QStringLiteral("Sample");
   shell::gSetup.TaskOptions.Text.FontIndex = 0;
-  ClickItem(TaskPane(), "Text");
+  ClickItem("Text");
   ExpectWindowMatchesGolden(*window_, VELMORA_SOURCE_DIR "/tests/app_edit/golden/edit_text.png",
                             window_->picView);
 }
@@ -41,14 +27,14 @@ TEST_F(PanelTest, EditArrangementWithTheWatermarkPanel) {
           ("convert -size 160x90 gradient:gold-navy '" + picture.toStdString() + "'").c_str()),
       0);
   shell::gSetup.TaskOptions.Watermark.ImageFile = picture;
-  ClickItem(TaskPane(), "Watermark");
+  ClickItem("Watermark");
   ExpectWindowMatchesGolden(
       *window_, VELMORA_SOURCE_DIR "/tests/app_edit/golden/edit_watermark.png", window_->picView);
 }
 
 TEST_F(PanelTest, EditArrangementWithThreeRecordedTasks) {
   const auto record = [this](const char* key, const std::function<void()>& set) {
-    ClickItem(TaskPane(), key);
+    ClickItem(key);
     set();
     viewer_->Mouse().mbTaskOptionsChanged = true;
     edit_->cmdApply->click();
@@ -76,7 +62,7 @@ TEST_F(PanelTest, EditArrangementInTheMetallicScheme) {
   EXPECT_EQ(TaskPane().Scheme(), QStringLiteral("Metallic"));
   shell::gSetup.TaskOptions.Text.Text = QStringLiteral("Sample");
   shell::gSetup.TaskOptions.Text.FontIndex = 0;
-  ClickItem(TaskPane(), "Text");
+  ClickItem("Text");
   ExpectWindowMatchesGolden(*window_,
                             VELMORA_SOURCE_DIR "/tests/app_edit/golden/edit_text_metallic.png",
                             window_->picView);
