@@ -1,10 +1,12 @@
-// One fireworks tick on a 1920 x 1080 picture (every spark of a burst moved, the clean picture
-// blended back onto the layer), beside Qt's own constant-opacity drawing of the same picture,
-// which is the tick's largest part. The tick must stay well inside its 10 ms period.
+// One fireworks tick on a 1920 x 1080 picture (every spark of a burst moved, the rows the sparks
+// touched blended back onto the layer), the tick of a cross-fade (every row blended), and Qt's own
+// constant-opacity drawing of the same picture beside them. The tick must stay well inside its
+// 10 ms period.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
+#include <chrono>
 
 #include "app/output/players/fireworks/fireworks_engine.h"
 
@@ -37,6 +39,25 @@ void BM_FireworksTick_Ours(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FireworksTick_Ours)->Unit(benchmark::kMillisecond);
+
+// The first tick after a new picture: every row of the layer differs from it. Only the tick is
+// timed, not the making of the new start.
+void BM_FireworksTick_CrossFade(benchmark::State& state) {
+  SeededRandom random(1);
+  const QImage photo = Photo();
+  QImage black(photo.size(), QImage::Format_RGB32);
+  black.fill(Qt::black);
+  FireworksEngine engine(black, 50, 30, random, GreetingKind);
+  for (auto _ : state) {
+    engine.SetPicture(photo, black.copy());  // a start of its own, as a window gives
+    const auto start = std::chrono::steady_clock::now();
+    engine.Tick();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(engine.Layer().constBits());
+  }
+}
+BENCHMARK(BM_FireworksTick_CrossFade)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FireworksTick_QPainter(benchmark::State& state) {
   const QImage picture = Photo();

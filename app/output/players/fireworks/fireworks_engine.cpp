@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 
 namespace players::fireworks {
 
@@ -70,26 +69,25 @@ uint32_t ToRgb(uint32_t colour) {
   return 0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
-// One channel of `layer` moved towards `clean` by alpha / 255 of their difference, at least one
-// step: rounding to the nearest would stop a few steps short and leave the trails' residue.
-uint32_t Towards(uint32_t layer, uint32_t clean, int alpha, int shift) {
-  const int from = static_cast<int>((layer >> shift) & 0xFF);
-  const int to = static_cast<int>((clean >> shift) & 0xFF);
-  const int difference = to - from;
-  const int step = (std::abs(difference) * alpha + 254) / 255;
-  return static_cast<uint32_t>(difference > 0 ? from + step : from - step) << shift;
-}
-
-// Blends one row; answers whether it still differs from the clean row.
-bool BlendRow(uint32_t* layer, const uint32_t* clean, int width, int alpha) {
-  bool differs = false;
-  for (int x = 0; x < width; ++x) {
-    if (layer[x] == clean[x]) continue;
-    layer[x] = 0xFF000000u | Towards(layer[x], clean[x], alpha, 16) |
-               Towards(layer[x], clean[x], alpha, 8) | Towards(layer[x], clean[x], alpha, 0);
-    differs = differs || layer[x] != clean[x];
+// Moves every byte of a layer row towards the clean row by alpha / 255 of their difference, at
+// least one step: rounding to the nearest would stop a few steps short and leave the trails'
+// residue. The alpha bytes are equal in both rows and stay. Answers whether the row still differs.
+// Written without branches over plain bytes, so that the compiler can vectorise it: a cross-fade
+// blends every row of the picture in one tick.
+bool BlendRow(uint8_t* layer, const uint8_t* clean, size_t bytes, uint16_t alpha) {
+  uint8_t differs = 0;
+  for (size_t i = 0; i < bytes; ++i) {
+    const uint8_t from = layer[i], to = clean[i];
+    const bool up = to > from;
+    const uint16_t distance = static_cast<uint16_t>(up ? to - from : from - to);
+    // Below 65535, x / 255 is (x + 1 + x / 256) / 256, which vectorises.
+    const uint16_t scaled = static_cast<uint16_t>(distance * alpha + 254);
+    const uint16_t step = static_cast<uint16_t>((scaled + 1 + (scaled >> 8)) >> 8);
+    const auto moved = static_cast<uint8_t>(up ? from + step : from - step);
+    layer[i] = moved;
+    differs |= static_cast<uint8_t>(moved ^ to);
   }
-  return differs;
+  return differs != 0;
 }
 
 }  // namespace
@@ -214,9 +212,8 @@ void FireworksEngine::SetLayerPixel(float x, float y, uint32_t color) {
 void FireworksEngine::BlendPicture() {
   for (int y = 0; y < layer_.height(); ++y) {
     if (!unsettled_[static_cast<size_t>(y)]) continue;
-    unsettled_[static_cast<size_t>(y)] = BlendRow(
-        reinterpret_cast<uint32_t*>(layer_.scanLine(y)),
-        reinterpret_cast<const uint32_t*>(clean_.constScanLine(y)), layer_.width(), alpha_);
+    unsettled_[static_cast<size_t>(y)] = BlendRow(layer_.scanLine(y), clean_.constScanLine(y),
+                                                  static_cast<size_t>(layer_.width()) * 4, alpha_);
   }
 }
 

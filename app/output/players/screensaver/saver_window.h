@@ -1,8 +1,8 @@
 #pragma once
 // The screensaver's window. Full screen: the background colour (or the desktop as it was at the
 // start), the picture's layer in the centre at the picture's own size, cross-fading into each
-// next picture, rockets launched all over the window; a click or a key ends it, moving the mouse does not. Preview: the
-// current picture stretched over the window, no fireworks, nothing ends it.
+// next picture, rockets launched all over the window; a click or a key ends it, moving the mouse
+// does not. Preview: the current picture stretched over the window, no fireworks, nothing ends it.
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
