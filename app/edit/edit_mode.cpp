@@ -158,6 +158,7 @@ void EditMode::BuildButtonRow() {
       shared);
   // The panels' handlers end with edit mode, before the viewer's mouse they drive goes.
   panels_->setParent(this);
+  panels_->UndoPreview = [this] { cmdReset_Click(); };
   picEditPanel = new QWidget(w_.picDialog);
   picEditPanel->setGeometry(0, kPanelHeight + kSharedHeight, kPanelWidth, kRowHeight);
   cmdApply = new QPushButton(QStringLiteral("Preview"), picEditPanel);

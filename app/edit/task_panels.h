@@ -45,6 +45,9 @@ class TaskPanels : public QObject {
   void cmdSelectMerge_Click();
   // Hides the shared groups and clears the mouse's boxes (steps of subResetTaskOptions).
   void ResetSharedControls();
+  // Undoes an unconfirmed preview and reloads the panel (subResetTaskPreview False); edit mode
+  // sets it.
+  std::function<void()> UndoPreview;
 
   // Shared groups.
   QWidget* FrameBackColor;
@@ -152,6 +155,7 @@ class TaskPanels : public QObject {
   void BuildText();
   void BuildCanvasFrameMaskShadow();
   void WireMouse();
+  void UndoPreviewBeforeSelecting(QCheckBox* box);
   void ChooseColourOnClick(QPushButton* button);
   void CoupleRatio(QLineEdit* changed, QLineEdit* other, bool& ownGuard, bool& otherGuard,
                    int32_t from, int32_t to);

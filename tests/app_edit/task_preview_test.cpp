@@ -218,7 +218,7 @@ TEST_F(PreviewTest, UndoPutsTheConfirmedImageBack) {
   EXPECT_FALSE(edit_->cmdReset->isEnabled());
 }
 
-TEST_F(PreviewTest, RedEyeStaysInTheImageWithoutARow) {
+TEST_F(PreviewTest, RedEyeIsRecordedWithItsEllipse) {
   ShowPicture(
       "-size 60x40 xc:white -fill 'rgb(230,20,20)' -draw 'circle 30,20 36,20' -type TrueColor");
   edit_->CmdPreviewEdit_Click();
@@ -229,9 +229,14 @@ TEST_F(PreviewTest, RedEyeStaysInTheImageWithoutARow) {
   emit viewer_->Mouse().OptionsChanged();  // what drawing the ellipse reports
   Preview();
   edit_->cmdOK->click();
-  EXPECT_EQ(viewer_->Tasks().Count(), 0);
+  ASSERT_EQ(viewer_->Tasks().Count(), 1);
+  const tasks::TaskRow& row = viewer_->Tasks().Row(0);
+  EXPECT_EQ(row.Text, QStringLiteral("16"));
+  EXPECT_EQ(row.IconIndex, QStringLiteral("redeye"));
+  EXPECT_EQ(QStringList({row.p1, row.p2, row.p3, row.p4}), QStringList({"20", "10", "40", "30"}));
   EXPECT_FALSE(SamePixels(Shown(), before));
   EXPECT_EQ(edit_->State().gvarConfirmedSnapshot, Snapshot());
+  EXPECT_TRUE(SamePixels(Replayed(), Shown()));
 }
 
 TEST_F(PreviewTest, AWatermarkWithoutAPictureSaysSoAndStillRecords) {
