@@ -373,5 +373,37 @@ TEST_F(RoadTest, RotateWithTheDefaultBackColourFillsWhite) {
   EXPECT_TRUE(SamePixels(Shown(), rotated));
 }
 
+// The default transparent colour of a watermark is the system's caption text colour: white, so
+// the white ground of a logo is keyed out as it is with white chosen by hand.
+TEST_F(RoadTest, AWatermarkWithTheDefaultTransparentColourKeysOutWhite) {
+  ShowAndEdit("-size 200x150 xc:navy", "PNG24:");
+  const QString logo = dir_.filePath(QStringLiteral("logo.png"));
+  ASSERT_EQ(std::system(("convert -size 60x40 xc:white -fill black -draw 'rectangle 10,10 50,30' "
+                         "PNG24:'" +
+                         logo.toStdString() + "'")
+                            .c_str()),
+            0);
+  const auto merged = [&](const char* transparentColour) {
+    tasks::EditingTask mark = tasks::NewEditingTask(tasks::tskWatermark);
+    mark.p1 = QStringLiteral("True");
+    mark.p2 = QStringLiteral("0");
+    mark.p3 = QStringLiteral("0");  // centred
+    mark.p4 = logo;
+    mark.p5 = QString::fromLatin1(transparentColour);
+    tasks::TaskList list;
+    list.Append(mark);
+    Box().ReadBinary(edit::kTiffSnapshot,
+                     plat::com::ToVariant(edit_->State().gvarConfirmedSnapshot));
+    EXPECT_EQ(tasks::subProcessTaskBasket(list, *window_->ibMain, *window_->frmFrameDummy->ibTemp,
+                                          true, 1),
+              tasks::ReplayEnd::Finished);
+    return Shown();
+  };
+  const QImage byDefault = merged("-2147483639");       // 0x80000009
+  EXPECT_EQ(byDefault.pixel(75, 60), qRgb(0, 0, 128));  // the logo's white ground: keyed out
+  EXPECT_EQ(byDefault.pixel(100, 75), qRgb(0, 0, 0));   // its black bar: merged
+  EXPECT_TRUE(SamePixels(byDefault, merged("16777215")));
+}
+
 }  // namespace
 }  // namespace edit_test
