@@ -1,20 +1,17 @@
 // The main editing road as a user walks it, the mouse by events on the viewer: a second selection
 // is applied to the image it was drawn on, a red-eye correction is kept like any task, a click
 // with no task records nothing, default colours draw as they show, and bad input is refused.
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QProgressBar>
 #include <QTest>
 #include <QTextStream>
 
 #include "app/browse/basket_files.h"
 #include "app/edit/task_basket.h"
-#include "app/output/batch_jpeg2000.h"
 #include "app/tasks/replay.h"
-#include "app_output/openjpeg_referee.h"
 #include "app_shell/modal_helper.h"
 #include "edit_fixture.h"
+#include "edit_references.h"
 
 namespace edit_test {
 namespace {
@@ -60,12 +57,7 @@ class RoadTest : public EditModeTest {
   }
   // The picture shown at the start after an ImageMagick operation.
   QImage Reference(const std::string& operation) {
-    const QString out = dir_.filePath(QStringLiteral("reference.png"));
-    EXPECT_EQ(std::system(("convert '" + path_.toStdString() + "' " + operation + " PNG24:'" +
-                           out.toStdString() + "'")
-                              .c_str()),
-              0);
-    return QImage(out).convertToFormat(QImage::Format_RGB32);
+    return ImageMagickOf(path_, operation, dir_.filePath(QStringLiteral("reference.png")));
   }
   // An image pixel of a position on the viewer, by its zoom ratio now.
   QPoint ImagePixel(QPoint displayed) {
@@ -210,31 +202,7 @@ TEST_F(RedEyeTest, AConfirmedCorrectionSurvivesRemoveReentrySaveAndTheBatch) {
   // The batch conversion applies it: OpenJPEG reads back the confirmed image.
   tasks::TaskList saved;
   ASSERT_TRUE(browse::fncOpenTaskBasket(file, saved));
-  auto& options = shell::gSetup.BatchNamingOptions;
-  options.Jpeg2000.Compression = 0;  // lossless
-  options.ProcessTaskBasket = 1;
-  options.DestinationMode = 1;
-  options.DestinationFolder = dir_.filePath(QStringLiteral("out"));
-  ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("out")));
-  browse::BasketItem row;
-  row.Text = QStringLiteral("eyes");
-  row.Tag = path_;
-  plat::com::ControlHost hidden;
-  hidden.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
-  QProgressBar progress;
-  QImage pictureBox;
-  ASSERT_TRUE(modJPEG2000Common::fncSaveSinglePage({row}, saved, hidden, progress, pictureBox));
-  const velmora::test::Decoded decoded = velmora::test::DecodeWithOpenJpeg(
-      dir_.filePath(QStringLiteral("out/eyes.jp2")).toStdString(), dir_.path().toStdString());
-  ASSERT_EQ(decoded.channels, 3);
-  ASSERT_EQ(QSize(decoded.width, decoded.height), corrected.size());
-  for (int y = 0; y < decoded.height; ++y)
-    for (int x = 0; x < decoded.width; ++x) {
-      const size_t at = (static_cast<size_t>(y) * decoded.width + x) * 3;
-      ASSERT_EQ(qRgb(decoded.samples[at], decoded.samples[at + 1], decoded.samples[at + 2]),
-                corrected.pixel(x, y))
-          << "pixel " << x << "," << y;
-    }
+  ExpectBatchOutput(path_, saved, corrected, dir_.path());
 }
 
 // A stored ellipse that does not lie on the image it is replayed on (a smaller image in the

@@ -9,6 +9,7 @@
 #include "app/tasks/frame_drawing.h"
 #include "app/tasks/replay.h"
 #include "edit_fixture.h"
+#include "edit_references.h"
 
 namespace edit_test {
 namespace {
@@ -60,12 +61,7 @@ class PreviewTest : public EditModeTest {
   }
   const tasks::EditingTask& Task() { return edit_->State().gCurrentTask; }
   QImage Reference(const std::string& operation) {
-    const QString out = dir_.filePath(QStringLiteral("reference.png"));
-    EXPECT_EQ(std::system(("convert '" + path_.toStdString() + "' " + operation + " PNG24:'" +
-                           out.toStdString() + "'")
-                              .c_str()),
-              0);
-    return QImage(out).convertToFormat(QImage::Format_RGB32);
+    return ImageMagickOf(path_, operation, dir_.filePath(QStringLiteral("reference.png")));
   }
   QString WatermarkFile() {
     const QString file = dir_.filePath(QStringLiteral("logo.png"));
