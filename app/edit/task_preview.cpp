@@ -120,7 +120,8 @@ void TaskPreview::cmdApply_Click() {
   bool applied = reading != Reading::Refused;
   if (reading == Reading::Apply) applied = ApplyAsReplayed(task);
   if (!applied) {
-    // The failure was reported; the image goes back to the confirmed one and nothing is kept.
+    // The failure or refusal was reported; the image goes back to the confirmed one and nothing
+    // is kept.
     RestoreConfirmedImage();
     state.mbNoPreviewShown = true;
     state.mbImageModified = false;

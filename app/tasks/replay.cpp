@@ -52,7 +52,7 @@ void SetFontProperty(ImageBoxProxy& box, std::u16string_view name,
 }
 
 // A recorded colour as it reaches the pixels: a system colour is taken from the system-colour
-// table, as the colour buttons show it; the control would draw the flagged value itself.
+// table, as the colour buttons show it; the control would take the flagged value as a colour.
 plat::TColor PixelColour(const QString& text) {
   return plat::ColorToRGB(Colour(text));
 }
