@@ -223,34 +223,43 @@ TEST_F(RedEyeTest, AReplayedEllipseOffTheImageChangesNothing) {
   }
 }
 
-TEST_F(RedEyeTest, ATaskBasketWithARedEyeRowThatIsNoEllipseIsRefused) {
+// A red-eye row whose bounds are no ellipse, or a row whose values the replay cannot take: the
+// file is refused with a message and the tasks and the confirmed image stay as they were.
+TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
   CorrectEye(left_);
   edit_->cmdOK->click();
   const QImage confirmed = Shown();
   const QByteArray snapshot = edit_->State().gvarConfirmedSnapshot;
   const tasks::TaskList before = viewer_->Tasks();
   struct Case {
-    const char* bounds;
-  } const cases[] = {{R"("10","10","5","20")"},
-                     {R"("-4","10","30","20")"},
-                     {R"("a","10","30","20")"},
-                     {R"("10.5","10","30","20")"}};
+    QStringList fields;  // the leading fields of the second row
+    int reports;         // error reports of the replay
+  } const cases[] = {{{"16", "redeye", "10", "10", "5", "20"}, 0},
+                     {{"16", "redeye", "-4", "10", "30", "20"}, 0},
+                     {{"16", "redeye", "a", "10", "30", "20"}, 0},
+                     {{"16", "redeye", "10.5", "10", "30", "20"}, 0},
+                     {{"2", "rotate", "False", "40000", "0"}, 1}};
   for (const Case& c : cases) {
     const QString file = dir_.filePath(QStringLiteral("bad.tbf"));
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QTextStream(&out) << R"("11","invert",)" << QString(R"("",)").repeated(16) << "\"\"\r\n"
-                      << R"("16","redeye",)" << c.bounds << QString(R"(,"")").repeated(13)
-                      << "\r\n";
+    const auto line = [](QStringList fields) {
+      while (fields.size() < 19) fields.append(QString());
+      return "\"" + fields.join(QStringLiteral("\",\"")) + "\"\r\n";
+    };
+    QTextStream(&out) << line({"11", "invert"}) << line(c.fields);
     out.close();
     ui_.messages.clear();
+    ReportCloser reports;
     ChooseFile(file);
     edit_->Basket().cmdEditPreview[1]->click();
-    ASSERT_EQ(ui_.messages.size(), 1u) << c.bounds;
+    const std::string which = c.fields.join(',').toStdString();
+    EXPECT_EQ(reports.count, c.reports) << which;
+    ASSERT_EQ(ui_.messages.size(), 1u) << which;
     EXPECT_EQ(ui_.messages[0].text, QStringLiteral("Error opening task basket!\r\n"
                                                    "Please select a valid task basket file."));
-    EXPECT_EQ(viewer_->Tasks().Rows(), before.Rows()) << c.bounds;
-    EXPECT_TRUE(SamePixels(Shown(), confirmed));
+    EXPECT_EQ(viewer_->Tasks().Rows(), before.Rows()) << which;
+    EXPECT_TRUE(SamePixels(Shown(), confirmed)) << which;
     EXPECT_EQ(edit_->State().gvarConfirmedSnapshot, snapshot);
   }
 }
