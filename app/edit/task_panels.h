@@ -45,9 +45,6 @@ class TaskPanels : public QObject {
   void cmdSelectMerge_Click();
   // Hides the shared groups and clears the mouse's boxes (steps of subResetTaskOptions).
   void ResetSharedControls();
-  // Undoes an unconfirmed preview and reloads the panel (subResetTaskPreview False); edit mode
-  // sets it.
-  std::function<void()> UndoPreview;
 
   // Shared groups.
   QWidget* FrameBackColor;
@@ -139,6 +136,9 @@ class TaskPanels : public QObject {
 
   int16_t mintTaskPicture = 0;
   bool mbPickTransparentColor = false;
+  // Undoes an unconfirmed preview and reloads the panel (subResetTaskPreview False); edit mode
+  // sets it.
+  std::function<void()> UndoPreview;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
