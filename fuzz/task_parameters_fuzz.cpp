@@ -1,10 +1,11 @@
 // The parameter texts of recorded tasks, as a task basket file brings them: every conversion
 // either gives a value or raises one of its two errors, and a number read back from the text
-// the preview writes for it is the same number.
+// the preview writes for it is the same number; a red-eye ellipse read from them lies on an image.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include <QString>
 
@@ -36,5 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Convert([&] { (void)tasks::Short(text); });
   Convert([&] { (void)tasks::Byte(text); });
   Convert([&] { (void)tasks::Flag(text); });
+  // A red-eye ellipse read from the text in every bound: one on the image or none.
+  tasks::TaskParameters eye;
+  eye.p1 = eye.p2 = text;
+  eye.p3 = eye.p4 = QStringLiteral("2147483647");
+  if (const std::optional<QRect> ellipse = tasks::RedEyeEllipse(eye)) {
+    if (ellipse->left() < 0 || ellipse->top() < 0) std::abort();
+    if (ellipse->right() < ellipse->left() || ellipse->bottom() < ellipse->top()) std::abort();
+    if (ellipse->left() != tasks::Whole(text)) std::abort();
+  }
   return 0;
 }

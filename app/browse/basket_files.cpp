@@ -61,9 +61,15 @@ void FillBasket(const QStringList& paths, BasketFiller& basket) {
   }
 }
 
+// A red-eye row corrects the ellipse it names; one whose bounds are no ellipse on an image would
+// correct nothing the user chose. An empty row (no ellipse was ever named) replays as nothing.
+bool RedEyeRowSound(const tasks::TaskRow& row) {
+  return tasks::RedEyeEllipse(row) || tasks::RedEyeEllipseEmpty(row);
+}
+
 // Nothing when the file cannot be opened or is not a task basket: a record cut short by the end
-// of the file, or a task id that is not a number. The caller's message is all the user needs to
-// hear of it, so it is not reported as a fault.
+// of the file, a task id that is not a number, or a red-eye row whose bounds are no ellipse. The
+// caller's message is all the user needs to hear of it, so it is not reported as a fault.
 std::optional<QList<tasks::TaskRow>> ReadTaskRows(const QString& fileName) {
   clsFile file;
   if (!file.OpenForRead(fileName)) return std::nullopt;
@@ -72,7 +78,9 @@ std::optional<QList<tasks::TaskRow>> ReadTaskRows(const QString& fileName) {
     while (!file.fEof()) {
       tasks::TaskRow row;
       file.read_EditingList(row);
-      (void)tasks::Short(row.Text);  // the lists name the task by its id: a bad id spoils the file
+      // The lists name the task by its id: a bad id spoils the file.
+      const int16_t id = tasks::Short(row.Text);
+      if (id == tasks::tskRedEye && !RedEyeRowSound(row)) return std::nullopt;
       rows.append(row);
     }
   } catch (const shell::AppError&) {

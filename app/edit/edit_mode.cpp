@@ -213,6 +213,7 @@ void EditMode::BuildButtonRow() {
       sharedArea_);
   // The panels' handlers end with edit mode, before the viewer's mouse they drive goes.
   panels_->setParent(this);
+  panels_->UndoPreview = [this] { cmdReset_Click(); };
   picEditPanel = new QWidget(w_.picDialog);
   picEditPanel->resize(width, kRowHeight);
   cmdApply = new QPushButton(QStringLiteral("Preview"), picEditPanel);

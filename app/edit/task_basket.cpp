@@ -34,11 +34,19 @@ constexpr std::array<shell::Picture, 4> kPreviewPictures = {
     shell::Picture::IconEditbarNew, shell::Picture::IconEditbarOpen,
     shell::Picture::IconEditbarSave, shell::Picture::IconEditbarRemove};
 
+// Rows keep their icon key in lower case; the artwork is named by the pane's icon keys.
+QIcon RowIcon(const QString& iconIndex) {
+  for (const TaskItem& item : kTaskItems)
+    if (iconIndex.compare(QLatin1String(item.iconKey), Qt::CaseInsensitive) == 0)
+      return QIcon(QStringLiteral(":/edit/artwork/%1.png").arg(QLatin1String(item.iconKey)));
+  return QIcon();
+}
+
 void FillList(QTreeWidget* list, const tasks::TaskList& tasks) {
   list->clear();
   for (const tasks::TaskRow& row : tasks.Rows()) {
     auto* item = new QTreeWidgetItem(list, {tasks::fncTaskName(row.Text.trimmed().toInt())});
-    item->setIcon(0, QIcon(QStringLiteral(":/edit/artwork/%1.png").arg(row.IconIndex)));
+    item->setIcon(0, RowIcon(row.IconIndex));
   }
 }
 
@@ -99,7 +107,8 @@ bool TaskBasket::Busy() const {
   return ViewerReplaying(w_);
 }
 
-bool TaskBasket::ReplayFromOriginal(int32_t editMode, StepRunner step) {
+tasks::ReplayEnd TaskBasket::ReplayFromOriginal(int32_t editMode, StepRunner step,
+                                                bool refuseFailed) {
   ImageBoxProxy box(w_.ibMain->Dispatch());
   EditState& state = edit_.State();
   // Edit mode has a confirmed image; the explorer view only the image it shows.
@@ -110,10 +119,11 @@ bool TaskBasket::ReplayFromOriginal(int32_t editMode, StepRunner step) {
   });
   tasks::ReplayEnd end = tasks::ReplayEnd::Finished;
   step([&] { end = ReplayOnViewer(w_, viewerPane_.Tasks(), editMode); });
-  const bool cancelled = end == tasks::ReplayEnd::Cancelled;
-  if (cancelled) step([&] { box.ReadBinary(kTiffSnapshot, plat::com::ToVariant(putBack)); });
+  const bool undone =
+      end == tasks::ReplayEnd::Cancelled || (refuseFailed && end == tasks::ReplayEnd::Failed);
+  if (undone) step([&] { box.ReadBinary(kTiffSnapshot, plat::com::ToVariant(putBack)); });
   step([this] { w_.subResize(); });
-  return !cancelled;
+  return end;
 }
 
 void TaskBasket::TakeConfirmedSnapshot() {
@@ -186,18 +196,25 @@ void TaskBasket::OpenBasket() {
   if (!AskDialog(QStringLiteral("Open task basket"), false)) return;
   tasks::TaskList& list = viewerPane_.Tasks();
   const tasks::TaskList before = list;
-  if (!browse::fncOpenTaskBasket(shell::gstrDlgFileName, list)) {
-    shell::Ui().Message(QStringLiteral("Error opening task basket!\r\n"
-                                       "Please select a valid task basket file."),
-                        QApplication::applicationName(), shell::MessageIcon::Information);
-    return;
-  }
+  if (!browse::fncOpenTaskBasket(shell::gstrDlgFileName, list)) return SayNotOpened();
   subShowTasks();
   if (!plat::com::IsTrue(ImageBoxProxy(w_.ibMain->Dispatch()).get_ImageLoaded())) return;
-  // A cancelled replay cancels the open: the image would not show the opened tasks.
-  if (!ReplayFromOriginal(edit_.State().glEditMode)) return PutBackTasks(before);
+  // A cancelled replay cancels the open: the image would not show the opened tasks. So does a
+  // task that fails (its failure was reported): the file holds values the tasks cannot take.
+  const tasks::ReplayEnd end = ReplayFromOriginal(edit_.State().glEditMode, RunDirectly, true);
+  if (end == tasks::ReplayEnd::Failed) {
+    PutBackTasks(before);
+    return SayNotOpened();
+  }
+  if (end == tasks::ReplayEnd::Cancelled) return PutBackTasks(before);
   // The next preview starts from the opened tasks, not from the image confirmed before.
   if (edit_.State().glEditMode == 1) TakeConfirmedSnapshot();
+}
+
+void TaskBasket::SayNotOpened() {
+  shell::Ui().Message(QStringLiteral("Error opening task basket!\r\n"
+                                     "Please select a valid task basket file."),
+                      QApplication::applicationName(), shell::MessageIcon::Information);
 }
 
 void TaskBasket::SaveBasket() {
@@ -218,7 +235,8 @@ void TaskBasket::RemoveTask() {
   subShowTasks();
   if (!plat::com::IsTrue(ImageBoxProxy(w_.ibMain->Dispatch()).get_ImageLoaded())) return;
   // Cancelled, the row stays: the confirmed image put back still carries its task.
-  if (!ReplayFromOriginal(edit_.State().glEditMode)) return PutBackTasks(before);
+  if (ReplayFromOriginal(edit_.State().glEditMode) == tasks::ReplayEnd::Cancelled)
+    return PutBackTasks(before);
   TakeConfirmedSnapshot();
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 
+#include "app/tasks/replay.h"
 #include "app/tasks/task_list.h"
 
 class QPushButton;
@@ -44,13 +45,15 @@ class TaskBasket : public QObject {
  private:
   void NewBasket();
   void OpenBasket();
+  void SayNotOpened();
   void SaveBasket();
   void RemoveTask();
   using StepRunner = void (*)(const std::function<void()>&);
   // Replays the task list onto the image as read, up to the selected row of the view editMode
-  // names, each step run by step. False when the user cancelled: the image shown before is put
-  // back (in edit mode the confirmed one).
-  bool ReplayFromOriginal(int32_t editMode, StepRunner step = RunDirectly);
+  // names, each step run by step. When the user cancelled, or with refuseFailed when a task
+  // failed, the image shown before is put back (in edit mode the confirmed one).
+  tasks::ReplayEnd ReplayFromOriginal(int32_t editMode, StepRunner step = RunDirectly,
+                                      bool refuseFailed = false);
   static void RunDirectly(const std::function<void()>& step) { step(); }
   void TakeConfirmedSnapshot();
   // The task list as it was before a command the user cancelled.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
 #include <algorithm>
@@ -854,13 +855,26 @@ void TaskPanels::WireMouse() {
           [this](bool on) { mouse_.SetColourPick(on); });
   connect(chkCropMouse, &QCheckBox::toggled, this, [this](bool on) {
     if (!on) return mouse_.DisarmCropByMouse();
+    UndoPreviewBeforeSelecting(chkCropMouse);
     mouse_.ArmCropByMouse();
     mouse_.mbTaskOptionsChanged = true;
   });
   connect(chkRedEye, &QCheckBox::toggled, this, [this](bool on) {
-    if (on) enable_(true);
+    if (on) {
+      UndoPreviewBeforeSelecting(chkRedEye);
+      enable_(true);
+    }
     mouse_.SetRedEye(on);
   });
+}
+
+// A selection is applied to the image it is drawn on: that must be the confirmed image, which
+// the preview starts from, not an unconfirmed preview (cropped or corrected already). Reloading
+// the panel unticks the box, which stays ticked for the selection to come.
+void TaskPanels::UndoPreviewBeforeSelecting(QCheckBox* box) {
+  if (UndoPreview) UndoPreview();
+  const QSignalBlocker quiet(box);
+  box->setChecked(true);
 }
 
 void TaskPanels::ResetSharedControls() {

@@ -138,6 +138,9 @@ class TaskPanels : public QObject {
 
   int16_t mintTaskPicture = 0;
   bool mbPickTransparentColor = false;
+  // Undoes an unconfirmed preview and reloads the panel (subResetTaskPreview False); edit mode
+  // sets it.
+  std::function<void()> UndoPreview;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -154,6 +157,7 @@ class TaskPanels : public QObject {
   void BuildText();
   void BuildCanvasFrameMaskShadow();
   void WireMouse();
+  void UndoPreviewBeforeSelecting(QCheckBox* box);
   void ChooseColourOnClick(QPushButton* button);
   void CoupleRatio(QLineEdit* changed, QLineEdit* other, bool& ownGuard, bool& otherGuard,
                    int32_t from, int32_t to);

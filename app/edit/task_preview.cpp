@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "app/browse/viewer/viewer_mouse.h"
@@ -64,6 +66,20 @@ int32_t ToImage(double displayed, int32_t image, int32_t zoomed) {
                      : WholeOf(static_cast<double>(image) / zoomed * displayed);
 }
 
+// The corners of a selection, in the order they were drawn.
+using Corners = std::pair<QPoint, QPoint>;
+
+// Each corner moved onto an area of size; nothing when no part of the selection lies on it.
+std::optional<Corners> OntoImage(const Corners& drawn, QSize size) {
+  const QRect area(QPoint(0, 0), size);
+  if (!QRect(drawn.first, drawn.second).normalized().intersects(area)) return std::nullopt;
+  const auto onto = [&](QPoint corner) {
+    return QPoint(std::clamp(corner.x(), 0, size.width() - 1),
+                  std::clamp(corner.y(), 0, size.height() - 1));
+  };
+  return Corners{onto(drawn.first), onto(drawn.second)};
+}
+
 bool Zoomed(ImageBoxProxy& box) {
   return plat::com::IsTrue(box.get_AutoZoom()) && (box.get_ZoomedWidth() != box.get_ImageWidth() ||
                                                    box.get_ZoomedHeight() != box.get_ImageHeight());
@@ -95,17 +111,17 @@ void TaskPreview::RestoreConfirmedImage() {
 void TaskPreview::cmdApply_Click() {
   browse::ViewerMouse& mouse = viewerPane_.Mouse();
   EditState& state = edit_.State();
-  if (!mouse.mbTaskOptionsChanged || ViewerReplaying(w_)) return;
+  // With no task chosen there is nothing to preview, and nothing may count as a preview.
+  if (!mouse.mbTaskOptionsChanged || ViewerReplaying(w_) || state.gCurrentTask.Enhancement == 0)
+    return;
   if (!state.mbNoPreviewShown) RestoreConfirmedImage();
   EditingTask task = state.gCurrentTask;
-  bool applied = true;
-  if (task.Enhancement == tskRedEye) {
-    ReduceRedEye();
-  } else if (ReadParameters(task)) {
-    applied = ApplyAsReplayed(task);
-  }
+  const Reading reading = ReadParameters(task);
+  bool applied = reading != Reading::Refused;
+  if (reading == Reading::Apply) applied = ApplyAsReplayed(task);
   if (!applied) {
-    // The failure was reported; the image goes back to the confirmed one and nothing is kept.
+    // The failure or refusal was reported; the image goes back to the confirmed one and nothing
+    // is kept.
     RestoreConfirmedImage();
     state.mbNoPreviewShown = true;
     state.mbImageModified = false;
@@ -130,22 +146,34 @@ bool TaskPreview::ApplyAsReplayed(const EditingTask& task) {
                               edit_.State().glEditMode) == ReplayEnd::Finished;
 }
 
-void TaskPreview::ReduceRedEye() {
+TaskPreview::Reading TaskPreview::ReadRedEye(EditingTask& t) {
   ImageBoxProxy box(w_.ibMain->Dispatch());
-  shell::Trap(shell::Routine::FrmMain_subUpdateForm, [&] {
-    box.put_UseSelection(true);
-    box.ReduceRedEye();
+  constexpr int32_t kEllipse = 2;
+  if (box.get_SelectionType() == kEllipse) {
+    t.p1 = QString::number(box.get_SelectionX1());
+    t.p2 = QString::number(box.get_SelectionY1());
+    t.p3 = QString::number(box.get_SelectionX2());
+    t.p4 = QString::number(box.get_SelectionY2());
     box.CancelSelection();
-    box.put_UseSelection(false);
-  });
+  }
+  // Without a new ellipse an earlier preview's, drawn on the same confirmed image, still holds.
+  if (RedEyeEllipse(t)) return Reading::Apply;
+  Tell(
+      QStringLiteral("Click the button below to activate the Red-Eye selection tool and "
+                     "select the eye region from the preview."));
+  return Reading::Refused;
 }
 
-bool TaskPreview::ReadParameters(EditingTask& t) {
+void TaskPreview::Tell(const QString& message) {
+  shell::Ui().Message(message, QApplication::applicationName(), shell::MessageIcon::Information);
+}
+
+TaskPreview::Reading TaskPreview::ReadParameters(EditingTask& t) {
   TaskPanels& p = edit_.Panels();
   switch (t.Enhancement) {
     case tskOrientation:
       t.p1 = Selected(p.optFlip, 0) ? QStringLiteral("0") : QStringLiteral("1");
-      return true;
+      return Reading::Apply;
     case tskRotate: {
       ImageBoxProxy box(w_.ibMain->Dispatch());
       const bool resample =
@@ -153,7 +181,7 @@ bool TaskPreview::ReadParameters(EditingTask& t) {
       t.p1 = FlagText(resample);
       t.p2 = p.txtDegrees->text();
       t.p3 = ColourOf(p.picCropBackColor);
-      return true;
+      return Reading::Apply;
     }
     case tskResize:
       t.p1 = FlagText(Selected(p.optResize, 0));
@@ -163,36 +191,37 @@ bool TaskPreview::ReadParameters(EditingTask& t) {
       } else {
         t.p2 = p.txtScale->text();
       }
-      return true;
+      return Reading::Apply;
     case tskBlur:
       t.p1 = ValueOf(p.sldBlur);
-      return true;
+      return Reading::Apply;
     case tskContrast:
       ReadChannelAdjustment(t, p.sldContrast, {p.chkConRed, p.chkConGreen, p.chkConBlue});
-      return true;
+      return Reading::Apply;
     case tskBrightness:
       ReadChannelAdjustment(t, p.sldBrightness, {p.chkBrRed, p.chkBrGreen, p.chkBrBlue});
-      return true;
+      return Reading::Apply;
     case tskSharpen:
       t.p1 = ValueOf(p.sldSharpen);
-      return true;
+      return Reading::Apply;
     case tskCrop:
-      ReadCrop(t);
-      return true;
+      return ReadCrop(t);
     case tskWatermark:
-      return ReadWatermark(t);
+      return ReadWatermark(t) ? Reading::Apply : Reading::Keep;
     case tskText:
       ReadText(t);
-      return true;
+      return Reading::Apply;
     case tskNegative:
-      return true;
+      return Reading::Apply;
+    case tskRedEye:
+      return ReadRedEye(t);
     case tskCanvas:
       t.p1 = ColourOf(p.picCropBackColor);
       t.p2 = p.txtCanvasCustom[1]->text();
       t.p3 = p.txtCanvasCustom[0]->text();
       t.p4 = p.txtCanvasCustom[2]->text();
       t.p5 = p.txtCanvasCustom[3]->text();
-      return true;
+      return Reading::Apply;
     case tskFrame:
       t.p1 = ColourOf(p.picCropBackColor);
       if (Selected(p.OptFrameStyle, 0)) {
@@ -203,21 +232,21 @@ bool TaskPreview::ReadParameters(EditingTask& t) {
         t.p2 = QStringLiteral("1");
         t.p3 = p.txtFrameSize->text();
       }
-      return true;
+      return Reading::Apply;
     case tskMask:
       t.p1 = FlagText(p.chkMaskTransparent->isChecked());
       t.p2 = ValueOf(p.sldMask);
       t.p3 = QString::number(p.mintTaskPicture);
-      return true;
+      return Reading::Apply;
     case tskShadow:
       t.p1 = QString::number(p.mintTaskPicture - kShadowSetOffset);
-      return true;
+      return Reading::Apply;
     default:
-      return false;
+      return Reading::Keep;
   }
 }
 
-void TaskPreview::ReadCrop(EditingTask& t) {
+TaskPreview::Reading TaskPreview::ReadCrop(EditingTask& t) {
   TaskPanels& p = edit_.Panels();
   browse::ViewerMouse& mouse = viewerPane_.Mouse();
   const bool keyIn = Selected(p.optCropSelect, 1);
@@ -229,29 +258,50 @@ void TaskPreview::ReadCrop(EditingTask& t) {
     t.p5 = p.txtCropRight->text();
     t.p6 = p.txtCropBot->text();
     t.p7 = p.cmbCrop->currentIndex() == 0 ? QString() : ColourOf(p.picCropBackColor);
-  } else {
-    ImageBoxProxy box(w_.ibMain->Dispatch());
-    if (Zoomed(box)) {
-      // The drag in displayed pixels with the viewer's extent; the replay converts it.
-      t.p2 = QString::number(mouse.DragStart().x());
-      t.p3 = QString::number(mouse.DragStart().y());
-      t.p4 = QString::number(mouse.DragEnd().x());
-      t.p5 = QString::number(mouse.DragEnd().y());
-      t.p6 = QString::number(w_.ibMain->width());
-      t.p7 = QString::number(w_.ibMain->height());
-    } else {
-      const browse::SelectionBand& band = mouse.Band();
-      t.p2 = QString::number(std::min(band.mintSelX1, band.mintSelX2));
-      t.p3 = QString::number(std::min(band.mintSelY1, band.mintSelY2));
-      t.p4 = QString::number(std::max(band.mintSelX1, band.mintSelX2));
-      t.p5 = QString::number(std::max(band.mintSelY1, band.mintSelY2));
-      // An earlier zoomed preview's extent would send the replay down the zoomed way.
-      t.p6.clear();
-      t.p7.clear();
-      box.CancelSelection();
-    }
+    return Reading::Apply;
+  }
+  ImageBoxProxy box(w_.ibMain->Dispatch());
+  const bool zoomed = Zoomed(box);
+  // Zoomed: the drag in displayed pixels; the replay converts it. Otherwise the band in pixels.
+  const browse::SelectionBand& band = mouse.Band();
+  const Corners drawn =
+      zoomed ? Corners{mouse.DragStart(), mouse.DragEnd()}
+             : Corners{{band.mintSelX1, band.mintSelY1}, {band.mintSelX2, band.mintSelY2}};
+  const QSize area = zoomed ? QSize(box.get_ZoomedWidth(), box.get_ZoomedHeight())
+                            : QSize(box.get_ImageWidth(), box.get_ImageHeight());
+  // Crop's bounds beyond the image would add a border instead of cutting. A band wholly off the
+  // image stays, for the user to move it back.
+  const std::optional<Corners> kept = OntoImage(drawn, area);
+  if (!kept) {
+    Tell(
+        QStringLiteral("The selected region lies outside the image.\r\n"
+                       "Please select the crop region from the image."));
+    return Reading::Refused;
   }
   mouse.subClearSelection();
+  if (*kept != drawn)
+    Tell(
+        QStringLiteral("The selected region reaches beyond the image.\r\n"
+                       "Only its part on the image is cropped."));
+  const auto [from, to] = *kept;
+  if (zoomed) {
+    t.p2 = QString::number(from.x());
+    t.p3 = QString::number(from.y());
+    t.p4 = QString::number(to.x());
+    t.p5 = QString::number(to.y());
+    t.p6 = QString::number(w_.ibMain->width());
+    t.p7 = QString::number(w_.ibMain->height());
+    return Reading::Apply;
+  }
+  t.p2 = QString::number(std::min(from.x(), to.x()));
+  t.p3 = QString::number(std::min(from.y(), to.y()));
+  t.p4 = QString::number(std::max(from.x(), to.x()));
+  t.p5 = QString::number(std::max(from.y(), to.y()));
+  // An earlier zoomed preview's extent would send the replay down the zoomed way.
+  t.p6.clear();
+  t.p7.clear();
+  box.CancelSelection();
+  return Reading::Apply;
 }
 
 bool TaskPreview::ReadWatermark(EditingTask& t) {
@@ -339,7 +389,8 @@ void TaskPreview::ConfirmTask() {
   if (viewerPane_.Mouse().mbTaskOptionsChanged) cmdApply_Click();
   if (viewerPane_.Mouse().mbTaskOptionsChanged) return;  // the preview failed
   state.mbImageModified = false;
-  if (state.gCurrentTask.Enhancement != tskRedEye) {
+  // No task chosen is no task: it would be a blank row.
+  if (state.gCurrentTask.Enhancement != 0) {
     viewerPane_.Tasks().Append(state.gCurrentTask);
     tasksChanged_();
     edit_.Panels().subReadTaskOptions();

@@ -32,14 +32,19 @@ class TaskPreview : public QObject {
   void subResetTaskPreview(bool keepOptions);
 
  private:
-  // Writes the options of task into its parameters; false when nothing may be applied.
-  bool ReadParameters(tasks::EditingTask& task);
-  void ReadCrop(tasks::EditingTask& task);
+  // What the parameters read from the options allow: apply them, keep them without applying
+  // (the user was told why), or refuse the preview (told as well).
+  enum class Reading { Apply, Keep, Refused };
+  // Writes the options of task into its parameters.
+  Reading ReadParameters(tasks::EditingTask& task);
+  Reading ReadCrop(tasks::EditingTask& task);
   bool ReadWatermark(tasks::EditingTask& task);
   void ReadText(tasks::EditingTask& task);
+  // The ellipse selected on the image, or the one an earlier preview of the task read.
+  Reading ReadRedEye(tasks::EditingTask& task);
+  void Tell(const QString& message);
   // Applies the parameters as the replay does; false after a reported failure.
   bool ApplyAsReplayed(const tasks::EditingTask& task);
-  void ReduceRedEye();
   void RestoreConfirmedImage();
 
   EditMode& edit_;

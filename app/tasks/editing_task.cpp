@@ -13,7 +13,7 @@ namespace {
 
 struct TaskKind {
   int32_t id;
-  const char* name;  // empty: a task the lists never show
+  const char* name;  // as the task lists show it
   const char* paneKey;
 };
 
@@ -33,7 +33,7 @@ constexpr TaskKind kTaskKinds[] = {
     {tskFrame, "Frame", "Frame"},
     {tskMask, "Mask", "Mask"},
     {tskShadow, "Shadow", "Shadow"},
-    {tskRedEye, "", "RedEye"},
+    {tskRedEye, "Red-Eye Correction", "RedEye"},
 };
 
 const TaskKind* KindOf(int32_t id) {
@@ -175,6 +175,24 @@ bool Flag(const QString& text) {
   if (trimmed.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
   if (trimmed.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
   return Real(trimmed) != 0;
+}
+
+std::optional<QRect> RedEyeEllipse(const TaskParameters& p) {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  if (!TryParseNumber(p.p1, left) || !TryParseNumber(p.p2, top) || !TryParseNumber(p.p3, right) ||
+      !TryParseNumber(p.p4, bottom))
+    return std::nullopt;
+  constexpr double kLargest = std::numeric_limits<int32_t>::max();
+  for (double bound : {left, top, right, bottom})
+    if (bound != std::trunc(bound) || bound < 0 || bound > kLargest) return std::nullopt;
+  if (right < left || bottom < top) return std::nullopt;
+  return QRect(QPoint(static_cast<int>(left), static_cast<int>(top)),
+               QPoint(static_cast<int>(right), static_cast<int>(bottom)));
+}
+
+bool RedEyeEllipseEmpty(const TaskParameters& p) {
+  return p.p1.trimmed().isEmpty() && p.p2.trimmed().isEmpty() && p.p3.trimmed().isEmpty() &&
+         p.p4.trimmed().isEmpty();
 }
 
 uint32_t Colour(const QString& text) {

@@ -2,9 +2,11 @@
 // One recorded editing step and the texts its parameters are written as. Every parameter is text,
 // so one record layout serves all tasks; each task gives its own meaning to the parameters it
 // uses, and the replay converts them back with the conversions below.
+#include <QRect>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace tasks {
 
@@ -24,7 +26,7 @@ enum TaskId : int32_t {
   tskFrame = 13,
   tskMask = 14,
   tskShadow = 15,
-  // Exists only while the red-eye tool is the current task: never recorded, never replayed.
+  // Red-eye reduction inside an ellipse: p1 to p4 its left, top, right, bottom in image pixels.
   tskRedEye = 16,
 };
 
@@ -46,7 +48,7 @@ struct EditingTask : TaskParameters {
   bool operator==(const EditingTask&) const = default;
 };
 
-// The display name of a task id; empty for 0, 16 and any id outside the table.
+// The display name of a task id; empty for 0 and any id outside the table.
 QString fncTaskName(int32_t id);
 // The task id of a task-pane item key ("Flip" gives 1); 0 for a key that names no task.
 int32_t TaskIdOfKey(const QString& paneKey);
@@ -82,6 +84,11 @@ uint8_t Byte(const QString& text);
 bool Flag(const QString& text);
 // A colour written by ColourText.
 uint32_t Colour(const QString& text);
+// The ellipse of a red-eye record, inclusive bounds in image pixels: nothing unless p1 to p4 are
+// whole numbers with 0 <= left <= right and 0 <= top <= bottom.
+std::optional<QRect> RedEyeEllipse(const TaskParameters& p);
+// Whether p1 to p4 of a red-eye record are all empty (a row no red-eye selection ever filled).
+bool RedEyeEllipseEmpty(const TaskParameters& p);
 // A computed value under the same rounding and range rules.
 int32_t WholeOf(double value);
 int16_t ShortOf(double value);

@@ -11,6 +11,7 @@
 #include "app/tasks/frame_drawing.h"
 #include "app/tasks/task_artwork.h"
 #include "control/activex/imagebox_interface.h"
+#include "platform/graphics/system_colors.h"
 
 namespace tasks {
 
@@ -48,6 +49,12 @@ void SetFontProperty(ImageBoxProxy& box, std::u16string_view name,
   const plat::com::ComPtr<plat::com::IFontDisp> font = box.get_TextFont();
   const plat::com::DispatchClient client(plat::com::ComPtr<plat::com::IDispatch>(font.Get()));
   client.Invoke(client.IdOfName(name), plat::com::DISPATCH_PROPERTYPUT, {value});
+}
+
+// A recorded colour as it reaches the pixels: a system colour is taken from the system-colour
+// table, as the colour buttons show it; the control would take the flagged value as a colour.
+plat::TColor PixelColour(const QString& text) {
+  return plat::ColorToRGB(Colour(text));
 }
 
 void SetMergeStyle(ImageBoxProxy& box, int32_t style) {
@@ -127,6 +134,8 @@ class TaskReplay {
         return Mask(p);
       case tskShadow:
         return Shadow(p);
+      case tskRedEye:
+        return RedEye(p);
       default:
         return;
     }
@@ -146,7 +155,7 @@ class TaskReplay {
   }
 
   void Rotate(const TaskParameters& p) {
-    Step([&] { box_.put_BGColor(Colour(p.p3)); });
+    Step([&] { box_.put_BGColor(PixelColour(p.p3)); });
     Step([&] { box_.put_Resample(Flag(p.p1)); });
     Step([&] { box_.Rotate(static_cast<float>(Short(p.p2))); });
   }
@@ -164,7 +173,7 @@ class TaskReplay {
       if (Test([&] { return Short(p.p2) == 0; })) {
         Step([&] { box_.SelectRectangle(Whole(p.p3), Whole(p.p4), Whole(p.p5), Whole(p.p6)); });
       } else {
-        Step([&] { box_.put_BGColor(Colour(p.p7)); });
+        Step([&] { box_.put_BGColor(PixelColour(p.p7)); });
         Step([&] { box_.SelectEllipse(Whole(p.p3), Whole(p.p4), Whole(p.p5), Whole(p.p6)); });
       }
       Step([&] { box_.put_UseSelection(true); });
@@ -204,7 +213,7 @@ class TaskReplay {
     Step([&] { SetMergeStyle(box_, Short(p.p3)); });
     if (Test([&] { return Short(p.p3) == 1; })) Step([&] { PlaceWatermark(p); });
     if (Test([&] { return IsTrue(box_.get_MergeTransparent()); }))
-      Step([&] { box_.put_MergeTransparentColor(Colour(p.p5)); });
+      Step([&] { box_.put_MergeTransparentColor(PixelColour(p.p5)); });
     if (Test([&] { return shell::fncFileExists(p.p4); }))
       Step([&] { box_.MergeFile(p.p4.toStdU16String()); });
   }
@@ -237,8 +246,8 @@ class TaskReplay {
     Step([&] { SetFontProperty(box_, u"Bold", plat::com::Variant(Flag(p.p8))); });
     Step([&] { SetFontProperty(box_, u"Italic", plat::com::Variant(Flag(p.p9))); });
     Step([&] { SetFontProperty(box_, u"Underline", plat::com::Variant(Flag(p.p10))); });
-    Step([&] { box_.put_PenColor(Colour(p.p11)); });
-    Step([&] { box_.put_BrushColor(Colour(p.p12)); });
+    Step([&] { box_.put_PenColor(PixelColour(p.p11)); });
+    Step([&] { box_.put_BrushColor(PixelColour(p.p12)); });
     uint8_t orientation = 0;
     int16_t anchor = 0;
     Step([&] { orientation = Byte(p.p13); });
@@ -265,14 +274,14 @@ class TaskReplay {
   }
 
   void Canvas(const TaskParameters& p) {
-    Step([&] { box_.put_BGColor(Colour(p.p1)); });
+    Step([&] { box_.put_BGColor(PixelColour(p.p1)); });
     Step([&] { AddBorder(Whole(p.p2), Whole(p.p3), Whole(p.p4), Whole(p.p5)); });
   }
 
   void Frame(const TaskParameters& p) {
     Step([&] { box_.put_MergeTransparent(false); });
     Step([&] { box_.put_MergeTransparency(0); });
-    Step([&] { box_.put_BGColor(Colour(p.p1)); });
+    Step([&] { box_.put_BGColor(PixelColour(p.p1)); });
     Step([&] {
       if (Test([&] { return Byte(p.p2) == 0; })) {
         const bool extraPieces = Test([&] { return Short(p.p3) == 4; });
@@ -309,6 +318,23 @@ class TaskReplay {
   void Shadow(const TaskParameters& p) {
     Step([&] { box_.put_MergeTransparency(0); });
     Step([&] { subDrawFrame(box_, ShortOf(Short(p.p1) + kShadowSetOffset), 1, false); });
+  }
+
+  // Only an ellipse that lies wholly on this image is corrected: clamped to a smaller image it
+  // would become another ellipse, and without a selection the reduction takes the whole image.
+  void RedEye(const TaskParameters& p) {
+    const std::optional<QRect> ellipse = RedEyeEllipse(p);
+    if (!ellipse) return;
+    Step([&] {
+      if (ellipse->right() >= box_.get_ImageWidth() || ellipse->bottom() >= box_.get_ImageHeight())
+        return;
+      box_.SelectEllipse(ellipse->left(), ellipse->top(), ellipse->right(), ellipse->bottom());
+      box_.put_UseSelection(true);
+      if (IsTrue(box_.get_UseSelection())) box_.ReduceRedEye();
+    });
+    // A selection left behind would confine the following tasks to the ellipse.
+    Step([&] { box_.CancelSelection(); });
+    Step([&] { box_.put_UseSelection(false); });
   }
 
   ControlHost& control_;

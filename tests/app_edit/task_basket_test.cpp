@@ -7,10 +7,9 @@
 
 #include "app/browse/basket_files.h"
 #include "app/edit/task_basket.h"
-#include "app/output/batch_jpeg2000.h"
-#include "app_output/openjpeg_referee.h"
 #include "app_shell/modal_helper.h"
 #include "edit_fixture.h"
+#include "edit_references.h"
 
 namespace edit_test {
 namespace {
@@ -316,36 +315,7 @@ TEST_F(BasketTest, ASavedBasketRunThroughTheLosslessBatchGivesTheConfirmedImage)
   ASSERT_TRUE(browse::fncOpenTaskBasket(file, saved));
   ASSERT_EQ(saved.Count(), 4);
 
-  auto& options = shell::gSetup.BatchNamingOptions;
-  options.Jpeg2000.Compression = 0;  // lossless
-  options.ProcessTaskBasket = 1;
-  options.DestinationMode = 1;
-  options.DestinationFolder = dir_.filePath(QStringLiteral("out"));
-  ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("out")));
-  browse::BasketItem row;
-  row.Text = QStringLiteral("edited");
-  row.Tag = path_;
-  plat::com::ControlHost hidden;
-  hidden.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
-  QProgressBar progress;
-  QImage pictureBox;
-  ASSERT_TRUE(modJPEG2000Common::fncSaveSinglePage({row}, saved, hidden, progress, pictureBox));
-
-  const QString written = dir_.filePath(QStringLiteral("out/edited.jp2"));
-  ASSERT_TRUE(QFile::exists(written));
-  const velmora::test::Decoded decoded =
-      velmora::test::DecodeWithOpenJpeg(written.toStdString(), dir_.path().toStdString());
-  ASSERT_EQ(decoded.channels, 3);
-  ASSERT_EQ(decoded.width, confirmed.width());
-  ASSERT_EQ(decoded.height, confirmed.height());
-  for (int y = 0; y < decoded.height; ++y)
-    for (int x = 0; x < decoded.width; ++x) {
-      const size_t at = (static_cast<size_t>(y) * decoded.width + x) * 3;
-      const QRgb expected = confirmed.pixel(x, y);
-      ASSERT_EQ(qRgb(decoded.samples[at], decoded.samples[at + 1], decoded.samples[at + 2]),
-                expected)
-          << "pixel " << x << "," << y;
-    }
+  ExpectBatchOutput(path_, saved, confirmed, dir_.path());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/tasks/frame_drawing.h"
 #include "app/tasks/replay.h"
 #include "edit_fixture.h"
+#include "edit_references.h"
 
 namespace edit_test {
 namespace {
@@ -60,12 +61,7 @@ class PreviewTest : public EditModeTest {
   }
   const tasks::EditingTask& Task() { return edit_->State().gCurrentTask; }
   QImage Reference(const std::string& operation) {
-    const QString out = dir_.filePath(QStringLiteral("reference.png"));
-    EXPECT_EQ(std::system(("convert '" + path_.toStdString() + "' " + operation + " PNG24:'" +
-                           out.toStdString() + "'")
-                              .c_str()),
-              0);
-    return QImage(out).convertToFormat(QImage::Format_RGB32);
+    return ImageMagickOf(path_, operation, dir_.filePath(QStringLiteral("reference.png")));
   }
   QString WatermarkFile() {
     const QString file = dir_.filePath(QStringLiteral("logo.png"));
@@ -218,7 +214,7 @@ TEST_F(PreviewTest, UndoPutsTheConfirmedImageBack) {
   EXPECT_FALSE(edit_->cmdReset->isEnabled());
 }
 
-TEST_F(PreviewTest, RedEyeStaysInTheImageWithoutARow) {
+TEST_F(PreviewTest, RedEyeIsRecordedWithItsEllipse) {
   ShowPicture(
       "-size 60x40 xc:white -fill 'rgb(230,20,20)' -draw 'circle 30,20 36,20' -type TrueColor");
   edit_->CmdPreviewEdit_Click();
@@ -229,9 +225,14 @@ TEST_F(PreviewTest, RedEyeStaysInTheImageWithoutARow) {
   emit viewer_->Mouse().OptionsChanged();  // what drawing the ellipse reports
   Preview();
   edit_->cmdOK->click();
-  EXPECT_EQ(viewer_->Tasks().Count(), 0);
+  ASSERT_EQ(viewer_->Tasks().Count(), 1);
+  const tasks::TaskRow& row = viewer_->Tasks().Row(0);
+  EXPECT_EQ(row.Text, QStringLiteral("16"));
+  EXPECT_EQ(row.IconIndex, QStringLiteral("redeye"));
+  EXPECT_EQ(QStringList({row.p1, row.p2, row.p3, row.p4}), QStringList({"20", "10", "40", "30"}));
   EXPECT_FALSE(SamePixels(Shown(), before));
   EXPECT_EQ(edit_->State().gvarConfirmedSnapshot, Snapshot());
+  EXPECT_TRUE(SamePixels(Replayed(), Shown()));
 }
 
 TEST_F(PreviewTest, AWatermarkWithoutAPictureSaysSoAndStillRecords) {

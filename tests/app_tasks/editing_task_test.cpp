@@ -17,13 +17,14 @@ TEST(TaskIds, NamesAndPaneKeysOfEveryId) {
     int32_t id;
     const char* name;
     const char* key;
-  } cases[] = {
-      {1, "Orientation", "Flip"}, {2, "Rotate", "Rotate"},     {3, "Resize", "Resize"},
-      {4, "Blur", "Blur"},        {5, "Contrast", "Contrast"}, {6, "Brightness", "Brightness"},
-      {7, "Sharpen", "Sharpen"},  {8, "Crop", "Crop"},         {9, "Watermark", "Watermark"},
-      {10, "Text", "Text"},       {11, "Negative", "Invert"},  {12, "Canvas", "Canvas"},
-      {13, "Frame", "Frame"},     {14, "Mask", "Mask"},        {15, "Shadow", "Shadow"},
-      {16, "", "RedEye"}};
+  } cases[] = {{1, "Orientation", "Flip"},    {2, "Rotate", "Rotate"},
+               {3, "Resize", "Resize"},       {4, "Blur", "Blur"},
+               {5, "Contrast", "Contrast"},   {6, "Brightness", "Brightness"},
+               {7, "Sharpen", "Sharpen"},     {8, "Crop", "Crop"},
+               {9, "Watermark", "Watermark"}, {10, "Text", "Text"},
+               {11, "Negative", "Invert"},    {12, "Canvas", "Canvas"},
+               {13, "Frame", "Frame"},        {14, "Mask", "Mask"},
+               {15, "Shadow", "Shadow"},      {16, "Red-Eye Correction", "RedEye"}};
   for (const Case& c : cases) {
     EXPECT_EQ(fncTaskName(c.id), c.name) << c.id;
     EXPECT_EQ(TaskIdOfKey(c.key), c.id) << c.key;

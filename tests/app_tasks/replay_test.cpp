@@ -232,9 +232,10 @@ TEST_F(Replay, FilterParametersArriveDecoded) {
       {Row("6", {"40", "-1", "False", "1"}), [&] { other.Brightness(40, true, false, true); }},
       {Row("4", {"3"}), [&] { other.BlurBy(3); }},
       {Row("7", {"2.5"}), [&] { other.SharpenBy(2); }},
+      // A system colour reaches the pixels as the colour it names (highlight text: white).
       {Row("2", {"False", "45", "-2147483634"}),
        [&] {
-         other.put_BGColor(0x8000000E);
+         other.put_BGColor(0xFFFFFF);
          other.Rotate(45);
        }},
   };

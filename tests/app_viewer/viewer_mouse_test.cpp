@@ -331,14 +331,34 @@ TEST_F(HostedMouseTest, DrawResizeMoveAndPressOutside) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(HostedMouseTest, EveryMouseUpUnticksTheColourAndRedEyeBoxesAndChangesOptions) {
+// Every mouse-up unticks the colour and red-eye boxes; it changes the options only of a task
+// that reads the mouse, so a click with no task chosen gives nothing to preview.
+TEST_F(HostedMouseTest, EveryMouseUpUnticksTheColourAndRedEyeBoxesAndChangesOnlyMouseTasks) {
   Load(Fixture("-size 60x40 xc:red", "up.png"));
-  QSignalSpy changed(mouse_.get(), &ViewerMouse::OptionsChanged);
+  struct Case {
+    int task;
+    bool changed;
+  } const cases[] = {{0, false}, {1, false}, {2, false}, {11, false},
+                     {8, true},  {9, true},  {10, true}, {16, true}};
+  for (const Case& c : cases) {
+    mouse_->CurrentTask = [&c] { return c.task; };
+    mouse_->mbTaskOptionsChanged = false;
+    unticked_.clear();
+    QSignalSpy changed(mouse_.get(), &ViewerMouse::OptionsChanged);
+    Press({5, 5});
+    Release({5, 5});
+    EXPECT_EQ(mouse_->mbTaskOptionsChanged, c.changed) << c.task;
+    EXPECT_EQ(changed.count() > 0, c.changed) << c.task;
+    EXPECT_EQ(unticked_, (std::vector<MouseBox>{MouseBox::CropBackColor, MouseBox::RedEye}))
+        << c.task;
+  }
+  // A colour pick changes the options of any task.
+  mouse_->CurrentTask = [] { return 2; };
+  mouse_->mbTaskOptionsChanged = false;
+  mouse_->SetColourPick(true);
   Press({5, 5});
   Release({5, 5});
   EXPECT_TRUE(mouse_->mbTaskOptionsChanged);
-  EXPECT_GE(changed.count(), 1);
-  EXPECT_EQ(unticked_, (std::vector<MouseBox>{MouseBox::CropBackColor, MouseBox::RedEye}));
 }
 
 TEST_F(HostedMouseTest, ColourPickAtHalfZoomFollowsTheMouseUntilRelease) {

@@ -46,6 +46,14 @@ Qt::CursorShape ShapeOf(MousePointer pointer) {
   return Qt::ArrowCursor;
 }
 
+// The tasks whose options the mouse gives: a crop region, a text or watermark position, the
+// red-eye ellipse.
+bool TaskReadsMouse(int task) {
+  constexpr int kTaskCrop = 8;
+  constexpr int kTaskRedEye = 16;
+  return task == kTaskCrop || task == kTaskWatermark || task == kTaskText || task == kTaskRedEye;
+}
+
 // Runs a call on ibMain whose failure the mouse has no use for: no mouse event may raise an
 // error report.
 template <typename Call>
@@ -292,10 +300,12 @@ void ViewerMouse::ibMain_OnMouseUp(int, int, int x, int y) {
     band_.MouseUp();
     if (overlay_) overlay_->update();
     ResetPointer();
-    band_.mlMouseTool = band_.mlMouseTool == kToolColourPick ? kToolNone : band_.mlMouseTool;
+    const bool pickingColour = band_.mlMouseTool == kToolColourPick;
+    band_.mlMouseTool = pickingColour ? kToolNone : band_.mlMouseTool;
     emit Untick(MouseBox::CropBackColor);
     emit Untick(MouseBox::RedEye);
-    ChangeOptions();
+    // A click gives a task nothing to preview unless the task reads the mouse.
+    if (pickingColour || TaskReadsMouse(CurrentTask ? CurrentTask() : 0)) ChangeOptions();
   });
 }
 

@@ -1,0 +1,386 @@
+// The main editing road as a user walks it, the mouse by events on the viewer: a second selection
+// is applied to the image it was drawn on, a red-eye correction is kept like any task, a click
+// with no task records nothing, default colours draw as they show, and bad input is refused.
+#include <QFile>
+#include <QFileDialog>
+#include <QTest>
+#include <QTextStream>
+
+#include "app/browse/basket_files.h"
+#include "app/edit/task_basket.h"
+#include "app/tasks/replay.h"
+#include "app_shell/modal_helper.h"
+#include "edit_fixture.h"
+#include "edit_references.h"
+
+namespace edit_test {
+namespace {
+
+class RoadTest : public EditModeTest {
+ protected:
+  void ShowAndEdit(const std::string& make, const std::string& format = "") {
+    ShowPicture(make, format);
+    if (edit_->State().glEditMode == 1) edit_->CmdPreviewEdit_Click();
+    edit_->CmdPreviewEdit_Click();
+    ASSERT_EQ(edit_->State().glEditMode, 1);
+    confirmedAtStart_ = Shown();
+  }
+  void Choose(const char* key) {
+    edit_->eb_ItemClick(velmora::kSpecialGroupKey, QString::fromLatin1(key));
+  }
+  edit::TaskPanels& P() { return edit_->Panels(); }
+  const tasks::EditingTask& Task() { return edit_->State().gCurrentTask; }
+
+  // Ticks box and drags from `from` to `to` (positions on ibMain) while the selection it started
+  // waits for the mouse; the events go to the surface of the control under the mouse.
+  void SelectWithMouse(QCheckBox* box, QPoint from, QPoint to) {
+    bool dragged = false;
+    QTimer::singleShot(20, [&] {
+      QWidget* control = window_->ibMain->ControlWidget();
+      QWidget* surface = control->childAt(from);
+      ASSERT_NE(surface, nullptr) << "nothing under " << from.x() << "," << from.y();
+      const QPoint offset = surface->mapTo(control, QPoint(0, 0));
+      QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from - offset);
+      QTest::mouseMove(surface, (from + to) / 2 - offset);
+      QTest::mouseMove(surface, to - offset);
+      QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to - offset);
+      dragged = true;
+    });
+    box->setChecked(true);
+    QTRY_VERIFY(dragged);
+    QApplication::processEvents();
+  }
+  // "Preview", as the user presses it: only when the options enabled it.
+  void PressPreview() {
+    ASSERT_TRUE(edit_->cmdApply->isEnabled());
+    edit_->cmdApply->click();
+  }
+  // The picture shown at the start after an ImageMagick operation.
+  QImage Reference(const std::string& operation) {
+    return ImageMagickOf(path_, operation, dir_.filePath(QStringLiteral("reference.png")));
+  }
+  // An image pixel of a position on the viewer, by its zoom ratio now.
+  QPoint ImagePixel(QPoint displayed) {
+    ImageBoxProxy box = Box();
+    return QPoint(static_cast<int>(std::nearbyint(double(box.get_ImageWidth()) /
+                                                  box.get_ZoomedWidth() * displayed.x())),
+                  static_cast<int>(std::nearbyint(double(box.get_ImageHeight()) /
+                                                  box.get_ZoomedHeight() * displayed.y())));
+  }
+  static std::string CropOf(const QRect& r) {
+    return "-crop " + std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" +
+           std::to_string(r.x()) + "+" + std::to_string(r.y()) + " +repage";
+  }
+  void ChooseFile(const QString& path) {
+    WhenModalOpens([path](QDialog* dialog) {
+      auto* files = qobject_cast<QFileDialog*>(dialog);
+      ASSERT_NE(files, nullptr);
+      files->selectFile(path);
+      dialog->accept();
+    });
+  }
+
+  QImage confirmedAtStart_;
+};
+
+// A picture larger than the view: shown zoomed to fit, so a crop of it is shown at its own size
+// and a selection drawn on that preview would be in other coordinates than the confirmed image.
+TEST_F(RoadTest, TwoMouseCropsInARowCutTheSecondRegionFromTheConfirmedImage) {
+  ShowAndEdit(
+      "-size 1600x1200 gradient:orange-navy -fill white -draw 'rectangle 200,150 700,500' "
+      "-fill black -draw 'circle 1100,800 1250,950'");
+  ASSERT_LT(Box().get_ZoomedWidth(), 1600);
+  Choose("Crop");
+  P().optCropSelect->button(0)->click();
+  SelectWithMouse(P().chkCropMouse, {20, 20}, {100, 80});
+  PressPreview();
+  ASSERT_LT(Box().get_ImageWidth(), 400);
+  // Beyond the first preview's size: only on the confirmed image.
+  const QPoint from(150, 120), to(300, 260);
+  SelectWithMouse(P().chkCropMouse, from, to);
+  const QRect second(ImagePixel(from), ImagePixel(to));
+  PressPreview();
+  const QImage expected = Reference(CropOf(second));
+  EXPECT_TRUE(SamePixels(Shown(), expected));
+  edit_->cmdOK->click();
+  ASSERT_EQ(viewer_->Tasks().Count(), 1);
+  EXPECT_TRUE(SamePixels(Shown(), expected));
+}
+
+// Red skin around two red eyes: a reduction beyond the ellipses would show on every pixel.
+class RedEyeTest : public RoadTest {
+ protected:
+  void SetUp() override {
+    RoadTest::SetUp();
+    ShowAndEdit(
+        "-size 300x200 xc:'rgb(210,90,70)' -fill 'rgb(240,20,20)' "
+        "-draw 'circle 80,100 95,100' -draw 'circle 220,100 235,100' -type TrueColor",
+        "PNG24:");
+    ASSERT_EQ(Box().get_ZoomedWidth(), 300);  // displayed pixels are image pixels
+  }
+  // Selects the ellipse inside r with the mouse and previews it.
+  void CorrectEye(const QRect& r) {
+    Choose("RedEye");
+    SelectWithMouse(P().chkRedEye, r.topLeft(), r.bottomRight());
+    PressPreview();
+  }
+  // Pixels outside every rectangle are those at the start; a corner of each rectangle lies
+  // outside its ellipse and stays too, its centre is corrected.
+  void ExpectOnlyInside(const std::vector<QRect>& eyes) {
+    const QImage now = Shown();
+    ASSERT_EQ(now.size(), confirmedAtStart_.size());
+    for (int y = 0; y < now.height(); ++y)
+      for (int x = 0; x < now.width(); ++x) {
+        bool inside = false;
+        for (const QRect& eye : eyes) inside = inside || eye.contains(x, y);
+        if (!inside) {
+          ASSERT_EQ(now.pixel(x, y), confirmedAtStart_.pixel(x, y)) << x << "," << y;
+        }
+      }
+    for (const QRect& eye : eyes) {
+      const QPoint corner = eye.topLeft() + QPoint(1, 1);
+      EXPECT_EQ(now.pixel(corner), confirmedAtStart_.pixel(corner));
+      EXPECT_NE(now.pixel(eye.center()), confirmedAtStart_.pixel(eye.center()));
+    }
+  }
+  const QRect left_{QPoint(60, 80), QPoint(100, 120)};
+  const QRect right_{QPoint(200, 80), QPoint(240, 120)};
+};
+
+TEST_F(RedEyeTest, TwoSelectionsChangeNoPixelOutsideEitherEllipse) {
+  CorrectEye(left_);
+  ExpectOnlyInside({left_});
+  // The second selection replaces the first preview, as every preview does.
+  SelectWithMouse(P().chkRedEye, right_.topLeft(), right_.bottomRight());
+  PressPreview();
+  ExpectOnlyInside({right_});
+  edit_->cmdOK->click();
+  CorrectEye(left_);
+  edit_->cmdOK->click();
+  ExpectOnlyInside({left_, right_});
+  EXPECT_EQ(viewer_->Tasks().Count(), 2);
+}
+
+TEST_F(RedEyeTest, AConfirmedCorrectionSurvivesRemoveReentrySaveAndTheBatch) {
+  CorrectEye(left_);
+  edit_->cmdOK->click();
+  Choose("Invert");
+  edit_->cmdApply->click();
+  edit_->cmdOK->click();
+  ASSERT_EQ(viewer_->Tasks().Count(), 2);
+  EXPECT_EQ(edit_->Basket().lvEditPreview->topLevelItem(0)->text(0),
+            QStringLiteral("Red-Eye Correction"));
+  EXPECT_FALSE(edit_->Basket().lvEditPreview->topLevelItem(0)->icon(0).isNull());
+
+  // Removing the other task leaves the correction in the confirmed image.
+  QTreeWidget* list = edit_->Basket().lvEditPreview;
+  list->setCurrentItem(list->topLevelItem(1));
+  edit_->Basket().cmdEditPreview[3]->click();
+  ASSERT_EQ(viewer_->Tasks().Count(), 1);
+  ExpectOnlyInside({left_});
+  const QImage corrected = Shown();
+
+  // Leaving and entering edit mode in the "Original" view replays it.
+  SetOptimizedView(false);
+  edit_->CmdPreviewEdit_Click();
+  EXPECT_TRUE(SamePixels(Shown(), confirmedAtStart_));
+  edit_->CmdPreviewEdit_Click();
+  EXPECT_TRUE(SamePixels(Shown(), corrected));
+
+  // Saved and opened again.
+  const QString file = dir_.filePath(QStringLiteral("redeye.tbf"));
+  ChooseFile(file);
+  edit_->Basket().cmdEditPreview[2]->click();
+  edit_->Basket().cmdEditBar_Click(0);
+  ASSERT_EQ(viewer_->Tasks().Count(), 0);
+  ASSERT_TRUE(SamePixels(Shown(), confirmedAtStart_));
+  ChooseFile(file);
+  edit_->Basket().cmdEditPreview[1]->click();
+  ASSERT_EQ(viewer_->Tasks().Count(), 1);
+  EXPECT_TRUE(SamePixels(Shown(), corrected));
+
+  // The batch conversion applies it: OpenJPEG reads back the confirmed image.
+  tasks::TaskList saved;
+  ASSERT_TRUE(browse::fncOpenTaskBasket(file, saved));
+  ExpectBatchOutput(path_, saved, corrected, dir_.path());
+}
+
+// A stored ellipse that does not lie on the image it is replayed on (a smaller image in the
+// batch, a damaged file) changes no pixel; nor does a row that names no ellipse.
+TEST_F(RedEyeTest, AReplayedEllipseOffTheImageChangesNothing) {
+  for (const QStringList& bounds :
+       {QStringList{"250", "80", "320", "120"}, QStringList{"60", "80", "100", "260"},
+        QStringList{"", "", "", ""}, QStringList{"100", "80", "60", "120"}}) {
+    tasks::EditingTask eye = tasks::NewEditingTask(tasks::tskRedEye);
+    for (int n = 1; n <= 4; ++n) eye.Param(n) = bounds[n - 1];
+    tasks::TaskList list;
+    list.Append(eye);
+    ASSERT_EQ(tasks::subProcessTaskBasket(list, *window_->ibMain, *window_->frmFrameDummy->ibTemp,
+                                          true, 1),
+              tasks::ReplayEnd::Finished);
+    EXPECT_TRUE(SamePixels(Shown(), confirmedAtStart_)) << bounds.join(',').toStdString();
+    EXPECT_EQ(Box().get_SelectionType(), 0);
+  }
+}
+
+// A red-eye row whose bounds are no ellipse, or a row whose values the replay cannot take: the
+// file is refused with a message and the tasks and the confirmed image stay as they were.
+TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
+  CorrectEye(left_);
+  edit_->cmdOK->click();
+  const QImage confirmed = Shown();
+  const QByteArray snapshot = edit_->State().gvarConfirmedSnapshot;
+  const tasks::TaskList before = viewer_->Tasks();
+  struct Case {
+    QStringList fields;  // the leading fields of the second row
+    int reports;         // error reports of the replay
+  } const cases[] = {{{"16", "redeye", "10", "10", "5", "20"}, 0},
+                     {{"16", "redeye", "-4", "10", "30", "20"}, 0},
+                     {{"16", "redeye", "a", "10", "30", "20"}, 0},
+                     {{"16", "redeye", "10.5", "10", "30", "20"}, 0},
+                     {{"2", "rotate", "False", "40000", "0"}, 1}};
+  for (const Case& c : cases) {
+    const QString file = dir_.filePath(QStringLiteral("bad.tbf"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const auto line = [](QStringList fields) {
+      while (fields.size() < 19) fields.append(QString());
+      return "\"" + fields.join(QStringLiteral("\",\"")) + "\"\r\n";
+    };
+    QTextStream(&out) << line({"11", "invert"}) << line(c.fields);
+    out.close();
+    ui_.messages.clear();
+    ReportCloser reports;
+    ChooseFile(file);
+    edit_->Basket().cmdEditPreview[1]->click();
+    const std::string which = c.fields.join(',').toStdString();
+    EXPECT_EQ(reports.count, c.reports) << which;
+    ASSERT_EQ(ui_.messages.size(), 1u) << which;
+    EXPECT_EQ(ui_.messages[0].text, QStringLiteral("Error opening task basket!\r\n"
+                                                   "Please select a valid task basket file."));
+    EXPECT_EQ(viewer_->Tasks().Rows(), before.Rows()) << which;
+    EXPECT_TRUE(SamePixels(Shown(), confirmed)) << which;
+    EXPECT_EQ(edit_->State().gvarConfirmedSnapshot, snapshot);
+  }
+}
+
+// A band moved partly off the image is cut to the image; one wholly off it is refused. Crop
+// would otherwise add a border in the back colour.
+TEST_F(RoadTest, AMouseCropBeyondTheImageIsClampedOrRefusedWithAMessage) {
+  struct Case {
+    QRect band;
+    bool refused;
+  } const cases[] = {{QRect(QPoint(150, 100), QPoint(260, 190)), false},
+                     {QRect(QPoint(220, 10), QPoint(300, 60)), true}};
+  SetOptimizedView(false);  // leaving edit mode shows the image as read
+  for (const Case& c : cases) {
+    viewer_->Tasks().Clear();
+    edit_->Basket().subShowTasks();
+    ShowAndEdit("-size 200x150 gradient:red-blue");
+    ASSERT_EQ(Box().get_ZoomedWidth(), 200);
+    Choose("Crop");
+    P().optCropSelect->button(0)->click();
+    P().chkCropMouse->setChecked(true);
+    // Drawn on the image, then moved with the mouse as the band allows.
+    emit window_->ImageMouseDown(1, 0, 10, 10);
+    emit window_->ImageMouseMove(0, 10 + c.band.width() - 1, 10 + c.band.height() - 1);
+    emit window_->ImageMouseUp(1, 0, 10 + c.band.width() - 1, 10 + c.band.height() - 1);
+    emit window_->ImageMouseMove(0, 20, 20);  // inside the band: a move
+    emit window_->ImageMouseDown(1, 0, 20, 20);
+    emit window_->ImageMouseMove(0, c.band.x() + 10, c.band.y() + 10);
+    emit window_->ImageMouseUp(1, 0, c.band.x() + 10, c.band.y() + 10);
+    ASSERT_EQ(QRect(QPoint(viewer_->Mouse().Band().mintSelX1, viewer_->Mouse().Band().mintSelY1),
+                    QPoint(viewer_->Mouse().Band().mintSelX2, viewer_->Mouse().Band().mintSelY2)),
+              c.band);
+    ui_.messages.clear();
+    PressPreview();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    if (c.refused) {
+      EXPECT_TRUE(SamePixels(Shown(), confirmedAtStart_));
+      EXPECT_FALSE(edit_->State().mbImageModified);
+      edit_->cmdOK->click();  // previews again, refused again
+      EXPECT_EQ(viewer_->Tasks().Count(), 0);
+    } else {
+      EXPECT_TRUE(SamePixels(Shown(), Reference(CropOf(c.band & QRect(0, 0, 200, 150)))));
+      edit_->cmdOK->click();
+      EXPECT_EQ(viewer_->Tasks().Count(), 1);
+    }
+  }
+}
+
+TEST_F(RoadTest, AClickWithNoTaskChosenRecordsNothing) {
+  ShowAndEdit("-size 200x150 gradient:red-blue");
+  ASSERT_EQ(Task().Enhancement, 0);
+  const QPoint at(50, 40);
+  QWidget* control = window_->ibMain->ControlWidget();
+  QWidget* surface = control->childAt(at);
+  ASSERT_NE(surface, nullptr);
+  QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier,
+                    at - surface->mapTo(control, QPoint(0, 0)));
+  EXPECT_FALSE(edit_->cmdApply->isEnabled());
+  edit_->cmdApply->click();  // even pressed by program code
+  EXPECT_FALSE(edit_->State().mbImageModified);
+  ui_.threeWayAnswer = shell::Answer::Yes;
+  Choose("Invert");
+  EXPECT_TRUE(ui_.messages.empty());  // no "The image has been modified!"
+  EXPECT_EQ(viewer_->Tasks().Count(), 0);
+  EXPECT_TRUE(SamePixels(Shown(), confirmedAtStart_));
+}
+
+// The default back colour is the system's highlight text colour: white, on the swatch and in
+// the corners a rotation uncovers, also when replayed from the task basket.
+TEST_F(RoadTest, RotateWithTheDefaultBackColourFillsWhite) {
+  ShowAndEdit("-size 200x150 xc:navy", "PNG24:");
+  Choose("Rotate");
+  ASSERT_EQ(static_cast<uint32_t>(P().picCropBackColor->property("oleColour").toInt()),
+            0x8000000Eu);
+  EXPECT_TRUE(P().picCropBackColor->styleSheet().contains(QStringLiteral("#ffffff")));
+  P().txtDegrees->setText(QStringLiteral("15"));
+  PressPreview();
+  const QImage rotated = Shown();
+  ASSERT_GT(rotated.width(), 200);
+  for (const QPoint corner :
+       {QPoint(0, 0), QPoint(rotated.width() - 1, 0), QPoint(0, rotated.height() - 1),
+        QPoint(rotated.width() - 1, rotated.height() - 1)})
+    EXPECT_EQ(rotated.pixel(corner), qRgb(255, 255, 255)) << corner.x() << "," << corner.y();
+  edit_->cmdOK->click();
+  EXPECT_EQ(viewer_->Tasks().Row(0).p3, QStringLiteral("-2147483634"));
+  edit_->CmdPreviewEdit_Click();
+  edit_->CmdPreviewEdit_Click();
+  EXPECT_TRUE(SamePixels(Shown(), rotated));
+}
+
+// The default transparent colour of a watermark is the system's caption text colour: white, so
+// the white ground of a logo is keyed out as it is with white chosen by hand.
+TEST_F(RoadTest, AWatermarkWithTheDefaultTransparentColourKeysOutWhite) {
+  ShowAndEdit("-size 200x150 xc:navy", "PNG24:");
+  const QString logo = dir_.filePath(QStringLiteral("logo.png"));
+  ASSERT_EQ(std::system(("convert -size 60x40 xc:white -fill black -draw 'rectangle 10,10 50,30' "
+                         "PNG24:'" +
+                         logo.toStdString() + "'")
+                            .c_str()),
+            0);
+  const auto merged = [&](const char* transparentColour) {
+    tasks::EditingTask mark = tasks::NewEditingTask(tasks::tskWatermark);
+    mark.p1 = QStringLiteral("True");
+    mark.p2 = QStringLiteral("0");
+    mark.p3 = QStringLiteral("0");  // centred
+    mark.p4 = logo;
+    mark.p5 = QString::fromLatin1(transparentColour);
+    tasks::TaskList list;
+    list.Append(mark);
+    Box().ReadBinary(edit::kTiffSnapshot,
+                     plat::com::ToVariant(edit_->State().gvarConfirmedSnapshot));
+    EXPECT_EQ(tasks::subProcessTaskBasket(list, *window_->ibMain, *window_->frmFrameDummy->ibTemp,
+                                          true, 1),
+              tasks::ReplayEnd::Finished);
+    return Shown();
+  };
+  const QImage byDefault = merged("-2147483639");       // 0x80000009
+  EXPECT_EQ(byDefault.pixel(75, 60), qRgb(0, 0, 128));  // the logo's white ground: keyed out
+  EXPECT_EQ(byDefault.pixel(100, 75), qRgb(0, 0, 0));   // its black bar: merged
+  EXPECT_TRUE(SamePixels(byDefault, merged("16777215")));
+}
+
+}  // namespace
+}  // namespace edit_test
