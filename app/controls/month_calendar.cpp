@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 
 #include "app/controls/date_time_picker.h"
 #include "app/controls/desktop_theme.h"
@@ -172,6 +173,7 @@ void ucDateTimePicker::BuildCalendar() {
           [this] { ConfirmHighlighted(); });
   connect(static_cast<QPushButton*>(panel_->btnToday), &QPushButton::clicked, this,
           [this] { SetShownMonth(Today()); });
+  connect(&panel_->monthRepeat, &QTimer::timeout, this, [this] { RepeatMonth(); });
 }
 
 void ucDateTimePicker::SetHighlighted(plat::TDateTime date) {
@@ -273,6 +275,7 @@ void ucDateTimePicker::CloseAll() {
 }
 
 void ucDateTimePicker::HideCalendar() {
+  StopMonthRepeat();
   if (!m_bDropDownOpen) return;
   panel_->hide();
   m_bDropDownOpen = false;
@@ -403,9 +406,27 @@ void ucDateTimePicker::HeaderMove(QWidget* over, int x) {
 void ucDateTimePicker::HeaderPress(int x) {
   HeaderMove(panel_->monthHeader, x);
   const QRect title = panel_->lblDateTitle->geometry();
-  const QDate shown = DayOf(GetShownMonth());
-  if (x < title.left()) SetShownMonth(DateFromDay(shown.addMonths(-1)));
-  if (x > title.right()) SetShownMonth(DateFromDay(shown.addMonths(1)));
+  if (x < title.left()) StartMonthRepeat(-1);
+  if (x > title.right()) StartMonthRepeat(1);
+}
+
+// A held arrow repeats as the style repeats a held spin-box arrow, the desktop's own answer
+// for a button that steps a value.
+void ucDateTimePicker::StartMonthRepeat(int months) {
+  panel_->repeatMonths = months;
+  SetShownMonth(DateFromDay(DayOf(GetShownMonth()).addMonths(months)));
+  panel_->monthRepeat.start(
+      panel_->style()->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatThreshold, nullptr, panel_));
+}
+
+void ucDateTimePicker::RepeatMonth() {
+  SetShownMonth(DateFromDay(DayOf(GetShownMonth()).addMonths(panel_->repeatMonths)));
+  panel_->monthRepeat.setInterval(
+      panel_->style()->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatRate, nullptr, panel_));
+}
+
+void ucDateTimePicker::StopMonthRepeat() {
+  panel_->monthRepeat.stop();
 }
 
 bool ucDateTimePicker::DayCellEvent(int index, QEvent* event) {
@@ -446,14 +467,15 @@ bool ucDateTimePicker::CalendarEvent(QObject* watched, QEvent* event) {
   auto* mouse = static_cast<QMouseEvent*>(event);
   if (watched == panel_->imgLeft || watched == panel_->imgRight) {
     SetHandCursor(static_cast<QWidget*>(watched));
-    if (press) {
-      const int months = watched == panel_->imgLeft ? -1 : 1;
-      SetShownMonth(DateFromDay(DayOf(GetShownMonth()).addMonths(months)));
-    }
+    if (press) StartMonthRepeat(watched == panel_->imgLeft ? -1 : 1);
+    if (type == QEvent::MouseButtonRelease) StopMonthRepeat();
+    // Handled here: passed on, the press would reach the header strip below and step again.
+    return true;
   } else if (watched == panel_->monthHeader) {
     const int x = mouse->position().toPoint().x();
     if (press) HeaderPress(x);
     if (move) HeaderMove(panel_->monthHeader, x);
+    if (type == QEvent::MouseButtonRelease) StopMonthRepeat();
   } else if (watched == panel_->lblDateDescription) {
     if (press || move) SetHandCursor(panel_->lblDateDescription);
     if (type == QEvent::MouseButtonRelease &&

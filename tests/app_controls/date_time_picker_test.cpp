@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,6 +27,10 @@ namespace {
 
 plat::TDateTime Day(int year, int month, int day) {
   return plat::EncodeDate(year, month, day);
+}
+
+std::string Iso(plat::TDateTime date) {
+  return DayOf(date).toString(Qt::ISODate).toStdString();
 }
 
 // 15 March 2026, 10:30.
@@ -245,6 +250,51 @@ TEST_F(PickerTest, DaysOutsideTheMonthAreEmptyOrGreyAndClickable) {
   EXPECT_EQ(picker->GetShownMonth(), Day(2026, 3, 29));
   EXPECT_EQ(Panel().lblDateTitle->text(), "March 2026");
   EXPECT_TRUE(picker->DropDownOpen());
+}
+
+TEST_F(PickerTest, OneClickOnAMonthArrowOrBesideTheTitleMovesOneMonth) {
+  picker->SetDateSelected(Day(2026, 6, 10));
+  picker->DropDown();
+  QWidget* header = Panel().monthHeader;
+  const QPoint leftOfTitle(Panel().lblDateTitle->x() - 4, header->height() / 2);
+  const QPoint rightOfTitle(Panel().lblDateTitle->geometry().right() + 4, header->height() / 2);
+  const struct {
+    QWidget* where;
+    QPoint at;  // null: the middle
+    QDate shown;
+  } clicks[] = {
+      {Panel().imgLeft, {}, QDate(2026, 5, 10)},  {Panel().imgLeft, {}, QDate(2026, 4, 10)},
+      {Panel().imgRight, {}, QDate(2026, 5, 10)}, {header, leftOfTitle, QDate(2026, 4, 10)},
+      {header, rightOfTitle, QDate(2026, 5, 10)},
+  };
+  for (const auto& c : clicks) {
+    QTest::mouseClick(c.where, Qt::LeftButton, Qt::NoModifier, c.at);
+    EXPECT_EQ(Iso(picker->GetShownMonth()), c.shown.toString(Qt::ISODate).toStdString());
+    EXPECT_EQ(Panel().lblDateTitle->text().toStdString(),
+              QLocale().toString(c.shown, "MMMM yyyy").toStdString());
+    EXPECT_FALSE(Panel().monthRepeat.isActive());
+  }
+  EXPECT_EQ(picker->GetHighlighted(), Day(2026, 6, 10));
+}
+
+TEST_F(PickerTest, AHeldMonthArrowRepeatsAtTheStylesRateUntilReleased) {
+  picker->SetDateSelected(Day(2026, 6, 10));
+  picker->DropDown();
+  QStyle* style = Panel().style();
+  QTest::mousePress(Panel().imgLeft, Qt::LeftButton);
+  EXPECT_EQ(Iso(picker->GetShownMonth()), "2026-05-10");
+  ASSERT_TRUE(Panel().monthRepeat.isActive());
+  EXPECT_EQ(Panel().monthRepeat.interval(),
+            style->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatThreshold, nullptr, &Panel()));
+  QTRY_VERIFY(DayOf(picker->GetShownMonth()) <= QDate(2026, 3, 10));
+  EXPECT_EQ(Panel().monthRepeat.interval(),
+            style->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatRate, nullptr, &Panel()));
+  QTest::mouseRelease(Panel().imgLeft, Qt::LeftButton);
+  EXPECT_FALSE(Panel().monthRepeat.isActive());
+  // Closing the panel while an arrow is held stops the repeat too.
+  QTest::mousePress(Panel().imgRight, Qt::LeftButton);
+  picker->CloseAll();
+  EXPECT_FALSE(Panel().monthRepeat.isActive());
 }
 
 TEST_F(PickerTest, TheHighlightWinsOverTodaysColour) {
