@@ -39,8 +39,8 @@ QString Title() {
 }
 
 bool Confirmed(const QString& text) {
-  return shell::Ui().AskYesNoCancel(text + QStringLiteral("\r\nDo you want to continue?"), Title(),
-                                    shell::MessageIcon::Information) == shell::Answer::Yes;
+  return shell::Ui().AskYesNo(text + QStringLiteral("\r\nDo you want to continue?"), Title(),
+                              shell::MessageIcon::Information);
 }
 
 void ShowError(const QString& text) {

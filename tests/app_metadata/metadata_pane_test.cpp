@@ -41,6 +41,7 @@
 
 namespace {
 
+using metadata::MetadataPane;
 using metadata::MetadataRow;
 
 using metadata_test::Bytes;
@@ -307,16 +308,17 @@ TEST_F(MetadataPaneTest, IptcDeleteKeepsTheRowEmptyDatesIncluded) {
 TEST_F(MetadataPaneTest, ClearAllAskedNoChangesNothingYesDiscardsAndKeepsXmp) {
   const QString path = ShowJpeg();
   const QByteArray before = Bytes(path);
-  ui_.threeWayAnswer = shell::Answer::No;
+  ui_.yesNoAnswer = false;
   Exif(3);
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_EQ(ui_.messages[0].text,
             QStringLiteral("All EXIF metadata available in the current image will be deleted!\r\n"
                            "Do you want to continue?"));
+  EXPECT_EQ(ui_.messages[0].buttons, MessageButtons::YesNo);
   EXPECT_EQ(Bytes(path), before);
   EXPECT_GT(window_->lvExif->topLevelItemCount(), 0);
 
-  ui_.threeWayAnswer = shell::Answer::Yes;
+  ui_.yesNoAnswer = true;
   Exif(3);
   EXPECT_EQ(window_->lvExif->topLevelItemCount(), 0);
   Tab(1);
@@ -328,6 +330,39 @@ TEST_F(MetadataPaneTest, ClearAllAskedNoChangesNothingYesDiscardsAndKeepsXmp) {
   EXPECT_EQ(ExifTool(path, "-ImageSize"), "64x48");
 }
 
+// The pane's questions on the screen as the program shows them: Yes and No, nothing else; No
+// leaves the file and the lists as they were.
+TEST_F(MetadataPaneTest, QuestionsOfferExactlyYesAndNo) {
+  const QString path = ShowJpeg();
+  const QByteArray before = Bytes(path);
+  const int exifRows = window_->lvExif->topLevelItemCount();
+  shell::SetUiService(nullptr);
+  const struct {
+    int tab;
+    void (MetadataPane::*command)();
+    const char* question;
+  } cases[] = {
+      {0, &MetadataPane::subClearAllAttributes, "All EXIF metadata available"},
+      {0, &MetadataPane::subOpenExifSet, "Loading a .xiff will only overwrite"},
+      {1, &MetadataPane::subClearAllAttributes, "All IPTC metadata available"},
+      {1, &MetadataPane::subImportFileInfo, "Loading a .ffo file will replace"},
+  };
+  for (const auto& c : cases) {
+    Tab(c.tab);
+    ShownMessageBox shown;
+    AnswerNextMessageBox(QMessageBox::No, shown);
+    (pane_.*c.command)();
+    EXPECT_TRUE(shown.text.startsWith(QString::fromLatin1(c.question))) << c.question;
+    EXPECT_EQ(shown.buttons, QMessageBox::Yes | QMessageBox::No) << c.question;
+    EXPECT_EQ(shown.buttonCount, 2) << c.question;
+    EXPECT_EQ(shown.icon, QMessageBox::Information) << c.question;
+  }
+  shell::SetUiService(&ui_);
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(window_->lvExif->topLevelItemCount(), exifRows);
+  EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("City")).Value(), QStringLiteral("Oslo"));
+}
+
 TEST_F(MetadataPaneTest, ClearAllRewritesTiffAndPsdInPlace) {
   for (const char* name : {"scan.tif", "layers.psd"}) {
     const QString path = dir_.filePath(QString::fromLatin1(name));
@@ -337,7 +372,7 @@ TEST_F(MetadataPaneTest, ClearAllRewritesTiffAndPsdInPlace) {
     Show(path);
     Tab(1);
     ASSERT_EQ(Select(window_->lvIPTC, QStringLiteral("City")).Value(), QStringLiteral("Oslo"));
-    ui_.threeWayAnswer = shell::Answer::Yes;
+    ui_.yesNoAnswer = true;
     Iptc(4);
     EXPECT_EQ(ExifTool(path, "-IPTC:all"), "") << name;
     EXPECT_EQ(ExifTool(path, "-XMP:Title"), "Kept") << name;
@@ -369,7 +404,7 @@ TEST_F(MetadataPaneTest, FileInfoImportAsksOnlyOverIptcAndReportsABadFile) {
   cut.write(Bytes(info).left(5));
   cut.close();
   const QByteArray before = Bytes(bare);
-  ui_.threeWayAnswer = shell::Answer::Yes;
+  ui_.yesNoAnswer = true;
   shell::gstrErrorText.clear();
   ChooseInNextFileDialog(cut.fileName());
   CloseErrorReports();
@@ -430,7 +465,7 @@ TEST_F(MetadataPaneTest, ExifSetSavedAsGoldenBytesAndReadBack) {
   ASSERT_TRUE(set.open(QIODevice::WriteOnly));
   set.write("  \"artist\" , \"Cy \"\"Q\"\"\"\r\n\"Model\",\"Z, 1\"\n");
   set.close();
-  ui_.threeWayAnswer = shell::Answer::Yes;
+  ui_.yesNoAnswer = true;
   ChooseInNextFileDialog(set.fileName());
   Exif(4);
   EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(), QStringLiteral("Cy \"Q\""));
@@ -457,7 +492,7 @@ TEST_F(MetadataPaneTest, ExifSetWithAMissingFieldStopsAfterEarlierRecords) {
   ASSERT_TRUE(set.open(QIODevice::WriteOnly));
   set.write("\"Artist\",\"Dee\"\r\n\"Make\"\r\n");
   set.close();
-  ui_.threeWayAnswer = shell::Answer::Yes;
+  ui_.yesNoAnswer = true;
   ChooseInNextFileDialog(set.fileName());
   CloseErrorReports();
   EXPECT_FALSE(metadata::fncOpenEXIF(window_->lvExif, window_->ibMain));
