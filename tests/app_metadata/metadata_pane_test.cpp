@@ -193,6 +193,18 @@ TEST_F(MetadataPaneTest, IndexesOutsideTheTablesDoNothing) {
   EXPECT_TRUE(ui_.messages.empty());
 }
 
+// Every extension the control reads as JPEG shows the pane with the file's attributes.
+TEST_F(MetadataPaneTest, AJpeFileListsItsAttributes) {
+  const QString path = ShowJpeg("harbour.jpe");
+  EXPECT_EQ(window_->CurrentArrangement(), shell::Arrangement::BrowseMetadataShown);
+  EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(), QStringLiteral("Ann"));
+  EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("City")).Value(), QStringLiteral("Oslo"));
+  TypeInNextDialog(QStringLiteral("Bob"));
+  Select(window_->lvExif, QStringLiteral("Artist"));
+  Exif(0);
+  EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Bob");
+}
+
 TEST_F(MetadataPaneTest, EditArtistChangesRowAndFile) {
   const QString path = ShowJpeg();
   MetadataRow row = Select(window_->lvExif, QStringLiteral("Artist"));
