@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QTest>
+#include <QWidget>
 #include <optional>
 
 #include "app_controls/x_tool.h"
@@ -15,16 +16,7 @@ class WindowManager {
  public:
   WindowManager() {
     process_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    // openbox names itself on the root window once it manages the screen.
-    running_ =
-        process_.waitForStarted(10000) &&
-        QTest::qWaitFor(
-            [] {
-              return RunTool(QStringLiteral("xprop"),
-                             {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                  .contains(QLatin1String("window id"));
-            },
-            10000);
+    running_ = process_.waitForStarted(10000) && Manages();
   }
   ~WindowManager() {
     process_.terminate();
@@ -37,6 +29,25 @@ class WindowManager {
   bool Running() const { return running_; }
 
  private:
+  // openbox names itself on the root window early in its start; a window mapped before its start
+  // is over can stay unmapped. It is ready once it has put a window of ours on the screen.
+  static bool Manages() {
+    const bool named = QTest::qWaitFor(
+        [] {
+          return RunTool(QStringLiteral("xprop"),
+                         {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+              .contains(QLatin1String("window id"));
+        },
+        10000);
+    for (int attempt = 0; named && attempt < 5; ++attempt) {
+      QWidget probe;
+      probe.resize(20, 20);
+      probe.show();
+      if (QTest::qWaitForWindowExposed(&probe, 2000)) return true;
+    }
+    return false;
+  }
+
   QProcess process_;
   bool running_ = false;
 };
