@@ -215,6 +215,35 @@ TEST_F(MetadataPaneTest, EditArtistChangesRowAndFile) {
   EXPECT_FALSE(metadata::gPaneState.gbAttributeOK);
 }
 
+// After a write the lists show what the file holds: besides the edited value, the software name
+// every EXIF write stamps and a date in the form the lists read it, without choosing the file
+// again; rows the caller holds stay valid and the selection stays.
+TEST_F(MetadataPaneTest, AfterAWriteTheListsShowWhatTheFileHolds) {
+  const QString path = ShowJpeg();
+  ASSERT_TRUE(window_->lvExif->findItems(QStringLiteral("Software"), Qt::MatchExactly).isEmpty());
+  MetadataRow artist = Select(window_->lvExif, QStringLiteral("Artist"));
+  TypeInNextDialog(QStringLiteral("Bob"));
+  Exif(0);
+  EXPECT_EQ(artist.Value(), QString::fromStdString(ExifTool(path, "-EXIF:Artist")));
+  EXPECT_EQ(window_->lvExif->currentItem(), artist.Item());
+  const std::string software = ExifTool(path, "-EXIF:Software");
+  ASSERT_FALSE(software.empty());
+  const auto softwareRows =
+      window_->lvExif->findItems(QStringLiteral("Software"), Qt::MatchExactly);
+  ASSERT_EQ(softwareRows.size(), 1);
+  EXPECT_EQ(MetadataRow(softwareRows.front()).Value().toStdString(), software);
+
+  // An IPTC write: the edited row and every other row as the file has them.
+  Tab(1);
+  MetadataRow city = Select(window_->lvIPTC, QStringLiteral("City"));
+  TypeInNextDialog(QStringLiteral("Bergen"));
+  Iptc(0);
+  EXPECT_EQ(city.Value().toStdString(), ExifTool(path, "-IPTC:City"));
+  EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("Caption")).Value().toStdString(),
+            ExifTool(path, "-IPTC:Caption-Abstract"));
+  EXPECT_EQ(window_->lvIPTC->topLevelItemCount(), 52);
+}
+
 TEST_F(MetadataPaneTest, ARefusedValueIsSaidAndLeavesRowAndFile) {
   const QString path = dir_.filePath(QStringLiteral("wide.jpg"));
   const std::string file = "'" + path.toStdString() + "'";
@@ -263,7 +292,7 @@ TEST_F(MetadataPaneTest, EditDateCreatedShowsTheShortDate) {
   EXPECT_EQ(ExifTool(path, "-IPTC:DateCreated"), "2010:05:06");
 }
 
-TEST_F(MetadataPaneTest, AddShowsTheRawNameAndWritesTheAttribute) {
+TEST_F(MetadataPaneTest, AddWritesTheAttributeAndListsItAsTheFileHoldsIt) {
   const QString path = dir_.filePath(QStringLiteral("plain.jpe"));
   ASSERT_EQ(Shell("convert -size 32x32 xc:tan jpeg:'" + path.toStdString() + "'"), 0);
   ASSERT_EQ(Shell("exiftool -q -overwrite_original -Make=Acme '" + path.toStdString() + "'"), 0);
@@ -278,10 +307,12 @@ TEST_F(MetadataPaneTest, AddShowsTheRawNameAndWritesTheAttribute) {
     add->cmdOK->click();
   });
   Exif(1);
+  // The new row as the file has it: the display name, the editable key and icon.
   const auto rows =
-      window_->lvExif->findItems(QStringLiteral("DateTimeOriginal"), Qt::MatchExactly);
+      window_->lvExif->findItems(QStringLiteral("Date/Time Original"), Qt::MatchExactly);
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(MetadataRow(rows.front()).Key(), QStringLiteral("DateTimeOriginal"));
+  EXPECT_EQ(MetadataRow(rows.front()).Tag(), QStringLiteral("DateTimeOriginal"));
   EXPECT_EQ(MetadataRow(rows.front()).Icon(), 1);
   EXPECT_NE(ExifTool(path, "-EXIF:DateTimeOriginal"), "");
   // The IPTC tab offers no add.
@@ -293,12 +324,17 @@ TEST_F(MetadataPaneTest, AddShowsTheRawNameAndWritesTheAttribute) {
 TEST_F(MetadataPaneTest, DeleteRemovesTheOnlyExifRowAndItsAttribute) {
   const QString path = ShowJpeg();
   QTreeWidget* list = window_->lvExif;
+  const int listed = list->topLevelItemCount();
   for (int i = list->topLevelItemCount() - 1; i >= 0; --i)
     if (list->topLevelItem(i)->text(0) != u"Artist") delete list->takeTopLevelItem(i);
   ASSERT_EQ(list->topLevelItemCount(), 1);
   Select(list, QStringLiteral("Artist"));
   Exif(2);
-  EXPECT_EQ(list->topLevelItemCount(), 0);
+  // The list then shows what the file holds: every attribute but the deleted one, and the
+  // software name the write stamps.
+  EXPECT_TRUE(list->findItems(QStringLiteral("Artist"), Qt::MatchExactly).isEmpty());
+  EXPECT_EQ(list->topLevelItemCount(), listed);
+  EXPECT_FALSE(list->findItems(QStringLiteral("Software"), Qt::MatchExactly).isEmpty());
   EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "");
   EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "Acme");
 }
