@@ -1,12 +1,14 @@
 #include "app/controls/month_calendar.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 
 #include "app/controls/date_time_picker.h"
 #include "app/controls/desktop_theme.h"
@@ -80,6 +82,21 @@ int WeekdayNumber(const QDate& day) {
 // Qt's day of the week for our weekday number.
 Qt::DayOfWeek QtDay(int weekday) {
   return static_cast<Qt::DayOfWeek>(weekday == 1 ? 7 : weekday - 1);
+}
+
+// How many first letters of every name show in its column, at least one: names wider than
+// their column would run into the next one, and all seven keep the same length.
+qsizetype FittingLength(const std::array<QString, 7>& names, const QLabel& column) {
+  const QFontMetrics metrics(column.font());
+  qsizetype length = 0;
+  for (const QString& name : names) length = std::max(length, name.size());
+  const auto fits = [&](qsizetype n) {
+    return std::all_of(names.begin(), names.end(), [&](const QString& name) {
+      return metrics.horizontalAdvance(name.left(n)) <= column.width() - 2;
+    });
+  };
+  while (length > 1 && !fits(length)) --length;
+  return length;
 }
 
 }  // namespace
@@ -248,10 +265,13 @@ int ucDateTimePicker::EffectiveFirstDay() const {
 
 void ucDateTimePicker::SetDayNames() {
   const int first = EffectiveFirstDay();
+  std::array<QString, 7> names;
   for (int i = 0; i < 7; ++i) {
     const QString name = QLocale().dayName(QtDay((first - 1 + i) % 7 + 1), QLocale::ShortFormat);
-    panel_->lblDOW[i]->setText(m_ShortDayNames ? name.left(1) : name);
+    names[static_cast<size_t>(i)] = m_ShortDayNames ? name.left(1) : name;
   }
+  const qsizetype length = FittingLength(names, *panel_->lblDOW[0]);
+  for (size_t i = 0; i < names.size(); ++i) panel_->lblDOW[i]->setText(names[i].left(length));
 }
 
 void ucDateTimePicker::ShowCalendar() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
@@ -210,6 +211,10 @@ TEST_F(PickerTest, DayOneSitsAfterTheLeadingCellsOfItsWeekday) {
       EXPECT_EQ(Cell(lead)->text(), "1");
     }
   }
+  // In a font small enough for whole names.
+  QFont small(QStringLiteral("DejaVu Sans"));
+  small.setPointSize(6);
+  picker->SetFont(small);
   picker->SetFirstDayOfWeek(2);
   EXPECT_EQ(Panel().lblDOW[0]->text(), "Mon");
   EXPECT_EQ(Panel().lblDOW[6]->text(), "Sun");
@@ -250,6 +255,27 @@ TEST_F(PickerTest, DaysOutsideTheMonthAreEmptyOrGreyAndClickable) {
   EXPECT_EQ(picker->GetShownMonth(), Day(2026, 3, 29));
   EXPECT_EQ(Panel().lblDateTitle->text(), "March 2026");
   EXPECT_TRUE(picker->DropDownOpen());
+}
+
+// Day names wider than their column keep as many first letters as every column shows, so the
+// header's names never run together, in any font, and all have the same length.
+TEST_F(PickerTest, DayNamesFitTheirColumns) {
+  for (const double points : {8.25, 12.0}) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(points);
+    picker->SetFont(font);
+    picker->DropDown();
+    for (int i = 0; i < 7; ++i) {
+      const QLabel* name = Panel().lblDOW[static_cast<size_t>(i)];
+      const QString full = QLocale().dayName(i == 0 ? 7 : i, QLocale::ShortFormat);
+      SCOPED_TRACE(full.toStdString() + " at " + std::to_string(points));
+      EXPECT_FALSE(name->text().isEmpty());
+      EXPECT_TRUE(full.startsWith(name->text()));
+      EXPECT_LE(QFontMetrics(name->font()).horizontalAdvance(name->text()), name->width() - 2);
+      EXPECT_EQ(name->text().size(), Panel().lblDOW[0]->text().size());
+    }
+    picker->CloseAll();
+  }
 }
 
 TEST_F(PickerTest, OneClickOnAMonthArrowOrBesideTheTitleMovesOneMonth) {
