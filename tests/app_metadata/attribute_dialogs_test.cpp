@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/controls/desktop_theme.h"
 #include "app/controls/month_calendar.h"
 #include "app/metadata/attribute_dialogs.h"
 #include "app/metadata/metadata_lists.h"
@@ -229,6 +230,29 @@ TEST_F(AttributeDialogTest, BothPickersTakeTheirStoredPropertiesAndFollowTheDial
   EXPECT_EQ(edit.ucDateTime->Text1()->text(), QStringLiteral("4 Jul 2003"));
   EXPECT_EQ(add.ucDateTime->Text1()->text(), QStringLiteral("15 Mar 2024"));
   EXPECT_EQ(edit.Label1->text(), QStringLiteral("mm/dd/yyyy"));
+}
+
+// Under a visual style the dialog's picker hears of a pointer leaving its drop button and of a
+// theme change of the dialog, as a picker read from its stored properties does.
+TEST_F(AttributeDialogTest, ThePickerFollowsTheThemeAndItsDropButtonCoolsDown) {
+  qputenv("VELMORA_COLOR_SCHEME", "NormalColor");
+  state_ = {QStringLiteral("DateTime"), QString(), false};
+  frmExifEditAttribute dialog(state_, Clock());
+  dialog.subSetup();
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  velmora::ucDateTimePicker* picker = dialog.ucDateTime;
+  QTest::mouseMove(picker->picDrop());
+  EXPECT_EQ(picker->DropState(), velmora::kStateHot);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(picker->picDrop(), &leave);
+  EXPECT_EQ(picker->DropState(), velmora::kStateNormal);
+
+  qputenv("VELMORA_COLOR_SCHEME", "HomeStead");
+  QEvent themeChange(QEvent::ThemeChange);
+  QApplication::sendEvent(&dialog, &themeChange);
+  EXPECT_EQ(picker->ThemeColour(), QColor(217, 217, 167));
+  qunsetenv("VELMORA_COLOR_SCHEME");
 }
 
 // --- Add ---
