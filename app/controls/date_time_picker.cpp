@@ -226,6 +226,7 @@ void ucDateTimePicker::SetFont(const QFont& font) {
   // The panel and the list are windows of their own, which take no font from the picker.
   panel_->setFont(font);
   monthList_->setFont(font);
+  SetDayNames();
   DrawOkToday();
 }
 

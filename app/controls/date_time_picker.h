@@ -163,6 +163,10 @@ class ucDateTimePicker : public QWidget, public HookOwner {
   bool CalendarEvent(QObject* watched, QEvent* event);
   bool DayCellEvent(int cell, QEvent* event);
   void HeaderPress(int x);
+  // One month on by `months` now, and again while the button stays down.
+  void StartMonthRepeat(int months);
+  void RepeatMonth();
+  void StopMonthRepeat();
   void HeaderMove(QWidget* over, int x);
   void ButtonHover(ThemedButtonFace* button, QEvent* event);
   int EffectiveFirstDay() const;

@@ -1,11 +1,14 @@
 #include "app/controls/month_calendar.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <algorithm>
 
 #include "app/controls/date_time_picker.h"
 #include "app/controls/desktop_theme.h"
@@ -79,6 +82,21 @@ int WeekdayNumber(const QDate& day) {
 // Qt's day of the week for our weekday number.
 Qt::DayOfWeek QtDay(int weekday) {
   return static_cast<Qt::DayOfWeek>(weekday == 1 ? 7 : weekday - 1);
+}
+
+// How many first letters of every name show in its column, at least one: names wider than
+// their column would run into the next one, and all seven keep the same length.
+qsizetype FittingLength(const std::array<QString, 7>& names, const QLabel& column) {
+  const QFontMetrics metrics(column.font());
+  qsizetype length = 0;
+  for (const QString& name : names) length = std::max(length, name.size());
+  const auto fits = [&](qsizetype n) {
+    return std::all_of(names.begin(), names.end(), [&](const QString& name) {
+      return metrics.horizontalAdvance(name.left(n)) <= column.width() - 2;
+    });
+  };
+  while (length > 1 && !fits(length)) --length;
+  return length;
 }
 
 }  // namespace
@@ -172,6 +190,7 @@ void ucDateTimePicker::BuildCalendar() {
           [this] { ConfirmHighlighted(); });
   connect(static_cast<QPushButton*>(panel_->btnToday), &QPushButton::clicked, this,
           [this] { SetShownMonth(Today()); });
+  connect(&panel_->monthRepeat, &QTimer::timeout, this, [this] { RepeatMonth(); });
 }
 
 void ucDateTimePicker::SetHighlighted(plat::TDateTime date) {
@@ -246,10 +265,13 @@ int ucDateTimePicker::EffectiveFirstDay() const {
 
 void ucDateTimePicker::SetDayNames() {
   const int first = EffectiveFirstDay();
+  std::array<QString, 7> names;
   for (int i = 0; i < 7; ++i) {
     const QString name = QLocale().dayName(QtDay((first - 1 + i) % 7 + 1), QLocale::ShortFormat);
-    panel_->lblDOW[i]->setText(m_ShortDayNames ? name.left(1) : name);
+    names[static_cast<size_t>(i)] = m_ShortDayNames ? name.left(1) : name;
   }
+  const qsizetype length = FittingLength(names, *panel_->lblDOW[0]);
+  for (size_t i = 0; i < names.size(); ++i) panel_->lblDOW[i]->setText(names[i].left(length));
 }
 
 void ucDateTimePicker::ShowCalendar() {
@@ -273,6 +295,7 @@ void ucDateTimePicker::CloseAll() {
 }
 
 void ucDateTimePicker::HideCalendar() {
+  StopMonthRepeat();
   if (!m_bDropDownOpen) return;
   panel_->hide();
   m_bDropDownOpen = false;
@@ -403,9 +426,27 @@ void ucDateTimePicker::HeaderMove(QWidget* over, int x) {
 void ucDateTimePicker::HeaderPress(int x) {
   HeaderMove(panel_->monthHeader, x);
   const QRect title = panel_->lblDateTitle->geometry();
-  const QDate shown = DayOf(GetShownMonth());
-  if (x < title.left()) SetShownMonth(DateFromDay(shown.addMonths(-1)));
-  if (x > title.right()) SetShownMonth(DateFromDay(shown.addMonths(1)));
+  if (x < title.left()) StartMonthRepeat(-1);
+  if (x > title.right()) StartMonthRepeat(1);
+}
+
+// A held arrow repeats as the style repeats a held spin-box arrow, the desktop's own answer
+// for a button that steps a value.
+void ucDateTimePicker::StartMonthRepeat(int months) {
+  panel_->repeatMonths = months;
+  SetShownMonth(DateFromDay(DayOf(GetShownMonth()).addMonths(months)));
+  panel_->monthRepeat.start(
+      panel_->style()->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatThreshold, nullptr, panel_));
+}
+
+void ucDateTimePicker::RepeatMonth() {
+  SetShownMonth(DateFromDay(DayOf(GetShownMonth()).addMonths(panel_->repeatMonths)));
+  panel_->monthRepeat.setInterval(
+      panel_->style()->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatRate, nullptr, panel_));
+}
+
+void ucDateTimePicker::StopMonthRepeat() {
+  panel_->monthRepeat.stop();
 }
 
 bool ucDateTimePicker::DayCellEvent(int index, QEvent* event) {
@@ -446,14 +487,15 @@ bool ucDateTimePicker::CalendarEvent(QObject* watched, QEvent* event) {
   auto* mouse = static_cast<QMouseEvent*>(event);
   if (watched == panel_->imgLeft || watched == panel_->imgRight) {
     SetHandCursor(static_cast<QWidget*>(watched));
-    if (press) {
-      const int months = watched == panel_->imgLeft ? -1 : 1;
-      SetShownMonth(DateFromDay(DayOf(GetShownMonth()).addMonths(months)));
-    }
+    if (press) StartMonthRepeat(watched == panel_->imgLeft ? -1 : 1);
+    if (type == QEvent::MouseButtonRelease) StopMonthRepeat();
+    // Handled here: passed on, the press would reach the header strip below and step again.
+    return true;
   } else if (watched == panel_->monthHeader) {
     const int x = mouse->position().toPoint().x();
     if (press) HeaderPress(x);
     if (move) HeaderMove(panel_->monthHeader, x);
+    if (type == QEvent::MouseButtonRelease) StopMonthRepeat();
   } else if (watched == panel_->lblDateDescription) {
     if (press || move) SetHandCursor(panel_->lblDateDescription);
     if (type == QEvent::MouseButtonRelease &&

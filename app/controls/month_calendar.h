@@ -6,6 +6,7 @@
 // state and drives the panel; the panel only holds and draws its parts.
 #include <QDate>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -50,6 +51,11 @@ class CalendarPanel : public QWidget {
   QWidget* btnOK = nullptr;
   ThemedButtonFace* picToday = nullptr;
   ThemedButtonFace* picOK = nullptr;
+
+  // Steps the shown month while an arrow is held: first after the style's delay, then at its
+  // rate; `repeatMonths` is the step, -1 or 1.
+  QTimer monthRepeat;
+  int repeatMonths = 0;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -69,6 +69,11 @@ QString PictureButton::PaddedCaption(const QString& caption, const QFont& font, 
   return padded;
 }
 
+int PictureButton::WidthShowing(const QImage& picture) {
+  // Wider than the clip of Combine needs (picture + kRightMargin), so the picture sits centred.
+  return kPictureLeft + picture.width() + kPictureLeft;
+}
+
 QImage PictureButton::Combine(const QImage& face, const QImage& picture) {
   QImage result = face.convertToFormat(QImage::Format_RGB32);
   const QImage ground = picture.format() == QImage::Format_RGB32 ? picture : OnWhite(picture);

@@ -23,6 +23,8 @@ class PictureButton : public QObject {
   // Leading blanks until the caption, measured with the button's font, reaches width - 5 with an
   // "&" in it, width - 11 without; at most `width` of them.
   static QString PaddedCaption(const QString& caption, const QFont& font, int width);
+  // The narrowest face that shows all of `picture`, with as much room right of it as left.
+  static int WidthShowing(const QImage& picture);
   // The face with the picture ANDed over it, as the screen receives it.
   static QImage Combine(const QImage& face, const QImage& picture);
 

@@ -154,7 +154,7 @@ void TaskBasket::lvEditPreview_ItemClick(QTreeWidgetItem* item) {
 void TaskBasket::cmdOriginalImage_Click() {
   edit_.cmdOriginalImage->repaint();
   if (w_.lvEdit->topLevelItemCount() == 0 || Busy()) return;
-  if (!shell::Ui().Ask(
+  if (!shell::Ui().AskYesNo(
           QStringLiteral("Resetting to original image will erase all editing functions from the "
                          "batch list!\r\n Do you want to continue?"),
           QApplication::applicationName(), shell::MessageIcon::Information))

@@ -2,12 +2,14 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTime>
 #include <QTreeWidget>
 
+#include "app/controls/property_bag.h"
 #include "app/metadata/metadata_dates.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_tables.h"
@@ -20,8 +22,17 @@ namespace {
 
 constexpr int32_t kErrTypeMismatch = 13;
 constexpr int kMillisecondsPerDay = 24 * 60 * 60 * 1000;
-// The picker shows the date the way its hint spells it.
-const char* const kPickerFormat = "mm/dd/yyyy";
+
+// The picker's stored properties on both dialogs; everything not stored takes its saved default
+// (the system's first day of the week, no days outside the month, the hand pointer).
+velmora::PropertyBag ucDateTimeProperties() {
+  velmora::PropertyBag bag;
+  bag.WriteProperty(QStringLiteral("DescriptionFormat"), QStringLiteral("d mmm yyyy"));
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPointSizeF(8.25);
+  bag.WriteProperty(QStringLiteral("Font"), font);
+  return bag;
+}
 
 }  // namespace
 
@@ -45,8 +56,10 @@ AttributeDialog::AttributeDialog(PaneState& state, velmora::ucDateTimePicker::Cl
   lblValue = new QLabel(QStringLiteral("Value"), this);
   txtValue = new QLineEdit(this);
   ucDateTime = new velmora::ucDateTimePicker(this, clock_);
-  ucDateTime->SetDescriptionFormat(QString::fromUtf8(kPickerFormat));
-  Label1 = new QLabel(QString::fromUtf8(kPickerFormat), this);
+  // Read as on a live form: the picker hooks the dialog, so its calendar follows the dialog and
+  // closes on a click on it.
+  ucDateTime->ReadProperties(ucDateTimeProperties());
+  Label1 = new QLabel(QStringLiteral("mm/dd/yyyy"), this);
   cmdOK = new QPushButton(QStringLiteral("OK"), this);
   cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
   cmdOK->setDefault(true);

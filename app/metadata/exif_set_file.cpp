@@ -92,10 +92,10 @@ bool fncSaveEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
 bool fncOpenEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
   return shell::Trap(Routine::modMetadata_fncOpenEXIF, [&] {
     if (lvExif->topLevelItemCount() > 0 &&
-        shell::Ui().AskYesNoCancel(
+        !shell::Ui().AskYesNo(
             QStringLiteral("Loading a .xiff will only overwrite user editable EXIF attributes!\r\n"
                            "Do you want to continue?"),
-            QApplication::applicationName(), shell::MessageIcon::Information) != shell::Answer::Yes)
+            QApplication::applicationName(), shell::MessageIcon::Information))
       return false;
     const QString chosen =
         AskForFile(QStringLiteral("Open EXIF .xiff file"),

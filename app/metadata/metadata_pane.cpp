@@ -1,9 +1,12 @@
 #include "app/metadata/metadata_pane.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <vector>
 
 #include "app/browse/list_sort.h"
 #include "app/controls/popup_menu.h"
@@ -15,6 +18,7 @@
 #include "app/metadata/metadata_dates.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_write.h"
+#include "app/shell/control_file_types.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/errors.h"
 #include "app/shell/file_facts.h"
@@ -39,8 +43,8 @@ QString Title() {
 }
 
 bool Confirmed(const QString& text) {
-  return shell::Ui().AskYesNoCancel(text + QStringLiteral("\r\nDo you want to continue?"), Title(),
-                                    shell::MessageIcon::Information) == shell::Answer::Yes;
+  return shell::Ui().AskYesNo(text + QStringLiteral("\r\nDo you want to continue?"), Title(),
+                              shell::MessageIcon::Information);
 }
 
 void ShowError(const QString& text) {
@@ -66,6 +70,35 @@ bool IsIptcDate(const QString& label) {
 QString Extension(const QString& path) {
   shell::gobjFileInfo().FilePath(path);
   return shell::gobjFileInfo().fFileExtention().toLower();
+}
+
+// Brings the rows of `list` to those of `fresh`, matched by `identity`: a row still there takes
+// the fresh text and value, a new one is appended in the fresh order, a gone one is removed. The
+// rows keep their order and the selection, and rows callers hold stay valid.
+void UpdateRows(QTreeWidget* list, QTreeWidget& fresh, QString (MetadataRow::*identity)() const) {
+  std::vector<QTreeWidgetItem*> incoming;
+  QHash<QString, QTreeWidgetItem*> byIdentity;
+  while (fresh.topLevelItemCount() > 0) {
+    QTreeWidgetItem* item = fresh.takeTopLevelItem(0);
+    incoming.push_back(item);
+    byIdentity.insert((MetadataRow(item).*identity)(), item);
+  }
+  for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+    MetadataRow row(list->topLevelItem(i));
+    QTreeWidgetItem* update = byIdentity.take((row.*identity)());
+    if (!update) {
+      delete list->takeTopLevelItem(i);
+      continue;
+    }
+    row.SetText(MetadataRow(update).Text());
+    row.SetValue(MetadataRow(update).Value());
+  }
+  for (QTreeWidgetItem* item : incoming) {
+    if (byIdentity.contains((MetadataRow(item).*identity)()))
+      list->addTopLevelItem(item);
+    else
+      delete item;
+  }
 }
 
 }  // namespace
@@ -123,7 +156,7 @@ void MetadataPane::cmdIPTCBar_Click(int16_t index) {
 }
 
 void MetadataPane::subOpenExifSet() {
-  fncOpenEXIF(w_->lvExif, w_->ibMain);
+  if (fncOpenEXIF(w_->lvExif, w_->ibMain)) ListWhatTheFileHolds();
 }
 
 void MetadataPane::subSaveExifSet() {
@@ -205,6 +238,7 @@ void MetadataPane::EditInDialog() {
     return;
   }
   if (QTreeWidgetItem* item = SelectedItem(list)) MetadataRow(item).SetValue(shown);
+  ListWhatTheFileHolds();
 }
 
 void MetadataPane::subAddExifAttribute() {
@@ -228,6 +262,7 @@ void MetadataPane::subAddExifAttribute() {
         MetadataRow::Add(w_->lvExif, state.gstrAttributeName, state.gstrAttributeName, 1);
     row.SetTag(state.gstrAttributeName);
     row.SetValue(state.gstrAttributeValue);
+    ListWhatTheFileHolds();
   });
   gPaneState.gbAttributeOK = false;
 }
@@ -241,6 +276,8 @@ void MetadataPane::subDeleteAttribute() {
       gPaneState.gstrAttributeName = MetadataRow(item).Tag();
       if (!fncDeleteAttribute(gPaneState.gstrAttributeName, w_->ibMain, w_->lvExif))
         ShowError(QStringLiteral("Error deleting attribute"));
+      else
+        ListWhatTheFileHolds();
     } else if (shell::gbytMetadataTab == 1) {
       DeleteIptc();
     }
@@ -262,6 +299,7 @@ void MetadataPane::DeleteIptc() {
     return;
   }
   row.SetValue(QString());
+  ListWhatTheFileHolds();
 }
 
 void MetadataPane::subClearAllAttributes() {
@@ -286,7 +324,10 @@ void MetadataPane::subClearAllAttributes() {
     } else {
       return;
     }
-    if (plat::com::IsTrue(box.get_ImageLoaded())) WriteMetadataBack(ShownPath(), w_->ibMain);
+    if (plat::com::IsTrue(box.get_ImageLoaded())) {
+      WriteMetadataBack(ShownPath(), w_->ibMain);
+      ListWhatTheFileHolds();
+    }
   });
 }
 
@@ -346,6 +387,22 @@ void MetadataPane::subUpdateIPTC_Category(const QStringList& categories, const Q
 void MetadataPane::RewriteIptcList(const QString& shown) {
   WriteMetadataBack(ControlPath(), w_->ibMain);
   if (QTreeWidgetItem* item = SelectedItem(w_->lvIPTC)) MetadataRow(item).SetValue(shown);
+  ListWhatTheFileHolds();
+}
+
+void MetadataPane::ListWhatTheFileHolds() {
+  const QString path = ShownPath();
+  const QString extension = QFileInfo(path).suffix().toLower();
+  const bool exif = shell::IsJpegExtension(extension) || shell::IsTiffExtension(extension);
+  if (!exif && extension != u"psd") return;
+  if (exif) {
+    QTreeWidget fresh;
+    metadata::ReadFileEXIFInfo(w_->ibMain, &fresh, path);
+    UpdateRows(w_->lvExif, fresh, &MetadataRow::Tag);
+  }
+  QTreeWidget fresh;
+  metadata::ReadFileIPTCInfo(w_->ibMain, &fresh, path);
+  UpdateRows(w_->lvIPTC, fresh, &MetadataRow::Text);
 }
 
 }  // namespace metadata

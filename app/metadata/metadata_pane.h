@@ -55,6 +55,8 @@ class MetadataPane final : public MetadataService, public IptcListPane {
   void EditInDialog();
   void DeleteIptc();
   void RewriteIptcList(const QString& shown);
+  // After a write the file holds the control's metadata; the lists show it, row by row.
+  void ListWhatTheFileHolds();
 
   PaneService reader_;
   shell::MainWindow* w_ = nullptr;

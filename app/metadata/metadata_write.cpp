@@ -10,6 +10,7 @@
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_rewrite.h"
 #include "app/metadata/metadata_tables.h"
+#include "app/shell/control_file_types.h"
 #include "app/shell/errors.h"
 #include "app/shell/file_facts.h"
 #include "control/activex/imagebox_interface.h"
@@ -67,8 +68,8 @@ void RemoveSelectedRow(QTreeWidget* list) {
 
 WriteBack WriteBackFor(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toLower();
-  if (ext == u"jpeg" || ext == u"jpg" || ext == u"jpe") return WriteBack::JpegSegments;
-  if (ext == u"tif" || ext == u"tiff" || ext == u"psd") return WriteBack::InPlace;
+  if (shell::IsJpegExtension(ext)) return WriteBack::JpegSegments;
+  if (shell::IsTiffExtension(ext) || ext == u"psd") return WriteBack::InPlace;
   return WriteBack::ControlOnly;
 }
 

@@ -228,9 +228,9 @@ void WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJ
 
 bool MayReplace(const QString& path, bool ask, const QString& question) {
   if (!ask || !QFileInfo::exists(path)) return true;
-  return shell::Ui().Ask(
+  return shell::Ui().AskYesNo(
       QStringLiteral("This File ('") + path + QStringLiteral("') Already Exists!\r\n") + question,
-      shell::gstrApplicationName, shell::MessageIcon::Information);
+      shell::gstrApplicationName, shell::MessageIcon::Question);
 }
 
 namespace {

@@ -83,9 +83,9 @@ class SaveDialogEx final : public QFileDialog {
     // The question names the file that will be written, its extension included.
     const QString path = WithSupportedExtension(WithChosenType(typed));
     if (QFileInfo::exists(path) &&
-        !shell::Ui().Ask(QFileInfo(path).fileName() +
-                             QStringLiteral(" already exists.\nDo you want to replace it?"),
-                         windowTitle(), shell::MessageIcon::Exclamation))
+        !shell::Ui().AskYesNo(QFileInfo(path).fileName() +
+                                  QStringLiteral(" already exists.\nDo you want to replace it?"),
+                              windowTitle(), shell::MessageIcon::Exclamation))
       return;
     chosen_ = path;
     QFileDialog::accept();

@@ -20,8 +20,10 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 
+#include "app/controls/picture_button.h"
 #include "app/controls/popup_menu.h"
 #include "app/controls/splitter.h"
 #include "app/controls/twips.h"
@@ -111,9 +113,12 @@ QPushButton* MakeCaptionButton(QHBoxLayout* row, Picture picture) {
   return button;
 }
 
-// A picture-only button of a metadata toolbar, one cell of the bar's column.
+// A picture-only button of a metadata toolbar, one cell of the bar's column: as wide as the
+// picture needs to show whole, the bar as wide as its widest button.
 QPushButton* MakeBarButton(QWidget* bar, int index, Picture picture) {
-  return MakePlacedButton(bar, QRect(0, index * kBarCell, kBarCell, kBarCell), picture);
+  const int width = std::max(kBarCell, velmora::PictureButton::WidthShowing(PictureImage(picture)));
+  if (bar->width() < width) bar->resize(width, bar->height());
+  return MakePlacedButton(bar, QRect(0, index * kBarCell, width, kBarCell), picture);
 }
 
 QTreeWidget* MakeList(QWidget* parent, const QStringList& columns) {
@@ -849,7 +854,8 @@ void MainWindow::LayOutMetadataPane() {
   const int w = PicMetadata->width(), h = PicMetadata->height();
   const int t = tbsMetadata->TabRowHeight();
   lblMetadata->setGeometry(0, 0, w, lblMetadata->height());
-  tbsMetadata->setGeometry(0, lblMetadata->height(), w - 20, h - lblMetadata->height());
+  tbsMetadata->setGeometry(0, lblMetadata->height(), w - picEXIFBar->width(),
+                           h - lblMetadata->height());
   const QRect lists(2, tbsMetadata->y() + t + 4, tbsMetadata->width() - 6,
                     tbsMetadata->height() - t - 8);
   lvExif->setGeometry(lists);

@@ -12,6 +12,8 @@ QMessageBox::Icon ToBoxIcon(MessageIcon icon) {
   switch (icon) {
     case MessageIcon::Information:
       return QMessageBox::Information;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
     case MessageIcon::Exclamation:
       return QMessageBox::Warning;
     case MessageIcon::Error:
@@ -46,6 +48,11 @@ class DesktopUi final : public UiService {
   }
   bool Ask(const QString& text, const QString& caption, MessageIcon icon) override {
     return ShowBox(icon, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+  }
+  bool AskYesNo(const QString& text, const QString& caption, MessageIcon icon) override {
+    QMessageBox box(ToBoxIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
   }
   Answer AskYesNoCancel(const QString& text, const QString& caption, MessageIcon icon) override {
     switch (

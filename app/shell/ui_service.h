@@ -5,7 +5,7 @@
 
 namespace shell {
 
-enum class MessageIcon { None, Information, Exclamation, Error };
+enum class MessageIcon { None, Information, Question, Exclamation, Error };
 enum class Answer { Yes, No, Cancel };
 
 class UiService {
@@ -15,6 +15,9 @@ class UiService {
   virtual void Message(const QString& text, const QString& caption, MessageIcon icon) = 0;
   // A modal message box with OK and Cancel; true when OK was chosen.
   virtual bool Ask(const QString& text, const QString& caption, MessageIcon icon) = 0;
+  // A modal message box with exactly Yes and No; true when Yes was chosen. Closing it, or
+  // Escape, answers No.
+  virtual bool AskYesNo(const QString& text, const QString& caption, MessageIcon icon) = 0;
   // A modal message box with Yes, No and Cancel; closing it answers Cancel.
   virtual Answer AskYesNoCancel(const QString& text, const QString& caption, MessageIcon icon) = 0;
   // The desktop's default action for a document path or a web address.

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,6 +28,10 @@ namespace {
 
 plat::TDateTime Day(int year, int month, int day) {
   return plat::EncodeDate(year, month, day);
+}
+
+std::string Iso(plat::TDateTime date) {
+  return DayOf(date).toString(Qt::ISODate).toStdString();
 }
 
 // 15 March 2026, 10:30.
@@ -205,6 +211,10 @@ TEST_F(PickerTest, DayOneSitsAfterTheLeadingCellsOfItsWeekday) {
       EXPECT_EQ(Cell(lead)->text(), "1");
     }
   }
+  // In a font small enough for whole names.
+  QFont small(QStringLiteral("DejaVu Sans"));
+  small.setPointSize(6);
+  picker->SetFont(small);
   picker->SetFirstDayOfWeek(2);
   EXPECT_EQ(Panel().lblDOW[0]->text(), "Mon");
   EXPECT_EQ(Panel().lblDOW[6]->text(), "Sun");
@@ -245,6 +255,72 @@ TEST_F(PickerTest, DaysOutsideTheMonthAreEmptyOrGreyAndClickable) {
   EXPECT_EQ(picker->GetShownMonth(), Day(2026, 3, 29));
   EXPECT_EQ(Panel().lblDateTitle->text(), "March 2026");
   EXPECT_TRUE(picker->DropDownOpen());
+}
+
+// Day names wider than their column keep as many first letters as every column shows, so the
+// header's names never run together, in any font, and all have the same length.
+TEST_F(PickerTest, DayNamesFitTheirColumns) {
+  for (const double points : {8.25, 12.0}) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(points);
+    picker->SetFont(font);
+    picker->DropDown();
+    for (int i = 0; i < 7; ++i) {
+      const QLabel* name = Panel().lblDOW[static_cast<size_t>(i)];
+      const QString full = QLocale().dayName(i == 0 ? 7 : i, QLocale::ShortFormat);
+      SCOPED_TRACE(full.toStdString() + " at " + std::to_string(points));
+      EXPECT_FALSE(name->text().isEmpty());
+      EXPECT_TRUE(full.startsWith(name->text()));
+      EXPECT_LE(QFontMetrics(name->font()).horizontalAdvance(name->text()), name->width() - 2);
+      EXPECT_EQ(name->text().size(), Panel().lblDOW[0]->text().size());
+    }
+    picker->CloseAll();
+  }
+}
+
+TEST_F(PickerTest, OneClickOnAMonthArrowOrBesideTheTitleMovesOneMonth) {
+  picker->SetDateSelected(Day(2026, 6, 10));
+  picker->DropDown();
+  QWidget* header = Panel().monthHeader;
+  const QPoint leftOfTitle(Panel().lblDateTitle->x() - 4, header->height() / 2);
+  const QPoint rightOfTitle(Panel().lblDateTitle->geometry().right() + 4, header->height() / 2);
+  const struct {
+    QWidget* where;
+    QPoint at;  // null: the middle
+    QDate shown;
+  } clicks[] = {
+      {Panel().imgLeft, {}, QDate(2026, 5, 10)},  {Panel().imgLeft, {}, QDate(2026, 4, 10)},
+      {Panel().imgRight, {}, QDate(2026, 5, 10)}, {header, leftOfTitle, QDate(2026, 4, 10)},
+      {header, rightOfTitle, QDate(2026, 5, 10)},
+  };
+  for (const auto& c : clicks) {
+    QTest::mouseClick(c.where, Qt::LeftButton, Qt::NoModifier, c.at);
+    EXPECT_EQ(Iso(picker->GetShownMonth()), c.shown.toString(Qt::ISODate).toStdString());
+    EXPECT_EQ(Panel().lblDateTitle->text().toStdString(),
+              QLocale().toString(c.shown, "MMMM yyyy").toStdString());
+    EXPECT_FALSE(Panel().monthRepeat.isActive());
+  }
+  EXPECT_EQ(picker->GetHighlighted(), Day(2026, 6, 10));
+}
+
+TEST_F(PickerTest, AHeldMonthArrowRepeatsAtTheStylesRateUntilReleased) {
+  picker->SetDateSelected(Day(2026, 6, 10));
+  picker->DropDown();
+  QStyle* style = Panel().style();
+  QTest::mousePress(Panel().imgLeft, Qt::LeftButton);
+  EXPECT_EQ(Iso(picker->GetShownMonth()), "2026-05-10");
+  ASSERT_TRUE(Panel().monthRepeat.isActive());
+  EXPECT_EQ(Panel().monthRepeat.interval(),
+            style->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatThreshold, nullptr, &Panel()));
+  QTRY_VERIFY(DayOf(picker->GetShownMonth()) <= QDate(2026, 3, 10));
+  EXPECT_EQ(Panel().monthRepeat.interval(),
+            style->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatRate, nullptr, &Panel()));
+  QTest::mouseRelease(Panel().imgLeft, Qt::LeftButton);
+  EXPECT_FALSE(Panel().monthRepeat.isActive());
+  // Closing the panel while an arrow is held stops the repeat too.
+  QTest::mousePress(Panel().imgRight, Qt::LeftButton);
+  picker->CloseAll();
+  EXPECT_FALSE(Panel().monthRepeat.isActive());
 }
 
 TEST_F(PickerTest, TheHighlightWinsOverTodaysColour) {

@@ -119,14 +119,15 @@ TEST_F(BasketTest, WithoutRowsNewSaveRemoveAndTheOriginalButtonDoNothing) {
 
 TEST_F(BasketTest, TheOriginalImageButtonAsksFirst) {
   RecordThree();
-  ui_.answer = false;
+  ui_.yesNoAnswer = false;
   basket_->cmdOriginalImage_Click();
   ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].buttons, MessageButtons::YesNo);
   EXPECT_EQ(ui_.messages[0].text,
             QStringLiteral("Resetting to original image will erase all editing functions from the "
                            "batch list!\r\n Do you want to continue?"));
   EXPECT_EQ(viewer_->Tasks().Count(), 3);
-  ui_.answer = true;
+  ui_.yesNoAnswer = true;
   basket_->cmdOriginalImage_Click();
   EXPECT_EQ(viewer_->Tasks().Count(), 0);
   EXPECT_TRUE(SamePixels(Shown(), original_));

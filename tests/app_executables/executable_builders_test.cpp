@@ -21,6 +21,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/settings.h"
 #include "app/tasks/task_list.h"
+#include "app_shell/modal_helper.h"
 #include "app_shell/recording_ui.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
@@ -219,6 +220,26 @@ TEST_F(Builders, SingleImageIsNamedSingleAndTheTemporaryJpegIsGone) {
   EXPECT_EQ(reader.Entries()[0].Name, "Single");
   EXPECT_EQ(QualityOf(reader.Entry(0)), "JPEG 90");
   EXPECT_FALSE(QFile::exists(shell::TempFolder() + "/temp0001.jpg"));
+}
+
+// The question before an existing output is replaced, as the program shows it.
+TEST_F(Builders, AnExistingOutputIsAQuestionWithYesAndNo) {
+  const QString out = Out("old.scr");
+  WriteAll(out.toStdString(), "old");
+  shell::SetUiService(nullptr);
+  for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+    ShownMessageBox shown;
+    AnswerNextMessageBox(answer, shown);
+    EXPECT_EQ(modScreensaver::MayReplace(out, true, "Would You Like To Replace It?"),
+              answer == QMessageBox::Yes);
+    EXPECT_EQ(shown.text,
+              "This File ('" + out + "') Already Exists!\r\nWould You Like To Replace It?");
+    EXPECT_EQ(shown.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(shown.buttonCount, 2);
+    EXPECT_EQ(shown.icon, QMessageBox::Question);
+  }
+  shell::SetUiService(&ui_);
+  EXPECT_EQ(ReadAll(out.toStdString()), "old");
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <ostream>
 #include <string>
 
+#include "app/controls/desktop_theme.h"
+#include "app/controls/month_calendar.h"
 #include "app/metadata/attribute_dialogs.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_tables.h"
@@ -186,6 +189,70 @@ TEST_F(AttributeDialogTest, FrameCloseOfEitherDialogChangesNothing) {
     EXPECT_EQ(state_.gstrAttributeValue, before.gstrAttributeValue);
     EXPECT_EQ(state_.gbAttributeOK, before.gbAttributeOK);
   }
+}
+
+// Both dialogs read the picker's stored properties: the day spelt "d mmm yyyy", the system's
+// first day of the week, no days outside the month, the hand pointer, Tahoma 8.25 points; and
+// the picker hooks the dialog, so a click on the dialog's surface closes the open calendar and a
+// move of the dialog takes the calendar along.
+TEST_F(AttributeDialogTest, BothPickersTakeTheirStoredPropertiesAndFollowTheDialog) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  state_ = {QStringLiteral("DateTimeOriginal"), QStringLiteral("7/4/2003 1:05:09 PM"), false};
+  frmExifEditAttribute edit(state_, Clock());
+  edit.subSetup();
+  QTreeWidget lvExif;
+  frmExifNewAttribute add(&lvExif, state_, Clock());
+  add.subSetup();
+  add.cmbAttribute->setCurrentIndex(add.cmbAttribute->findText(QStringLiteral("DateTime")));
+  emit add.cmbAttribute->activated(add.cmbAttribute->currentIndex());
+  for (metadata::AttributeDialog* dialog : {static_cast<metadata::AttributeDialog*>(&edit),
+                                            static_cast<metadata::AttributeDialog*>(&add)}) {
+    SCOPED_TRACE(dialog->windowTitle().toStdString());
+    velmora::ucDateTimePicker* picker = dialog->ucDateTime;
+    EXPECT_EQ(picker->DescriptionFormat(), QStringLiteral("d mmm yyyy"));
+    EXPECT_EQ(picker->FirstDayOfWeek(), 0);
+    EXPECT_FALSE(picker->ShowNonMonthDays());
+    EXPECT_TRUE(picker->UseHandCursor());
+    EXPECT_EQ(picker->Font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(picker->Font().pointSizeF(), 8.25);
+
+    dialog->move(100, 80);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    picker->DropDown();
+    const QPoint under = picker->Panel()->pos() - dialog->pos();
+    dialog->move(260, 190);
+    QTRY_COMPARE(picker->Panel()->pos() - dialog->pos(), under);
+    QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(4, dialog->height() - 4));
+    EXPECT_FALSE(picker->DropDownOpen());
+    dialog->hide();
+  }
+  EXPECT_EQ(edit.ucDateTime->Text1()->text(), QStringLiteral("4 Jul 2003"));
+  EXPECT_EQ(add.ucDateTime->Text1()->text(), QStringLiteral("15 Mar 2024"));
+  EXPECT_EQ(edit.Label1->text(), QStringLiteral("mm/dd/yyyy"));
+}
+
+// Under a visual style the dialog's picker hears of a pointer leaving its drop button and of a
+// theme change of the dialog, as a picker read from its stored properties does.
+TEST_F(AttributeDialogTest, ThePickerFollowsTheThemeAndItsDropButtonCoolsDown) {
+  qputenv("VELMORA_COLOR_SCHEME", "NormalColor");
+  state_ = {QStringLiteral("DateTime"), QString(), false};
+  frmExifEditAttribute dialog(state_, Clock());
+  dialog.subSetup();
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  velmora::ucDateTimePicker* picker = dialog.ucDateTime;
+  QTest::mouseMove(picker->picDrop());
+  EXPECT_EQ(picker->DropState(), velmora::kStateHot);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(picker->picDrop(), &leave);
+  EXPECT_EQ(picker->DropState(), velmora::kStateNormal);
+
+  qputenv("VELMORA_COLOR_SCHEME", "HomeStead");
+  QEvent themeChange(QEvent::ThemeChange);
+  QApplication::sendEvent(&dialog, &themeChange);
+  EXPECT_EQ(picker->ThemeColour(), QColor(217, 217, 167));
+  qunsetenv("VELMORA_COLOR_SCHEME");
 }
 
 // --- Add ---

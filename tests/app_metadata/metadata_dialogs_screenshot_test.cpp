@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
@@ -13,9 +14,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/controls/month_calendar.h"
 #include "app/metadata/attribute_dialogs.h"
 #include "app/metadata/iptc_list_dialogs.h"
 #include "app/metadata/metadata_tables.h"
+#include "app_controls/window_manager.h"
 #include "app_shell/screenshot_compare.h"
 #include "platform/base/datetime.h"
 #include "platform/com/control_host.h"
@@ -73,6 +76,60 @@ TEST_F(MetadataDialogsScreenshot, AddDialogWithATextAttributeChosen) {
   emit dialog.cmbAttribute->activated(4);
   dialog.txtValue->setText(QStringLiteral("Ann Lee"));
   ExpectWindowMatchesGolden(dialog, GOLDEN("add_attribute.png"));
+}
+
+// Both attribute dialogs under a window manager, their calendars open: each calendar sits on the
+// picker's bottom border, and stays there when the window manager moves the dialog.
+TEST_F(MetadataDialogsScreenshot, CalendarsFollowTheirDialogsMovedByTheWindowManager) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  velmora::WindowManager openbox;
+  ASSERT_TRUE(openbox.Running());
+  state_ = {QStringLiteral("DateTimeOriginal"), QStringLiteral("7/4/2003 1:05:09 PM"), false};
+  metadata::frmExifEditAttribute edit(state_, Clock());
+  edit.subSetup();
+  QTreeWidget lvExif;
+  metadata::frmExifNewAttribute add(&lvExif, state_, Clock());
+  add.subSetup();
+  const int dateTime = add.cmbAttribute->findText(QStringLiteral("DateTimeOriginal"));
+  add.cmbAttribute->setCurrentIndex(dateTime);
+  emit add.cmbAttribute->activated(dateTime);
+  const struct {
+    metadata::AttributeDialog* dialog;
+    const char* golden;
+  } cases[] = {{&edit, GOLDEN("edit_attribute_calendar.png")},
+               {&add, GOLDEN("add_attribute_calendar.png")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    metadata::AttributeDialog& dialog = *c.dialog;
+    velmora::ucDateTimePicker& picker = *dialog.ucDateTime;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    picker.DropDown();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.Panel()));
+    const QPoint border = picker.mapTo(&dialog, QPoint(0, picker.height() - 1));
+    const auto panelAt = [&] { return velmora::AbsolutePosition(picker.Panel()->winId()); };
+    const auto expectedAt = [&] {
+      const std::optional<QPoint> dialogAt = velmora::AbsolutePosition(dialog.winId());
+      return dialogAt ? std::optional<QPoint>(*dialogAt + border) : std::nullopt;
+    };
+    QTRY_VERIFY(panelAt().has_value() && panelAt() == expectedAt());
+
+    const std::optional<QPoint> before = velmora::AbsolutePosition(dialog.winId());
+    velmora::RunTool(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowmove"), QString::number(dialog.winId()),
+                      QStringLiteral("420"), QStringLiteral("300")});
+    QTRY_VERIFY(velmora::AbsolutePosition(dialog.winId()) != before);
+    QTRY_VERIFY(panelAt().has_value() && panelAt() == expectedAt());
+    EXPECT_TRUE(picker.DropDownOpen());
+
+    QTest::qWait(300);
+    const QRect area = dialog.frameGeometry() | picker.Panel()->frameGeometry();
+    ExpectImageMatchesGolden(
+        dialog.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
+        c.golden);
+    picker.CloseAll();
+    dialog.hide();
+  }
 }
 
 TEST_F(MetadataDialogsScreenshot, KeywordDialog) {

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPainter>
+#include <QPushButton>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -16,11 +18,13 @@
 
 #include "app/browse/viewer/viewer.h"
 #include "app/browse/viewer/viewer_row.h"
+#include "app/controls/picture_button.h"
 #include "app/metadata/metadata_pane.h"
 #include "app/metadata/metadata_tables.h"
 #include "app/shell/main_window.h"
 #include "app/shell/settings.h"
 #include "app/tasks/task_list.h"
+#include "app_controls/window_manager.h"
 #include "app_shell/recording_ui.h"
 #include "app_shell/screenshot_compare.h"
 #include "platform/com/control_host.h"
@@ -124,6 +128,46 @@ TEST_F(MetadataPaneScreenshot, AJpegWithExifAndIptcFillsBothLists) {
     const QImage expected = QImage(golden).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shot.size(), expected.size()) << name;
     EXPECT_LT(ShareOfDifferentPixels(shot, expected), 0.002) << name;
+  }
+}
+
+// Maximised under a window manager, every button of both metadata toolbars is whole inside the
+// pane and on the screen.
+TEST_F(MetadataPaneScreenshot, MaximisedTheToolbarsAreWhole) {
+  velmora::WindowManager openbox;
+  ASSERT_TRUE(openbox.Running());
+  window_->showMaximized();
+  QTRY_VERIFY(window_->isMaximized() && window_->width() > kWindowSize.width());
+  QTest::qWait(300);
+  const QRect pane(window_->PicMetadata->mapToGlobal(QPoint()), window_->PicMetadata->size());
+  const QRect screen = window_->screen()->availableGeometry();
+  for (int tab : {0, 1}) {
+    window_->tbsMetadata->Tabs()->setCurrentIndex(tab);
+    QApplication::processEvents();
+    const auto& buttons =
+        tab == 0
+            ? std::vector<QPushButton*>(window_->cmdEXIFBar.begin(), window_->cmdEXIFBar.end())
+            : std::vector<QPushButton*>(window_->cmdIPTCBar.begin(), window_->cmdIPTCBar.end());
+    for (QPushButton* button : buttons) {
+      const QRect onScreen(button->mapToGlobal(QPoint()), button->size());
+      EXPECT_TRUE(pane.contains(onScreen)) << tab;
+      EXPECT_TRUE(screen.contains(onScreen)) << tab;
+      EXPECT_FALSE(button->isHidden());
+      // Every dark pixel of the button's picture is dark on the button too: nothing is cut.
+      const QImage picture = velmora::PictureButton::Of(button)->Picture();
+      const QImage face = button->grab().toImage();
+      const int top = (face.height() - picture.height() + 1) / 2;
+      int cut = 0;
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+          if (qGray(picture.pixel(x, y)) < 100 && qGray(face.pixel(5 + x, top + y)) > 150) ++cut;
+      EXPECT_EQ(cut, 0) << tab;
+    }
+    if (const char* shots = std::getenv("VELMORA_SHOTS_DIR"))
+      window_->screen()->grabWindow(0).save(
+          QString::fromLocal8Bit(shots) +
+          (tab == 0 ? QStringLiteral("/metadata_pane_maximised_exif.png")
+                    : QStringLiteral("/metadata_pane_maximised_iptc.png")));
   }
 }
 

@@ -41,6 +41,7 @@
 
 namespace {
 
+using metadata::MetadataPane;
 using metadata::MetadataRow;
 
 using metadata_test::Bytes;
@@ -192,6 +193,18 @@ TEST_F(MetadataPaneTest, IndexesOutsideTheTablesDoNothing) {
   EXPECT_TRUE(ui_.messages.empty());
 }
 
+// Every extension the control reads as JPEG shows the pane with the file's attributes.
+TEST_F(MetadataPaneTest, AJpeFileListsItsAttributes) {
+  const QString path = ShowJpeg("harbour.jpe");
+  EXPECT_EQ(window_->CurrentArrangement(), shell::Arrangement::BrowseMetadataShown);
+  EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(), QStringLiteral("Ann"));
+  EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("City")).Value(), QStringLiteral("Oslo"));
+  TypeInNextDialog(QStringLiteral("Bob"));
+  Select(window_->lvExif, QStringLiteral("Artist"));
+  Exif(0);
+  EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Bob");
+}
+
 TEST_F(MetadataPaneTest, EditArtistChangesRowAndFile) {
   const QString path = ShowJpeg();
   MetadataRow row = Select(window_->lvExif, QStringLiteral("Artist"));
@@ -200,6 +213,35 @@ TEST_F(MetadataPaneTest, EditArtistChangesRowAndFile) {
   EXPECT_EQ(row.Value(), QStringLiteral("Bob"));
   EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Bob");
   EXPECT_FALSE(metadata::gPaneState.gbAttributeOK);
+}
+
+// After a write the lists show what the file holds: besides the edited value, the software name
+// every EXIF write stamps and a date in the form the lists read it, without choosing the file
+// again; rows the caller holds stay valid and the selection stays.
+TEST_F(MetadataPaneTest, AfterAWriteTheListsShowWhatTheFileHolds) {
+  const QString path = ShowJpeg();
+  ASSERT_TRUE(window_->lvExif->findItems(QStringLiteral("Software"), Qt::MatchExactly).isEmpty());
+  MetadataRow artist = Select(window_->lvExif, QStringLiteral("Artist"));
+  TypeInNextDialog(QStringLiteral("Bob"));
+  Exif(0);
+  EXPECT_EQ(artist.Value(), QString::fromStdString(ExifTool(path, "-EXIF:Artist")));
+  EXPECT_EQ(window_->lvExif->currentItem(), artist.Item());
+  const std::string software = ExifTool(path, "-EXIF:Software");
+  ASSERT_FALSE(software.empty());
+  const auto softwareRows =
+      window_->lvExif->findItems(QStringLiteral("Software"), Qt::MatchExactly);
+  ASSERT_EQ(softwareRows.size(), 1);
+  EXPECT_EQ(MetadataRow(softwareRows.front()).Value().toStdString(), software);
+
+  // An IPTC write: the edited row and every other row as the file has them.
+  Tab(1);
+  MetadataRow city = Select(window_->lvIPTC, QStringLiteral("City"));
+  TypeInNextDialog(QStringLiteral("Bergen"));
+  Iptc(0);
+  EXPECT_EQ(city.Value().toStdString(), ExifTool(path, "-IPTC:City"));
+  EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("Caption")).Value().toStdString(),
+            ExifTool(path, "-IPTC:Caption-Abstract"));
+  EXPECT_EQ(window_->lvIPTC->topLevelItemCount(), 52);
 }
 
 TEST_F(MetadataPaneTest, ARefusedValueIsSaidAndLeavesRowAndFile) {
@@ -250,7 +292,7 @@ TEST_F(MetadataPaneTest, EditDateCreatedShowsTheShortDate) {
   EXPECT_EQ(ExifTool(path, "-IPTC:DateCreated"), "2010:05:06");
 }
 
-TEST_F(MetadataPaneTest, AddShowsTheRawNameAndWritesTheAttribute) {
+TEST_F(MetadataPaneTest, AddWritesTheAttributeAndListsItAsTheFileHoldsIt) {
   const QString path = dir_.filePath(QStringLiteral("plain.jpe"));
   ASSERT_EQ(Shell("convert -size 32x32 xc:tan jpeg:'" + path.toStdString() + "'"), 0);
   ASSERT_EQ(Shell("exiftool -q -overwrite_original -Make=Acme '" + path.toStdString() + "'"), 0);
@@ -265,10 +307,12 @@ TEST_F(MetadataPaneTest, AddShowsTheRawNameAndWritesTheAttribute) {
     add->cmdOK->click();
   });
   Exif(1);
+  // The new row as the file has it: the display name, the editable key and icon.
   const auto rows =
-      window_->lvExif->findItems(QStringLiteral("DateTimeOriginal"), Qt::MatchExactly);
+      window_->lvExif->findItems(QStringLiteral("Date/Time Original"), Qt::MatchExactly);
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(MetadataRow(rows.front()).Key(), QStringLiteral("DateTimeOriginal"));
+  EXPECT_EQ(MetadataRow(rows.front()).Tag(), QStringLiteral("DateTimeOriginal"));
   EXPECT_EQ(MetadataRow(rows.front()).Icon(), 1);
   EXPECT_NE(ExifTool(path, "-EXIF:DateTimeOriginal"), "");
   // The IPTC tab offers no add.
@@ -280,12 +324,17 @@ TEST_F(MetadataPaneTest, AddShowsTheRawNameAndWritesTheAttribute) {
 TEST_F(MetadataPaneTest, DeleteRemovesTheOnlyExifRowAndItsAttribute) {
   const QString path = ShowJpeg();
   QTreeWidget* list = window_->lvExif;
+  const int listed = list->topLevelItemCount();
   for (int i = list->topLevelItemCount() - 1; i >= 0; --i)
     if (list->topLevelItem(i)->text(0) != u"Artist") delete list->takeTopLevelItem(i);
   ASSERT_EQ(list->topLevelItemCount(), 1);
   Select(list, QStringLiteral("Artist"));
   Exif(2);
-  EXPECT_EQ(list->topLevelItemCount(), 0);
+  // The list then shows what the file holds: every attribute but the deleted one, and the
+  // software name the write stamps.
+  EXPECT_TRUE(list->findItems(QStringLiteral("Artist"), Qt::MatchExactly).isEmpty());
+  EXPECT_EQ(list->topLevelItemCount(), listed);
+  EXPECT_FALSE(list->findItems(QStringLiteral("Software"), Qt::MatchExactly).isEmpty());
   EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "");
   EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "Acme");
 }
@@ -307,16 +356,17 @@ TEST_F(MetadataPaneTest, IptcDeleteKeepsTheRowEmptyDatesIncluded) {
 TEST_F(MetadataPaneTest, ClearAllAskedNoChangesNothingYesDiscardsAndKeepsXmp) {
   const QString path = ShowJpeg();
   const QByteArray before = Bytes(path);
-  ui_.threeWayAnswer = shell::Answer::No;
+  ui_.yesNoAnswer = false;
   Exif(3);
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_EQ(ui_.messages[0].text,
             QStringLiteral("All EXIF metadata available in the current image will be deleted!\r\n"
                            "Do you want to continue?"));
+  EXPECT_EQ(ui_.messages[0].buttons, MessageButtons::YesNo);
   EXPECT_EQ(Bytes(path), before);
   EXPECT_GT(window_->lvExif->topLevelItemCount(), 0);
 
-  ui_.threeWayAnswer = shell::Answer::Yes;
+  ui_.yesNoAnswer = true;
   Exif(3);
   EXPECT_EQ(window_->lvExif->topLevelItemCount(), 0);
   Tab(1);
@@ -328,6 +378,39 @@ TEST_F(MetadataPaneTest, ClearAllAskedNoChangesNothingYesDiscardsAndKeepsXmp) {
   EXPECT_EQ(ExifTool(path, "-ImageSize"), "64x48");
 }
 
+// The pane's questions on the screen as the program shows them: Yes and No, nothing else; No
+// leaves the file and the lists as they were.
+TEST_F(MetadataPaneTest, QuestionsOfferExactlyYesAndNo) {
+  const QString path = ShowJpeg();
+  const QByteArray before = Bytes(path);
+  const int exifRows = window_->lvExif->topLevelItemCount();
+  shell::SetUiService(nullptr);
+  const struct {
+    int tab;
+    void (MetadataPane::*command)();
+    const char* question;
+  } cases[] = {
+      {0, &MetadataPane::subClearAllAttributes, "All EXIF metadata available"},
+      {0, &MetadataPane::subOpenExifSet, "Loading a .xiff will only overwrite"},
+      {1, &MetadataPane::subClearAllAttributes, "All IPTC metadata available"},
+      {1, &MetadataPane::subImportFileInfo, "Loading a .ffo file will replace"},
+  };
+  for (const auto& c : cases) {
+    Tab(c.tab);
+    ShownMessageBox shown;
+    AnswerNextMessageBox(QMessageBox::No, shown);
+    (pane_.*c.command)();
+    EXPECT_TRUE(shown.text.startsWith(QString::fromLatin1(c.question))) << c.question;
+    EXPECT_EQ(shown.buttons, QMessageBox::Yes | QMessageBox::No) << c.question;
+    EXPECT_EQ(shown.buttonCount, 2) << c.question;
+    EXPECT_EQ(shown.icon, QMessageBox::Information) << c.question;
+  }
+  shell::SetUiService(&ui_);
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(window_->lvExif->topLevelItemCount(), exifRows);
+  EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("City")).Value(), QStringLiteral("Oslo"));
+}
+
 TEST_F(MetadataPaneTest, ClearAllRewritesTiffAndPsdInPlace) {
   for (const char* name : {"scan.tif", "layers.psd"}) {
     const QString path = dir_.filePath(QString::fromLatin1(name));
@@ -337,7 +420,7 @@ TEST_F(MetadataPaneTest, ClearAllRewritesTiffAndPsdInPlace) {
     Show(path);
     Tab(1);
     ASSERT_EQ(Select(window_->lvIPTC, QStringLiteral("City")).Value(), QStringLiteral("Oslo"));
-    ui_.threeWayAnswer = shell::Answer::Yes;
+    ui_.yesNoAnswer = true;
     Iptc(4);
     EXPECT_EQ(ExifTool(path, "-IPTC:all"), "") << name;
     EXPECT_EQ(ExifTool(path, "-XMP:Title"), "Kept") << name;
@@ -369,7 +452,7 @@ TEST_F(MetadataPaneTest, FileInfoImportAsksOnlyOverIptcAndReportsABadFile) {
   cut.write(Bytes(info).left(5));
   cut.close();
   const QByteArray before = Bytes(bare);
-  ui_.threeWayAnswer = shell::Answer::Yes;
+  ui_.yesNoAnswer = true;
   shell::gstrErrorText.clear();
   ChooseInNextFileDialog(cut.fileName());
   CloseErrorReports();
@@ -430,7 +513,7 @@ TEST_F(MetadataPaneTest, ExifSetSavedAsGoldenBytesAndReadBack) {
   ASSERT_TRUE(set.open(QIODevice::WriteOnly));
   set.write("  \"artist\" , \"Cy \"\"Q\"\"\"\r\n\"Model\",\"Z, 1\"\n");
   set.close();
-  ui_.threeWayAnswer = shell::Answer::Yes;
+  ui_.yesNoAnswer = true;
   ChooseInNextFileDialog(set.fileName());
   Exif(4);
   EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(), QStringLiteral("Cy \"Q\""));
@@ -457,7 +540,7 @@ TEST_F(MetadataPaneTest, ExifSetWithAMissingFieldStopsAfterEarlierRecords) {
   ASSERT_TRUE(set.open(QIODevice::WriteOnly));
   set.write("\"Artist\",\"Dee\"\r\n\"Make\"\r\n");
   set.close();
-  ui_.threeWayAnswer = shell::Answer::Yes;
+  ui_.yesNoAnswer = true;
   ChooseInNextFileDialog(set.fileName());
   CloseErrorReports();
   EXPECT_FALSE(metadata::fncOpenEXIF(window_->lvExif, window_->ibMain));

@@ -254,7 +254,7 @@ TEST_F(SaveDialogTest, OverwriteQuestionNamesThePathWithTheTifAdded) {
   ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
   existing.close();
 
-  ui_.answer = false;
+  ui_.yesNoAnswer = false;
   bool stillOpen = false;
   EXPECT_TRUE(Run([&](QFileDialog* dialog) {
                 NameBox(dialog)->setText("name");
@@ -264,8 +264,9 @@ TEST_F(SaveDialogTest, OverwriteQuestionNamesThePathWithTheTifAdded) {
   EXPECT_TRUE(stillOpen);
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_TRUE(ui_.messages[0].text.startsWith("name.tif already exists."));
+  EXPECT_EQ(ui_.messages[0].buttons, MessageButtons::YesNo);
 
-  ui_.answer = true;
+  ui_.yesNoAnswer = true;
   EXPECT_EQ(Save("name"), In("name.tif"));
   EXPECT_EQ(ui_.messages.size(), 2u);
   // A new name asks nothing.

@@ -194,4 +194,16 @@ TEST(FontCombo, HoldsTheInstalledFamiliesWithTheFirstShown) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
+// The Yes/No question as the desktop shows it: exactly two buttons; Escape answers No.
+TEST(UiServiceTest, YesNoQuestionOffersYesAndNoAndEscapeAnswersNo) {
+  ShownMessageBox shown;
+  AnswerNextMessageBox(QMessageBox::Yes, shown);
+  EXPECT_TRUE(Ui().AskYesNo("Go on?", "Title", MessageIcon::Question));
+  EXPECT_EQ(shown.buttons, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(shown.buttonCount, 2);
+  EXPECT_EQ(shown.icon, QMessageBox::Question);
+  WhenModalOpens([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+  EXPECT_FALSE(Ui().AskYesNo("Go on?", "Title", MessageIcon::Information));
+}
+
 }  // namespace

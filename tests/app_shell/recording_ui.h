@@ -5,9 +5,13 @@
 
 #include "app/shell/ui_service.h"
 
+// The buttons a recorded message box offered.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+
 struct RecordedMessage {
   QString text, caption;
   shell::MessageIcon icon;
+  MessageButtons buttons = MessageButtons::Ok;
 };
 
 class RecordingUi final : public shell::UiService {
@@ -18,17 +22,22 @@ class RecordingUi final : public shell::UiService {
     messages.push_back({text, caption, icon});
   }
   bool Ask(const QString& text, const QString& caption, shell::MessageIcon icon) override {
-    messages.push_back({text, caption, icon});
+    messages.push_back({text, caption, icon, MessageButtons::OkCancel});
     return answer;
+  }
+  bool AskYesNo(const QString& text, const QString& caption, shell::MessageIcon icon) override {
+    messages.push_back({text, caption, icon, MessageButtons::YesNo});
+    return yesNoAnswer;
   }
   shell::Answer AskYesNoCancel(const QString& text, const QString& caption,
                                shell::MessageIcon icon) override {
-    messages.push_back({text, caption, icon});
+    messages.push_back({text, caption, icon, MessageButtons::YesNoCancel});
     return threeWayAnswer;
   }
   void OpenWithShell(const QString& target) override { opened.push_back(target); }
 
   bool answer = true;                                    // what Ask answers: OK
+  bool yesNoAnswer = true;                               // what AskYesNo answers: Yes
   shell::Answer threeWayAnswer = shell::Answer::Cancel;  // what AskYesNoCancel answers
 
   std::vector<RecordedMessage> messages;

@@ -163,11 +163,11 @@ struct Route {
 };
 
 TEST_F(ViewerTest, EachExtensionGoesItsWay) {
-  const Route routes[] = {{"r.tif", "TIFF", true},  {"r.tiff", "TIFF", true},
-                          {"r.jpg", "JPEG", true},  {"r.jpeg", "JPEG", true},
-                          {"r.bmp", "BMP3", false}, {"r.png", "PNG24", false},
-                          {"r.gif", "GIF", false},  {"r.pcx", "PCX", false},
-                          {"r.psd", "PSD", false},  {"r.wbmp", "WBMP", false}};
+  const Route routes[] = {
+      {"r.tif", "TIFF", true},  {"r.tiff", "TIFF", true},  {"r.jpg", "JPEG", true},
+      {"r.jpeg", "JPEG", true}, {"r.jpe", "JPEG", true},   {"r.JPE", "JPEG", true},
+      {"r.bmp", "BMP3", false}, {"r.png", "PNG24", false}, {"r.gif", "GIF", false},
+      {"r.pcx", "PCX", false},  {"r.psd", "PSD", false},   {"r.wbmp", "WBMP", false}};
   for (const Route& route : routes) {
     SCOPED_TRACE(route.name);
     const QString path = File(QString::fromUtf8(route.name));
@@ -297,6 +297,10 @@ TEST_F(ViewerTest, MetadataPaneFollowsTheExtension) {
       {"m.psd", shell::Arrangement::BrowseMetadataShown, 1, false},
       {"m.bmp", shell::Arrangement::BrowseMetadataHidden, 1, true},
       {"m2.jpg", shell::Arrangement::BrowseMetadataShown, 0, true},
+      {"m2.bmp", shell::Arrangement::BrowseMetadataHidden, 0, true},
+      {"m.jpe", shell::Arrangement::BrowseMetadataShown, 0, true},
+      {"m2.psd", shell::Arrangement::BrowseMetadataShown, 1, false},
+      {"m.tiff", shell::Arrangement::BrowseMetadataShown, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

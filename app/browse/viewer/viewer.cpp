@@ -13,6 +13,7 @@
 #include "app/browse/folder_rows.h"
 #include "app/browse/picture_loader.h"
 #include "app/metadata/metadata_service.h"
+#include "app/shell/control_file_types.h"
 #include "app/shell/errors.h"
 #include "app/shell/file_facts.h"
 #include "app/shell/image_fit.h"
@@ -46,7 +47,7 @@ QString Lower(const QString& text) {
 }
 
 bool ReadByTheControl(const QString& ext) {
-  return ext == u"tiff" || ext == u"tif" || ext == u"jpg" || ext == u"jpeg";
+  return shell::IsJpegExtension(ext) || shell::IsTiffExtension(ext);
 }
 
 QAction* Item(QMenu* menu, int index) {
