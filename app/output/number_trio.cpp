@@ -32,6 +32,33 @@ class TrioBoxFilter : public QObject {
   NumberTrio trio_;
 };
 
+// The spin's arrows and wheel go the way they point: the up arrow and the wheel turned up raise
+// the number, as the slider moves right. A bare scroll bar lowers its value toward its top end.
+// It takes no focus, so no key reaches it.
+void PointArrowsUp(QScrollBar* spin) {
+  spin->setFocusPolicy(Qt::NoFocus);
+  spin->setInvertedControls(false);
+  QObject::connect(spin, &QAbstractSlider::actionTriggered, spin, [spin](int action) {
+    const int value = spin->value();
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd:
+        spin->setSliderPosition(value - spin->singleStep());
+        break;
+      case QAbstractSlider::SliderSingleStepSub:
+        spin->setSliderPosition(value + spin->singleStep());
+        break;
+      case QAbstractSlider::SliderPageStepAdd:
+        spin->setSliderPosition(value - spin->pageStep());
+        break;
+      case QAbstractSlider::SliderPageStepSub:
+        spin->setSliderPosition(value + spin->pageStep());
+        break;
+      default:
+        break;
+    }
+  });
+}
+
 }  // namespace
 
 void ConnectNumberTrio(const NumberTrio& trio) {
@@ -43,6 +70,7 @@ void ConnectNumberTrio(const NumberTrio& trio) {
     });
   }
   trio.spin->setRange(trio.minimum, trio.maximum);
+  PointArrowsUp(trio.spin);
   QObject::connect(trio.spin, &QScrollBar::valueChanged, trio.text, [trio](int value) {
     trio.text->setText(QString::number(value));
     if (trio.slider) trio.slider->setValue(value);
