@@ -1,7 +1,10 @@
 #include "app/shell/ui_service.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace shell {
@@ -19,6 +22,20 @@ QMessageBox::Icon ToBoxIcon(MessageIcon icon) {
       break;
   }
   return QMessageBox::NoIcon;
+}
+
+void TellNothingOpens(const QString& target, const QString& reason) {
+  Ui().Message(QStringLiteral("Could not open %1: %2").arg(target, reason),
+               QCoreApplication::applicationName(), MessageIcon::Exclamation);
+}
+
+// Why the opener gave up: the last line it wrote, or its status.
+QString OpenerFailure(QProcess& opener) {
+  const QStringList lines = QString::fromLocal8Bit(opener.readAllStandardError())
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  if (opener.exitStatus() == QProcess::NormalExit && !lines.isEmpty())
+    return lines.last().trimmed();
+  return QStringLiteral("xdg-open ended with status %1").arg(opener.exitCode());
 }
 
 class DesktopUi final : public UiService {
@@ -43,16 +60,40 @@ class DesktopUi final : public UiService {
         return Answer::Cancel;
     }
   }
-  void OpenWithShell(const QString& target) override {
-    const QUrl url =
-        target.contains(QLatin1String("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
-    QDesktopServices::openUrl(url);
-  }
+  void OpenWithShell(const QString& target) override { OpenOnDesktop(target); }
 };
 
 UiService* g_replacement = nullptr;
 
 }  // namespace
+
+void OpenOnDesktop(const QString& target) {
+  const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (xdgOpen.isEmpty()) {
+    const QUrl url =
+        target.contains(QLatin1String("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
+    if (!QDesktopServices::openUrl(url))
+      TellNothingOpens(target, QStringLiteral("no web browser or xdg-open is installed"));
+    return;
+  }
+  // Watched to its end, which for most desktops comes once the document is handed on; one that
+  // runs the browser in its place ends with the browser, which outlives the program.
+  auto* opener = new QProcess(QCoreApplication::instance());
+  opener->setStandardOutputFile(QProcess::nullDevice());
+  QObject::connect(opener, &QProcess::finished, opener,
+                   [opener, target](int code, QProcess::ExitStatus status) {
+                     if (status != QProcess::NormalExit || code != 0)
+                       TellNothingOpens(target, OpenerFailure(*opener));
+                     opener->deleteLater();
+                   });
+  QObject::connect(opener, &QProcess::errorOccurred, opener,
+                   [opener, target](QProcess::ProcessError error) {
+                     if (error != QProcess::FailedToStart) return;
+                     TellNothingOpens(target, opener->errorString());
+                     opener->deleteLater();
+                   });
+  opener->start(xdgOpen, {target});
+}
 
 UiService& Ui() {
   static DesktopUi desktop;
