@@ -39,23 +39,14 @@ void PointArrowsUp(QScrollBar* spin) {
   spin->setFocusPolicy(Qt::NoFocus);
   spin->setInvertedControls(false);
   QObject::connect(spin, &QAbstractSlider::actionTriggered, spin, [spin](int action) {
-    const int value = spin->value();
-    switch (action) {
-      case QAbstractSlider::SliderSingleStepAdd:
-        spin->setSliderPosition(value - spin->singleStep());
-        break;
-      case QAbstractSlider::SliderSingleStepSub:
-        spin->setSliderPosition(value + spin->singleStep());
-        break;
-      case QAbstractSlider::SliderPageStepAdd:
-        spin->setSliderPosition(value - spin->pageStep());
-        break;
-      case QAbstractSlider::SliderPageStepSub:
-        spin->setSliderPosition(value + spin->pageStep());
-        break;
-      default:
-        break;
-    }
+    using Slider = QAbstractSlider;
+    const bool single =
+        action == Slider::SliderSingleStepAdd || action == Slider::SliderSingleStepSub;
+    const bool page = action == Slider::SliderPageStepAdd || action == Slider::SliderPageStepSub;
+    if (!single && !page) return;
+    const bool adds = action == Slider::SliderSingleStepAdd || action == Slider::SliderPageStepAdd;
+    const int step = single ? spin->singleStep() : spin->pageStep();
+    spin->setSliderPosition(spin->value() + (adds ? -step : step));
   });
 }
 
