@@ -162,8 +162,13 @@ QWidget* frmSaveSinglePage::BuildFormatFrame() {
   for (QRadioButton* button : optJPG2000Compression) compressionLayout->addWidget(button);
   connect(group, &QButtonGroup::idClicked, this,
           [this](int index) { optJPG2000Compression_Click(index); });
+  // The lossy panel keeps its room while hidden, so picking "Lossy" moves nothing.
   picFrameJPG2000Lossy = new QFrame(compression);
+  QSizePolicy keepRoom = picFrameJPG2000Lossy->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  picFrameJPG2000Lossy->setSizePolicy(keepRoom);
   auto* lossyLayout = new QHBoxLayout(picFrameJPG2000Lossy);
+  lossyLayout->setContentsMargins(0, 0, 0, 0);
   sldJPEG2000Compression = new QSlider(Qt::Horizontal, picFrameJPG2000Lossy);
   sldJPEG2000Compression->setRange(kMinimumRate, kMaximumRate);
   sldJPEG2000Compression->setPageStep(2);
@@ -171,10 +176,18 @@ QWidget* frmSaveSinglePage::BuildFormatFrame() {
   txtJPG2000Compression = new QLineEdit(picFrameJPG2000Lossy);
   txtJPG2000CompressionD = new QScrollBar(Qt::Vertical, picFrameJPG2000Lossy);
   txtJPG2000CompressionD->setRange(kMinimumRate, kMaximumRate);
-  lossyLayout->addWidget(sldJPEG2000Compression);
-  lossyLayout->addWidget(txtJPG2000Compression);
-  lossyLayout->addWidget(txtJPG2000CompressionD);
-  compressionLayout->addWidget(picFrameJPG2000Lossy);
+  // Two digits' room, and the arrows against the box at its height.
+  txtJPG2000Compression->setFixedWidth(
+      txtJPG2000Compression->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 12);
+  txtJPG2000CompressionD->setFixedSize(txtJPG2000CompressionD->sizeHint().width(),
+                                       txtJPG2000Compression->sizeHint().height());
+  auto* number = new QHBoxLayout;
+  number->setSpacing(0);
+  number->addWidget(txtJPG2000Compression);
+  number->addWidget(txtJPG2000CompressionD);
+  lossyLayout->addWidget(sldJPEG2000Compression, 1);
+  lossyLayout->addLayout(number);
+  compressionLayout->addWidget(picFrameJPG2000Lossy, 1);
   rowLayout->addWidget(compression);
   return row;
 }

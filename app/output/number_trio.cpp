@@ -32,6 +32,24 @@ class TrioBoxFilter : public QObject {
   NumberTrio trio_;
 };
 
+// The spin's arrows and wheel go the way they point: the up arrow and the wheel turned up raise
+// the number, as the slider moves right. A bare scroll bar lowers its value toward its top end.
+// It takes no focus, so no key reaches it.
+void PointArrowsUp(QScrollBar* spin) {
+  spin->setFocusPolicy(Qt::NoFocus);
+  spin->setInvertedControls(false);
+  QObject::connect(spin, &QAbstractSlider::actionTriggered, spin, [spin](int action) {
+    using Slider = QAbstractSlider;
+    const bool single =
+        action == Slider::SliderSingleStepAdd || action == Slider::SliderSingleStepSub;
+    const bool page = action == Slider::SliderPageStepAdd || action == Slider::SliderPageStepSub;
+    if (!single && !page) return;
+    const bool adds = action == Slider::SliderSingleStepAdd || action == Slider::SliderPageStepAdd;
+    const int step = single ? spin->singleStep() : spin->pageStep();
+    spin->setSliderPosition(spin->value() + (adds ? -step : step));
+  });
+}
+
 }  // namespace
 
 void ConnectNumberTrio(const NumberTrio& trio) {
@@ -43,6 +61,7 @@ void ConnectNumberTrio(const NumberTrio& trio) {
     });
   }
   trio.spin->setRange(trio.minimum, trio.maximum);
+  PointArrowsUp(trio.spin);
   QObject::connect(trio.spin, &QScrollBar::valueChanged, trio.text, [trio](int value) {
     trio.text->setText(QString::number(value));
     if (trio.slider) trio.slider->setValue(value);

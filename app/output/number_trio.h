@@ -1,8 +1,8 @@
 #pragma once
 // A number shown three ways: an optional slider, a digits-only text box and a spin (a vertical
-// scroll bar, its minimum at the top). Moving the slider or the spin sets the others; an emptied
-// text box shows the fallback; leaving the box clamps its number into the range and hands it to
-// the spin, and so on to the slider.
+// scroll bar whose up arrow raises the number). Moving the slider or the spin sets the others; an
+// emptied text box shows the fallback; leaving the box clamps its number into the range and hands
+// it to the spin, and so on to the slider.
 #include <QString>
 #include <functional>
 

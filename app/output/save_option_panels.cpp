@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
@@ -16,72 +15,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/output/number_trio.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/image_fit.h"
 #include "app/shell/settings.h"
 #include "app/shell/text_entry.h"
 
 namespace output {
-
-// A slider, a digits-only box and a spin showing one number of the settings record; every
-// change of the slider is stored at once.
-class NumberTrio final : public QObject {
- public:
-  NumberTrio(QSlider* slider, QLineEdit* box, QScrollBar* spin, int16_t& field, int16_t minimum,
-             int16_t maximum)
-      : QObject(box),
-        slider_(slider),
-        box_(box),
-        spin_(spin),
-        field_(field),
-        minimum_(minimum),
-        maximum_(maximum) {
-    slider_->setRange(minimum, maximum);
-    spin_->setRange(minimum, maximum);
-    shell::InstallNumericKeyFilter(box_, shell::kNoExtraKey);
-    box_->installEventFilter(this);
-    connect(slider_, &QSlider::valueChanged, this, [this](int value) {
-      box_->setText(QString::number(value));
-      spin_->setValue(value);
-      field_ = static_cast<int16_t>(value);
-    });
-    connect(spin_, &QScrollBar::valueChanged, this, [this](int value) {
-      box_->setText(QString::number(value));
-      slider_->setValue(value);
-    });
-    connect(box_, &QLineEdit::textChanged, this, [this] {
-      if (box_->text().isEmpty()) shell::subSelectAllControlText(box_, QString::number(field_));
-    });
-  }
-
-  // Shows the stored number in all three.
-  void Load() {
-    slider_->setValue(field_);
-    box_->setText(QString::number(field_));
-    spin_->setValue(field_);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == box_ && event->type() == QEvent::FocusIn) {
-      shell::subSelectAllText(box_);
-    } else if (watched == box_ && event->type() == QEvent::FocusOut) {
-      shell::subClampControlValue(box_, minimum_, maximum_);
-      const int value = box_->text().toInt();
-      spin_->setValue(value);
-      slider_->setValue(value);
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  QSlider* slider_;
-  QLineEdit* box_;
-  QScrollBar* spin_;
-  int16_t& field_;
-  int16_t minimum_;
-  int16_t maximum_;
-};
 
 namespace {
 
@@ -133,6 +73,18 @@ std::array<QRadioButton*, 2> OptionPair(QWidget* panel, const QString& title, in
   }
   QObject::connect(group, &QButtonGroup::idClicked, frame, std::move(clicked));
   return options;
+}
+
+// The trio of a number of the settings record: every change of the slider is stored at once, and
+// an emptied box shows the stored number again.
+NumberTrio FieldTrio(QSlider* slider, QLineEdit* box, QScrollBar* spin, int16_t& field, int minimum,
+                     int maximum) {
+  const NumberTrio trio{slider,  box,     spin,
+                        minimum, maximum, [&field] { return QString::number(field); }};
+  ConnectNumberTrio(trio);
+  QObject::connect(slider, &QSlider::valueChanged, box,
+                   [&field](int value) { field = static_cast<int16_t>(value); });
+  return trio;
 }
 
 void Check(const std::array<QRadioButton*, 2>& options, int index) {
@@ -201,11 +153,12 @@ void frmSaveDialogExtensionAllFormats::BuildJpegPanel() {
   sldJPGQuality->setTickPosition(QSlider::TicksBelow);
   sldJPGQuality->setTickInterval(10);
   sldJPGQuality->setPageStep(10);
-  txtJPGQuality = Placed(new QLineEdit(picFrameJPG), 128, 32, kNumberBox);
+  // Below the slider's ticks, the arrows against the box.
+  txtJPGQuality = Placed(new QLineEdit(picFrameJPG), 130, 37, kNumberBox);
   txtJPGQuality->setMaxLength(3);
-  txtJPGQualityD = Placed(new QScrollBar(Qt::Vertical, picFrameJPG), 160, 32, kSpin);
-  quality_ = std::make_unique<NumberTrio>(sldJPGQuality, txtJPGQuality, txtJPGQualityD,
-                                          Formats().Jpeg.Quality, 1, 100);
+  txtJPGQualityD = Placed(new QScrollBar(Qt::Vertical, picFrameJPG), 160, 37, kSpin);
+  quality_ =
+      FieldTrio(sldJPGQuality, txtJPGQuality, txtJPGQualityD, Formats().Jpeg.Quality, 1, 100);
   optJPGEncoding =
       OptionPair(picFrameJPG, QStringLiteral("Encoding"), 200, 100, QStringLiteral("Standard"),
                  QStringLiteral("Progressive"), [this](int index) { optJPGEncoding_Click(index); });
@@ -229,8 +182,8 @@ void frmSaveDialogExtensionAllFormats::BuildJpeg2000Panel() {
   txtJPG2000Compression->setMaxLength(2);
   txtJPG2000CompressionD =
       Placed(new QScrollBar(Qt::Vertical, picFrameJPG2000Lossy), 120, 37, kSpin);
-  rate_ = std::make_unique<NumberTrio>(sldJPEG2000Compression, txtJPG2000Compression,
-                                       txtJPG2000CompressionD, Formats().Jpeg2000.Rate, 1, 25);
+  rate_ = FieldTrio(sldJPEG2000Compression, txtJPG2000Compression, txtJPG2000CompressionD,
+                    Formats().Jpeg2000.Rate, 1, 25);
 }
 
 void frmSaveDialogExtensionAllFormats::BuildTiffPanel() {
@@ -274,11 +227,11 @@ void frmSaveDialogExtensionAllFormats::subSetup() {
   Check(optPNGColorDepth, formats.Png.ColorDepth);
   chkPNGTransparent->setChecked(formats.Png.Transparent != 0);
   ShowButtonColour(cmdPNGtransprentColor, formats.Png.TransparentColor);
-  quality_->Load();
+  SetTrioValue(quality_, formats.Jpeg.Quality);
   Check(optJPGEncoding, formats.Jpeg.Encoding);
   Check(optJPGColorDepth, formats.Jpeg.ColorDepth);
   Check(optJPG2000Compression, formats.Jpeg2000.Compression);
-  rate_->Load();
+  SetTrioValue(rate_, formats.Jpeg2000.Rate);
   cboTIFFCompression->setCurrentIndex(formats.Tiff.Compression);
 
   chkGIFTransparent_Click();

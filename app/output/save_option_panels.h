@@ -5,7 +5,8 @@
 // choices are also the defaults of the next save.
 #include <QWidget>
 #include <array>
-#include <memory>
+
+#include "app/output/number_trio.h"
 
 class QCheckBox;
 class QComboBox;
@@ -17,8 +18,6 @@ class QScrollBar;
 class QSlider;
 
 namespace output {
-
-class NumberTrio;
 
 class frmSaveDialogExtensionAllFormats : public QWidget {
  public:
@@ -85,8 +84,8 @@ class frmSaveDialogExtensionAllFormats : public QWidget {
   // A colour button opens the chooser; its colour afterwards is what the field keeps.
   int32_t ChooseButtonColour(QPushButton* button);
 
-  std::unique_ptr<NumberTrio> quality_;
-  std::unique_ptr<NumberTrio> rate_;
+  NumberTrio quality_;
+  NumberTrio rate_;
 };
 
 }  // namespace output

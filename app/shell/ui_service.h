@@ -24,6 +24,11 @@ class UiService {
   virtual void OpenWithShell(const QString& target) = 0;
 };
 
+// Hands a document path or a web address to the desktop's opener (xdg-open, or Qt's own search
+// for a browser where there is none). When nothing can open it, the user is told so in a message
+// that names it, at once or once the opener has given up.
+void OpenOnDesktop(const QString& target);
+
 // The service in use: real dialogs unless a test installed its own.
 UiService& Ui();
 // Installs a replacement (null restores the real one); the caller keeps ownership.

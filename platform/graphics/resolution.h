@@ -19,6 +19,14 @@ inline int DpiOfPelsPerMetre(int32_t pels) {
   return static_cast<int>((static_cast<int64_t>(pels) * 254 + 5000) / 10000);
 }
 
+// Whether a resolution says how large the image is. Fewer than 10 dots per inch do not: a JPEG
+// whose density has no unit carries only its aspect (often 1 x 1), and other files carry as
+// little, so a page or a print made from them would be yards wide. Every size on paper asks this.
+inline constexpr int kLeastSizingDpi = 10;
+inline bool GivesPhysicalSize(int32_t pels_per_metre) {
+  return DpiOfPelsPerMetre(pels_per_metre) >= kLeastSizingDpi;
+}
+
 // The JPEG and PCX codecs' view: a factor of 39.37007874, halves rounded to even.
 inline constexpr double kPelsPerMetrePerDpi = 39.37007874;
 inline int64_t PelsPerMetreByFactor(double dpi) {

@@ -19,6 +19,7 @@
 
 #include "app/output/batch_options_dialog.h"
 #include "app/shell/settings.h"
+#include "app_output/trio_arrows.h"
 #include "app_shell/modal_helper.h"
 #include "app_shell/recording_ui.h"
 
@@ -280,6 +281,56 @@ TEST_F(BatchOptionsDialog, SaveStoresEveryChoice) {
   EXPECT_EQ(Options().Separator1, "[No Separator]");
   EXPECT_EQ(Options().DestinationFolder, folder_.path() + "/");
   EXPECT_TRUE(Options().Confirmed);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the dialog as shown into $VELMORA_SCREENSHOT_DIR, when it is set, for a person to look at.
+void KeepScreenshot(QWidget& window, const QString& name) {
+  const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+  if (!folder.isEmpty()) window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// A dialog opened on "Loseless" keeps its size and every control in place when "Lossy" shows the
+// rate, and the rate's arrows sit against its box.
+TEST_F(BatchOptionsDialog, ChoosingLossyMovesNothingAndTheArrowsSitAgainstTheirBox) {
+  Options().Jpeg2000.Compression = 0;
+  dialog_ = std::make_unique<frmSaveSinglePage>();
+  frmSaveSinglePage& d = *dialog_;
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  KeepScreenshot(d, QStringLiteral("batch-lossless"));
+  const QList<QWidget*> still = {
+      d.cmdStarConversion,        d.cmdCancel,   d.optJPG2000Compression[0],
+      d.optJPG2000Compression[1], d.cboJPEG2000, d.OptName[2]};
+  auto places = [&] {
+    QList<QRect> rects;
+    for (QWidget* widget : still) rects << QRect(widget->mapTo(&d, QPoint()), widget->size());
+    return rects;
+  };
+  const QSize size = d.size();
+  const QList<QRect> before = places();
+  d.optJPG2000Compression[1]->click();
+  QApplication::processEvents();
+  KeepScreenshot(d, QStringLiteral("batch-lossy"));
+  EXPECT_EQ(d.size(), size);
+  EXPECT_EQ(places(), before);
+
+  const QRect box = d.txtJPG2000Compression->geometry();
+  const QRect spin = d.txtJPG2000CompressionD->geometry();
+  EXPECT_EQ(spin.left(), box.right() + 1);
+  EXPECT_EQ(spin.top(), box.top());
+  EXPECT_EQ(spin.height(), box.height());
+  EXPECT_FALSE(d.sldJPEG2000Compression->geometry().intersects(box));
+}
+
+TEST_F(BatchOptionsDialog, RateArrowsAndWheelMoveTheNumberTheirWay) {
+  dialog_->sldJPEG2000Compression->setValue(12);
+  velmora::test::ExpectArrowsAndWheelMoveTheNumberTheirWay(dialog_->sldJPEG2000Compression,
+                                                           dialog_->txtJPG2000Compression,
+                                                           dialog_->txtJPG2000CompressionD, 12);
 }
 
 }  // namespace

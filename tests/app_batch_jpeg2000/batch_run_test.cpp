@@ -20,6 +20,7 @@
 #include "app/shell/settings.h"
 #include "app/tasks/task_list.h"
 #include "app_output/openjpeg_referee.h"
+#include "app_output/rate_pictures.h"
 #include "app_shell/recording_ui.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/base/workers.h"
@@ -313,6 +314,29 @@ TEST_F(BatchRun, LosslessPassesRate25AndKeepsThePixelsAfterTheTasks) {
   for (size_t i = 0; i < source.samples.size(); ++i)
     error += std::abs(int{lossy.samples[i]} - int{source.samples[i]});
   EXPECT_LT(error / static_cast<int64_t>(source.samples.size()), 16);
+}
+
+// The batch's rate over pictures that compress very differently without loss: one run a rate.
+TEST_F(BatchRun, LossyIsNeverLargerThanLosslessAndFallsWithTheRate) {
+  QList<BasketItem> basket;
+  for (const velmora::test::RatePicture& picture : velmora::test::RatePictures()) {
+    const fs::path source = work_ / "src" / (picture.name + ".png");
+    Shell("convert " + picture.magick + " " + Quoted(source));
+    basket.append(Row(QString::fromStdString(picture.name), source));
+  }
+  Options().Overwrite = 1;
+  std::map<std::string, std::map<int, uintmax_t>> sizes;
+  for (int rate = 1; rate <= velmora::test::kLosslessRate; ++rate) {
+    const bool lossless = rate == velmora::test::kLosslessRate;
+    Options().Jpeg2000.Compression = lossless ? 0 : 1;
+    Options().Jpeg2000.Rate = static_cast<int16_t>(lossless ? 20 : rate);
+    ASSERT_TRUE(Run(basket));
+    for (const velmora::test::RatePicture& picture : velmora::test::RatePictures())
+      sizes[picture.name][rate] = fs::file_size(Out(picture.name + ".jp2"));
+  }
+  for (const auto& [picture, by_rate] : sizes)
+    velmora::test::ExpectSizesFallWithTheRate(picture, by_rate);
+  EXPECT_EQ(reports_, 0);
 }
 
 TEST_F(BatchRun, OtherFilesGoThroughThePictureLoaderAndControlFailuresAreRetriedThere) {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/errors.h"
 #include "app/shell/settings.h"
+#include "app_output/trio_arrows.h"
 #include "app_shell/modal_helper.h"
 
 namespace {
@@ -301,6 +303,65 @@ TEST_F(SaveOptionPanelsTest, ChangesStayAfterTheFormAndReachTheSettingsFileAtThe
   PutLe(expected, 39, 6, 2);   // Tiff.Compression
   EXPECT_EQ(written.toHex(' '), expected.toHex(' '));
   shell::subDeleteSetup();
+}
+
+}  // namespace
+
+namespace {
+
+void KeepScreenshot(QWidget& window, const QString& name) {
+  const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+  if (!folder.isEmpty()) window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// Each number's box and arrows sit below its slider's ticks, the arrows against the box.
+TEST_F(SaveOptionPanelsTest, NumberBoxesLeaveTheTicksFreeAndTheArrowsSitAgainstThem) {
+  frmSaveDialogExtensionAllFormats form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.picFrameJPG->show();
+  QApplication::processEvents();
+  KeepScreenshot(form, "save-jpeg");
+  form.picFrameJPG->hide();
+  form.picFrameJPG2000->show();
+  form.optJPG2000Compression[1]->click();
+  QApplication::processEvents();
+  KeepScreenshot(form, "save-jpeg2000");
+  struct Trio {
+    const char* name;
+    QSlider* slider;
+    QLineEdit* box;
+    QScrollBar* spin;
+  };
+  for (const Trio& trio :
+       {Trio{"quality", form.sldJPGQuality, form.txtJPGQuality, form.txtJPGQualityD},
+        Trio{"rate", form.sldJPEG2000Compression, form.txtJPG2000Compression,
+             form.txtJPG2000CompressionD}}) {
+    SCOPED_TRACE(trio.name);
+    const QRect slider = trio.slider->geometry();
+    EXPECT_FALSE(slider.intersects(trio.box->geometry()));
+    EXPECT_FALSE(slider.intersects(trio.spin->geometry()));
+    EXPECT_EQ(trio.spin->geometry().left(), trio.box->geometry().right() + 1);
+    EXPECT_EQ(trio.spin->geometry().top(), trio.box->geometry().top());
+  }
+}
+
+TEST_F(SaveOptionPanelsTest, ArrowsAndWheelMoveTheNumberTheirWayAndStoreIt) {
+  frmSaveDialogExtensionAllFormats form;
+  form.show();
+  form.picFrameJPG->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.sldJPGQuality->setValue(50);
+  velmora::test::ExpectArrowsAndWheelMoveTheNumberTheirWay(form.sldJPGQuality, form.txtJPGQuality,
+                                                           form.txtJPGQualityD, 50);
+  EXPECT_EQ(Formats().Jpeg.Quality, form.sldJPGQuality->value());
+  form.picFrameJPG->hide();
+  form.picFrameJPG2000->show();
+  form.optJPG2000Compression[1]->click();
+  form.sldJPEG2000Compression->setValue(12);
+  velmora::test::ExpectArrowsAndWheelMoveTheNumberTheirWay(
+      form.sldJPEG2000Compression, form.txtJPG2000Compression, form.txtJPG2000CompressionD, 12);
+  EXPECT_EQ(Formats().Jpeg2000.Rate, form.sldJPEG2000Compression->value());
 }
 
 }  // namespace

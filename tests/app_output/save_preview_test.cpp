@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app/output/save_preview.h"
 #include "app/shell/errors.h"
 #include "app/shell/settings.h"
+#include "app_output/rate_pictures.h"
 #include "app_shell/recording_ui.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
@@ -274,6 +276,27 @@ TEST_F(SavePreviewTest, ReadableButNotWritableFormatIsRefusedWithAMessage) {
   EXPECT_EQ(ui_.messages[0].text, "This format can be read but not saved.");
   EXPECT_EQ(reports_, 0);
   EXPECT_FALSE(fs::exists(path));
+}
+
+// The JPEG 2000 panel's rate over pictures that compress very differently without loss.
+TEST_F(SavePreviewTest, LossyJpeg2000IsNeverLargerThanLosslessAndFallsWithTheRate) {
+  auto& jpeg2000 = shell::gSetup.SaveFormatOptions.Formats.Jpeg2000;
+  for (const velmora::test::RatePicture& picture : velmora::test::RatePictures()) {
+    const fs::path source = work_ / (picture.name + ".png");
+    Shell("convert " + picture.magick + " " + Quoted(source));
+    Box().LoadFromFile(source.string());
+    std::map<int, uintmax_t> sizes;
+    for (int rate = 1; rate <= velmora::test::kLosslessRate; ++rate) {
+      const bool lossless = rate == velmora::test::kLosslessRate;
+      jpeg2000.Compression = lossless ? 0 : 1;
+      jpeg2000.Rate = static_cast<int16_t>(lossless ? 20 : rate);
+      const fs::path path = work_ / (picture.name + std::to_string(rate) + ".jp2");
+      ASSERT_TRUE(Save(path)) << picture.name;
+      sizes[rate] = fs::file_size(path);
+    }
+    velmora::test::ExpectSizesFallWithTheRate(picture.name, sizes);
+  }
+  EXPECT_EQ(reports_, 0);
 }
 
 TEST_F(SavePreviewTest, EmptyPathWritesNothingAndCountsAsDone) {

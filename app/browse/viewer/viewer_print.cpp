@@ -23,6 +23,20 @@ using pictavo::ax::ImageBoxProxy;
 
 constexpr int32_t kPrinted = 1;
 
+// The print with the dialog that both print commands start with. A printer that is missing, or
+// that the settings name but has gone since, is said in a message rather than reported as a
+// fault or ending the program.
+int32_t PrintWithDialog(ImageBoxProxy& box) {
+  box.put_UsePrintDialog(true);
+  int32_t result = 0;
+  const std::optional<shell::TrappedError> error =
+      shell::RunTrapped([&] { result = box.PrintImage(); }, __LINE__);
+  if (error)
+    shell::Ui().Message(error->description, shell::gstrApplicationName,
+                        shell::MessageIcon::Exclamation);
+  return result;
+}
+
 }  // namespace
 
 void PushPrintSettings(ImageBoxProxy& box) {
@@ -63,14 +77,8 @@ void PreviewPrinter::cmdPreviewPrint_Click() {
   if (output::RunningOutput().Running()) return;
   ImageBoxProxy box(w_.ibMain->Dispatch());
   PushPrintSettings(box);
-  box.put_UsePrintDialog(true);
-  // A printer the settings name may have gone since: say so rather than end the program.
-  const std::optional<shell::TrappedError> error =
-      shell::RunTrapped([&] { box.PrintImage(); }, __LINE__);
+  PrintWithDialog(box);
   TakePrintSettingsBack(box);
-  if (error)
-    shell::Ui().Message(error->description, shell::gstrApplicationName,
-                        shell::MessageIcon::Exclamation);
 }
 
 void PreviewPrinter::subBatchPrint() {
@@ -81,9 +89,8 @@ void PreviewPrinter::subBatchPrint() {
   shell::Trap(shell::Routine::FrmMain_cmdBatchPrint_Click, [&] {
     ImageBoxProxy box(w_.ibMain->Dispatch());
     PushPrintSettings(box);
-    box.put_UsePrintDialog(true);
     ShowRow(0);
-    if (box.PrintImage() == kPrinted && rows > 1) PrintOtherRows(box, rows);
+    if (PrintWithDialog(box) == kPrinted && rows > 1) PrintOtherRows(box, rows);
     TakePrintSettingsBack(box);
   });
 }

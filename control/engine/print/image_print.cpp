@@ -5,6 +5,7 @@
 #include "control/engine/print/icprinters.h"
 #include "control/engine/print/print_preview.h"
 #include "platform/base/rounding.h"
+#include "platform/graphics/resolution.h"
 
 namespace pictavo {
 
@@ -12,9 +13,6 @@ namespace {
 
 constexpr double kMmPerInch = 25.4;
 constexpr double kCmPerInch = 2.54;
-// A JPEG whose density has no unit carries only its aspect (often 1 x 1), and other files carry
-// as little: so few dots per inch are no resolution, or an image would print yards wide.
-constexpr int kLeastImageDpi = 10;
 constexpr int kDpiOfNoResolution = 100;
 
 // Printer dots for a length of image pixels at a printed scale.
@@ -28,8 +26,9 @@ int CmToDots(double cm, int resolution) {
 
 }  // namespace
 
-int EffectiveDpi(int dpi) {
-  return dpi < kLeastImageDpi ? kDpiOfNoResolution : dpi;
+int EffectiveDpi(int32_t pels_per_metre) {
+  return plat::GivesPhysicalSize(pels_per_metre) ? plat::DpiOfPelsPerMetre(pels_per_metre)
+                                                 : kDpiOfNoResolution;
 }
 
 void TImagePrint::SetPrintScale(double percent) {
@@ -70,8 +69,11 @@ bool TImagePrint::SelectPrinterByName(const std::vector<std::string>& printers,
 }
 
 int TImagePrint::Print(const TicBitmap& image) {
-  const int x_dpi = EffectiveDpi(image.GetXDPI());
-  const int y_dpi = EffectiveDpi(image.GetYDPI());
+  // Said before the preview, which would show an empty page and no printer to choose, and the
+  // print then fail on the missing device.
+  if (PrinterCount() == 0) throw plat::EPrinter("No printer is set up");
+  const int x_dpi = EffectiveDpi(image.GetXPelsPerMeter());
+  const int y_dpi = EffectiveDpi(image.GetYPelsPerMeter());
   const double image_w_mm = image.Width() * kMmPerInch / x_dpi;
   const double image_h_mm = image.Height() * kMmPerInch / y_dpi;
   if (UsePrintDialog && !AskSettings(image, image_w_mm, image_h_mm)) return prCancelled;

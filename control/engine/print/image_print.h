@@ -66,7 +66,8 @@ class TImagePrint {
   int resolution_ = 0;
 };
 
-// Dots per inch of an image resolution; below 10 (none, or only an aspect) counts as 100.
-int EffectiveDpi(int dpi);
+// Dots per inch of an image resolution in pixels per metre; one that gives no physical size
+// (none, or only an aspect) counts as 100.
+int EffectiveDpi(int32_t pels_per_metre);
 
 }  // namespace pictavo

@@ -9,6 +9,7 @@
 #include "control/formats/pdf/pdf_objects.h"
 #include "control/formats/tiff/ccitt.h"
 #include "platform/base/streams.h"
+#include "platform/graphics/resolution.h"
 
 namespace pictavo {
 
@@ -17,10 +18,10 @@ namespace {
 constexpr long double kPointsPerMetre = 2834.645669L;
 
 // Points for a side of the given pixels at the resolution (pixels per metre), rounded half up.
-// A resolution of 0 or below counts as none; a side never shrinks below one point, which a
-// small image at a high resolution would otherwise get.
+// A resolution that gives no physical size counts as none: a point a pixel. A side never shrinks
+// below one point, which a small image at a high resolution would otherwise get.
 uint32_t PointsOf(uint32_t pixels, int32_t pels_per_metre) {
-  if (pels_per_metre <= 0) return std::max<uint32_t>(pixels, 1);
+  if (!plat::GivesPhysicalSize(pels_per_metre)) return std::max<uint32_t>(pixels, 1);
   const long double r = pels_per_metre;
   const long double points = std::trunc((r * 0.5L + pixels * kPointsPerMetre) / r);
   return std::max<uint32_t>(static_cast<uint32_t>(points), 1);
