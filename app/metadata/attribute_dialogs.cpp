@@ -1,5 +1,7 @@
 #include "app/metadata/attribute_dialogs.h"
 
+#include <limits>
+
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
@@ -44,6 +46,8 @@ AttributeDialog::AttributeDialog(PaneState& state, velmora::ucDateTimePicker::Cl
   lblAttribute = new QLabel(this);
   lblValue = new QLabel(QStringLiteral("Value"), this);
   txtValue = new QLineEdit(this);
+  // A value too long for its field is refused with a message when written, not cut short here.
+  txtValue->setMaxLength(std::numeric_limits<int>::max());
   ucDateTime = new velmora::ucDateTimePicker(this, clock_);
   ucDateTime->SetDescriptionFormat(QString::fromUtf8(kPickerFormat));
   Label1 = new QLabel(QString::fromUtf8(kPickerFormat), this);
