@@ -570,7 +570,16 @@ TEST_F(MetadataPaneTest, APsdWithExifListsItsExifRows) {
   EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(), QStringLiteral("Ann"));
   EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Date/Time Original")).Value(),
             QStringLiteral("7/4/2003 1:05:09 PM"));
-  EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("City")).Value(), QStringLiteral("Oslo"));
+  // A write-back into a PSD carries no EXIF: the rows are for reading.
+  EXPECT_TRUE(Select(window_->lvExif, QStringLiteral("Artist")).Key().isEmpty());
+  // The IPTC rewrite keeps the EXIF block and writes the records Photoshop reads.
+  Tab(1);
+  Select(window_->lvIPTC, QStringLiteral("City"));
+  TypeInNextDialog(QStringLiteral("Bergen"));
+  Iptc(0);
+  EXPECT_EQ(ExifTool(path, "-IPTC:City"), "Bergen");
+  EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "Acme");
+  EXPECT_EQ(ExifTool(path, "-validate -warning -a").find("IPTC"), std::string::npos);
 }
 
 TEST_F(MetadataPaneTest, ATiffWhoseIptcWeWroteValidatesWithoutIptcWarnings) {
