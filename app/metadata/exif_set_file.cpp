@@ -9,6 +9,7 @@
 
 #include "app/metadata/control_text.h"
 #include "app/metadata/exif_interpret.h"
+#include "app/metadata/exif_set_records.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_write.h"
 #include "app/shell/dialogs.h"
@@ -97,58 +98,10 @@ bool fncSaveEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
 namespace {
 
 struct ExifRecord {
-  QString attribute, value;  // as the file holds them
-  QString stored;            // what the control is given
+  ExifSetRecord read;
+  QString stored;  // what the control is given
+  int row = 0;     // in the file, counting from 1
 };
-
-// One field of a record line from `at`: blanks, then a quoted field ("" inside stands for one
-// quote) or a bare one, up to the comma or the line's end. Null when a quote is not closed.
-std::optional<QString> Field(const QString& line, qsizetype& at) {
-  while (at < line.size() && line[at] == u' ') ++at;
-  QString field;
-  if (at < line.size() && line[at] == u'"') {
-    for (++at;; ++at) {
-      if (at >= line.size()) return std::nullopt;
-      if (line[at] != u'"') {
-        field += line[at];
-      } else if (at + 1 < line.size() && line[at + 1] == u'"') {
-        field += line[++at];
-      } else {
-        ++at;
-        break;
-      }
-    }
-    while (at < line.size() && line[at] == u' ') ++at;
-  } else {
-    const qsizetype start = at;
-    while (at < line.size() && line[at] != u',') ++at;
-    field = line.mid(start, at - start);
-    while (field.endsWith(u' ')) field.chop(1);
-  }
-  return field;
-}
-
-// The two fields of a line, or a reason why it is no record.
-std::optional<QString> ParseRecord(const QString& line, ExifRecord& record) {
-  qsizetype at = 0;
-  const std::optional<QString> attribute = Field(line, at);
-  if (!attribute) return QStringLiteral("a quote is not closed");
-  if (at >= line.size() || line[at] != u',') return QStringLiteral("it has one field, not two");
-  ++at;
-  const std::optional<QString> value = Field(line, at);
-  if (!value) return QStringLiteral("a quote is not closed");
-  if (at != line.size()) return QStringLiteral("it has more than two fields");
-  if (attribute->isEmpty()) return QStringLiteral("it names no attribute");
-  for (const QString* text : {&*attribute, &*value})
-    for (const QChar c : *text)
-      if (c.unicode() < 0x20) return QStringLiteral("it holds a control character");
-  record.attribute = *attribute;
-  record.value = *value;
-  return std::nullopt;
-}
-
-// Longest value one EXIF attribute can carry: its segment in a JPEG file holds no more.
-constexpr qsizetype kMaxExifValue = 65533;
 
 // Every record of the file, each converted to the text the control takes and tried on a
 // control of its own that holds the target file. The first row that does not read, convert or
@@ -165,12 +118,12 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
     const QString line = file.readLine();
     if (line.trimmed().isEmpty()) continue;
     ExifRecord record;
-    if (const std::optional<QString> why = ParseRecord(line, record)) refuse(row, *why);
-    if (record.value.size() > kMaxExifValue)
-      refuse(row, QStringLiteral("the value is longer than %1 characters").arg(kMaxExifValue));
-    const std::optional<QString> stored = ExifStoredText(box, record.attribute, record.value);
-    if (!stored)
-      refuse(row, QStringLiteral("\"%1\" is no date for %2").arg(record.value, record.attribute));
+    record.row = row;
+    if (const std::optional<QString> why = ParseExifSetRecord(line, record.read)) refuse(row, *why);
+    const QString& attribute = record.read.attribute;
+    const QString& value = record.read.value;
+    const std::optional<QString> stored = ExifStoredText(box, attribute, value);
+    if (!stored) refuse(row, QStringLiteral("\"%1\" is no date for %2").arg(value, attribute));
     record.stored = *stored;
     records.push_back(std::move(record));
   }
@@ -183,13 +136,11 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
   } catch (const plat::com::EOleException& e) {
     throw FileRefused(target, QString::fromUtf8(e.what()));
   }
-  int row = 0;
   for (const ExifRecord& record : records) {
-    ++row;
-    if (!plat::com::IsTrue(trialBox.ExifSetAttribute(Arg(record.attribute), Arg(record.stored))))
-      refuse(
-          row,
-          QStringLiteral("the image takes no \"%1\" for %2").arg(record.value, record.attribute));
+    const ExifSetRecord& read = record.read;
+    if (!plat::com::IsTrue(trialBox.ExifSetAttribute(Arg(read.attribute), Arg(record.stored))))
+      refuse(record.row,
+             QStringLiteral("the image takes no \"%1\" for %2").arg(read.value, read.attribute));
   }
   return records;
 }
@@ -218,10 +169,11 @@ bool fncOpenEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
       const std::vector<ExifRecord> records = ReadExifSet(chosen, target, box);
       if (records.empty()) return true;
       for (const ExifRecord& record : records)
-        (void)box.ExifSetAttribute(Arg(record.attribute), Arg(record.stored));
+        (void)box.ExifSetAttribute(Arg(record.read.attribute), Arg(record.stored));
       SignExifWrite(control);
       WriteMetadataBack(target, control);
-      for (const ExifRecord& record : records) ShowRead(lvExif, record.attribute, record.value);
+      for (const ExifRecord& record : records)
+        ShowRead(lvExif, record.read.attribute, record.read.value);
       return true;
     });
   } catch (const FileRefused& refused) {
