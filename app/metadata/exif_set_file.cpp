@@ -54,12 +54,6 @@ QString AskForFile(const QString& title, const QString& filter, void (*show)()) 
   return shell::gstrDlgFileName;
 }
 
-void clsFileEXIF::ReadEXIF(QString& attribute, QString& value) {
-  const QStringList fields = file_.readRecord(2);
-  attribute = fields[0];
-  value = fields[1];
-}
-
 bool fncSaveEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
   return shell::Trap(Routine::modMetadata_fncSaveEXIF, [&] {
     const pictavo::ax::ImageBoxProxy box(control->Dispatch());

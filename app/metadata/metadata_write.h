@@ -2,7 +2,8 @@
 // Changes made in the metadata pane: applied to the image control's metadata and written back
 // into the file at once. JPEG files get their metadata segments rewritten by the control; TIFF
 // and PSD files get their metadata blocks replaced in place; other files keep the change in the
-// control only. Each routine reports its errors itself and then answers false; a change already
+// control only. Each routine reports its errors itself and then answers false, but a file or
+// field that refuses the change raises FileRefused for the command to say once; a change already
 // made in the control stays there.
 #include <QString>
 #include <QVariant>
