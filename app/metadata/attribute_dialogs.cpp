@@ -1,5 +1,7 @@
 #include "app/metadata/attribute_dialogs.h"
 
+#include <limits>
+
 #include <QComboBox>
 #include <QDate>
 #include <QFont>
@@ -55,6 +57,8 @@ AttributeDialog::AttributeDialog(PaneState& state, velmora::ucDateTimePicker::Cl
   lblAttribute = new QLabel(this);
   lblValue = new QLabel(QStringLiteral("Value"), this);
   txtValue = new QLineEdit(this);
+  // A value too long for its field is refused with a message when written, not cut short here.
+  txtValue->setMaxLength(std::numeric_limits<int>::max());
   ucDateTime = new velmora::ucDateTimePicker(this, clock_);
   // Read as on a live form: the picker hooks the dialog, so its calendar follows the dialog and
   // closes on a click on it.

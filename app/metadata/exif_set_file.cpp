@@ -3,8 +3,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QTreeWidget>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "app/metadata/control_text.h"
 #include "app/metadata/exif_interpret.h"
+#include "app/metadata/exif_set_records.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_write.h"
 #include "app/shell/dialogs.h"
@@ -12,6 +17,7 @@
 #include "app/shell/ui_service.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
+#include "platform/com/errorinfo.h"
 
 namespace metadata {
 
@@ -46,12 +52,6 @@ QString AskForFile(const QString& title, const QString& filter, void (*show)()) 
   shell::glDlgFlags = 5;
   show();
   return shell::gstrDlgFileName;
-}
-
-void clsFileEXIF::ReadEXIF(QString& attribute, QString& value) {
-  const QStringList fields = file_.readRecord(2);
-  attribute = fields[0];
-  value = fields[1];
 }
 
 bool fncSaveEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
@@ -89,34 +89,90 @@ bool fncSaveEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
   });
 }
 
+namespace {
+
+struct ExifRecord {
+  ExifSetRecord read;
+  QString stored;  // what the control is given
+  int row = 0;     // in the file, counting from 1
+};
+
+// Every record of the file, each converted to the text the control takes and tried on a
+// control of its own that holds the target file. The first row that does not read, convert or
+// fit is refused by its number.
+std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target,
+                                    const pictavo::ax::ImageBoxProxy& box) {
+  clsFileEXIF file;
+  if (!file.OpenForRead(chosen)) throw FileRefused(chosen, file.ErrorText());
+  const auto refuse = [&chosen](int row, const QString& why) {
+    throw FileRefused(chosen, QStringLiteral("Nothing was written: row %1, %2.").arg(row).arg(why));
+  };
+  std::vector<ExifRecord> records;
+  for (int row = 1; !file.fEof(); ++row) {
+    const QString line = file.readLine();
+    if (line.trimmed().isEmpty()) continue;
+    ExifRecord record;
+    record.row = row;
+    if (const std::optional<QString> why = ParseExifSetRecord(line, record.read)) refuse(row, *why);
+    const QString& attribute = record.read.attribute;
+    const QString& value = record.read.value;
+    const std::optional<QString> stored = ExifStoredText(box, attribute, value);
+    if (!stored) refuse(row, QStringLiteral("\"%1\" is no date for %2").arg(value, attribute));
+    record.stored = *stored;
+    records.push_back(std::move(record));
+  }
+  file.closefile();
+  plat::com::ControlHost trial;
+  trial.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
+  const pictavo::ax::ImageBoxProxy trialBox(trial.Dispatch());
+  try {
+    trialBox.LoadFromFile(Arg(target));
+  } catch (const plat::com::EOleException& e) {
+    throw FileRefused(target, QString::fromUtf8(e.what()));
+  }
+  for (const ExifRecord& record : records) {
+    const ExifSetRecord& read = record.read;
+    if (!plat::com::IsTrue(trialBox.ExifSetAttribute(Arg(read.attribute), Arg(record.stored))))
+      refuse(record.row,
+             QStringLiteral("the image takes no \"%1\" for %2").arg(read.value, read.attribute));
+  }
+  return records;
+}
+
+}  // namespace
+
+// The whole file is read and checked before the image changes, and then written in one go:
+// a file with one bad row changes nothing.
 bool fncOpenEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
-  return shell::Trap(Routine::modMetadata_fncOpenEXIF, [&] {
-    if (lvExif->topLevelItemCount() > 0 &&
-        !shell::Ui().AskYesNo(
-            QStringLiteral("Loading a .xiff will only overwrite user editable EXIF attributes!\r\n"
-                           "Do you want to continue?"),
-            QApplication::applicationName(), shell::MessageIcon::Information))
-      return false;
-    const QString chosen =
-        AskForFile(QStringLiteral("Open EXIF .xiff file"),
-                   QStringLiteral("EXIF file (*.xiff)|*.xiff"), shell::subShowOpenDialog);
-    const QString target = control->property("Tag").toString();
-    if (chosen.isEmpty()) return false;
-    clsFileEXIF file;
-    if (!file.OpenForRead(chosen)) {
-      Tell(QStringLiteral("The file could not be read!"), shell::MessageIcon::Error);
-      return false;
-    }
-    while (!file.fEof()) {
-      QString attribute;
-      QString value;
-      file.ReadEXIF(attribute, value);
-      if (fncUpdateAttribute(target, kExifKind, attribute, value, control))
-        ShowRead(lvExif, attribute, value);
-    }
-    file.closefile();
-    return true;
-  });
+  try {
+    return shell::Trap(Routine::modMetadata_fncOpenEXIF, [&] {
+      if (lvExif->topLevelItemCount() > 0 &&
+          !shell::Ui().AskYesNo(
+              QStringLiteral(
+                  "Loading a .xiff will only overwrite user editable EXIF attributes!\r\n"
+                  "Do you want to continue?"),
+              QApplication::applicationName(), shell::MessageIcon::Information))
+        return false;
+      const QString chosen =
+          AskForFile(QStringLiteral("Open EXIF .xiff file"),
+                     QStringLiteral("EXIF file (*.xiff)|*.xiff"), shell::subShowOpenDialog);
+      const QString target = control->property("Tag").toString();
+      if (chosen.isEmpty()) return false;
+      const pictavo::ax::ImageBoxProxy box(control->Dispatch());
+      const std::vector<ExifRecord> records = ReadExifSet(chosen, target, box);
+      if (records.empty()) return true;
+      for (const ExifRecord& record : records)
+        (void)box.ExifSetAttribute(Arg(record.read.attribute), Arg(record.stored));
+      SignExifWrite(control);
+      WriteMetadataBack(target, control);
+      for (const ExifRecord& record : records)
+        ShowRead(lvExif, record.read.attribute, record.read.value);
+      return true;
+    });
+  } catch (const FileRefused& refused) {
+    TellRefused(refused);
+    return false;
+  }
 }
 
 }  // namespace metadata

@@ -22,8 +22,6 @@ class clsFileEXIF {
   // True when nothing more can be read, also when no file is open.
   bool fEof() const { return file_.fEof(); }
   QString readLine() { return file_.readLine(); }
-  // The next record's two fields; raises shell::AppError when the file ends before both.
-  void ReadEXIF(QString& attribute, QString& value);
   void WriteEXIF(const QString& attribute, const QString& value) {
     file_.writeRecord({attribute, value});
   }
@@ -46,10 +44,11 @@ QString AskForFile(const QString& title, const QString& filter, void (*show)());
 // when nothing editable is listed (the file is then removed and the user told) or when the file
 // could not be written.
 bool fncSaveEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control);
-// Asks for a .xiff file and applies each record to the image and to the file of the control's
-// "Tag"; a record the control refuses is skipped. The row keyed by the attribute (any case) is
-// updated, or a row is added. False when cancelled, unreadable or a record is incomplete; the
-// records before it stay applied.
+// Asks for a .xiff file, reads and checks all of it, then applies every record to the image and
+// writes the file of the control's "Tag" once. The row keyed by the attribute (any case) is
+// updated, or a row is added. A file that cannot be read, a row that is no record, a date that
+// does not convert or a value the image does not take is said once, naming the row, and nothing
+// is written; the answer is then false, as when cancelled.
 bool fncOpenEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control);
 
 }  // namespace metadata

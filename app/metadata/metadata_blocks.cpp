@@ -153,6 +153,37 @@ std::span<const uint8_t> ValueOf(const TiffDirectory& directory, uint16_t tag) {
   return field ? std::span<const uint8_t>(field->value) : std::span<const uint8_t>();
 }
 
+// The IPTC records at the front of a TIFF's IPTC value, without the zeros that pad it to whole
+// 32-bit values.
+std::span<const uint8_t> IptcRecords(std::span<const uint8_t> value) {
+  plat::TByteCursor cursor(value, Damaged);
+  while (cursor.Remaining() >= 5 && cursor.ByteAt(cursor.Position()) == 0x1C) {
+    cursor.Skip(3);
+    cursor.Skip(cursor.Word("IPTC record"), "IPTC record");
+  }
+  return value.first(cursor.Position());
+}
+
+// The control's resources for a Photoshop file: its TIFF keeps the IPTC records apart from the
+// other resource blocks, a Photoshop file keeps them in block 0x0404 named "Caption".
+std::vector<uint8_t> ResourcesOfTiff(const TiffDirectory& ifd0) {
+  std::vector<uint8_t> blocks;
+  const std::span<const uint8_t> iptc = IptcRecords(ValueOf(ifd0, kIptcTag));
+  if (!iptc.empty()) {
+    const std::string_view head(
+        "8BIM\x04\x04\x07"
+        "Caption",
+        14);
+    blocks.assign(head.begin(), head.end());
+    for (int shift : {24, 16, 8, 0}) blocks.push_back(static_cast<uint8_t>(iptc.size() >> shift));
+    blocks.insert(blocks.end(), iptc.begin(), iptc.end());
+    if (iptc.size() % 2 != 0) blocks.push_back(0);
+  }
+  const std::span<const uint8_t> others = ValueOf(ifd0, kPhotoshopTag);
+  blocks.insert(blocks.end(), others.begin(), others.end());
+  return blocks;
+}
+
 // ---- TIFF
 
 // The first directory: the file's entries with the control's metadata entries in place of
@@ -240,7 +271,7 @@ std::vector<uint8_t> PsdWithMetadata(std::span<const uint8_t> file,
   const uint32_t resources_size = cursor.DWord("image resources");
   const std::span<const uint8_t> old_resources = cursor.Bytes(resources_size, "image resources");
   const std::vector<uint8_t> resources =
-      MergedResources(old_resources, ValueOf(ReadTiff(fresh).ifd0, kPhotoshopTag));
+      MergedResources(old_resources, ResourcesOfTiff(ReadTiff(fresh).ifd0));
 
   std::vector<uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(resources_at));
   const uint32_t size = static_cast<uint32_t>(resources.size());

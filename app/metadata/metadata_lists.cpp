@@ -129,6 +129,11 @@ QString MetadataRow::Key() const {
 int MetadataRow::Icon() const {
   return item_->data(0, kIconRole).toInt();
 }
+void MetadataRow::MakeReadOnly() {
+  item_->setData(0, kKeyRole, QVariant());
+  item_->setData(0, kIconRole, QVariant());
+  item_->setIcon(0, QIcon());
+}
 
 QString ListTag(const QTreeWidget* list) {
   return list->property(kListTag).toString();

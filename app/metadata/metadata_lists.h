@@ -30,6 +30,8 @@ class MetadataRow {
   QString Key() const;
   // 1 for an editable row, 0 for none.
   int Icon() const;
+  // No key and no icon: the commands then leave the row's value alone.
+  void MakeReadOnly();
   QTreeWidgetItem* Item() const { return item_; }
 
  private:

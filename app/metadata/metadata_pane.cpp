@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <utility>
 #include <vector>
 
 #include "app/browse/list_sort.h"
@@ -26,6 +27,7 @@
 #include "app/shell/ui_service.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
+#include "platform/com/errorinfo.h"
 
 namespace metadata {
 
@@ -49,6 +51,17 @@ bool Confirmed(const QString& text) {
 
 void ShowError(const QString& text) {
   shell::Ui().Message(text, Title(), shell::MessageIcon::Error);
+}
+
+// Runs a pane command: a file or field that refuses the change is said once, not reported as an
+// error of the program.
+template <class Body>
+void Command(Routine routine, Body&& body) {
+  try {
+    shell::Trap(routine, std::forward<Body>(body));
+  } catch (const FileRefused& refused) {
+    TellRefused(refused);
+  }
 }
 
 // The selected row of `list`, or null when it has none.
@@ -187,7 +200,7 @@ QString MetadataPane::ControlPath() const {
 }
 
 void MetadataPane::subEditAttribute() {
-  shell::Trap(Routine::FrmMain_subEditAttribute, [this] {
+  Command(Routine::FrmMain_subEditAttribute, [this] {
     shell::SetActivity(Activity::EditingMetadata);
     PaneState& state = gPaneState;
     QTreeWidget* list = shell::gbytMetadataTab == 0 ? w_->lvExif : w_->lvIPTC;
@@ -242,7 +255,7 @@ void MetadataPane::EditInDialog() {
 }
 
 void MetadataPane::subAddExifAttribute() {
-  shell::Trap(Routine::FrmMain_subAddExifAttribute, [this] {
+  Command(Routine::FrmMain_subAddExifAttribute, [this] {
     shell::SetActivity(Activity::AddingMetadataAttribute);
     const QString path = ShownPath();
     if (path.isEmpty() || shell::gbytMetadataTab != 0) return;
@@ -268,7 +281,7 @@ void MetadataPane::subAddExifAttribute() {
 }
 
 void MetadataPane::subDeleteAttribute() {
-  shell::Trap(Routine::FrmMain_subDeleteAttribute, [this] {
+  Command(Routine::FrmMain_subDeleteAttribute, [this] {
     shell::SetActivity(Activity::DeletingMetadataAttribute);
     if (shell::gbytMetadataTab == 0) {
       QTreeWidgetItem* item = SelectedItem(w_->lvExif);
@@ -303,7 +316,7 @@ void MetadataPane::DeleteIptc() {
 }
 
 void MetadataPane::subClearAllAttributes() {
-  shell::Trap(Routine::FrmMain_subClearAllAttributes, [this] {
+  Command(Routine::FrmMain_subClearAllAttributes, [this] {
     shell::SetActivity(Activity::ClearingAllMetadata);
     const ImageBoxProxy box = Box(w_->ibMain);
     if (shell::gbytMetadataTab == 0) {
@@ -331,10 +344,10 @@ void MetadataPane::subClearAllAttributes() {
   });
 }
 
-// A file the control rejects, or one it cannot write, is reported with the control's message and
-// changes nothing else.
+// A file the control rejects, or an image file that cannot be written, is named with the reason
+// and changes nothing else.
 void MetadataPane::subImportFileInfo() {
-  shell::Trap(Routine::FrmMain_cmdIPTCBar_Click, [this] {
+  Command(Routine::FrmMain_cmdIPTCBar_Click, [this] {
     if (w_->lvIPTC->topLevelItemCount() == 0) return;
     const ImageBoxProxy box = Box(w_->ibMain);
     if (plat::com::IsTrue(box.get_ImageLoaded()) && plat::com::IsTrue(box.get_HasFileInfo()) &&
@@ -344,7 +357,11 @@ void MetadataPane::subImportFileInfo() {
     const QString file =
         FileDialog(QStringLiteral("Open IPTC .ffo file"), shell::subShowOpenDialog);
     if (file.isEmpty()) return;
-    box.FFO_Load(Arg(file));
+    try {
+      box.FFO_Load(Arg(file));
+    } catch (const plat::com::EOleException& e) {
+      throw FileRefused(file, QString::fromUtf8(e.what()));
+    }
     if (!plat::com::IsTrue(box.get_HasFileInfo())) return;
     const QString path = ShownPath();
     WriteMetadataBack(path, w_->ibMain);
@@ -354,18 +371,22 @@ void MetadataPane::subImportFileInfo() {
 }
 
 void MetadataPane::subExportFileInfo() {
-  shell::Trap(Routine::FrmMain_cmdIPTCBar_Click, [this] {
+  Command(Routine::FrmMain_cmdIPTCBar_Click, [this] {
     const ImageBoxProxy box = Box(w_->ibMain);
     if (w_->lvIPTC->topLevelItemCount() == 0 || !plat::com::IsTrue(box.get_ImageLoaded())) return;
     QString file = FileDialog(QStringLiteral("Save IPTC Information"), shell::subShowSaveDialog);
     if (file.isEmpty()) return;
     if (!file.right(4).toLower().endsWith(u".ffo")) file += QStringLiteral(".ffo");
-    box.FFO_Save(Arg(file));
+    try {
+      box.FFO_Save(Arg(file));
+    } catch (const plat::com::EOleException& e) {
+      throw FileRefused(file, QString::fromUtf8(e.what()));
+    }
   });
 }
 
 void MetadataPane::subUpdateIPTC_Keywords(const QStringList& keywords) {
-  shell::Trap(Routine::FrmMain_subUpdateIPTC_Keywords, [&] {
+  Command(Routine::FrmMain_subUpdateIPTC_Keywords, [&] {
     const ImageBoxProxy box = Box(w_->ibMain);
     box.FFO_KeywordsClear();
     for (const QString& keyword : keywords) box.FFO_KeywordsAdd(Arg(keyword));
@@ -374,7 +395,7 @@ void MetadataPane::subUpdateIPTC_Keywords(const QStringList& keywords) {
 }
 
 void MetadataPane::subUpdateIPTC_Category(const QStringList& categories, const QString& urgency) {
-  shell::Trap(Routine::FrmMain_subUpdateIPTC_Category, [&] {
+  Command(Routine::FrmMain_subUpdateIPTC_Category, [&] {
     const ImageBoxProxy box = Box(w_->ibMain);
     box.FFO_SuppCatClear();
     for (const QString& category : categories) box.FFO_SuppCatAdd(Arg(category));

@@ -8,7 +8,7 @@
 
 #include "app/metadata/control_text.h"
 #include "app/metadata/metadata_blocks.h"
-#include "app/shell/errors.h"
+#include "app/metadata/metadata_write.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
@@ -20,11 +20,11 @@ namespace {
 
 using pictavo::ax::ImageBoxProxy;
 
-constexpr int32_t kErrFileAccess = 75;
 constexpr auto kTiff = pictavo::ax::TxGraphicsFormat(7);
 
-[[noreturn]] void CannotWrite() {
-  throw shell::AppError(kErrFileAccess, "The metadata could not be written to this file.");
+[[noreturn]] void CannotWrite(const QString& path, const QString& reason) {
+  throw FileRefused(path,
+                    QStringLiteral("The metadata could not be written to this file. ") + reason);
 }
 
 std::span<const uint8_t> Bytes(const QByteArray& bytes) {
@@ -59,15 +59,15 @@ std::vector<uint8_t> Rewritten(const QString& path, const QByteArray& file,
 void RewriteFileMetadata(const QString& path, plat::com::ControlHost* control) {
   try {
     QFile source(path);
-    if (!source.open(QIODevice::ReadOnly)) CannotWrite();
+    if (!source.open(QIODevice::ReadOnly)) CannotWrite(path, source.errorString());
     const QByteArray file = source.readAll();
     source.close();
     const std::vector<uint8_t> out = Rewritten(path, file, ImageBoxProxy(control->Dispatch()));
     plat::WriteFileReplacing(path.toStdString(), [&out](plat::TStream& stream) {
       stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
     });
-  } catch (const plat::Exception&) {  // the control's failures included
-    CannotWrite();
+  } catch (const plat::Exception& e) {  // the control's failures included
+    CannotWrite(path, QString::fromUtf8(e.what()));
   }
 }
 

@@ -10,8 +10,8 @@ class ControlHost;
 
 namespace metadata {
 
-// Raises shell::AppError "The metadata could not be written to this file." when the file cannot
-// be read as a TIFF or PSD file or cannot be replaced; the file is then unchanged.
+// Raises FileRefused "The metadata could not be written to this file." and the reason when the
+// file cannot be read as a TIFF or PSD file or cannot be replaced; the file is then unchanged.
 void RewriteFileMetadata(const QString& path, plat::com::ControlHost* control);
 
 }  // namespace metadata

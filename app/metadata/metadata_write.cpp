@@ -1,5 +1,6 @@
 #include "app/metadata/metadata_write.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QTreeWidget>
 #include <optional>
@@ -13,8 +14,10 @@
 #include "app/shell/control_file_types.h"
 #include "app/shell/errors.h"
 #include "app/shell/file_facts.h"
+#include "app/shell/ui_service.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
+#include "platform/com/errorinfo.h"
 
 namespace metadata {
 
@@ -26,9 +29,13 @@ using shell::Routine;
 constexpr int32_t kErrTypeMismatch = 13;
 
 // A date from the date picker comes as a number or a date; typed dates as text.
-double DateOf(const QVariant& value) {
+std::optional<double> TryDateOf(const QVariant& value) {
   if (value.typeId() == QMetaType::Double) return value.toDouble();
-  if (const std::optional<double> date = ParseShownDate(value.toString())) return *date;
+  return ParseShownDate(value.toString());
+}
+
+double DateOf(const QVariant& value) {
+  if (const std::optional<double> date = TryDateOf(value)) return *date;
   throw shell::AppError(kErrTypeMismatch, "Type mismatch");
 }
 
@@ -37,20 +44,32 @@ void SignWithSoftware(const ImageBoxProxy& box) {
 }
 
 bool SetExif(const ImageBoxProxy& box, const QString& name, const QVariant& value) {
-  QString text = value.toString();
-  if (fncIsEXIFDateAttribute(name))
-    text = Text(box.ExifDateToString(plat::com::DATE(DateOf(value))));
-  if (!plat::com::IsTrue(box.ExifSetAttribute(Arg(name), Arg(text)))) return false;
+  const std::optional<QString> text = ExifStoredText(box, name, value);
+  if (!text) throw shell::AppError(kErrTypeMismatch, "Type mismatch");
+  if (!plat::com::IsTrue(box.ExifSetAttribute(Arg(name), Arg(*text)))) return false;
   SignWithSoftware(box);
   return true;
 }
 
+// Longest text one IPTC dataset carries: its 16-bit length's top bit marks an extended dataset.
+constexpr qsizetype kMaxIptcText = 32767;
+
 // An emptied date field is unset: the zero date, which reads back empty and is not written.
-void SetIptc(const ImageBoxProxy& box, const QString& label, const QVariant& value) {
+void SetIptc(const ImageBoxProxy& box, const QString& path, const QString& label,
+             const QVariant& value) {
   const IptcField* field = IptcFieldByLabel(label);
   if (!field) return;
   if (field->kind == IptcKind::Text) {
-    field->writeText(box, value.toString());
+    const QString text = value.toString();
+    // The control keeps 8-bit text: one byte a character.
+    if (text.size() > kMaxIptcText)
+      throw FileRefused(path,
+                        QStringLiteral("\"%1\" is %2 characters long; an IPTC record holds at "
+                                       "most %3.")
+                            .arg(label)
+                            .arg(text.size())
+                            .arg(kMaxIptcText));
+    field->writeText(box, text);
   } else if (field->kind == IptcKind::Date) {
     const bool emptied =
         value.typeId() != QMetaType::Double && value.toString().trimmed().isEmpty();
@@ -66,6 +85,18 @@ void RemoveSelectedRow(QTreeWidget* list) {
 
 }  // namespace
 
+std::optional<QString> ExifStoredText(const ImageBoxProxy& box, const QString& name,
+                                      const QVariant& value) {
+  if (!fncIsEXIFDateAttribute(name)) return value.toString();
+  const std::optional<double> date = TryDateOf(value);
+  if (!date) return std::nullopt;
+  return Text(box.ExifDateToString(plat::com::DATE(*date)));
+}
+
+void SignExifWrite(plat::com::ControlHost* control) {
+  SignWithSoftware(Box(control));
+}
+
 WriteBack WriteBackFor(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toLower();
   if (shell::IsJpegExtension(ext)) return WriteBack::JpegSegments;
@@ -73,10 +104,19 @@ WriteBack WriteBackFor(const QString& path) {
   return WriteBack::ControlOnly;
 }
 
+void TellRefused(const FileRefused& refused) {
+  shell::Ui().Message(refused.File() + QStringLiteral("\r\n") + refused.Reason(),
+                      QApplication::applicationName(), shell::MessageIcon::Error);
+}
+
 void WriteMetadataBack(const QString& path, plat::com::ControlHost* control) {
   switch (WriteBackFor(path)) {
     case WriteBack::JpegSegments:
-      Box(control).OverwriteMetaData(Arg(path));
+      try {
+        Box(control).OverwriteMetaData(Arg(path));
+      } catch (const plat::com::EOleException& e) {
+        throw FileRefused(path, QString::fromUtf8(e.what()));
+      }
       break;
     case WriteBack::InPlace:
       RewriteFileMetadata(path, control);
@@ -94,7 +134,7 @@ bool fncUpdateAttribute(const QString& path, uint8_t kind, const QString& name,
     if (kind == kExifKind) {
       if (!SetExif(box, name, value)) return false;
     } else {
-      SetIptc(box, name, value);
+      SetIptc(box, path, name, value);
     }
     WriteMetadataBack(path, control);
     return true;

@@ -2,11 +2,16 @@
 // Changes made in the metadata pane: applied to the image control's metadata and written back
 // into the file at once. JPEG files get their metadata segments rewritten by the control; TIFF
 // and PSD files get their metadata blocks replaced in place; other files keep the change in the
-// control only. Each routine reports its errors itself and then answers false; a change already
+// control only. Each routine reports its errors itself and then answers false, but a file or
+// field that refuses the change raises FileRefused for the command to say once; a change already
 // made in the control stays there.
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+#include "control/activex/imagebox_interface.h"
 
 class QTreeWidget;
 namespace plat::com {
@@ -17,16 +22,39 @@ namespace metadata {
 
 inline constexpr uint8_t kExifKind = 0;  // any other kind is IPTC
 
+// A file, or a field, that cannot take what is asked of it: the command ends with one message
+// naming the file and the reason, and the file is as it was.
+class FileRefused : public std::runtime_error {
+ public:
+  FileRefused(const QString& file, const QString& reason)
+      : std::runtime_error(reason.toStdString()), file_(file), reason_(reason) {}
+  const QString& File() const { return file_; }
+  const QString& Reason() const { return reason_; }
+
+ private:
+  QString file_, reason_;
+};
+// Shows the one message for a refusal.
+void TellRefused(const FileRefused& refused);
+
+// The text the control takes for an EXIF attribute: a date attribute's value (a shown date or the
+// EXIF form) in the EXIF form, null when it is no date; any other value as it stands.
+std::optional<QString> ExifStoredText(const pictavo::ax::ImageBoxProxy& box, const QString& name,
+                                      const QVariant& value);
+// Stamps the program's name into "Software", as every EXIF change does.
+void SignExifWrite(plat::com::ControlHost* control);
+
 // How a file receives the metadata held by the control, by its extension (any letter case).
 enum class WriteBack { JpegSegments, InPlace, ControlOnly };
 WriteBack WriteBackFor(const QString& path);
-// Writes the control's metadata into the file at `path` by that rule; raises shell::AppError
-// when the file cannot take it.
+// Writes the control's metadata into the file at `path` by that rule; raises FileRefused with
+// the control's or the system's reason when the file cannot take it.
 void WriteMetadataBack(const QString& path, plat::com::ControlHost* control);
 
 // Sets the EXIF attribute or the IPTC field of the list label `name` and writes back. An EXIF
 // date takes the forms the lists show and the EXIF form. False without a report when the control
-// refuses an EXIF value.
+// refuses an EXIF value. An IPTC text longer than a record holds, and a file that cannot be
+// written, raise FileRefused out of this and the two routines below.
 bool fncUpdateAttribute(const QString& path, uint8_t kind, const QString& name,
                         const QVariant& value, plat::com::ControlHost* control);
 // Removes the EXIF attribute, writes back to the EXIF list's file and removes the list's

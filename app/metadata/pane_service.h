@@ -8,6 +8,7 @@ namespace metadata {
 class PaneService final : public MetadataService {
  public:
   void subInitMetadataTables() override;
+  // For a PSD file, lists the file's EXIF for reading only.
   void ReadFileEXIFInfo(plat::com::ControlHost* imageControl, QTreeWidget* list,
                         const QString& path) override;
   // For a PSD file, first copies the file's IPTC into the control: the viewer shows a PSD

@@ -249,6 +249,33 @@ void Write(ImageBoxProxy& copy, const SavePlan& plan, const QString& path) {
   if (!QFileInfo::exists(path)) RaiseNotWritten(path);
 }
 
+void TellNotWritten(const QString& text) {
+  shell::Ui().Message(text, QCoreApplication::applicationName(), shell::MessageIcon::Error);
+}
+
+// Writes the file. A place the system would not write is said once, by the error that names
+// the file's folder with the system's reason, and answers false; a writer's own refusal, which
+// names no folder, stays an error.
+bool WrittenOrSaid(ImageBoxProxy& copy, const SavePlan& plan, const QString& path) {
+  const QString folder = QFileInfo(path).absolutePath();
+  const auto said = [&folder](const char* what) {
+    const QString text = QString::fromUtf8(what);
+    if (!text.contains(folder)) return false;
+    TellNotWritten(text);
+    return true;
+  };
+  try {
+    Write(copy, plan, path);
+  } catch (const shell::AppError& e) {
+    if (said(e.what())) return false;
+    throw;
+  } catch (const plat::com::EOleException& e) {
+    if (said(e.what())) return false;
+    throw;
+  }
+  return true;
+}
+
 Outcome SavePreviewImage(plat::com::ControlHost& control, const QString& path) {
   if (path.isEmpty()) return Outcome::Saved;
   Outcome outcome = Outcome::Failed;
@@ -268,8 +295,10 @@ Outcome SavePreviewImage(plat::com::ControlHost& control, const QString& path) {
       outcome = Outcome::Refused;
       return;
     }
-    Write(copy, plan, path);
-    outcome = Outcome::Saved;
+    if (WrittenOrSaid(copy, plan, path))
+      outcome = Outcome::Saved;
+    else
+      outcome = Outcome::Refused;
   });
   return outcome;
 }

@@ -191,6 +191,9 @@ class PrintedMessages : public shell::UiService {
     Message(text, caption, icon);
     return true;
   }
+  bool AskYesNo(const QString& text, const QString& caption, shell::MessageIcon icon) override {
+    return Ask(text, caption, icon);
+  }
   shell::Answer AskYesNoCancel(const QString& text, const QString& caption,
                                shell::MessageIcon icon) override {
     Message(text, caption, icon);

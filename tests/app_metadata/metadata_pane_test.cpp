@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +22,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/browse/viewer/viewer.h"
 #include "app/browse/viewer/viewer_row.h"
@@ -457,16 +460,229 @@ TEST_F(MetadataPaneTest, FileInfoImportAsksOnlyOverIptcAndReportsABadFile) {
   ChooseInNextFileDialog(cut.fileName());
   CloseErrorReports();
   Iptc(1);
-  ASSERT_EQ(ui_.messages.size(), 1u);
+  ASSERT_EQ(ui_.messages.size(), 2u);
   EXPECT_TRUE(ui_.messages[0].text.startsWith(u"Loading a .ffo file will replace"));
-  EXPECT_TRUE(shell::gstrErrorText.contains(u"Invalid File Info."))
-      << shell::gstrErrorText.toStdString();
+  EXPECT_TRUE(
+      ui_.messages[1].text.startsWith(cut.fileName() + QStringLiteral("\r\nInvalid File Info.")))
+      << ui_.messages[1].text.toStdString();
+  EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
   EXPECT_EQ(Bytes(bare), before);
   // The image keeps its IPTC, as the list still shows it.
   const pictavo::ax::ImageBoxProxy box(window_->ibMain->Dispatch());
   EXPECT_EQ(box.get_FFO_City().Utf8(), "Oslo");
   EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("City")).Value(), QStringLiteral("Oslo"));
   (void)path;
+}
+
+// The messages shown after the pane's own question, if it asked one.
+std::vector<QString> Told(const RecordingUi& ui) {
+  std::vector<QString> told;
+  for (const RecordedMessage& m : ui.messages)
+    if (!m.text.endsWith(u"Do you want to continue?")) told.push_back(m.text);
+  return told;
+}
+
+TEST_F(MetadataPaneTest, AFileInfoFileThatDoesNotParseWholeIsRefusedAndNamed) {
+  const QString path = ShowJpeg();
+  Tab(1);
+  // A file with a long caption, so that every cut lands inside a dataset.
+  const QString info = dir_.filePath(QStringLiteral("long.ffo"));
+  const pictavo::ax::ImageBoxProxy box(window_->ibMain->Dispatch());
+  box.put_FFO_Caption(QString(900, QLatin1Char('c')).toStdU16String());
+  ChooseInNextFileDialog(info);
+  Iptc(2);
+  const QByteArray whole = Bytes(info);
+  ASSERT_GT(whole.size(), 900);
+  Show(path);  // the caption of the file again
+  Tab(1);
+  std::vector<std::pair<QString, QByteArray>> cases;
+  QByteArray random(4096, '\0');
+  uint32_t seed = 75;
+  for (char& byte : random) byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  cases.emplace_back(QStringLiteral("random.ffo"), random);
+  for (qsizetype cut = 64; cut < 900; cut += 64)
+    cases.emplace_back(QStringLiteral("cut%1.ffo").arg(cut), whole.left(cut));
+  cases.emplace_back(QStringLiteral("short.ffo"), whole.left(5));
+  const QByteArray before = Bytes(path);
+  ui_.threeWayAnswer = shell::Answer::Yes;
+  CloseErrorReports();
+  for (const auto& [name, bytes] : cases) {
+    QFile file(dir_.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    ui_.messages.clear();
+    shell::gstrErrorText.clear();
+    ChooseInNextFileDialog(file.fileName());
+    Iptc(1);
+    const std::vector<QString> told = Told(ui_);
+    ASSERT_EQ(told.size(), 1u) << name.toStdString();
+    EXPECT_TRUE(told[0].contains(file.fileName())) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(u"Invalid File Info.")) << told[0].toStdString();
+    EXPECT_TRUE(shell::gstrErrorText.isEmpty())
+        << name.toStdString() << shell::gstrErrorText.toStdString();
+    EXPECT_EQ(Bytes(path), before) << name.toStdString();
+    EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("Caption")).Value(), QStringLiteral("Harbour"))
+        << name.toStdString();
+  }
+}
+
+TEST_F(MetadataPaneTest, ACaptionLongerThanItsRecordIsRefusedAndNamed) {
+  const QString path = ShowJpeg();
+  Tab(1);
+  MetadataRow row = Select(window_->lvIPTC, QStringLiteral("Caption"));
+  const QByteArray before = Bytes(path);
+  CloseErrorReports();
+  TypeInNextDialog(QString(70 * 1024, QLatin1Char('w')));  // more than a line edit holds by default
+  Iptc(0);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_TRUE(ui_.messages[0].text.contains(path)) << ui_.messages[0].text.toStdString();
+  EXPECT_TRUE(ui_.messages[0].text.contains(u"32767")) << ui_.messages[0].text.toStdString();
+  EXPECT_EQ(row.Value(), QStringLiteral("Harbour"));
+  EXPECT_EQ(Bytes(path), before);
+}
+
+TEST_F(MetadataPaneTest, AnExifSetWithABadDateOnRowTwoWritesNothingAndNamesTheRow) {
+  const QString path = ShowJpeg();
+  const QByteArray before = Bytes(path);
+  QFile set(dir_.filePath(QStringLiteral("dates.xiff")));
+  ASSERT_TRUE(set.open(QIODevice::WriteOnly));
+  set.write("\"Artist\",\"Dee\"\r\n\"DateTime\",\"31/12/2020 10:00:00\"\r\n\"Make\",\"Z\"\r\n");
+  set.close();
+  ui_.threeWayAnswer = shell::Answer::Yes;
+  ChooseInNextFileDialog(set.fileName());
+  CloseErrorReports();
+  shell::gstrErrorText.clear();
+  Exif(4);
+  const std::vector<QString> told = Told(ui_);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].contains(set.fileName())) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains(u"row 2")) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains(u"31/12/2020 10:00:00")) << told[0].toStdString();
+  EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(), QStringLiteral("Ann"));
+  const pictavo::ax::ImageBoxProxy box(window_->ibMain->Dispatch());
+  EXPECT_EQ(box.get_ExifValueByName(u"Artist").Utf8(), "Ann");
+}
+
+TEST_F(MetadataPaneTest, BadExifSetFilesAreRefusedAndTheImageStaysByteIdentical) {
+  const QString path = ShowJpeg();
+  const QByteArray before = Bytes(path);
+  QByteArray random(4096, '\0');
+  uint32_t seed = 7;
+  for (char& byte : random) byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  const QByteArray good = "\"Artist\",\"Dee\"\r\n\"Make\",\"Z\"\r\n\"Model\",\"M\"\r\n";
+  std::vector<std::pair<QString, QByteArray>> cases = {
+      {QStringLiteral("random.xiff"), random},
+      {QStringLiteral("nul.xiff"), QByteArray("\"Artist\",\"a\0b\"\r\n", 16)},
+      {QStringLiteral("huge.xiff"),
+       "\"Artist\",\"" + QByteArray(100 * 1024 * 1024, 'h') + "\"\r\n"},
+      {QStringLiteral("unknown.xiff"), QByteArray("\"NoSuchTag\",\"1\"\r\n")},
+  };
+  // Cut inside a record; a cut after a record's closing quote or line end leaves whole records.
+  for (qsizetype cut = 4; cut < good.size(); cut += 4)
+    if (good[cut - 1] != '\n' && good[cut - 1] != '\r')
+      cases.emplace_back(QStringLiteral("cut%1.xiff").arg(cut), good.left(cut));
+  ui_.threeWayAnswer = shell::Answer::Yes;
+  CloseErrorReports();
+  for (const auto& [name, bytes] : cases) {
+    QFile file(dir_.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    ui_.messages.clear();
+    shell::gstrErrorText.clear();
+    ChooseInNextFileDialog(file.fileName());
+    Exif(4);
+    const std::vector<QString> told = Told(ui_);
+    ASSERT_EQ(told.size(), 1u) << name.toStdString() << shell::gstrErrorText.toStdString();
+    EXPECT_TRUE(told[0].contains(file.fileName())) << told[0].toStdString();
+    EXPECT_TRUE(shell::gstrErrorText.isEmpty())
+        << name.toStdString() << shell::gstrErrorText.toStdString();
+    EXPECT_EQ(Bytes(path), before) << name.toStdString();
+  }
+  // Text that is no UTF-8 is read as Windows-1252.
+  QFile latin(dir_.filePath(QStringLiteral("latin.xiff")));
+  ASSERT_TRUE(latin.open(QIODevice::WriteOnly));
+  latin.write("\"Artist\",\"Caf\xE9\"\r\n");
+  latin.close();
+  ui_.messages.clear();
+  ChooseInNextFileDialog(latin.fileName());
+  Exif(4);
+  EXPECT_TRUE(Told(ui_).empty());
+  EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Caf\xC3\xA9");
+}
+
+TEST_F(MetadataPaneTest, AFileThatCannotBeWrittenIsNamedOnceWithTheReason) {
+  QDir(dir_.path()).mkdir(QStringLiteral("album"));
+  const QString path = ShowJpeg("album/harbour.jpg");
+  // The folder goes and a regular file takes its name: the path now runs through a file.
+  ASSERT_TRUE(QDir(dir_.path()).rename(QStringLiteral("album"), QStringLiteral("moved")));
+  QFile blocker(dir_.filePath(QStringLiteral("album")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const QString moved = dir_.filePath(QStringLiteral("moved/harbour.jpg"));
+  const QByteArray before = Bytes(moved);
+  CloseErrorReports();
+  shell::gstrErrorText.clear();
+  MetadataRow row = Select(window_->lvExif, QStringLiteral("Artist"));
+  TypeInNextDialog(QStringLiteral("Bob"));
+  Exif(0);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_TRUE(ui_.messages[0].text.contains(path)) << ui_.messages[0].text.toStdString();
+  EXPECT_TRUE(ui_.messages[0].text.contains(u"Not a directory"))
+      << ui_.messages[0].text.toStdString();
+  EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+  EXPECT_EQ(row.Value(), QStringLiteral("Ann"));
+  EXPECT_EQ(Bytes(moved), before);
+}
+
+TEST_F(MetadataPaneTest, APsdWithExifListsItsExifRows) {
+  const QString path = dir_.filePath(QStringLiteral("layers.psd"));
+  const std::string file = "'" + path.toStdString() + "'";
+  ASSERT_EQ(Shell("convert -size 32x32 xc:red " + file), 0);
+  ASSERT_EQ(Shell("exiftool -q -overwrite_original -EXIF:Make=Acme -EXIF:Artist=Ann "
+                  "'-EXIF:DateTimeOriginal=2003:07:04 13:05:09' -IPTC:City=Oslo " +
+                  file),
+            0);
+  ASSERT_EQ(ExifTool(path, "-EXIF:Make"), "Acme");
+  Show(path);
+  EXPECT_TRUE(window_->tbsMetadata->isEnabled());
+  EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Make")).Value(), QStringLiteral("Acme"));
+  EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(), QStringLiteral("Ann"));
+  EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Date/Time Original")).Value(),
+            QStringLiteral("7/4/2003 1:05:09 PM"));
+  // A write-back into a PSD carries no EXIF: the rows are for reading.
+  EXPECT_TRUE(Select(window_->lvExif, QStringLiteral("Artist")).Key().isEmpty());
+  // The IPTC rewrite keeps the EXIF block and writes the records Photoshop reads.
+  Tab(1);
+  Select(window_->lvIPTC, QStringLiteral("City"));
+  TypeInNextDialog(QStringLiteral("Bergen"));
+  Iptc(0);
+  EXPECT_EQ(ExifTool(path, "-IPTC:City"), "Bergen");
+  EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "Acme");
+  EXPECT_EQ(ExifTool(path, "-validate -warning -a").find("IPTC"), std::string::npos);
+}
+
+TEST_F(MetadataPaneTest, ATiffWhoseIptcWeWroteValidatesWithoutIptcWarnings) {
+  const QString path = dir_.filePath(QStringLiteral("scan.tif"));
+  const std::string file = "'" + path.toStdString() + "'";
+  ASSERT_EQ(Shell("convert -size 40x30 xc:navy " + file), 0);
+  ASSERT_EQ(Shell("exiftool -q -overwrite_original -IPTC:City=Oslo " + file), 0);
+  Show(path);
+  Tab(1);
+  Select(window_->lvIPTC, QStringLiteral("Caption"));
+  TypeInNextDialog(QStringLiteral("Harbour"));
+  Iptc(0);
+  Select(window_->lvIPTC, QStringLiteral("Image URL"));
+  TypeInNextDialog(QStringLiteral("http://example.org/a"));
+  Iptc(0);
+  ASSERT_EQ(ExifTool(path, "-IPTC:Caption-Abstract"), "Harbour");
+  ASSERT_EQ(ExifTool(path, "-URL"), "http://example.org/a");
+  const std::string warnings = ExifTool(path, "-validate -warning -a");
+  EXPECT_EQ(warnings.find("IPTC"), std::string::npos) << warnings;
+  EXPECT_EQ(ExifTool(path, "-IPTC:City"), "Oslo");
 }
 
 TEST_F(MetadataPaneTest, KeywordAndCategoryRewrites) {
@@ -534,18 +750,21 @@ TEST_F(MetadataPaneTest, ExifSetWithoutEditableRowsIsRemovedAndSaid) {
   EXPECT_TRUE(ui_.messages[0].text.startsWith(u"There is no user editable EXIF attributes"));
 }
 
-TEST_F(MetadataPaneTest, ExifSetWithAMissingFieldStopsAfterEarlierRecords) {
+TEST_F(MetadataPaneTest, ExifSetWithAMissingFieldWritesNothingAndNamesTheRow) {
   const QString path = ShowJpeg();
+  const QByteArray before = Bytes(path);
   QFile set(dir_.filePath(QStringLiteral("cut.xiff")));
   ASSERT_TRUE(set.open(QIODevice::WriteOnly));
   set.write("\"Artist\",\"Dee\"\r\n\"Make\"\r\n");
   set.close();
   ui_.yesNoAnswer = true;
   ChooseInNextFileDialog(set.fileName());
-  CloseErrorReports();
   EXPECT_FALSE(metadata::fncOpenEXIF(window_->lvExif, window_->ibMain));
-  EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Dee");
-  EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "Acme");
+  const std::vector<QString> told = Told(ui_);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], set.fileName() + QStringLiteral("\r\nNothing was written: row 2, it has one "
+                                                      "field, not two."));
+  EXPECT_EQ(Bytes(path), before);
 }
 
 }  // namespace

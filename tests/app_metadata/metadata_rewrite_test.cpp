@@ -229,11 +229,14 @@ TEST_F(MetadataRewrite, FilesThatCannotBeRewrittenAreReportedAndLeftAlone) {
   for (const char* name : {"big.tif", "damaged.psd"}) {
     const QString path = Path(name);
     const QByteArray before = Bytes(path);
-    shell::gstrErrorRoutine.clear();
-    EXPECT_FALSE(Update(path, 1, "Caption", QStringLiteral("Kept in memory"))) << name;
-    EXPECT_EQ(shell::gstrErrorRoutine, QStringLiteral("modMetadata.fncUpdateAttribute")) << name;
-    EXPECT_TRUE(shell::gstrErrorText.endsWith(u"The metadata could not be written to this file."))
-        << shell::gstrErrorText.toStdString();
+    try {
+      Update(path, 1, "Caption", QStringLiteral("Kept in memory"));
+      ADD_FAILURE() << name;
+    } catch (const metadata::FileRefused& refused) {
+      EXPECT_EQ(refused.File(), path);
+      EXPECT_TRUE(refused.Reason().startsWith(u"The metadata could not be written to this file. "))
+          << refused.Reason().toStdString();
+    }
     EXPECT_EQ(Bytes(path), before) << name;
   }
   EXPECT_EQ(Box().get_FFO_Caption().Utf8(), "Kept in memory");

@@ -153,10 +153,14 @@ TEST_F(MetadataWrite, ADamagedTiffIsReportedLeftUnchangedAndTheChangeKept) {
   file.write(QByteArray("II*\0\xff\xff\0\0", 8));  // its first directory lies outside the file
   file.close();
   const QByteArray before = Bytes(damaged);
-  EXPECT_FALSE(Update(damaged, 1, "Caption", QStringLiteral("Kept")));
-  EXPECT_EQ(shell::gstrErrorRoutine, QStringLiteral("modMetadata.fncUpdateAttribute"));
-  EXPECT_TRUE(shell::gstrErrorText.endsWith(u"The metadata could not be written to this file."))
-      << shell::gstrErrorText.toStdString();
+  try {
+    Update(damaged, 1, "Caption", QStringLiteral("Kept"));
+    ADD_FAILURE();
+  } catch (const metadata::FileRefused& refused) {
+    EXPECT_EQ(refused.File(), damaged);
+    EXPECT_EQ(refused.Reason(), QStringLiteral("The metadata could not be written to this file. "
+                                               "damaged.tif: TIFF file is truncated"));
+  }
   EXPECT_EQ(Bytes(damaged), before);
   EXPECT_EQ(Box().get_FFO_Caption().Utf8(), "Kept");
 }
@@ -206,8 +210,13 @@ TEST_F(MetadataWrite, EmptyingKeywordsAndCategories) {
 TEST_F(MetadataWrite, AJpegThatCannotBeRewrittenIsReportedAndKeepsTheChange) {
   const QString path = Jpeg(QStringLiteral("gone.jpg"));
   QFile::remove(path);
-  EXPECT_FALSE(Update(path, 1, "Caption", QStringLiteral("Lost?")));
-  EXPECT_EQ(shell::gstrErrorRoutine, QStringLiteral("modMetadata.fncUpdateAttribute"));
+  try {
+    Update(path, 1, "Caption", QStringLiteral("Lost?"));
+    ADD_FAILURE();
+  } catch (const metadata::FileRefused& refused) {
+    EXPECT_EQ(refused.File(), path);
+    EXPECT_EQ(refused.Reason(), QStringLiteral("File not found: gone.jpg"));
+  }
   EXPECT_EQ(Box().get_FFO_Caption().Utf8(), "Lost?");
 }
 

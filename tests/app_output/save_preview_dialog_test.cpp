@@ -109,17 +109,17 @@ TEST_F(SavePreviewDialogTest, CancelWritesNothingAndShowsNothing) {
   EXPECT_TRUE(ui_.messages.empty());
 }
 
-TEST_F(SavePreviewDialogTest, PathThroughAFileIsReportedThenTheUserIsToldOnce) {
+TEST_F(SavePreviewDialogTest, PathThroughAFileIsToldOnceWithTheReason) {
   QFile plain(File("plain"));
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
   ModalAnswers answers;
   answers.save = [&](QFileDialog* dialog) { SaveAs(dialog, File("plain") + "/x.png"); };
   ChooseImageDocument();
-  EXPECT_EQ(answers.reports, 1);
-  EXPECT_EQ(shell::gstrErrorRoutine, "fncSavePreviewImage");
+  EXPECT_EQ(answers.reports, 0);
   ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_EQ(ui_.messages[0].text, "The file could not be saved!\r\nPlease try again.");
+  EXPECT_EQ(ui_.messages[0].text,
+            "Cannot create file \"" + File("plain") + "/x.png\". Not a directory");
   EXPECT_EQ(ui_.messages[0].caption, "VelmoraJPEG2000B");
   EXPECT_EQ(QFileInfo(File("plain")).size(), 0);
 }
@@ -138,12 +138,15 @@ TEST_F(SavePreviewDialogTest, SgiIsRefusedWithItsOwnMessageOnly) {
 TEST_F(SavePreviewDialogTest, MessagesOnTheScreen) {
   shell::SetUiService(nullptr);
   const std::string golden = VELMORA_SOURCE_DIR "/tests/app_output/golden/";
-  QFile plain(File("plain"));
-  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-  plain.close();
+  // The message names the folder: a fixed one, so that the picture does not change with the
+  // scratch folder's name.
+  const QString plain = QStringLiteral("/tmp/velmora-save-golden-plain");
+  QFile file(plain);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
   for (const auto& [name, shot] :
        {std::pair<QString, std::string>{File("picture.sgi"), "save_refused_message.png"},
-        std::pair<QString, std::string>{File("plain") + "/x.png", "save_failed_message.png"}}) {
+        std::pair<QString, std::string>{plain + "/x.png", "save_failed_message.png"}}) {
     ModalAnswers answers;
     int boxes = 0;
     answers.save = [&, name = name](QFileDialog* dialog) { SaveAs(dialog, name); };

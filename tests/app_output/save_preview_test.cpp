@@ -306,19 +306,19 @@ TEST_F(SavePreviewTest, EmptyPathWritesNothingAndCountsAsDone) {
 }
 
 // A folder that is a regular file (ENOTDIR; the tests run as root, so no permission stops a
-// write): every writer reports once, and nothing else appears.
+// write): every writer says so once, naming the folder in the way, and nothing else appears.
 TEST_F(SavePreviewTest, PathThroughARegularFileIsReportedOnceByEveryWriter) {
   Shell("echo x > " + Quoted(work_ / "plain"));
   for (const char* name : {"a.png", "a.jp2", "a.tga", "a.wap"}) {
     SCOPED_TRACE(name);
     reports_ = 0;
-    shell::gstrErrorText.clear();
+    ui_.messages.clear();
     shell::gSetup.SaveFormatOptions.Formats.Tiff.Compression = 4;
     EXPECT_FALSE(Save(work_ / "plain" / name));
-    EXPECT_EQ(reports_, 1);
-    // The report names the folder in the way.
-    EXPECT_TRUE(shell::gstrErrorText.contains(QString::fromStdString((work_ / "plain").string())))
-        << shell::gstrErrorText.toStdString();
+    EXPECT_EQ(reports_, 0) << shell::gstrErrorText.toStdString();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_TRUE(ui_.messages[0].text.contains(QString::fromStdString((work_ / "plain").string())))
+        << ui_.messages[0].text.toStdString();
   }
   EXPECT_EQ(Bytes(work_ / "plain"), "x\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1);

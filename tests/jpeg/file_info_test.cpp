@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string_view>
 
 #include "control/formats/jpeg/be_stream.h"
 #include "control/formats/jpeg/file_info.h"
@@ -177,6 +178,18 @@ TEST(FileInfo, InfoFileErrors) {
   };
   const Case cases[] = {
       {"eight bytes", Bytes(8, '\0')},
+      {"no AA 01 in front", Bytes("\xAB\x01\x00\x00\x00\x00\x01\x00\x00", 9)},
+      {"url character over 8 bits", Bytes("\xAA\x01\x00\x00\x00\x00\x02\x01"
+                                          "a\x00\x00",
+                                          11)},
+      {"url not closed by two zeros", Bytes("\xAA\x01\x00\x00\x00\x00\x01\x00\x07", 9)},
+      {"bytes that are no dataset", Bytes("\xAA\x01\x00\x00\x00\x00\x01\x00\x00\x1C\x03\x78"
+                                          "\x00\x01x",
+                                          15)},
+      {"extended dataset", Bytes("\xAA\x01\x00\x00\x00\x00\x01\x00\x00\x1C\x02\x78\x80\x01"
+                                 "x",
+                                 15)},
+      {"dataset header cut", Bytes("\xAA\x01\x00\x00\x00\x00\x01\x00\x00\x1C\x02", 11)},
       {"url past the end", Bytes("\xAA\x01\x00\x00\x00\x00\x09\x00"
                                  "a",
                                  9)},
@@ -193,7 +206,9 @@ TEST(FileInfo, InfoFileErrors) {
       info.LoadFromStream(stream);
       ADD_FAILURE() << c.what;
     } catch (const EJPEG& e) {
-      EXPECT_STREQ(e.what(), "Invalid File Info.") << c.what;
+      // The control's message, then why.
+      EXPECT_TRUE(std::string_view(e.what()).starts_with("Invalid File Info. ")) << c.what;
+      EXPECT_GT(std::string_view(e.what()).size(), 20u) << c.what;
     }
     // A damaged file leaves the fields as they were.
     EXPECT_EQ(info.City, "Oslo") << c.what;

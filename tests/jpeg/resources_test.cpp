@@ -109,8 +109,10 @@ TEST(ResourceContainer, RefusesContentThatDoesNotFitItsLengthFields) {
   block.IDLow = 4;
   block.AddDataSet().Value.assign(kMaxDataSetSize + 1, 'x');
   EXPECT_THROW(container.ResourceBytes(), EJPEG);
-  block.DataSets[0].Value.assign(40000, 'x');
-  block.AddDataSet().Value.assign(40000, 'y');
+  // Each within a dataset, together more than one APP13 segment holds.
+  block.DataSets[0].Value.assign(kMaxDataSetSize, 'x');
+  block.AddDataSet().Value.assign(kMaxDataSetSize, 'y');
+  block.AddDataSet().Value.assign(kMaxDataSetSize, 'z');
   EXPECT_NO_THROW(container.ResourceBytes());
   EXPECT_THROW(container.APP13Bytes(), EJPEG);
 }

@@ -155,9 +155,13 @@ void Viewer::ShowMetadata(const QString& Path) {
     w_.tbsMetadata->setEnabled(true);
   } else if (ext == u"psd") {
     w_.subShowMetadataPane(false, true);
-    if (service) service->ReadFileIPTCInfo(w_.ibMain, w_.lvIPTC, ShownPath());
+    if (service) {
+      service->ReadFileEXIFInfo(w_.ibMain, w_.lvExif, ShownPath());
+      service->ReadFileIPTCInfo(w_.ibMain, w_.lvIPTC, ShownPath());
+    }
     tabs->setCurrentIndex(1);
-    w_.tbsMetadata->setEnabled(false);
+    // The EXIF tab is offered when the file has EXIF to show.
+    w_.tbsMetadata->setEnabled(w_.lvExif->topLevelItemCount() > 0);
   } else {
     w_.subShowMetadataPane(false, false);
     w_.tbsMetadata->setEnabled(true);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "control/engine/raster/glue/jpeg_glue.h"
 #include "control/formats/jpeg/exif.h"
 #include "control/formats/jpeg/file_info.h"
 #include "platform/base/exceptions.h"
@@ -189,8 +190,7 @@ uint8_t TImageMetadata::ExifDataType(std::string_view name) {
 }
 
 void TImageMetadata::OverwriteMetaData(const std::string& file_name) {
-  if (!plat::FileExists(file_name))
-    throw plat::EFOpenError("File not found: " + TicBitmap::NameWithoutFolder(file_name));
+  glue::RequireFileToRewrite(file_name);
   document_.OverwriteMetaData(file_name);
 }
 

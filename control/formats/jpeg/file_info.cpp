@@ -244,38 +244,70 @@ void TFileInfo::SaveToFile(const std::string& path) const {
 
 void TFileInfo::LoadFromStream(plat::TStream& stream) {
   std::vector<uint8_t> bytes = stream.ReadRest();
-  if (bytes.size() < kInfoFileMinimum) throw EJPEG("Invalid File Info.");
   // The fields are replaced only by a file read to its end: a damaged one leaves them as they were.
   TFileInfo read;
-  try {
-    read.ReadInfoFile(bytes);
-  } catch (const plat::Exception&) {
-    throw EJPEG("Invalid File Info.");
-  }
+  read.ReadInfoFile(bytes);
   *this = std::move(read);
 }
 
+namespace {
+
+[[noreturn]] void Invalid(const std::string& why) {
+  throw EJPEG("Invalid File Info. " + why);
+}
+
+// Reads `what` at the cursor, or says which part of the file ends early.
+template <class Read>
+auto Within(Read read, const char* what) {
+  try {
+    return read();
+  } catch (const plat::Exception&) {
+    Invalid(std::string("The file ends inside ") + what + ".");
+  }
+}
+
+}  // namespace
+
+// Every byte must belong to the layout: a file that does not parse whole is refused rather than
+// read as far as it happens to make sense, so random bytes never reach an image.
 void TFileInfo::ReadInfoFile(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < kInfoFileMinimum)
+    Invalid("The file is shorter than " + std::to_string(kInfoFileMinimum) + " bytes.");
+  if (bytes[0] != kInfoFileMagic0 || bytes[1] != kInfoFileMagic1)
+    Invalid("The file does not begin with the bytes AA 01.");
   plat::TByteCursor cursor = JpegCursor(bytes);
   cursor.Seek(2);
   CopyrightFlag = cursor.Byte() == 1;
   cursor.Seek(6);
-  uint8_t n = cursor.Byte();
+  const uint8_t n = cursor.Byte();
   for (int i = 1; i < n; ++i) {
-    cursor.Byte();
-    ImageURL += static_cast<char>(cursor.Byte());
+    const uint16_t pair = Within([&] { return cursor.Word(); }, "the image URL");
+    if (pair > 0xFF) Invalid("The image URL holds a character outside 8 bits.");
+    ImageURL += static_cast<char>(pair);
   }
-  cursor.Skip(2);
+  if (Within([&] { return cursor.Word(); }, "the image URL") != 0)
+    Invalid("The image URL is not followed by two zero bytes.");
   if (cursor.AtEnd()) return;
   TApp14Segment container;
   TBIMSegment& iptc = container.AddBlock();
   iptc.IDHigh = kIptcResourceID >> 8;
   iptc.IDLow = kIptcResourceID & 0xFF;
-  iptc.ReadDataSets(cursor.Bytes(cursor.Remaining()));
+  while (!cursor.AtEnd()) {
+    const size_t at = cursor.Position();
+    const auto header = Within([&] { return cursor.Bytes(3); }, "an IPTC dataset's header");
+    if (header[0] != kIptcTag || header[1] != kRecord2)
+      Invalid("Byte " + std::to_string(at) + " does not begin an IPTC dataset of record 2.");
+    const uint16_t length = Within([&] { return cursor.Word(); }, "an IPTC dataset's header");
+    // The top bit marks an extended dataset, whose length this file cannot carry.
+    if (length & 0x8000)
+      Invalid("The IPTC dataset at byte " + std::to_string(at) + " has an extended length.");
+    TSegmentData& set = iptc.AddDataSet();
+    set.DataSet = header[2];
+    set.Value = Within([&] { return cursor.Text(length); }, "an IPTC dataset");
+  }
   FromSegment(container);
   HasFileInfo = true;
 }
-
 void TFileInfo::LoadFromFile(const std::string& path) {
   if (!plat::FileExists(path)) throw EJPEG("Info file not found.");
   plat::TMemoryStream stream(plat::ReadWholeFile(path));

@@ -7,9 +7,6 @@ namespace pictavo {
 
 namespace {
 
-constexpr uint8_t kIptcTag = 0x1C;
-constexpr uint8_t kRecord2 = 0x02;
-
 bool IsModelled(uint8_t high, uint8_t low) {
   return high == 4 && (low == 4 || low == 10 || low == 11);
 }
@@ -110,8 +107,8 @@ void TBIMSegment::AppendTo(std::string& out) const {
   if (ID() == kIptcResourceID) {
     for (const TSegmentData& set : DataSets) {
       if (set.Value.size() > kMaxDataSetSize)
-        throw EJPEG("IPTC data set 2:" + std::to_string(set.DataSet) +
-                    " is longer than 65535 bytes.");
+        throw EJPEG("IPTC data set 2:" + std::to_string(set.DataSet) + " is longer than " +
+                    std::to_string(kMaxDataSetSize) + " bytes.");
       out += static_cast<char>(kIptcTag);
       out += static_cast<char>(kRecord2);
       out += static_cast<char>(set.DataSet);

@@ -16,8 +16,12 @@ constexpr uint16_t kIptcResourceID = 0x0404;
 constexpr uint16_t kCopyrightFlagResourceID = 0x040A;
 constexpr uint16_t kImageURLResourceID = 0x040B;
 
-// Largest value one IPTC dataset can hold (its length field has 16 bits).
-constexpr size_t kMaxDataSetSize = 65535;
+constexpr uint8_t kIptcTag = 0x1C;
+constexpr uint8_t kRecord2 = 0x02;
+
+// Largest value one standard IPTC dataset can hold: the top bit of its 16-bit length field marks
+// an extended dataset, which readers take the length of from the bytes that follow.
+constexpr size_t kMaxDataSetSize = 32767;
 // Largest payload of one JPEG segment: a 16-bit length that counts itself.
 constexpr size_t kMaxSegmentPayload = 65533;
 

@@ -1,11 +1,13 @@
 #pragma once
 // The Photoshop graphic: a layered file read and written as a flat image. Loading decodes the
-// merged image data that follows the layers, the resolution and the IPTC file info; saving
+// merged image data that follows the layers, the resolution, the IPTC file info and the EXIF
+// attributes; saving
 // writes one uncompressed image with an empty layer section.
 #include <cstdint>
 #include <string>
 
 #include "control/formats/bmp/bmpimage.h"
+#include "control/formats/jpeg/exif.h"
 #include "control/formats/jpeg/file_info.h"
 #include "platform/base/exceptions.h"
 #include "platform/graphics/graphic.h"
@@ -34,6 +36,8 @@ class TPSDImage : public plat::TGraphic {
   plat::TColorTable Palette;
   // Read by loading; set by the caller before saving (0 writes no resolution).
   TFileInfo FileInfo;
+  // Read by loading only: saving writes no EXIF.
+  TExif Exif;
   int32_t XDPI = 0;
   int32_t YDPI = 0;
   bool WasCMYK = false;

@@ -37,6 +37,7 @@ enum : uint16_t {
 
 constexpr uint32_t kMaxSide = 30000;
 constexpr uint16_t kResolutionID = 0x03ED;
+constexpr uint16_t kExifID = 0x0422;
 constexpr size_t kPaletteBytes = 768;
 
 [[noreturn]] void Fail(const char* message) {
@@ -82,6 +83,29 @@ bool FindResolution(const TApp14Segment& resources, int32_t& x_dpi, int32_t& y_d
   return false;
 }
 
+// The EXIF block among the kept resource blocks holds a TIFF file of its own: header, IFD0, and
+// the Exif and GPS directories. Nothing is read from a block that is not one.
+void ReadExifBlock(const TApp14Segment& resources, TExif& exif) {
+  for (const std::string& raw : resources.OtherBlocks) {
+    try {
+      plat::TByteCursor block(AsBytes(raw), ShortRead);
+      block.Skip(4);  // "8BIM"
+      if (block.Word() != kExifID) continue;
+      const uint8_t name_length = block.Byte();
+      block.Skip(name_length + (name_length % 2 == 0 ? 1 : 0));
+      const std::span<const uint8_t> tiff = block.Bytes(block.DWord());
+      if (tiff.size() < 8) return;
+      const bool big_endian = tiff[0] == 'M' && tiff[1] == 'M';
+      if (!big_endian && !(tiff[0] == 'I' && tiff[1] == 'I')) return;
+      plat::TByteCursor header(tiff, ShortRead, big_endian);
+      header.Skip(4);
+      exif.ReadTiffIFD(tiff, big_endian, header.DWord());
+    } catch (const plat::EReadError&) {
+    }
+    return;
+  }
+}
+
 plat::TColorTable GreyPalette() {
   plat::TColorTable palette(256);
   for (size_t i = 0; i < palette.size(); ++i) {
@@ -111,6 +135,7 @@ void TPSDImage::LoadFromStream(plat::TStream& stream) {
   r.cursor = plat::TByteCursor(r.bytes, ShortRead);
   Image = TBMPImage();
   FileInfo.Clear();
+  Exif.Clear();
   XDPI = YDPI = 0;
   WasCMYK = false;
   ReadHeader(r);
@@ -182,6 +207,7 @@ void TPSDImage::ReadResources(TReadState& r) {
   } catch (const plat::Exception&) {
   }
   if (!FindResolution(container, XDPI, YDPI)) XDPI = YDPI = 0;
+  ReadExifBlock(container, Exif);
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "control/formats/tiff/tif_image.h"
+
+#include <algorithm>
 #include "control/formats/tiff/tiff_file.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
@@ -347,26 +349,29 @@ void TTIFImage::ReadExif(TReadState& r) {
 void TTIFImage::ReadFileInfo(TReadState& r) {
   FileInfo.Clear();
   try {
-    std::vector<uint8_t> blocks;
     auto range = [&r](const TByteRange& b) {
       if (!r.file.Holds(b.location, b.length)) throw plat::EReadError(kTiffTruncated);
       const uint8_t* at = r.file.Data() + b.location;
       return std::vector<uint8_t>(at, at + b.length);
     };
-    if (r.Seen(kPhotoshop)) {
-      blocks = range(r.photoshop);
-    } else if (r.Seen(kIptc)) {
-      // The bare IPTC datasets become one resource block 0x0404 named "Caption".
+    if (!r.Seen(kPhotoshop) && !r.Seen(kIptc)) return;
+    TApp14Segment container;
+    if (r.Seen(kPhotoshop)) container.LoadFromResources(range(r.photoshop));
+    const bool resources_hold_iptc =
+        std::any_of(container.Blocks.begin(), container.Blocks.end(),
+                    [](const TBIMSegment& block) { return block.ID() == kIptcResourceID; });
+    if (!resources_hold_iptc && r.Seen(kIptc)) {
+      // The bare IPTC datasets become one resource block 0x0404 named "Caption", read first.
       std::vector<uint8_t> iptc = range(r.iptc);
       std::string head = std::string("8BIM\x04\x04\x07", 7) + "Caption";
       PutDWordBE(head, static_cast<uint32_t>(iptc.size()));
-      blocks.assign(head.begin(), head.end());
+      std::vector<uint8_t> blocks(head.begin(), head.end());
       blocks.insert(blocks.end(), iptc.begin(), iptc.end());
-    } else {
-      return;
+      TApp14Segment records;
+      records.LoadFromResources(blocks);
+      container.Blocks.insert(container.Blocks.begin(), records.Blocks.begin(),
+                              records.Blocks.end());
     }
-    TApp14Segment container;
-    container.LoadFromResources(blocks);
     FileInfo.FromSegment(container);
     FileInfo.HasFileInfo = container.BlockCount() > 0;
   } catch (const std::exception&) {

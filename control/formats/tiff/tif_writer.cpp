@@ -305,6 +305,8 @@ std::optional<std::vector<uint32_t>> Integers(const std::string& text, size_t co
   return values;
 }
 
+constexpr size_t kIptcBlockHeader = 18;
+
 // Order in which the values of the entries follow the strips.
 int ValueRank(const TOutEntry& e) {
   switch (e.tag) {
@@ -349,19 +351,23 @@ void TTIFImage::AddMetadataEntries(std::vector<TOutEntry>& entries) const {
     if (auto v = Integers(text(name), 2 * count)) entries.push_back(Values(tag, kTypeRational, *v));
 
   if (!FileInfo.HasFileInfo) return;
+  // The IPTC records go into tag 33723 alone and the Photoshop resources (34377) carry the other
+  // blocks: other readers take IPTC found in both places as two sets, the second non-standard.
   TApp14Segment container = FileInfo.ToSegment();
-  std::string resources = container.ResourceBytes();
-  entries.push_back(Blob(34377, kTypeByte, static_cast<uint32_t>(resources.size()),
-                         {resources.begin(), resources.end()}));
-  // Tag 33723 holds the IPTC datasets alone: the data of the first block, after its 18-byte
-  // header ("8BIM", id, name "Caption", size).
-  if (container.BlockCount() > 0 && container.Block(0).ID() == kIptcResourceID) {
-    size_t size = static_cast<size_t>(container.Block(0).DataSize());
-    if (size > 0 && resources.size() >= 18 + size) {
-      std::vector<uint8_t> iptc(resources.begin() + 18, resources.begin() + 18 + size);
-      iptc.resize((iptc.size() + 3) / 4 * 4, 0);
-      entries.push_back(Blob(33723, kTypeLong, static_cast<uint32_t>(iptc.size() / 4), iptc));
-    }
+  std::string iptc_block;
+  container.Block(0).AppendTo(iptc_block);
+  const size_t size = static_cast<size_t>(container.Block(0).DataSize());
+  container.Blocks.erase(container.Blocks.begin());
+  const std::string resources = container.ResourceBytes();
+  if (!resources.empty())
+    entries.push_back(Blob(34377, kTypeByte, static_cast<uint32_t>(resources.size()),
+                           {resources.begin(), resources.end()}));
+  // The block's data follows its 18-byte header ("8BIM", id, name "Caption", size).
+  if (size > 0 && iptc_block.size() >= kIptcBlockHeader + size) {
+    std::vector<uint8_t> iptc(iptc_block.begin() + kIptcBlockHeader,
+                              iptc_block.begin() + kIptcBlockHeader + size);
+    iptc.resize((iptc.size() + 3) / 4 * 4, 0);
+    entries.push_back(Blob(33723, kTypeLong, static_cast<uint32_t>(iptc.size() / 4), iptc));
   }
 }
 

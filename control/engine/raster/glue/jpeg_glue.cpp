@@ -1,6 +1,10 @@
 // JPEG glue: TJPEGImageExtra carries the resolution, the CMYK flag, the progressive flag, the
 // quality estimate and the IPTC and EXIF data between the file and the bitmap.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "control/engine/raster/glue/glue.h"
 #include "control/engine/raster/glue/jpeg_glue.h"
@@ -47,13 +51,28 @@ void SaveJpeg(SaveRequest& request) {
   jpeg.SaveToStream(request.stream);
 }
 
-void OverwriteJpegMetaData(const TicBitmap& image, const std::string& file_name) {
-  if (!plat::FileExists(file_name))
+void RequireFileToRewrite(const std::string& file_name) {
+  struct stat st {};
+  const bool there = ::stat(file_name.c_str(), &st) == 0;
+  const int error = errno;
+  if (there && S_ISREG(st.st_mode)) return;
+  if (there || error == ENOENT)
     throw plat::EFOpenError("File not found: " + TicBitmap::NameWithoutFolder(file_name));
+  throw plat::EFOpenError("Cannot open file \"" + file_name + "\". " + std::strerror(error));
+}
+
+void OverwriteJpegMetaData(const TicBitmap& image, const std::string& file_name) {
+  RequireFileToRewrite(file_name);
   try {
     TJPEGImageExtra check;  // only files the decoder accepts are rewritten
     check.LoadFromFile(file_name);
     TJPEGImageExtra::RewriteFileMetadata(file_name, *image.FileInfo, *image.Exif);
+  } catch (const plat::EFOpenError&) {
+    throw;  // they name the file and the system's reason
+  } catch (const plat::EFCreateError&) {
+    throw;
+  } catch (const plat::EWriteError&) {
+    throw;
   } catch (const plat::Exception&) {
     throw plat::EInvalidGraphic("Error overwriting JPEG Meta Data.");
   }

@@ -8,8 +8,12 @@ namespace pictavo::glue {
 
 // Rewrites the IPTC and EXIF segments of an existing JPEG file from the image's file info and
 // EXIF store without recompressing. A missing file raises plat::EFOpenError "File not found: "
-// and the name without folder; any other failure plat::EInvalidGraphic "Error overwriting JPEG
-// Meta Data.", with the file left as it was.
+// and the name without folder; a file the system cannot read or replace raises the stream error
+// that names it with the system's reason; any other failure plat::EInvalidGraphic "Error
+// overwriting JPEG Meta Data.". The file is left as it was.
 void OverwriteJpegMetaData(const TicBitmap& image, const std::string& file_name);
+// Raises plat::EFOpenError "File not found: " and the name when no file is there, or "Cannot open
+// file" with the path and the system's reason when the system will not reach it.
+void RequireFileToRewrite(const std::string& file_name);
 
 }  // namespace pictavo::glue

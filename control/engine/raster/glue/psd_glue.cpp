@@ -1,5 +1,6 @@
-// PSD glue: a TPSDImage decodes the merged image with its resolution, IPTC file info and
-// whether it was CMYK; saving carries the file info and, except for a size count, the DPI.
+// PSD glue: a TPSDImage decodes the merged image with its resolution, IPTC file info, EXIF
+// attributes and whether it was CMYK; saving carries the file info and, except for a size count,
+// the DPI.
 #include "control/engine/raster/glue/glue.h"
 #include "control/formats/tiff/psd_image.h"
 
@@ -11,6 +12,7 @@ void LoadPsd(LoadRequest& request) {
   TicBitmap& target = request.target;
   target.Assign(psd);
   CopyFileInfo(*target.FileInfo, psd.FileInfo);
+  target.Exif->CopyFrom(psd.Exif);
   target.SetXDPI(psd.XDPI);
   target.SetYDPI(psd.YDPI);
   target.WasCMYK = psd.WasCMYK;
