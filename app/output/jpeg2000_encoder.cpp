@@ -159,16 +159,21 @@ int ResolutionsFor(int width, int height) {
   return resolutions;
 }
 
-// A compression ratio of the raw samples; 0 asks OpenJPEG for every bit, losslessly.
-constexpr float kEveryBit = 0.0f;
-
-opj_cparameters_t ParametersFor(const opj_image_t& image, float ratio) {
+// Lossless and lossy files both take the reversible wavelet: a lossy file is the lossless code
+// stream cut to the rate's share of the raw samples (20: a fifth), so it is never larger than the
+// lossless file, a lower rate never gives a larger one, and a picture that needs less than its
+// share even without loss is stored whole. The irreversible wavelet, about half a decibel
+// sharper at the same size, could come out larger than the lossless file of a picture that
+// compresses well, and only a second, lossless encode could tell.
+opj_cparameters_t ParametersFor(const opj_image_t& image, int32_t rate) {
   opj_cparameters_t parameters;
   opj_set_default_encoder_parameters(&parameters);
   parameters.tcp_numlayers = 1;
   parameters.cp_disto_alloc = 1;
-  parameters.irreversible = ratio == kEveryBit ? 0 : 1;
-  parameters.tcp_rates[0] = ratio;
+  parameters.irreversible = 0;
+  // A ratio of 0 asks OpenJPEG for every bit.
+  parameters.tcp_rates[0] =
+      rate == TJpeg2000Encoder::kLosslessRate ? 0.0f : 100.0f / static_cast<float>(rate);
   parameters.tcp_mct = image.numcomps == 3 ? 1 : 0;
   parameters.numresolution = ResolutionsFor(static_cast<int>(image.x1), static_cast<int>(image.y1));
   parameters.cblockw_init = 64;
@@ -285,11 +290,12 @@ ImagePtr ImageToEncode(const plat::TBitmap& bitmap) {
   return ImageOf(bitmap);
 }
 
-// OpenJPEG takes the image's samples over and works in them: an image is encoded once.
-void EncodeImage(opj_image_t& image, int32_t format, float ratio, int threads, plat::TStream& out) {
+// OpenJPEG takes the image's samples over and frees them with the codec.
+void EncodeImage(opj_image_t& image, int32_t format, int32_t rate, int threads,
+                 plat::TStream& out) {
   Report report;
   Sink sink{out, report};
-  opj_cparameters_t parameters = ParametersFor(image, ratio);
+  opj_cparameters_t parameters = ParametersFor(image, rate);
   CodecPtr codec = CodecFor(format, report);
   StreamPtr stream = StreamInto(sink);
   report.Check(opj_codec_set_threads(codec.get(), threads));
@@ -297,43 +303,6 @@ void EncodeImage(opj_image_t& image, int32_t format, float ratio, int threads, p
   report.Check(opj_start_compress(codec.get(), &image, stream.get()));
   report.Check(opj_encode(codec.get(), stream.get()));
   report.Check(opj_end_compress(codec.get(), stream.get()));
-}
-
-size_t SampleBytesOf(const plat::TBitmap& bitmap) {
-  return static_cast<size_t>(bitmap.Width()) * static_cast<size_t>(bitmap.Height()) *
-         static_cast<size_t>(ComponentsOf(bitmap));
-}
-
-// The bytes a lossy rate allows: rate per cent of the raw samples (20: a fifth), and never more
-// than rate 25ths of the lossless file. So a lossy file is never larger than the lossless one,
-// even of a picture that compresses well without loss, and a lower rate never allows more.
-double LossyBudget(size_t sample_bytes, size_t lossless_bytes, int32_t rate) {
-  return std::min(static_cast<double>(sample_bytes) * rate / 100,
-                  static_cast<double>(lossless_bytes) * rate / TJpeg2000Encoder::kLosslessRate);
-}
-
-// Encodes the bitmap at rate; the bitmap is given up as soon as the last encode holds its
-// samples. A lossy rate needs the lossless file's size first; a lossy encode that still comes
-// out larger (the headers of a tiny picture) gives way to the lossless file.
-void EncodeBitmap(plat::TBitmap&& bitmap, int32_t format, int32_t rate, int threads,
-                  plat::TStream& out) {
-  if (rate == TJpeg2000Encoder::kLosslessRate) {
-    ImagePtr image = ImageToEncode(bitmap);
-    bitmap = plat::TBitmap();
-    EncodeImage(*image, format, kEveryBit, threads, out);
-    return;
-  }
-  plat::TMemoryStream lossless;
-  EncodeImage(*ImageToEncode(bitmap), format, kEveryBit, threads, lossless);
-  const size_t sample_bytes = SampleBytesOf(bitmap);
-  const double budget = LossyBudget(sample_bytes, lossless.Bytes().size(), rate);
-  ImagePtr image = ImageToEncode(bitmap);
-  bitmap = plat::TBitmap();
-  plat::TMemoryStream lossy;
-  EncodeImage(*image, format, static_cast<float>(sample_bytes / budget), threads, lossy);
-  const std::vector<uint8_t>& smaller =
-      lossy.Bytes().size() <= lossless.Bytes().size() ? lossy.Bytes() : lossless.Bytes();
-  out.WriteBuffer(smaller.data(), static_cast<int64_t>(smaller.size()));
 }
 
 [[noreturn]] void RaiseUnsupported(const std::string& what) {
@@ -373,21 +342,20 @@ void TJpeg2000Encoder::SetThreads(int threads) {
 
 void TJpeg2000Encoder::SaveFile(int32_t& format, const std::string& path) {
   if (format != kJp2Format && format != kCodestreamFormat) RaiseUnsupported(std::to_string(format));
-  // This save takes the encoder's copy of the picture; it is given up during the encode, once
-  // OpenJPEG holds the last samples it needs.
-  plat::TBitmap bitmap = std::move(bitmap_);
+  ImagePtr image = ImageToEncode(bitmap_);
+  // OpenJPEG holds its own samples now: the picture need not stay for the length of the encode.
   bitmap_ = plat::TBitmap();
-  plat::WriteFileReplacing(path, [&](plat::TStream& out) {
-    EncodeBitmap(std::move(bitmap), format, rate_, threads_, out);
-  });
+  plat::WriteFileReplacing(
+      path, [&](plat::TStream& out) { EncodeImage(*image, format, rate_, threads_, out); });
 }
 
 size_t TJpeg2000Encoder::SampleBytes() const {
-  return SampleBytesOf(bitmap_);
+  return static_cast<size_t>(bitmap_.Width()) * static_cast<size_t>(bitmap_.Height()) *
+         static_cast<size_t>(ComponentsOf(bitmap_));
 }
 
 void TJpeg2000Encoder::Encode(int32_t format, plat::TStream& out) const {
-  EncodeBitmap(plat::TBitmap(bitmap_), format, rate_, threads_, out);
+  EncodeImage(*ImageToEncode(bitmap_), format, rate_, threads_, out);
 }
 
 }  // namespace velmora

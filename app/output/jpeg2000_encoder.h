@@ -29,7 +29,7 @@ class IJpeg2000Encoder {
   // Dispatch id -550 (Refresh).
   virtual void Refresh() = 0;
   // Dispatch id 62: the compression rate, 25 lossless. A lossy rate r (1 to 24) keeps the file
-  // to r per cent of the raw samples and to r 25ths of the lossless file, whichever is smaller.
+  // to r per cent of the raw samples, and never larger than the lossless file.
   virtual void SetRate(int32_t rate) = 0;
   // Dispatch id 68: the format code for a file extension.
   virtual int32_t FormatOfExtension(const std::string& extension) = 0;

@@ -1,5 +1,6 @@
 // A basket of photo-like 4000 x 3000 images (uncompressed TIFF) converted to JPEG 2000 three
-// ways, lossy at ratio 5 with 6 levels, 64 x 64 code blocks and one layer:
+// ways, lossy at ratio 5 (the reversible wavelet cut to size) with 6 levels, 64 x 64 code
+// blocks and one layer:
 //   (a) opj_compress, one image after another, with as many threads as cores;
 //   (b) our batch (replay off, rate 20), in a process of its own;
 //   (c) opj_compress single-threaded, as many processes at once as cores: the encoder's limit.
@@ -96,7 +97,7 @@ fs::path FreshOutput() {
 
 std::string OpjCommand(const std::string& in, int threads) {
   const std::string out = (Folder() / "out" / fs::path(in).stem()).string() + ".jp2";
-  return std::string(OPJ_COMPRESS) + " -i '" + in + "' -o '" + out + "' -I -r " +
+  return std::string(OPJ_COMPRESS) + " -i '" + in + "' -o '" + out + "' -r " +
          std::to_string(100.0 / kRate) + " -n 6 -b 64,64 -p LRCP -threads " +
          std::to_string(threads) + " > /dev/null 2>&1";
 }
@@ -174,7 +175,7 @@ void OpjSingleThreadedProcessesAtOnce(benchmark::State& state) {
              std::fclose(file);
              Run("xargs -P " + std::to_string(plat::WorkerCount()) + " -I{} sh -c \"" +
                  std::string(OPJ_COMPRESS) + " -i {} -o " + (Folder() / "out").string() +
-                 "/\\$(basename {} .tif).jp2 -I -r " + std::to_string(100.0 / kRate) +
+                 "/\\$(basename {} .tif).jp2 -r " + std::to_string(100.0 / kRate) +
                  " -n 6 -b 64,64 -p LRCP -threads 1 > /dev/null 2>&1\" < " + listPath);
              return true;
            }));

@@ -304,8 +304,8 @@ TEST_F(BatchRun, LosslessPassesRate25AndKeepsThePixelsAfterTheTasks) {
   Options().Jpeg2000.Rate = 10;
   Options().ProcessTaskBasket = 0;
   ASSERT_TRUE(Run({Row("lossy", Src("a.png"))}, negative));
-  EXPECT_NE(velmora::test::DumpWithOpenJpeg(Out("lossy.jp2").string()).find("qmfbid=0"),
-            std::string::npos);
+  EXPECT_NE(velmora::test::DumpWithOpenJpeg(Out("lossy.jp2").string()).find("qmfbid=1"),
+            std::string::npos);  // lossy too: the reversible code stream cut to the rate
   const velmora::test::Decoded lossy =
       velmora::test::DecodeWithOpenJpeg(Out("lossy.jp2").string(), work_.string());
   ASSERT_EQ(lossy.samples.size(), source.samples.size());

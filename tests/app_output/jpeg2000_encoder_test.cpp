@@ -223,8 +223,9 @@ TEST_F(Fixture, ContainerMatchesExtension) {
     SCOPED_TRACE(c.name);
     const fs::path jp2 = folder / (std::string(c.name) + ".jp2");
     const fs::path jpc = folder / (std::string(c.name) + ".jpc");
-    Save(c.source, jp2.string(), 20);
-    Save(c.source, jpc.string(), 20);
+    // Lossless: a lossy rate's budget counts the container's boxes, so the streams would differ.
+    Save(c.source, jp2.string(), 25);
+    Save(c.source, jpc.string(), 25);
 
     const std::vector<test::Box> boxes = test::BoxesOf(plat::ReadWholeFile(jp2.string()));
     ASSERT_EQ(boxes.size(), 4u);
@@ -265,11 +266,13 @@ double Psnr(const TBitmap& source, const Decoded& decoded) {
   return 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// Higher rates keep more: quality and size grow with the rate, rate 20 is about 1:5, and the
-// lossy rates use the irreversible wavelet.
+// Higher rates keep more: quality and size grow with the rate, rate 20 is about 1:5, and a lossy
+// file is the reversible wavelet's code stream cut to size, never larger than the lossless file.
 TEST_F(Fixture, LossyQualityAndSizeRiseWithRate) {
   const TBitmap source = Photo(256, 192);
   const double raw = 256.0 * 192 * 3;
+  const fs::path lossless = folder / "lossless.jpc";
+  Save(source, lossless.string(), 25);
   double last_psnr = 0;
   uintmax_t last_size = 0;
   for (int rate : {5, 10, 20, 24}) {
@@ -284,7 +287,8 @@ TEST_F(Fixture, LossyQualityAndSizeRiseWithRate) {
     if (rate == 20) {
       EXPECT_GT(size, raw / 5 * 0.85);
     }
-    EXPECT_EQ(CountOf(test::DumpWithOpenJpeg(path.string()), "qmfbid=0"), 3);
+    EXPECT_LT(size, fs::file_size(lossless));
+    EXPECT_EQ(CountOf(test::DumpWithOpenJpeg(path.string()), "qmfbid=1"), 3);
     last_psnr = psnr;
     last_size = size;
   }

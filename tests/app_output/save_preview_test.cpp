@@ -150,7 +150,7 @@ const std::vector<SaveRow>& Rows() {
        [](Formats& f) {
          f.Jpeg2000 = {1, 10};
        },
-       {{"opj_dump -i {}", "qmfbid=0"}, Identify("JP2 64 48")}},
+       {{"opj_dump -i {}", "qmfbid=1"}, Identify("JP2 64 48")}},
       {"lossless.jpc",
        [](Formats& f) {
          f.Jpeg2000 = {0, 3};
