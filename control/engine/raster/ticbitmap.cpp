@@ -278,15 +278,18 @@ void TicBitmap::LoadFromBytes(const uint8_t* data, int64_t size, int page) {
 void TicBitmap::LoadFromURL(const std::string& url, const std::string& user, int page,
                             const std::string& password) {
   plat::TMemoryStream data;
+  std::string failure;
   bool fetched = false;
   try {
     int32_t status = 0;
     std::string content_type;
-    fetched = webprocs::HTTPGet(url, user, password, status, content_type, data);
-  } catch (const std::exception&) {
-    fetched = false;
+    fetched = webprocs::HTTPGet(url, user, password, status, content_type, data, &failure);
+  } catch (const std::exception& e) {
+    failure = e.what();
   }
-  if (!fetched) throw plat::EInvalidGraphic("The ReadURL method has failed to read an image.");
+  if (!fetched)
+    throw plat::EInvalidGraphic(
+        plat::WithReason("The ReadURL method has failed to read an image.", failure));
   TicBitmap loaded;
   try {
     LoadFromStreamByFirstByte(data, page, loaded);
