@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,17 +126,11 @@ TEST_F(Messages, TheMessageNamesTheCause) {
     };
   };
   struct Case {
-    const char* what;
+    std::string what;
     std::function<std::optional<std::string>()> message;
     std::string expected;
-  } cases[] = {
-      {"a save to a full disk",
-       [&] {
-         return MessageOnASmallDisk(Path("small"), [&] {
-           Noise(300, 300).SaveImageFile(Path("small/photo.bmp"), false, 75);
-         });
-       },
-       "Cannot write file \"" + Path("small/photo.bmp") + "\": the disk is full"},
+  };
+  std::vector<Case> cases = {
       {"a write to a device that is full",
        [] {
          return MessageOf([] {
@@ -175,10 +170,22 @@ TEST_F(Messages, TheMessageNamesTheCause) {
        },
        plat::kImageTooLarge},
   };
+  // Every writer, its file cut short by a full disk (a 1000 x 1000 picture of noise is larger than
+  // the disk in every format, even one bit a pixel).
+  for (const char* extension : {"bmp", "gif", "jpg", "png", "tif", "pcx", "psd", "wbmp", "pdf"}) {
+    const std::string file = Path(std::string("small/photo.") + extension);
+    cases.push_back({std::string("a save to a full disk: ") + extension,
+                     [file] {
+                       return MessageOnASmallDisk(fs::path(file).parent_path().string(), [file] {
+                         Noise(1000, 1000).SaveImageFile(file, false, 75);
+                       });
+                     },
+                     "Cannot write file \"" + file + "\": the disk is full"});
+  }
   for (const Case& c : cases) {
     const std::optional<std::string> message = c.message();
     if (!message) {
-      std::printf("skipped, cannot mount a file system here: %s\n", c.what);
+      std::printf("skipped, cannot mount a file system here: %s\n", c.what.c_str());
       continue;
     }
     EXPECT_EQ(*message, c.expected) << c.what;
