@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -116,6 +117,8 @@ class Messages : public testing::Test {
 
 TEST_F(Messages, TheMessageNamesTheCause) {
   ASSERT_EQ(mkfifo(Path("pipe.png").c_str(), 0600), 0);
+  fs::create_symlink("loop.bmp", Path("loop.bmp"));
+  std::ofstream(Path("plain")) << "a file, not a folder";
   fs::create_directories(Path("small"));
   const auto load_gif = [](const std::vector<uint8_t>& bytes) {
     return [bytes] {
@@ -148,6 +151,12 @@ TEST_F(Messages, TheMessageNamesTheCause) {
       {"a load of a missing file",
        [&] { return MessageOf([&] { TicBitmap().LoadImageFile(Path("gone.png"), 0); }); },
        "File not found: gone.png"},
+      {"a load through a loop of links",
+       [&] { return MessageOf([&] { TicBitmap().LoadImageFile(Path("loop.bmp"), 0); }); },
+       "File not found: loop.bmp (Too many levels of symbolic links)"},
+      {"a load through a file in place of a folder",
+       [&] { return MessageOf([&] { TicBitmap().LoadImageFile(Path("plain/photo.bmp"), 0); }); },
+       "File not found: photo.bmp (Not a directory)"},
       {"a GIF whose frame lies wholly outside its screen",
        [&] {
          return MessageOf(load_gif(GifWithFrames(16, 16, {{60000, 60000, 200, 200}})));
