@@ -11,7 +11,7 @@ packages=(
   fonts-dejavu-core xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libtiff-tools libimage-exiftool-perl imagemagick qpdf poppler-utils libopenjp2-tools netpbm
-  giflib-tools pngcheck libjpeg-turbo-progs sane-utils
+  giflib-tools pngcheck libjpeg-turbo-progs sane-utils file
 )
 
 # Areas that need more packages list them one a line in scripts/packages/<area>.txt.

@@ -13,10 +13,10 @@ class Exception : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
-#define VELMORA_EXCEPTION(Name, Base)                                   \
-  class Name : public Base {                                           \
-   public:                                                             \
-    explicit Name(const std::string& message) : Base(message) {}      \
+#define VELMORA_EXCEPTION(Name, Base)                            \
+  class Name : public Base {                                     \
+   public:                                                       \
+    explicit Name(const std::string& message) : Base(message) {} \
   }
 
 VELMORA_EXCEPTION(EStreamError, Exception);
@@ -29,5 +29,10 @@ VELMORA_EXCEPTION(EInvalidGraphicOperation, Exception);
 VELMORA_EXCEPTION(EConvertError, Exception);
 VELMORA_EXCEPTION(EOutOfMemory, Exception);
 VELMORA_EXCEPTION(EListError, Exception);
+
+// A message followed by why it came about (the system's error text, the server's answer, the
+// limit reached): "Message. Reason." after a full sentence, "Message (Reason)" otherwise, so
+// callers that match the message's start still find it. An empty reason leaves the message.
+std::string WithReason(const std::string& message, const std::string& reason);
 
 }  // namespace plat

@@ -1,12 +1,12 @@
 #include "platform/base/streams.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -370,16 +370,12 @@ std::string TemporaryPattern(const std::string& file, const std::string& folder)
   return (std::filesystem::path(folder) / ("." + name + ".XXXXXX")).string();
 }
 
-// Names left in the staging folder by a save killed between naming and renaming are removed by
-// a later save once they are this old; a save in progress holds its name for microseconds.
-constexpr auto kStaleStagedName = std::chrono::hours(1);
-
 // The folder where an unnamed temporary takes its name for the moment before it replaces the
 // target: a folder of the program's own in the user's cache, when it lies on the target's file
 // system. No system call both names an unnamed file and replaces a name, so the file has a name
-// of its own between the two steps; a process killed then leaves that name here, where a later
-// save clears it (ClearStaleStagedNames), rather than beside the user's file. Empty where there
-// is no such folder.
+// of its own between the two steps; a process killed then leaves that name here, where the next
+// save clears it (ClearAbandonedStagedNames), rather than beside the user's file. Empty where
+// there is no such folder.
 std::string StagingFolder(const std::string& file) {
   namespace fs = std::filesystem;
   const char* cache = std::getenv("XDG_CACHE_HOME");
@@ -402,13 +398,27 @@ std::string StagingFolder(const std::string& file) {
   return folder.string();
 }
 
-void ClearStaleStagedNames(const std::string& staging) {
+// A save holds an exclusive flock on its file from before the file gets its staged name until
+// the name is gone (renamed over the target, or removed after a failure), and the lock goes with
+// the process. A name whose file no one has locked is therefore left by a save that died: it is
+// removed, unless it has meanwhile been renamed or replaced by another file.
+void ClearAbandonedStagedNames(const std::string& staging) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const auto stale = fs::file_time_type::clock::now() - kStaleStagedName;
-  for (const fs::directory_entry& entry : fs::directory_iterator(staging, error))
-    if (entry.is_regular_file(error) && entry.last_write_time(error) < stale)
-      fs::remove(entry.path(), error);
+  for (const fs::directory_entry& entry : fs::directory_iterator(staging, error)) {
+    const std::string name = entry.path().string();
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(name.c_str(), O_RDONLY | kFlags);
+    if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_WRONLY | kFlags);
+    if (fd < 0) continue;
+    struct stat locked {};
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 &&
+        ::lstat(name.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+        named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
+      ::unlink(name.c_str());
+    ::close(fd);
+  }
 }
 
 // Makes a fresh unused name from a mkstemp pattern and runs make(name) until it does not fail
@@ -432,6 +442,7 @@ std::string FreshName(const std::string& pattern, Make&& make) {
 struct TTemporaryFile {
   int fd = -1;
   std::string name;  // empty while the file has no name
+  int lock = -1;     // a second descriptor of a staged file, holding its flock until the rename
 
   TTemporaryFile(const std::string& path, const std::string& file, mode_t mode) {
     fd = ::open(FolderOf(file).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
@@ -448,6 +459,7 @@ struct TTemporaryFile {
   ~TTemporaryFile() {
     if (fd >= 0) ::close(fd);
     if (!name.empty()) ::unlink(name.c_str());
+    Release();
   }
 
   // Gives an unnamed file a fresh name for the rename over the target (linkat cannot replace a
@@ -459,12 +471,25 @@ struct TTemporaryFile {
       return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
     };
     const std::string staging = StagingFolder(file);
-    if (!staging.empty()) {
-      ClearStaleStagedNames(staging);
+    if (!staging.empty() && Hold()) {
+      ClearAbandonedStagedNames(staging);
       name = FreshName(TemporaryPattern(file, staging), link);
     }
     if (name.empty()) name = FreshName(TemporaryPattern(file, FolderOf(file)), link);
     if (name.empty()) CannotCreate(path, std::strerror(errno));
+  }
+
+  // Locks the still unnamed file, so no other save takes its staged name for one left by a save
+  // that died, and keeps the lock past the close of fd. False where the lock cannot be had.
+  bool Hold() {
+    lock = ::dup(fd);
+    if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0) return true;
+    Release();
+    return false;
+  }
+  void Release() {
+    if (lock >= 0) ::close(lock);
+    lock = -1;
   }
 
   // Flushes the data to the disk and closes; either failing is a write error. An unnamed file is
@@ -507,6 +532,7 @@ void WriteFileReplacing(const std::string& path, const std::function<void(TStrea
   // Over a file with several names this one gets the new content and the others keep the old.
   if (::rename(temporary.name.c_str(), file.c_str()) != 0) CannotCreate(path, std::strerror(errno));
   temporary.name.clear();
+  temporary.Release();
   FlushFolder(file);
 }
 

@@ -47,6 +47,9 @@ class TStream {
  protected:
   // The message of a write that fell short.
   virtual std::string WriteErrorMessage() const { return "Stream write error"; }
+
+ private:
+  friend class TWriteWindow;  // says what its target knows of a write that fell short
 };
 
 // A growable block of memory.
@@ -107,6 +110,9 @@ class TWriteWindow : public TStream {
   int64_t Seek(int64_t offset, SeekOrigin origin) override;
   int64_t Size() override { return size_; }
   void SetSize(int64_t size) override;
+
+ protected:
+  std::string WriteErrorMessage() const override { return target_.WriteErrorMessage(); }
 
  private:
   TStream& target_;

@@ -185,7 +185,7 @@ TEST(NoImageSweep, EveryDispatchIdAndKindAnswersWithoutAnImage) {
           {"LoadFromFile", "File not found: "},
           {"OverwriteMetaData", "File not found: "},
           {"MergeFile", "File not found: "},
-          {"LoadFromURL", "The ReadURL method has failed to read an image."},
+          {"LoadFromURL", "The ReadURL method has failed to read an image. No address was given."},
           {"ImageCount", "File is not a recognised graphics format"}};
       const auto reader = kReaders.find(name);
       EXPECT_EQ(message, reader != kReaders.end() ? reader->second

@@ -1,6 +1,8 @@
 // Saving over a file: a failed write leaves the old file as it was and nothing beside it; a
 // save follows the file (links, modes) the way an editor does.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,6 +49,37 @@ using velmora::test::ReadBytes;
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+// The cache's staging folder, where an unnamed temporary takes its name for the rename; empty
+// when it lies on another file system than the folder beside.
+fs::path StagingFolder(const fs::path& beside) {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache == nullptr) return {};
+  const fs::path staging = fs::path(cache) / "velmora" / "saving";
+  fs::create_directories(staging);
+  struct stat folder {};
+  struct stat ours {};
+  if (stat(beside.c_str(), &folder) != 0 || stat(staging.c_str(), &ours) != 0 ||
+      folder.st_dev != ours.st_dev)
+    return {};
+  return staging;
+}
+
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The staging folder emptied of what earlier cases' killed saves left there.
+fs::path EmptyStagingFolder(const fs::path& beside) {
+  const fs::path staging = StagingFolder(beside);
+  if (!staging.empty())
+    for (const auto& entry : fs::directory_iterator(staging)) fs::remove(entry.path());
+  return staging;
 }
 
 class SafeSave : public testing::Test {
@@ -192,7 +225,7 @@ TEST_F(SafeSave, ASaveKilledHalfWayLeavesTheOldFileWholeAndNothingBesideIt) {
 
 // A large save killed at random moments, many of them inside the flush to the disk that takes
 // most of its time: whenever it dies, the folder holds the file and nothing else, with its old or
-// its new content whole.
+// its new content whole, and after one more save nothing is left anywhere else either.
 TEST_F(SafeSave, ALargeSaveKilledAtRandomMomentsLeavesOnlyTheFileOldOrNew) {
   const std::string path = Path("document.pdf");
   const std::string old_text = "%PDF-1.4 the old document";
@@ -248,6 +281,14 @@ TEST_F(SafeSave, ALargeSaveKilledAtRandomMomentsLeavesOnlyTheFileOldOrNew) {
   }
   // Most kills land before the rename at the very end.
   EXPECT_GT(kept_old, 0);
+  WriteText(path, old_text);
+  waitpid(start_save(), &status, 0);
+  EXPECT_EQ(plat::ReadWholeFile(path), replacement);
+  EXPECT_EQ(Names(), std::vector<std::string>{"document.pdf"});
+  const fs::path staging = StagingFolder(dir_);
+  if (!staging.empty()) {
+    EXPECT_EQ(Listing(staging), std::vector<std::string>{});
+  }
 }
 
 TEST_F(SafeSave, NamesAtTheFileSystemsLimitAreWrittenAndReplaced) {
@@ -264,42 +305,83 @@ TEST_F(SafeSave, NamesAtTheFileSystemsLimitAreWrittenAndReplaced) {
   }
 }
 
-// An unnamed temporary takes its name for the rename in the cache's staging folder, so a save
-// killed in that moment leaves the name there, not beside the user's file: a later save clears
-// such names once they are stale, keeps fresh ones (another save may be renaming), and leaves
-// nothing of its own.
-TEST_F(SafeSave, StaleNamesInTheStagingFolderAreClearedByTheNextSave) {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  ASSERT_NE(cache, nullptr);
-  const fs::path staging = fs::path(cache) / "velmora" / "saving";
-  // The test program's own cache: what earlier cases' killed saves left there goes first.
-  fs::remove_all(staging);
-  fs::create_directories(staging);
-  struct stat folder {};
-  struct stat ours {};
-  ASSERT_EQ(stat(dir_.c_str(), &folder), 0);
-  ASSERT_EQ(stat(staging.c_str(), &ours), 0);
-  if (folder.st_dev != ours.st_dev) GTEST_SKIP() << "the cache folder is on another file system";
-  const auto listing = [&staging] {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(staging))
-      names.push_back(entry.path().filename().string());
-    return names;
-  };
-  const fs::path stale = staging / ".report.pdf.a1b2c3";
-  const fs::path fresh = staging / ".report.pdf.d4e5f6";
-  WriteText(stale.string(), "killed two hours ago");
-  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(2));
-  WriteText(fresh.string(), "killed a moment ago");
+// A save killed between naming its file in the staging folder and renaming it over the target
+// leaves that name, a full copy of the file: the next save removes it at once, however new, and
+// keeps a name a live save still holds (locked, the way a save holds its own) until that save is
+// gone.
+TEST_F(SafeSave, TheNextSaveClearsStagedNamesNoLiveSaveHoldsAndKeepsHeldOnes) {
+  const fs::path staging = EmptyStagingFolder(dir_);
+  if (staging.empty()) GTEST_SKIP() << "no cache folder on the test folder's file system";
+  const fs::path abandoned = staging / ".report.pdf.a1b2c3";
+  const fs::path held = staging / ".report.pdf.d4e5f6";
+  WriteText(abandoned.string(), "a save killed a moment ago");
+  WriteText(held.string(), "a save renaming now");
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    close(channel[0]);
+    const int fd = open(held.c_str(), O_RDONLY);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+    (void)!write(channel[1], "h", 1);
+    for (;;) pause();
+  }
+  close(channel[1]);
+  char locked = 0;
+  const bool holding = read(channel[0], &locked, 1) == 1;
+  close(channel[0]);
 
   const std::string path = Path("saved.bin");
   WriteText(path, "old");
   plat::WriteFileReplacing(path, [](plat::TStream& out) { out.WriteByte(7); });
-
+  const std::vector<std::string> while_held = Listing(staging);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  ASSERT_TRUE(holding) << "the holder never locked its name";
   EXPECT_EQ(ReadBytes(path), Bytes{7});
   EXPECT_EQ(Names(), std::vector<std::string>{"saved.bin"});
-  EXPECT_EQ(listing(), std::vector<std::string>{fresh.filename().string()});
-  fs::remove(fresh);
+  EXPECT_EQ(while_held, std::vector<std::string>{held.filename().string()});
+
+  plat::WriteFileReplacing(path, [](plat::TStream& out) { out.WriteByte(8); });
+  EXPECT_EQ(ReadBytes(path), Bytes{8});
+  EXPECT_EQ(Listing(staging), std::vector<std::string>{}) << "the holder has died";
+}
+
+// Saves running side by side in several processes share the staging folder: none takes another's
+// name for an abandoned one, so every save succeeds and nothing is left behind.
+TEST_F(SafeSave, SavesSideBySideInSeveralProcessesAllSucceedAndLeaveNothing) {
+  const fs::path staging = EmptyStagingFolder(dir_);
+  if (staging.empty()) GTEST_SKIP() << "no cache folder on the test folder's file system";
+  constexpr int kProcesses = 4;
+  constexpr int kSaves = 60;
+  std::vector<pid_t> children;
+  for (int process = 0; process < kProcesses; ++process) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string path = Path("shared" + std::to_string(process) + ".bin");
+      int failures = 0;
+      for (int save = 0; save < kSaves; ++save) {
+        try {
+          plat::WriteFileReplacing(
+              path, [save](plat::TStream& out) { out.WriteByte(static_cast<uint8_t>(save)); });
+        } catch (const std::exception&) {
+          ++failures;
+        }
+      }
+      _exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+  }
+  for (int process = 0; process < kProcesses; ++process)
+    EXPECT_EQ(ReadBytes(Path("shared" + std::to_string(process) + ".bin")), Bytes{kSaves - 1});
+  EXPECT_EQ(Listing(staging), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,8 @@ class Messages : public testing::Test {
 
 TEST_F(Messages, TheMessageNamesTheCause) {
   ASSERT_EQ(mkfifo(Path("pipe.png").c_str(), 0600), 0);
+  fs::create_symlink("loop.bmp", Path("loop.bmp"));
+  std::ofstream(Path("plain")) << "a file, not a folder";
   fs::create_directories(Path("small"));
   const auto load_gif = [](const std::vector<uint8_t>& bytes) {
     return [bytes] {
@@ -125,17 +129,11 @@ TEST_F(Messages, TheMessageNamesTheCause) {
     };
   };
   struct Case {
-    const char* what;
+    std::string what;
     std::function<std::optional<std::string>()> message;
     std::string expected;
-  } cases[] = {
-      {"a save to a full disk",
-       [&] {
-         return MessageOnASmallDisk(Path("small"), [&] {
-           Noise(300, 300).SaveImageFile(Path("small/photo.bmp"), false, 75);
-         });
-       },
-       "Cannot write file \"" + Path("small/photo.bmp") + "\": the disk is full"},
+  };
+  std::vector<Case> cases = {
       {"a write to a device that is full",
        [] {
          return MessageOf([] {
@@ -153,6 +151,12 @@ TEST_F(Messages, TheMessageNamesTheCause) {
       {"a load of a missing file",
        [&] { return MessageOf([&] { TicBitmap().LoadImageFile(Path("gone.png"), 0); }); },
        "File not found: gone.png"},
+      {"a load through a loop of links",
+       [&] { return MessageOf([&] { TicBitmap().LoadImageFile(Path("loop.bmp"), 0); }); },
+       "File not found: loop.bmp (Too many levels of symbolic links)"},
+      {"a load through a file in place of a folder",
+       [&] { return MessageOf([&] { TicBitmap().LoadImageFile(Path("plain/photo.bmp"), 0); }); },
+       "File not found: photo.bmp (Not a directory)"},
       {"a GIF whose frame lies wholly outside its screen",
        [&] {
          return MessageOf(load_gif(GifWithFrames(16, 16, {{60000, 60000, 200, 200}})));
@@ -175,10 +179,22 @@ TEST_F(Messages, TheMessageNamesTheCause) {
        },
        plat::kImageTooLarge},
   };
+  // Every writer, its file cut short by a full disk (a 1000 x 1000 picture of noise is larger than
+  // the disk in every format, even one bit a pixel).
+  for (const char* extension : {"bmp", "gif", "jpg", "png", "tif", "pcx", "psd", "wbmp", "pdf"}) {
+    const std::string file = Path(std::string("small/photo.") + extension);
+    cases.push_back({std::string("a save to a full disk: ") + extension,
+                     [file] {
+                       return MessageOnASmallDisk(fs::path(file).parent_path().string(), [file] {
+                         Noise(1000, 1000).SaveImageFile(file, false, 75);
+                       });
+                     },
+                     "Cannot write file \"" + file + "\": the disk is full"});
+  }
   for (const Case& c : cases) {
     const std::optional<std::string> message = c.message();
     if (!message) {
-      std::printf("skipped, cannot mount a file system here: %s\n", c.what);
+      std::printf("skipped, cannot mount a file system here: %s\n", c.what.c_str());
       continue;
     }
     EXPECT_EQ(*message, c.expected) << c.what;

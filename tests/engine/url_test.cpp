@@ -1,8 +1,11 @@
 // Loading an image from a URL, against a file server on the loopback started by the test.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "control/engine/raster/ticbitmap.h"
+#include "platform/base/exceptions.h"
+#include "platform/net/http.h"
 #include "support/test_files.h"
 
 extern char** environ;
@@ -107,7 +112,8 @@ TEST_F(FileServer, LoadsTheImageTheServerSends) {
 
 TEST_F(FileServer, EachFailureHasItsMessage) {
   EXPECT_EQ(FailureOf<plat::EInvalidGraphic>("missing.bmp"),
-            "The ReadURL method has failed to read an image.");
+            "The ReadURL method has failed to read an image. " + base_ +
+                "missing.bmp answered with HTTP status 404.");
   EXPECT_EQ(FailureOf<EInvalidFormat>("note.txt"),
             "Image type specified is not a supported format.");
   EXPECT_EQ(FailureOf<plat::EInvalidGraphic>("cut.bmp"),
@@ -119,6 +125,67 @@ TEST_F(FileServer, EachFailureHasItsMessage) {
 
 namespace pictavo {
 namespace {
+
+// A port of the loopback where nothing listens.
+int ClosedPort() {
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                     ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  ::close(probe);
+  return bound ? ntohs(address.sin_port) : 0;
+}
+
+// Every way a download can fail names the address and why, after the fixed text; the image
+// shown before stays.
+TEST(LoadFromURL, EachDownloadFailureSaysWhy) {
+  const fs::path dir = fs::temp_directory_path() / ("url-failures-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  pid_t server = 0;
+  const std::string port =
+      StartServer({"python3", "-u",
+                   std::string(VELMORA_SOURCE_DIR) + "/tests/net/loopback_server.py", dir.string()},
+                  server);
+  ASSERT_FALSE(port.empty());
+  const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(port));
+  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  const plat::net::Timeouts saved = plat::net::DefaultTimeouts();
+  // A second without a byte is a stall; 1 MB is the most an answer may bring.
+  plat::net::SetDefaultTimeouts({5, 1, 1, 1 << 20});
+  const std::string kFailed = "The ReadURL method has failed to read an image. ";
+  const struct {
+    std::string url, expected;
+  } cases[] = {
+      {base + "/missing.bmp", base + "/missing.bmp answered with HTTP status 404."},
+      {base + "/redirect",
+       base + "/redirect answered with HTTP status 302, a redirection, which is not followed."},
+      {base + "/stall",
+       base + "/stall: The transfer was slower than 1 bytes a second for 1 seconds."},
+      {base + "/large", base + "/large: The answer is larger than 1048576 bytes."},
+      {closed + "/photo.bmp", closed + "/photo.bmp: Couldn't connect to server."},
+      {"ftp://127.0.0.1/photo.bmp",
+       "ftp://127.0.0.1:21/photo.bmp: only http and https addresses are read."},
+      {"", "No address was given."},
+  };
+  for (const auto& c : cases) {
+    TicBitmap image = SmallImage();
+    std::string message = "(loaded)";
+    try {
+      image.LoadFromURL(c.url, "", 1, "");
+    } catch (const plat::EInvalidGraphic& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, kFailed + c.expected) << c.url;
+    EXPECT_EQ(image.Width(), 4) << c.url;
+    EXPECT_EQ(image.ScanLine(0)[2], 0xAB) << c.url;
+  }
+  plat::net::SetDefaultTimeouts(saved);
+  StopServer(server);
+  fs::remove_all(dir);
+}
 
 TEST(PostToURL, SendsTheEncodedImageAsAFormPart) {
   const fs::path dir = fs::temp_directory_path() / ("post-test-" + std::to_string(::getpid()));

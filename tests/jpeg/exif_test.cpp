@@ -53,6 +53,8 @@ TEST(ExifTable, HasTheDocumentedShape) {
   EXPECT_FALSE(exif.SetAttribute("", u"1"));
 }
 
+// The store gains the version with its first tag, but an EXIF directory holding nothing else
+// is not written: IFD0 holds Make alone. An EXIF tag brings the directory with its version.
 TEST(ExifStore, MakeGivesTheDocumentedLinesAndPayload) {
   TExif exif;
   ASSERT_TRUE(exif.SetAttribute("make", u"ACME"));
@@ -63,20 +65,28 @@ TEST(ExifStore, MakeGivesTheDocumentedLinesAndPayload) {
   Bytes t = p.substr(6);
   EXPECT_EQ(t.substr(0, 4), Bytes("II\x2A\x00", 4));
   EXPECT_EQ(LE32(t, 4), 8u);
-  ASSERT_EQ(LE16(t, 8), 2u);
-  EXPECT_EQ(LE16(t, 10), 0x010Fu);  // Make: 5 bytes out of line, at 12 * 2 + 14
+  ASSERT_EQ(LE16(t, 8), 1u);
+  EXPECT_EQ(LE16(t, 10), 0x010Fu);  // Make: 5 bytes out of line, at 12 * 1 + 14
   EXPECT_EQ(LE32(t, 14), 5u);
-  EXPECT_EQ(LE32(t, 18), 38u);
-  EXPECT_EQ(t.substr(38, 5), Bytes("ACME\0", 5));
+  EXPECT_EQ(LE32(t, 18), 26u);
+  EXPECT_EQ(LE32(t, 22), 0u);  // no next IFD
+  EXPECT_EQ(t.substr(26, 5), Bytes("ACME\0", 5));
+  EXPECT_EQ(t.size(), 31u);
+  EXPECT_EQ(ReadBack(p), (Lines{"Make=ACME"}));
+
+  ASSERT_TRUE(exif.SetAttribute("ExposureTime", u"1/250"));
+  p = exif.JpegPayload();
+  t = p.substr(6);
+  ASSERT_EQ(LE16(t, 8), 2u);
   EXPECT_EQ(LE16(t, 22), 0x8769u);
-  uint32_t exif_ifd = LE32(t, 30);
-  EXPECT_EQ(exif_ifd, 43u);
-  EXPECT_EQ(LE16(t, exif_ifd), 1u);
-  EXPECT_EQ(LE16(t, exif_ifd + 2), 0x9000u);
-  EXPECT_EQ(LE16(t, exif_ifd + 4), 7u);
-  EXPECT_EQ(LE32(t, exif_ifd + 6), 4u);
-  EXPECT_EQ(t.substr(exif_ifd + 10, 4), "0220");
-  EXPECT_EQ(ReadBack(p), exif.Tags);
+  const uint32_t exif_ifd = LE32(t, 30);
+  ASSERT_EQ(LE16(t, exif_ifd), 2u);
+  EXPECT_EQ(LE16(t, exif_ifd + 2), 0x829Au);
+  EXPECT_EQ(LE16(t, exif_ifd + 14), 0x9000u);
+  EXPECT_EQ(LE16(t, exif_ifd + 16), 7u);
+  EXPECT_EQ(LE32(t, exif_ifd + 18), 4u);
+  EXPECT_EQ(t.substr(exif_ifd + 22, 4), "0220");
+  EXPECT_EQ(ReadBack(p), (Lines{"Make=ACME", "ExposureTime=1/250", "ExifVersion=30,32,32,30"}));
 }
 
 TEST(ExifStore, SetAttributeConvertsByTypeAndRefusesWhatDoesNotFit) {
@@ -223,7 +233,8 @@ TEST(ExifStore, ReadingStopsAtTheFirstProblemAndKeepsWhatItHas) {
 
 TEST(ExifStore, TiffFormContinuesTheCallersIfd) {
   TExif exif;
-  exif.Tags = {"Make=IFD0 only", "ExifVersion=30,32,32,30", "GPSLatitudeRef=S"};
+  exif.Tags = {"Make=IFD0 only", "ExposureTime=1/250", "ExifVersion=30,32,32,30",
+               "GPSLatitudeRef=S"};
   plat::TMemoryStream out;
   Bytes head = Bytes("II\x2A\0\x08\0\0\0\x02\0", 10);  // IFD0 at 8 with the two pointers
   out.WriteBuffer(head.data(), 10);
@@ -238,7 +249,8 @@ TEST(ExifStore, TiffFormContinuesTheCallersIfd) {
   bool found = false;
   back.ReadFromStream(in, found, true);
   EXPECT_TRUE(found);
-  EXPECT_EQ(back.Tags, (Lines{"ExifVersion=30,32,32,30", "GPSLatitudeRef=S"}));
+  EXPECT_EQ(back.Tags,
+            (Lines{"ExposureTime=1/250", "ExifVersion=30,32,32,30", "GPSLatitudeRef=S"}));
 }
 
 TEST(ExifStore, TextCrossesTheBoundaryAsWindows1252) {

@@ -515,6 +515,32 @@ TEST(JpegRewrite, TheMakerNoteKeepsItsOffsetInEitherByteOrder) {
   }
 }
 
+// A JPEG whose main image directory is complete and which has no EXIF directory gains none when
+// it is given a main-image tag: one holding nothing but its version would lack the five tags a
+// validator requires of it. Given an EXIF tag, the directory comes with its version.
+TEST(JpegRewrite, NoExifDirectoryHoldsOnlyItsVersion) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 16, 16);
+  Shell(scratch,
+        "cjpeg in.ppm > f.jpg && exiftool -q -overwrite_original -IFD0:XResolution=72 "
+        "-IFD0:YResolution=72 -IFD0:ResolutionUnit=inches -IFD0:YCbCrPositioning=Centered f.jpg");
+  const std::set<std::string> warnings = Warnings(scratch, "f.jpg");
+  TJPEGImageExtra jpeg;
+  Load(jpeg, scratch.Path("f.jpg"));
+  ASSERT_TRUE(jpeg.Exif.SetAttribute("Artist", u"Ann"));
+  TJPEGImageExtra::RewriteFileMetadata(scratch.Path("f.jpg"), jpeg.FileInfo, jpeg.Exif);
+  EXPECT_EQ(Exiftool(scratch, "IFD0:Artist", "f.jpg"), "Ann");
+  EXPECT_EQ(Exiftool(scratch, "IFD0:XResolution", "f.jpg"), "72");
+  EXPECT_EQ(Exiftool(scratch, "ExifVersion", "f.jpg"), "");
+  for (const std::string& warning : Warnings(scratch, "f.jpg"))
+    EXPECT_TRUE(warnings.count(warning)) << warning;
+
+  ASSERT_TRUE(jpeg.Exif.SetAttribute("DateTimeOriginal", u"2026:12:12 10:00:00"));
+  TJPEGImageExtra::RewriteFileMetadata(scratch.Path("f.jpg"), jpeg.FileInfo, jpeg.Exif);
+  EXPECT_EQ(Exiftool(scratch, "ExifIFD:DateTimeOriginal", "f.jpg"), "2026:12:12 10:00:00");
+  EXPECT_EQ(Exiftool(scratch, "ExifIFD:ExifVersion", "f.jpg"), "0220");
+}
+
 TEST(JpegRewrite, ADamagedOldBlockLeavesOnlyTheStore) {
   TScratch scratch;
   WriteTestPpm(scratch.Path("in.ppm"), 16, 16);

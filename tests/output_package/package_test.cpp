@@ -177,11 +177,17 @@ std::string Package(const std::string& index, std::string digits = {}) {
          std::string(1, '\0');
 }
 
+// Bytes written as a literal, zero bytes included.
+template <size_t N>
+std::string Binary(const char (&bytes)[N]) {
+  return std::string(bytes, N - 1);
+}
+
 struct DamagedCase {
   const char* label;
   std::string bytes;
   PackageKind kind;
-  const char* message;  // empty: the file carries no package
+  std::string message;  // empty: the file carries no package
 };
 
 TEST(PackageReader, DamagedPackagesAreRefusedWithTheirFault) {
@@ -204,6 +210,21 @@ TEST(PackageReader, DamagedPackagesAreRefusedWithTheirFault) {
        "line 1 of the index has a length too large"},
       {"offset no number", Package("x;1e2;50;\r\n"), PackageKind::kImages,
        "line 1 of the index has offset \"1e2\", which is no number"},
+      {"index at offset 0, in the player's binary bytes",
+       Package(Binary("\x7f"
+                      "ELF\x02;\x01\x00\x00\x00;\r\n"),
+               "0"),
+       PackageKind::kImages,
+       "line 1 of the index has offset \"\\x01\\x00\\x00\\x00\", which is no number"},
+      {"a long field of binary bytes", Package("x;" + std::string(40, '\x01') + ";50;\r\n"),
+       PackageKind::kImages,
+       "has offset \"" +
+           [] {
+             std::string shown;
+             for (int i = 0; i < 32; ++i) shown += "\\x01";
+             return shown;
+           }() +
+           "...\", which is no number"},
       {"empty length", Package("x;100;;\r\n"), PackageKind::kImages,
        "has length \"\", which is no number"},
       {"negative length", Package("x;100;-5;\r\n"), PackageKind::kImages,
@@ -223,9 +244,9 @@ TEST(PackageReader, DamagedPackagesAreRefusedWithTheirFault) {
       PackageReader reader(View(c.bytes), c.kind);
       ADD_FAILURE() << "read without error";
     } catch (const ENoPackage& e) {
-      EXPECT_STREQ(c.message, "") << e.what();
+      EXPECT_EQ(c.message, "") << e.what();
     } catch (const EPackageError& e) {
-      ASSERT_STRNE(c.message, "") << e.what();
+      ASSERT_NE(c.message, "") << e.what();
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
       EXPECT_EQ(std::string(e.what()).rfind("the package is damaged: ", 0), 0u) << e.what();
     }

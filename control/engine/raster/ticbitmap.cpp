@@ -1,6 +1,9 @@
 #include "control/engine/raster/ticbitmap.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include "control/formats/pdf/pdf_document.h"
 #include "control/formats/support/webprocs.h"
 #include "control/formats/tiff/tif_pages.h"
+#include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
 #include "platform/base/text.h"
 #include "platform/graphics/resolution.h"
@@ -228,13 +232,17 @@ std::string TicBitmap::NameWithoutFolder(const std::string& file_name) {
 
 void TicBitmap::LoadImageFile(const std::string& file_name, int page) {
   const std::string name = NameWithoutFolder(file_name);
-  std::error_code no_throw;
-  if (std::filesystem::is_directory(file_name, no_throw))
-    throw plat::EFOpenError(name + " is a folder, not a file");
+  struct stat facts {};
+  if (::stat(file_name.c_str(), &facts) != 0) {
+    // A name that is there but cannot be followed (a loop of links, a folder in its path that is
+    // a file, one too long) says why.
+    const int error = errno;
+    const std::string reason = error == ENOENT ? std::string() : std::strerror(error);
+    throw plat::EFOpenError(plat::WithReason("File not found: " + name, reason));
+  }
+  if (S_ISDIR(facts.st_mode)) throw plat::EFOpenError(name + " is a folder, not a file");
   // A pipe or a device is never opened: it could block the caller or never end.
-  if (std::filesystem::exists(file_name, no_throw) && !plat::FileExists(file_name))
-    throw plat::EFOpenError(name + " is not a regular file");
-  if (!plat::FileExists(file_name)) throw plat::EFOpenError("File not found: " + name);
+  if (!S_ISREG(facts.st_mode)) throw plat::EFOpenError(name + " is not a regular file");
   plat::TFileStream file(file_name, plat::FileMode::OpenRead);
   if (file.Size() == 0) throw plat::EReadError("The file " + name + " is empty");
   const uint8_t first = file.ReadByte();
@@ -278,15 +286,18 @@ void TicBitmap::LoadFromBytes(const uint8_t* data, int64_t size, int page) {
 void TicBitmap::LoadFromURL(const std::string& url, const std::string& user, int page,
                             const std::string& password) {
   plat::TMemoryStream data;
+  std::string failure;
   bool fetched = false;
   try {
     int32_t status = 0;
     std::string content_type;
-    fetched = webprocs::HTTPGet(url, user, password, status, content_type, data);
-  } catch (const std::exception&) {
-    fetched = false;
+    fetched = webprocs::HTTPGet(url, user, password, status, content_type, data, &failure);
+  } catch (const std::exception& e) {
+    failure = e.what();
   }
-  if (!fetched) throw plat::EInvalidGraphic("The ReadURL method has failed to read an image.");
+  if (!fetched)
+    throw plat::EInvalidGraphic(
+        plat::WithReason("The ReadURL method has failed to read an image.", failure));
   TicBitmap loaded;
   try {
     LoadFromStreamByFirstByte(data, page, loaded);

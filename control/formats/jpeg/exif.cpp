@@ -28,6 +28,8 @@ constexpr auto kIFD0 = TExifIFD::IFD0;
 constexpr auto kExif = TExifIFD::Exif;
 constexpr auto kGPS = TExifIFD::GPS;
 
+constexpr uint16_t kExifVersionTag = 0x9000;
+
 constexpr std::array<TExifLookupRecord, 111> kTable = {{
     {"ImageDescription", 0x010E, kAscii, kIFD0, 0},
     {"Make", 0x010F, kAscii, kIFD0, 0},
@@ -48,7 +50,7 @@ constexpr std::array<TExifLookupRecord, 111> kTable = {{
     {"FNumber", 0x829D, kRational, kExif, 1},
     {"ExposureProgram", 0x8822, kShort, kExif, 1},
     {"ISOSpeedRatings", 0x8827, kShort, kExif, 0},
-    {"ExifVersion", 0x9000, kUndefined, kExif, 4},
+    {"ExifVersion", kExifVersionTag, kUndefined, kExif, 4},
     {"DateTimeOriginal", 0x9003, kAscii, kExif, 20},
     {"DateTimeDigitized", 0x9004, kAscii, kExif, 20},
     {"ComponentsConfiguration", 0x9101, kUndefined, kExif, 0},
@@ -424,6 +426,10 @@ std::array<std::vector<TEncodedEntry>, 3> EncodeLines(const std::vector<std::str
   std::array<std::vector<TEncodedEntry>, 3> out;
   for (int i = 0; i < 3; ++i)
     for (auto& [key, entry] : sorted[i]) out[i].push_back(std::move(entry));
+  // An EXIF directory holding nothing but its version says nothing, and lacks every tag a
+  // reader requires of one (setting any tag adds the version).
+  std::vector<TEncodedEntry>& exif = out[static_cast<int>(TExifIFD::Exif)];
+  if (exif.size() == 1 && exif.front().Tag == kExifVersionTag) exif.clear();
   return out;
 }
 

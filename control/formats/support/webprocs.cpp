@@ -97,6 +97,17 @@ std::string RequestUrl(const UrlParts& p) {
   return p.scheme + "://" + p.host + ":" + std::to_string(p.port) + EscapeForRequest(object);
 }
 
+// Why a download gave False, in words naming the address (as requested: without the user name
+// and password a URL may carry).
+std::string DownloadFailure(const std::string& address, const plat::net::HttpResponse& response) {
+  if (!response.complete) return address + ": " + response.error;
+  const std::string answered =
+      address + " answered with HTTP status " + std::to_string(response.status);
+  if (response.status >= 300 && response.status < 400)
+    return answered + ", a redirection, which is not followed";
+  return answered;
+}
+
 void Append(plat::TMemoryStream& s, const std::string& text) {
   s.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
 }
@@ -218,12 +229,19 @@ bool HTTPPost(const std::string& url, const plat::TStringList& formFields,
 }
 
 bool HTTPGet(const std::string& url, const std::string& user, const std::string& password,
-             int32_t& status, std::string& contentType, plat::TMemoryStream& data) {
+             int32_t& status, std::string& contentType, plat::TMemoryStream& data,
+             std::string* failure) {
   contentType.clear();
   data.Clear();
+  const auto fail = [failure](const std::string& why) {
+    if (failure) *failure = why;
+    return false;
+  };
   UrlParts parts;
-  if (!CrackURL(url, parts)) return false;
-  if (parts.scheme != "http" && parts.scheme != "https") return false;
+  if (url.empty()) return fail("No address was given");
+  if (!CrackURL(url, parts)) return fail("The address cannot be read: " + url);
+  if (parts.scheme != "http" && parts.scheme != "https")
+    return fail(RequestUrl(parts) + ": only http and https addresses are read");
   plat::net::HttpRequest request;
   request.url = RequestUrl(parts);
   request.user = user;
@@ -233,7 +251,8 @@ bool HTTPGet(const std::string& url, const std::string& user, const std::string&
   data = plat::TMemoryStream(std::move(response.body));
   contentType = response.contentType.substr(0, 255);
   status = response.status;
-  return response.complete && response.status == 200;
+  if (response.complete && response.status == 200) return true;
+  return fail(DownloadFailure(RequestUrl(parts), response));
 }
 
 }  // namespace pictavo::webprocs

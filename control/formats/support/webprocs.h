@@ -57,8 +57,11 @@ bool HTTPPost(const std::string& url, const plat::TStringList& formFields,
 
 // True only for status 200. data receives the answer's body (also for other statuses), rewound;
 // contentType the answer's content type (at most 255 characters). user and password are sent
-// when user is not empty; the URL's own are not used.
+// when user is not empty; the URL's own are not used. On False, failure (when given) receives
+// why, in words naming the address: the server's status, the transport error or the limit
+// reached, or what is wrong with the address.
 bool HTTPGet(const std::string& url, const std::string& user, const std::string& password,
-             int32_t& status, std::string& contentType, plat::TMemoryStream& data);
+             int32_t& status, std::string& contentType, plat::TMemoryStream& data,
+             std::string* failure = nullptr);
 
 }  // namespace pictavo::webprocs
