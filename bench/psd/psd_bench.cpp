@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "bench/first_decode.h"
@@ -77,7 +78,8 @@ void FirstDecodeOurs(const std::vector<uint8_t>& file) {
   psd.LoadFromStream(in);
   plat::TBitmap bmp;
   bmp.Assign(psd);
-  benchmark::DoNotOptimize(bmp.ScanLine(0));
+  // Read-only: a write would copy the pixels the bitmap still shares with the PSD image.
+  benchmark::DoNotOptimize(std::as_const(bmp).ScanLine(0));
 }
 
 void FirstDecodeMagick(const std::vector<uint8_t>& file) {
