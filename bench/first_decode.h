@@ -26,6 +26,8 @@ struct TFirstDecode {
   std::function<std::vector<uint8_t>()> input;
   std::function<void(const std::vector<uint8_t>&)> ours;
   std::function<void(const std::vector<uint8_t>&)> reference;
+  // The reference library's start-up, run before the clock starts (nothing when empty).
+  std::function<void()> reference_start = {};
 };
 
 inline std::string FirstDecodeFile(const std::string& dir, std::string name) {
@@ -63,7 +65,9 @@ inline int TimeFirstDecode(const std::vector<TFirstDecode>& cases, const std::st
   for (const TFirstDecode& c : cases) {
     if (c.name != name) continue;
     const std::vector<uint8_t> bytes = ReadInOnePiece(FirstDecodeFile(dir, name));
-    const auto& decode = side == "ours" ? c.ours : c.reference;
+    const bool ours = side == "ours";
+    if (!ours && c.reference_start) c.reference_start();
+    const auto& decode = ours ? c.ours : c.reference;
     const auto start = std::chrono::steady_clock::now();
     decode(bytes);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;

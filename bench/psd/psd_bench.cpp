@@ -82,9 +82,12 @@ void FirstDecodeOurs(const std::vector<uint8_t>& file) {
   benchmark::DoNotOptimize(std::as_const(bmp).ScanLine(0));
 }
 
-void FirstDecodeMagick(const std::vector<uint8_t>& file) {
+void StartMagick() {
   Magick::InitializeMagick(nullptr);
   MagickCore::SetMagickResourceLimit(MagickCore::ThreadResource, 1);
+}
+
+void FirstDecodeMagick(const std::vector<uint8_t>& file) {
   Magick::Image image(Magick::Blob(file.data(), file.size()));
   benchmark::DoNotOptimize(image.columns());
 }
@@ -96,7 +99,7 @@ std::vector<velmora_bench::TFirstDecode> FirstDecodes() {
              const auto* bytes = static_cast<const uint8_t*>(file.data());
              return std::vector<uint8_t>(bytes, bytes + file.length());
            },
-           FirstDecodeOurs, FirstDecodeMagick}};
+           FirstDecodeOurs, FirstDecodeMagick, StartMagick}};
 }
 
 }  // namespace
