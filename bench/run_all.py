@@ -7,10 +7,14 @@ table also shows what the threads bring. A one-worker program runs twice, pinned
 every large buffer of both sides on 2 MiB pages (glibc told to back its heap with them, as our
 large blocks are), which compares the codec work itself, and with glibc's defaults, what a user
 gets (our large blocks on 2 MiB pages, the reference's heap on 4 KiB ones). Both ratios are
-printed; the goal asks both. Then the peak memory of whole-file work, ours beside the
-reference libraries, each in a process of its own.
+printed; the goal asks both. Those runs repeat a decode in one process, where the heap is warm
+after the first; so every decode row also gets the first decode in a fresh process under glibc's
+defaults, the figure a user gets opening a file: each side started anew for every sample, ours
+and the reference in turn, the median of the samples (the goal asks this ratio too). Then the
+peak memory of whole-file work, ours beside the reference libraries, each in a process of its
+own.
 
-    python3 bench/run_all.py [build-folder] [--filter REGEX] [--repetitions N]
+    python3 bench/run_all.py [build-folder] [--filter REGEX] [--repetitions N] [--first-samples N]
 
 A benchmark pairs with its reference by name: the word for ours (Ours, ours, WithClass) replaced
 by the reference's word (Libtiff, libpng, Magick, giflib, WithLibrary...).
@@ -24,6 +28,7 @@ import argparse
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -37,6 +42,11 @@ ONE = {"VELMORA_WORKERS": "1"}
 # The two memory set-ups of a one-worker run: (column, environment it adds).
 EQUAL_PAGES = {"GLIBC_TUNABLES": "glibc.malloc.hugetlb=1"}
 PAGE_SETUPS = [("equal pages", EQUAL_PAGES), ("glibc defaults", {})]
+# The programs that offer their decode rows one at a time in a fresh process (first_decode.h).
+FIRST_DECODE = {"bench/tiff/bench_tiff", "bench/png/bench_png", "bench/jpeg/bench_jpeg",
+                "bench/psd/bench_psd", "bench/gif/gif_decode_bench"}
+DECODE_ROW = re.compile(r"Decode")
+
 # (program, environment it needs beyond ours, what the runs are called, goal kind)
 PROGRAMS = [
     ("bench/tiff/bench_tiff", ONE, "1 worker", "one core"),
@@ -73,15 +83,24 @@ PEAK_CASES = [
 ]
 
 
+def environment(extra_env):
+    env = dict(os.environ, MAGICK_CONFIGURE_PATH=os.path.join(HERE, "magick"))
+    env.pop("VELMORA_WORKERS", None)
+    env.pop("GLIBC_TUNABLES", None)
+    env.update(extra_env)
+    return env
+
+
+def pinned(core):
+    return (lambda: os.sched_setaffinity(0, {core})) if core is not None else None
+
+
 def run(build, program, extra_env, pattern, repetitions, core=None):
     path = os.path.join(build, program)
     if not os.path.exists(path):
         print(f"(not built, skipped: {program})", file=sys.stderr)
         return {}
-    env = dict(os.environ, MAGICK_CONFIGURE_PATH=os.path.join(HERE, "magick"))
-    env.pop("VELMORA_WORKERS", None)
-    env.pop("GLIBC_TUNABLES", None)
-    env.update(extra_env)
+    env = environment(extra_env)
     command = [path, "--benchmark_format=json"]
     if pattern:
         command.append(f"--benchmark_filter={pattern}")
@@ -89,8 +108,8 @@ def run(build, program, extra_env, pattern, repetitions, core=None):
         # The median of the repetitions: on a shared machine it stands up to another process's
         # burst better than one run does.
         command += [f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=true"]
-    pin = (lambda: os.sched_setaffinity(0, {core})) if core is not None else None
-    out = subprocess.run(command, env=env, capture_output=True, text=True, preexec_fn=pin).stdout
+    out = subprocess.run(command, env=env, capture_output=True, text=True,
+                         preexec_fn=pinned(core)).stdout
     if not out.strip():  # the filter left nothing to run here
         return {}
     times = {}
@@ -124,6 +143,36 @@ def verdict(met):
     return "met" if met else "NOT MET"
 
 
+class FirstDecodes:
+    """A program's decode rows timed as the first decode of a fresh process, glibc's defaults."""
+
+    def __init__(self, args, program, extra_env, folder):
+        self.args, self.path, self.folder = args, os.path.join(args.build, program), folder
+        self.env = environment(extra_env)
+        self.ready = program in FIRST_DECODE and os.path.exists(self.path) and subprocess.run(
+            [self.path, "--first-decode-prepare", folder], env=self.env,
+            capture_output=True).returncode == 0
+
+    def once(self, name, side):
+        out = subprocess.run([self.path, "--first-decode", name, side, self.folder], env=self.env,
+                             capture_output=True, text=True, preexec_fn=pinned(self.args.core))
+        return float(out.stdout.split("=")[1]) if out.returncode == 0 else None
+
+    def ratio(self, name):
+        """(ours ms, reference ms, ratio), the medians of the samples, or None."""
+        if not self.ready or not DECODE_ROW.search(name):
+            return None
+        times = {"ours": [], "ref": []}
+        for _ in range(self.args.first_samples):
+            for side in times:
+                ms = self.once(name, side)
+                if ms is None:
+                    return None
+                times[side].append(ms)
+        ours, reference = (statistics.median(times[side]) for side in ("ours", "ref"))
+        return ours, reference, ours / reference
+
+
 def one_core_pairs(args, program, extra_env):
     """The program's pairs on one pinned core with equal pages, each with its ratio under glibc's
     defaults as well."""
@@ -143,8 +192,10 @@ def one_core_pairs(args, program, extra_env):
 def run_times(args, row):
     one_worker = {}
     for program, extra_env, runs, goal in PROGRAMS:
+        first = None
         if goal == "one core":
-            results = one_core_pairs(args, program, extra_env)
+            results = list(one_core_pairs(args, program, extra_env))
+            first = FirstDecodes(args, program, dict(extra_env), args.first_folder)
         else:
             results = ((*pair, None) for pair in
                        pairs(run(args.build, program, extra_env, args.filter, args.repetitions)))
@@ -154,13 +205,17 @@ def run_times(args, row):
             ratios = f"{ratio:.2f}"
             if default is not None:
                 ratios += f" {default[1]:>6.2f}"
+            fresh = first.ratio(name) if first else None
+            fresh_text = f"{fresh[0]:.1f}/{fresh[1]:.1f} {fresh[2]:.2f}" if fresh else ""
             mark = ""
             if goal == "one core":
                 most = ONE_CORE_GOALS.get(name.split("/")[0], 1.0)
-                mark = verdict(ratio <= most and (default is None or default[1] <= most))
+                mark = verdict(ratio <= most and (default is None or default[1] <= most) and
+                               (fresh is None or fresh[2] <= most))
             if goal == "threads" and (os.cpu_count() or 1) > 2:
                 mark = verdict(ratio <= 1 / 3)
-            print(row.format(case[:66], f"{ours:.1f}", f"{reference:.1f}", ratios, mark, size))
+            print(row.format(case[:66], f"{ours:.1f}", f"{reference:.1f}", ratios, fresh_text,
+                             mark, size))
             if runs == "1 worker":
                 # The all-workers runs use glibc's defaults, so their speed-up is taken over the
                 # one-worker figure with the same.
@@ -173,7 +228,7 @@ def run_times(args, row):
                 if goal == "threads":
                     text += f" (goal {wanted:.1f}x)"
                     mark = verdict(speedup >= wanted)
-                print(row.format(text, "", "", "", mark, ""))
+                print(row.format(text, "", "", "", "", mark, ""))
 
 
 def run_limits(args, row):
@@ -181,7 +236,8 @@ def run_limits(args, row):
         times = run(args.build, program, {}, args.filter or case, args.repetitions)
         if case in times:
             ours = times[case][0]
-            print(row.format(case, f"{ours:.1f}", "", "", verdict(ours <= goal), f"at most {goal} ms"))
+            print(row.format(case, f"{ours:.1f}", "", "", "", verdict(ours <= goal),
+                             f"at most {goal} ms"))
 
 
 def run_peaks(args):
@@ -225,14 +281,21 @@ def main():
                         help="run each case this many times and take the median")
     parser.add_argument("--core", type=int, default=max(os.sched_getaffinity(0)),
                         help="the core the one-worker runs are pinned to")
+    parser.add_argument("--first-samples", type=int, default=5,
+                        help="fresh processes a side for a decode row's first-decode figure")
     args = parser.parse_args()
     print(f"cores: {os.cpu_count()}   load average at start: "
           f"{' '.join(f'{v:.1f}' for v in os.getloadavg())} (1, 5, 15 min)")
     print(f"one-worker runs pinned to core {args.core}; ms and the first ratio with equal pages "
           f"({EQUAL_PAGES['GLIBC_TUNABLES']}), the second with glibc defaults")
-    row = "{:<66} {:>10} {:>10} {:>13}  {:<8} {}"
-    print(row.format("case", "ours ms", "ref ms", "ratio eq/def", "goal", "file ours / ref"))
-    run_times(args, row)
+    print(f"first decode in a fresh process, glibc defaults: ours / ref ms (median of "
+          f"{args.first_samples} processes a side, in turn) and the ratio")
+    row = "{:<66} {:>10} {:>10} {:>13} {:>20}  {:<8} {}"
+    print(row.format("case", "ours ms", "ref ms", "ratio eq/def", "first decode", "goal",
+                     "file ours / ref"))
+    with tempfile.TemporaryDirectory() as folder:
+        args.first_folder = folder
+        run_times(args, row)
     run_limits(args, row)
     run_peaks(args)
     print(f"load average at end: {' '.join(f'{v:.1f}' for v in os.getloadavg())} (1, 5, 15 min)")

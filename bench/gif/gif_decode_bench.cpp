@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/first_decode.h"
 #include "bench/test_card_pixels.h"
 #include "control/formats/gif/gif_frame.h"
 #include "control/formats/gif/gif_image.h"
@@ -87,8 +88,32 @@ void BM_GifDecode_Giflib(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(GifFile().size());
 }
 
+void FirstDecodeOurs(const std::vector<uint8_t>& file) {
+  pictavo::TGIFImage image;
+  plat::TReadOnlyMemoryStream in(file.data(), static_cast<int64_t>(file.size()));
+  image.LoadFromStream(in);
+  benchmark::DoNotOptimize(image.Frames().FrameAt(0)->PixelData().data());
+}
+
+void FirstDecodeGiflib(const std::vector<uint8_t>& file) {
+  TCursor cursor{&file};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&cursor, ReadFromMemory, &error);
+  DGifSlurp(gif);
+  benchmark::DoNotOptimize(gif->SavedImages);
+  DGifCloseFile(gif, &error);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GifDecode_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GifDecode_Giflib)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const std::vector<velmora_bench::TFirstDecode> first = {
+      {"BM_GifDecode_Ours/real_time", GifFile, FirstDecodeOurs, FirstDecodeGiflib}};
+  if (int code = velmora_bench::RunFirstDecodeMode(argc, argv, first); code >= 0) return code;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -4,7 +4,9 @@
 
 #include <jpeglib.h>
 #include <cstdio>
+#include <memory>
 
+#include "bench/first_decode.h"
 #include "bench/scratch_file.h"
 #include "bench/test_card_pixels.h"
 #include "control/formats/jpeg/jpeg_image.h"
@@ -44,38 +46,49 @@ const std::vector<uint8_t>& EncodedPicture() {
   return bytes;
 }
 
+void DecodeOnceWithClass(const std::vector<uint8_t>& bytes) {
+  TJPEGImageExtra jpeg;
+  plat::TReadOnlyMemoryStream in(bytes.data(), static_cast<int64_t>(bytes.size()));
+  jpeg.LoadFromStream(in);
+  benchmark::DoNotOptimize(jpeg.GetBitmap().ScanLine(0));
+}
+
 void DecodeWithClass(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = EncodedPicture();
-  for (auto _ : state) {
-    TJPEGImageExtra jpeg;
-    plat::TReadOnlyMemoryStream in(bytes.data(), static_cast<int64_t>(bytes.size()));
-    jpeg.LoadFromStream(in);
-    benchmark::DoNotOptimize(jpeg.GetBitmap().ScanLine(0));
-  }
+  for (auto _ : state) DecodeOnceWithClass(bytes);
 }
 BENCHMARK(DecodeWithClass)->Unit(benchmark::kMillisecond);
+
+void DecodeOnceWithLibrary(const std::vector<uint8_t>& bytes, uint8_t* pixels) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_EXT_BGR;
+  info.dct_method = JDCT_FLOAT;
+  jpeg_start_decompress(&info);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = pixels + static_cast<size_t>(info.output_scanline) * kWidth * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  benchmark::DoNotOptimize(pixels);
+}
 
 void DecodeWithLibrary(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = EncodedPicture();
   std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
-  for (auto _ : state) {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGR;
-    info.dct_method = JDCT_FLOAT;
-    jpeg_start_decompress(&info);
-    while (info.output_scanline < info.output_height) {
-      JSAMPROW row = pixels.data() + static_cast<size_t>(info.output_scanline) * kWidth * 3;
-      jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    benchmark::DoNotOptimize(pixels.data());
-  }
+  for (auto _ : state) DecodeOnceWithLibrary(bytes, pixels.data());
+}
+
+// The first decode of a process: libjpeg's caller takes memory for the pixels it is about to
+// fill, without clearing it.
+void FirstDecodeWithLibrary(const std::vector<uint8_t>& bytes) {
+  const std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t{kWidth} * kHeight * 3]);
+  DecodeOnceWithLibrary(bytes, pixels.get());
 }
 BENCHMARK(DecodeWithLibrary)->Unit(benchmark::kMillisecond);
 
@@ -196,4 +209,12 @@ BENCHMARK(EncodeFileQ90WithLibrary)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const std::vector<velmora_bench::TFirstDecode> first = {
+      {"DecodeWithClass", EncodedPicture, DecodeOnceWithClass, FirstDecodeWithLibrary}};
+  if (int code = velmora_bench::RunFirstDecodeMode(argc, argv, first); code >= 0) return code;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "bench/first_decode.h"
 #include "bench/test_card_pixels.h"
 #include "control/formats/png/png_image.h"
 #include "platform/base/streams.h"
@@ -38,11 +41,16 @@ const Sample kSamples[] = {
     {"screenshot_logo_640x480", "logo:"},
 };
 
-Bytes MakeSample(const Sample& s, const std::filesystem::path& dir) {
-  std::string path = (dir / (s.name + ".png")).string();
-  std::string command = "convert " + s.magick + " -depth 8 -type TrueColor '" + path + "'";
-  if (std::system(command.c_str()) != 0) return {};
-  return plat::ReadWholeFile(path);
+// The sample drawn by ImageMagick into a file of a folder of its own, or nothing when it failed.
+Bytes MakeSample(const Sample& s) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "pngbench-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+  const std::string path = (dir / (s.name + ".png")).string();
+  const std::string command = "convert " + s.magick + " -depth 8 -type TrueColor '" + path + "'";
+  Bytes file;
+  if (std::system(command.c_str()) == 0) file = plat::ReadWholeFile(path);
+  std::filesystem::remove_all(dir);
+  return file;
 }
 
 // The 4000 x 3000 test card as libpng writes it with its defaults.
@@ -73,28 +81,48 @@ struct TScratchFile {
   double Bytes() const { return static_cast<double>(std::filesystem::file_size(path)); }
 };
 
+void DecodeOurs(const Bytes& file) {
+  plat::TReadOnlyMemoryStream in(file.data(), static_cast<int64_t>(file.size()));
+  pictavo::TPNGImage png;
+  png.LoadFromStream(in);
+  benchmark::DoNotOptimize(png.ScanLine(0));
+}
+
+// libpng's simplified reading into the memory pixels_for(size) gives.
+template <class PixelsFor>
+void DecodeLibpng(const Bytes& file, PixelsFor&& pixels_for) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  png_image_begin_read_from_memory(&image, file.data(), file.size());
+  image.format = PNG_FORMAT_BGR;
+  uint8_t* pixels = pixels_for(PNG_IMAGE_SIZE(image));
+  png_image_finish_read(&image, nullptr, pixels, 0, nullptr);
+  benchmark::DoNotOptimize(pixels);
+}
+
 void OursDecode(benchmark::State& state, const Bytes* file) {
-  for (auto _ : state) {
-    plat::TReadOnlyMemoryStream in(file->data(), static_cast<int64_t>(file->size()));
-    pictavo::TPNGImage png;
-    png.LoadFromStream(in);
-    benchmark::DoNotOptimize(png.ScanLine(0));
-  }
+  for (auto _ : state) DecodeOurs(*file);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file->size()));
 }
 
 void LibpngDecode(benchmark::State& state, const Bytes* file) {
   Bytes pixels;
-  for (auto _ : state) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    png_image_begin_read_from_memory(&image, file->data(), file->size());
-    image.format = PNG_FORMAT_BGR;
-    pixels.resize(PNG_IMAGE_SIZE(image));
-    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
-    benchmark::DoNotOptimize(pixels.data());
-  }
+  for (auto _ : state)
+    DecodeLibpng(*file, [&pixels](size_t size) {
+      pixels.resize(size);
+      return pixels.data();
+    });
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file->size()));
+}
+
+// The first decode of a process: libpng's caller takes memory for the pixels it is about to
+// fill, without clearing it.
+void FirstDecodeLibpng(const Bytes& file) {
+  std::unique_ptr<uint8_t[]> pixels;
+  DecodeLibpng(file, [&pixels](size_t size) {
+    pixels.reset(new uint8_t[size]);
+    return pixels.get();
+  });
 }
 
 void OursEncode(benchmark::State& state, const Bytes* file) {
@@ -123,27 +151,32 @@ void LibpngEncode(benchmark::State& state, const Bytes* file) {
   state.counters["file_bytes"] = written.Bytes();
 }
 
+constexpr const char* kTestCard = "photo_test_card_4000x3000";
+
+// Each file's name and a way to make it.
+std::vector<std::pair<std::string, std::function<Bytes()>>> Files() {
+  std::vector<std::pair<std::string, std::function<Bytes()>>> files;
+  for (const Sample& s : kSamples) files.emplace_back(s.name, [&s] { return MakeSample(s); });
+  files.emplace_back(kTestCard, TestCardPng);
+  return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pngbench-XXXXXX").string();
-  std::filesystem::path dir = mkdtemp(pattern.data());
+  std::vector<velmora_bench::TFirstDecode> first;
+  for (auto& [name, make] : Files())
+    first.push_back({"Decode/ours/" + name, make, DecodeOurs, FirstDecodeLibpng});
+  if (int code = velmora_bench::RunFirstDecodeMode(argc, argv, first); code >= 0) return code;
+
   std::vector<std::pair<std::string, Bytes>> files;
-  for (const Sample& s : kSamples) {
-    Bytes file = MakeSample(s, dir);
-    if (file.empty()) {
-      std::fprintf(stderr, "could not make %s with ImageMagick\n", s.name.c_str());
+  for (auto& [name, make] : Files()) {
+    files.emplace_back(name, make());
+    if (files.back().second.empty()) {
+      std::fprintf(stderr, "could not make %s\n", name.c_str());
       return 1;
     }
-    files.emplace_back(s.name, std::move(file));
   }
-  std::filesystem::remove_all(dir);
-  files.emplace_back("photo_test_card_4000x3000", TestCardPng());
-  if (files.back().second.empty()) {
-    std::fprintf(stderr, "could not write the test card with libpng\n");
-    return 1;
-  }
-
   for (const auto& [name, file] : files) {
     benchmark::RegisterBenchmark(("Decode/ours/" + name).c_str(), OursDecode, &file);
     benchmark::RegisterBenchmark(("Decode/libpng/" + name).c_str(), LibpngDecode, &file);

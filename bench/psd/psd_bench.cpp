@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "bench/first_decode.h"
 #include "bench/magick/test_card.h"
 #include "control/formats/tiff/psd_image.h"
 #include "platform/base/streams.h"
@@ -70,9 +72,46 @@ void BM_PsdDecode_Magick(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(file.length());
 }
 
+void FirstDecodeOurs(const std::vector<uint8_t>& file) {
+  plat::TReadOnlyMemoryStream in(file.data(), static_cast<int64_t>(file.size()));
+  pictavo::TPSDImage psd;
+  psd.LoadFromStream(in);
+  plat::TBitmap bmp;
+  bmp.Assign(psd);
+  // Read-only: a write would copy the pixels the bitmap still shares with the PSD image.
+  benchmark::DoNotOptimize(std::as_const(bmp).ScanLine(0));
+}
+
+void StartMagick() {
+  Magick::InitializeMagick(nullptr);
+  MagickCore::SetMagickResourceLimit(MagickCore::ThreadResource, 1);
+}
+
+void FirstDecodeMagick(const std::vector<uint8_t>& file) {
+  Magick::Image image(Magick::Blob(file.data(), file.size()));
+  benchmark::DoNotOptimize(image.columns());
+}
+
+std::vector<velmora_bench::TFirstDecode> FirstDecodes() {
+  return {{"BM_PsdDecode_Ours/real_time",
+           [] {
+             const Magick::Blob& file = PsdFile();
+             const auto* bytes = static_cast<const uint8_t*>(file.data());
+             return std::vector<uint8_t>(bytes, bytes + file.length());
+           },
+           FirstDecodeOurs, FirstDecodeMagick, StartMagick}};
+}
+
 }  // namespace
 
 BENCHMARK(BM_PsdDecode_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PsdDecode_Magick)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (int code = velmora_bench::RunFirstDecodeMode(argc, argv, FirstDecodes()); code >= 0)
+    return code;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/first_decode.h"
 #include "bench/rgb_tiff.h"
 #include "bench/scratch_file.h"
 #include "bench/test_card_pixels.h"
@@ -218,13 +221,17 @@ TMemoryFile LibtiffPhoto(const std::vector<uint8_t>& rgb, const TCoding& coding)
   return file;
 }
 
-// Every strip decoded by libtiff into rgb, a buffer of red-green-blue rows.
-void ReadLibtiffPixels(TMemoryFile& file, std::vector<uint8_t>& rgb) {
-  TIFF* in = Open(file, "r");
+// Every strip of the open file decoded by libtiff into out, one after the other.
+void ReadStrips(TIFF* in, uint8_t* out) {
   const tmsize_t stripSize = TIFFStripSize(in);
   for (uint32_t s = 0, n = TIFFNumberOfStrips(in); s < n; ++s)
-    TIFFReadEncodedStrip(in, s, rgb.data() + s * stripSize, -1);
+    TIFFReadEncodedStrip(in, s, out + s * stripSize, -1);
   TIFFClose(in);
+}
+
+// Every strip decoded by libtiff into rgb, a buffer of red-green-blue rows.
+void ReadLibtiffPixels(TMemoryFile& file, std::vector<uint8_t>& rgb) {
+  ReadStrips(Open(file, "r"), rgb.data());
 }
 
 std::vector<uint8_t> LibtiffPixels(TMemoryFile& file) {
@@ -317,6 +324,66 @@ BENCHMARK(BM_LzwDecode_Libtiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Group4Encode_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Group4Encode_Libtiff)->Unit(benchmark::kMillisecond);
 
+// ---- the first decode of a whole file in a fresh process
+
+// The whole file opened by each side as a user's program would: ours through the TIFF class,
+// libtiff into memory its caller takes for every strip (not cleared, as it is about to be
+// written).
+void FirstDecodeOurs(const std::vector<uint8_t>& file) {
+  plat::TReadOnlyMemoryStream in(file.data(), static_cast<int64_t>(file.size()));
+  pictavo::TTIFImage tif;
+  tif.LoadFromStream(in);
+  plat::TBitmap bmp;
+  bmp.Assign(tif);
+  benchmark::DoNotOptimize(bmp.ScanLine(0));
+}
+
+void FirstDecodeLibtiff(const std::vector<uint8_t>& bytes) {
+  // libtiff's client interface wants a file it may write; this one is only read.
+  struct TView {
+    const std::vector<uint8_t>* bytes;
+    toff_t position;
+  } view{&bytes, 0};
+  TIFF* in = TIFFClientOpen(
+      "memory", "r", &view,
+      [](thandle_t h, void* buf, tmsize_t size) -> tmsize_t {
+        auto* v = static_cast<TView*>(h);
+        const tmsize_t n =
+            std::min<tmsize_t>(size, static_cast<tmsize_t>(v->bytes->size() - v->position));
+        std::memcpy(buf, v->bytes->data() + v->position, static_cast<size_t>(n));
+        v->position += static_cast<toff_t>(n);
+        return n;
+      },
+      [](thandle_t, void*, tmsize_t) -> tmsize_t { return 0; },
+      [](thandle_t h, toff_t off, int whence) -> toff_t {
+        auto* v = static_cast<TView*>(h);
+        v->position = whence == SEEK_SET   ? off
+                      : whence == SEEK_CUR ? v->position + off
+                                           : v->bytes->size() + off;
+        return v->position;
+      },
+      MemClose, [](thandle_t h) -> toff_t { return static_cast<TView*>(h)->bytes->size(); }, NoMap,
+      NoUnmap);
+  const std::unique_ptr<uint8_t[]> out(
+      new uint8_t[static_cast<size_t>(TIFFStripSize(in)) * TIFFNumberOfStrips(in)]);
+  ReadStrips(in, out.get());
+  benchmark::DoNotOptimize(out.get());
+}
+
+std::vector<velmora_bench::TFirstDecode> FirstDecodes() {
+  std::vector<velmora_bench::TFirstDecode> cases;
+  auto add = [&cases](std::string name, std::function<std::vector<uint8_t>()> input) {
+    cases.push_back({std::move(name), std::move(input), FirstDecodeOurs, FirstDecodeLibtiff});
+  };
+  add("BM_Group4Decode_Ours",
+      [] { return LibtiffStrip(FaxPage(), COMPRESSION_CCITTFAX4).file.bytes; });
+  add("BM_LzwDecode_Ours", [] { return LibtiffStrip(FaxPage(), COMPRESSION_LZW).file.bytes; });
+  for (const TCoding& c : kCodings)
+    add(std::string("BM_PhotoDecode_Ours/") + c.name + "/real_time",
+        [&c] { return LibtiffPhoto(PhotoRgb(), c).bytes; });
+  return cases;
+}
+
 using TPhotoBench = void (*)(benchmark::State&, const TCoding*);
 
 void RegisterPhoto(const char* what, const TCoding& coding, TPhotoBench ours, TPhotoBench theirs) {
@@ -328,6 +395,8 @@ void RegisterPhoto(const char* what, const TCoding& coding, TPhotoBench ours, TP
 }
 
 int main(int argc, char** argv) {
+  if (int code = velmora_bench::RunFirstDecodeMode(argc, argv, FirstDecodes()); code >= 0)
+    return code;
   for (const TCoding& c : kCodings) {
     RegisterPhoto("Decode", c, PhotoDecodeOurs, PhotoDecodeLibtiff);
     // Our writer codes colour pages uncompressed or with PackBits only.

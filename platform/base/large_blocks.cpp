@@ -70,9 +70,10 @@ TKeptBlocks& KeptBlocks() {
 }  // namespace
 
 void* AllocateBlock(size_t bytes) {
-  if (bytes < kLargeBlockBytes) return ::operator new(bytes);
+  if (bytes < kPagedBlockBytes) return ::operator new(bytes);
   const size_t rounded = RoundedToLargePages(bytes);
-  if (void* kept = KeptBlocks().Take(rounded)) return kept;
+  if (bytes >= kLargeBlockBytes)
+    if (void* kept = KeptBlocks().Take(rounded)) return kept;
   void* block = std::aligned_alloc(kLargePage, rounded);
   if (block == nullptr) throw std::bad_alloc();
   // Only advice: where large pages are off or used up the block simply stays in small pages.
@@ -82,9 +83,9 @@ void* AllocateBlock(size_t bytes) {
 
 void FreeBlock(void* block, size_t bytes) {
   const size_t rounded = RoundedToLargePages(bytes);
-  if (bytes < kLargeBlockBytes)
+  if (bytes < kPagedBlockBytes)
     ::operator delete(block);
-  else if (rounded <= kKeptBlockLimit)
+  else if (bytes >= kLargeBlockBytes && rounded <= kKeptBlockLimit)
     KeptBlocks().Keep(block, rounded);
   else
     std::free(block);

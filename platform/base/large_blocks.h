@@ -1,9 +1,10 @@
 #pragma once
 // Storage for large pixel and file buffers. A fresh buffer of tens of megabytes costs one page
 // fault per 4 KiB page the first time it is touched, and on a virtual machine those faults can
-// take longer than the decoding that fills the buffer. Large blocks are therefore aligned to and
-// offered as 2 MiB pages where the system allows (one fault per 2 MiB); small ones come from the
-// ordinary heap.
+// take longer than the decoding that fills the buffer. Blocks from 1 MiB on are therefore aligned
+// to and offered as 2 MiB pages where the system allows (one fault per 2 MiB): a fax page or a
+// small photo's pixels too, the first of which a program opens is otherwise mostly page faults.
+// Smaller ones come from the ordinary heap.
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -11,7 +12,10 @@
 
 namespace plat {
 
-// Blocks of at least this many bytes are taken as large pages where the system allows.
+// Blocks of at least this many bytes are taken as large pages where the system allows; a block
+// holds at most twice the memory it was asked for.
+inline constexpr size_t kPagedBlockBytes = size_t{1} << 20;
+// Blocks of at least this many bytes are kept for reuse when freed (large_blocks.cpp).
 inline constexpr size_t kLargeBlockBytes = size_t{4} << 20;
 
 void* AllocateBlock(size_t bytes);

@@ -1,6 +1,7 @@
 #pragma once
 // Byte streams with a position, as the codecs use them. Read returns what is there; ReadBuffer
 // and WriteBuffer raise on a short transfer, so a reader never silently works on missing bytes.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,6 +66,8 @@ class TMemoryStream : public TStream {
   void SetSize(int64_t size) override;
 
   void Clear();
+  // Room for size bytes in all, taken at once: growing up to it then never moves the bytes.
+  void Reserve(int64_t size) { data_.reserve(static_cast<size_t>(std::max<int64_t>(size, 0))); }
   uint8_t* Memory() { return data_.data(); }
   const uint8_t* Memory() const { return data_.data(); }
   const std::vector<uint8_t>& Bytes() const { return data_; }

@@ -1,5 +1,5 @@
 // Large pixel buffers: small and large blocks hold what is written to them, a vector growing
-// across the threshold keeps its bytes, and large blocks start on a 2 MiB boundary (the
+// across the threshold keeps its bytes, and blocks from 1 MiB on start on a 2 MiB boundary (the
 // alignment large pages need); the last two large blocks freed are taken again; blocks of two sizes
 // freed and taken again by several threads at once each hold their whole size (the sanitizer build
 // checks every byte written).
@@ -15,7 +15,8 @@ namespace plat {
 namespace {
 
 TEST(LargeBlocks, BlocksOnEitherSideOfTheThresholdHoldTheirBytes) {
-  for (size_t bytes : {size_t{1}, size_t{4096}, kLargeBlockBytes - 1, kLargeBlockBytes,
+  for (size_t bytes : {size_t{1}, size_t{4096}, kPagedBlockBytes - 1, kPagedBlockBytes,
+                       kPagedBlockBytes + 17, kLargeBlockBytes - 1, kLargeBlockBytes,
                        kLargeBlockBytes * 3 + 17}) {
     SCOPED_TRACE(bytes);
     TLargeBytes block(bytes, 0);
@@ -23,7 +24,7 @@ TEST(LargeBlocks, BlocksOnEitherSideOfTheThresholdHoldTheirBytes) {
     block.back() = 0xA5;
     for (size_t i = 0; i + 1 < bytes; i += 4093) ASSERT_EQ(block[i], static_cast<uint8_t>(i * 7));
     EXPECT_EQ(block.back(), 0xA5);
-    if (bytes >= kLargeBlockBytes) {
+    if (bytes >= kPagedBlockBytes) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data()) % (uintptr_t{2} << 20), 0u);
     }
   }

@@ -90,6 +90,11 @@ TEST_P(MagickFixtureTest, DecodesToTheSamePixelsAsImageMagickReads) {
   for (int i = 0; i < png.Chunks().Count(); ++i)
     idats += dynamic_cast<TChunkIDAT*>(&png.Chunks().Item(i)) != nullptr;
   EXPECT_EQ(idats, 1);
+  // The one IDAT keeps the data of all of the file's, joined in file order.
+  Bytes joined;
+  for (const auto& c : chunks)
+    if (c.type == "IDAT") joined.insert(joined.end(), c.data.begin(), c.data.end());
+  EXPECT_EQ(png.Chunks().Find<TChunkIDAT>()->ChunkData.Bytes(), joined);
 }
 
 INSTANTIATE_TEST_SUITE_P(ColourTypeDepthInterlace, MagickFixtureTest,
@@ -392,15 +397,30 @@ TEST(WrittenFile, LoadedImageSavesBackWithItsPixels) {
 
 TEST(Chunks, CorruptCrcGivesTheCrcMessage) {
   pngtest::ScratchDir dir;
-  Bytes file = MakeMagickPng(dir, kFixtures[5], false);
-  file[30] ^= 0x01;  // inside IHDR's data: its CRC no longer matches
-  plat::TMemoryStream stream(file);
-  TPNGImage png;
-  try {
-    png.LoadFromStream(stream);
-    FAIL();
-  } catch (const EPNGImageException& e) {
-    EXPECT_STREQ(e.what(), "PNG Error\r\n\r\nCRC Error.");
+  const auto chunks =
+      pngtest::ResplitImageData(pngtest::SplitChunks(MakeMagickPng(dir, kFixtures[5], false)), 16);
+  // Where each chunk's data start in the file: after the signature and every earlier chunk's
+  // length, type, data and CRC.
+  std::vector<size_t> data_at;
+  size_t at = 8, last_idat = 0;
+  for (const auto& c : chunks) {
+    if (c.type == "IDAT") last_idat = data_at.size();
+    data_at.push_back(at + 8);
+    at += 12 + c.data.size();
+  }
+  ASSERT_GT(last_idat, 2u);
+  // A byte of IHDR's data, and of the data of an IDAT joined onto the first one.
+  for (size_t corrupt : {data_at[0] + 1, data_at[last_idat] + 1}) {
+    Bytes file = pngtest::JoinChunks(chunks);
+    file[corrupt] ^= 0x01;
+    plat::TMemoryStream stream(file);
+    TPNGImage png;
+    try {
+      png.LoadFromStream(stream);
+      ADD_FAILURE() << "byte " << corrupt;
+    } catch (const EPNGImageException& e) {
+      EXPECT_STREQ(e.what(), "PNG Error\r\n\r\nCRC Error.") << "byte " << corrupt;
+    }
   }
 }
 

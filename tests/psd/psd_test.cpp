@@ -230,6 +230,31 @@ TEST(PsdReader, ResolutionIsTheFirstResolutionBlockOfAnyName) {
   }
 }
 
+TEST(PsdReader, ARowFoundCorruptAfterOthersWereDecodedLeavesNoPixels) {
+  // Three planes of two 4-pixel rows; the last row stored decodes to 3 bytes.
+  PsdParts p = Parts(3, 3, 8, 4, 2, 1);
+  const std::string good(
+      "\x03"
+      "abcd",
+      5),
+      short_row(
+          "\x02"
+          "abc",
+          4);
+  for (int i = 0; i < 6; ++i) p.data += std::string("\x00", 1) + (i < 5 ? "\x05" : "\x04");
+  for (int i = 0; i < 5; ++i) p.data += good;
+  p.data += short_row;
+  TPSDImage psd;
+  EXPECT_THROW(Load(psd, Build(p)), plat::EInvalidGraphic);
+  EXPECT_TRUE(psd.Image.GetEmpty());
+  // The same file with the last row whole loads.
+  p.data.replace(p.data.size() - short_row.size(), short_row.size(), good);
+  p.data[11] = '\x05';
+  Load(psd, Build(p));
+  EXPECT_EQ(psd.Image.Width(), 4);
+  EXPECT_EQ(psd.Image.ScanLine(1)[9], 'd');  // the last pixel's blue
+}
+
 TEST(PsdReader, RefusesWithTheMessageOfEachFault) {
   auto with = [](auto change) {
     PsdParts p = Parts(1, 1, 8, 4, 1);

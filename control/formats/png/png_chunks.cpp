@@ -351,6 +351,18 @@ void TChunkList::Clear() {
   while (!chunks_.empty()) chunks_.pop_back();
 }
 
+// Reads length bytes of chunk data from stream onto the end of data, then the CRC that closes
+// the chunk, and checks it over type and those bytes.
+void TChunkList::ReadChunkData(plat::TStream& stream, const std::string& type, uint32_t length,
+                               plat::TMemoryStream& data) {
+  const int64_t at = data.Size();
+  data.SetSize(at + length);
+  stream.ReadBuffer(data.Memory() + at, length);
+  uint8_t crc[4];
+  stream.ReadBuffer(crc, 4);
+  if (BE32(crc) != ChunkCRC(type, data.Memory() + at, length)) RaisePNGError("CRC Error.");
+}
+
 TChunk& TChunkList::ReadChunk(plat::TStream& stream) {
   uint8_t head[8];
   if (stream.Remaining() < 8) RaisePNGError(kPngTruncated);
@@ -363,21 +375,19 @@ TChunk& TChunkList::ReadChunk(plat::TStream& stream) {
 
   const TChunkClasses::Entry* entry = RegisteredChunkClasses().FindType(type);
   if (!entry && (head[4] & 0x20) == 0) RaisePNGError("Unknown critical chunk.");
+  const bool image_data = entry && entry->cls == typeid(TChunkIDAT);
+  // Every further IDAT's data are read straight onto the end of the first one's, whose room was
+  // taken for all the bytes the stream still holds: the joined data are neither copied per chunk
+  // nor moved as they grow.
+  if (TChunkIDAT* first = Find<TChunkIDAT>(); first && image_data) {
+    ReadChunkData(stream, type, length, first->ChunkData);
+    return *first;
+  }
   std::unique_ptr<TChunk> chunk = entry ? entry->create(*this) : std::make_unique<TChunk>(*this);
   chunk->ChunkType = type;
   chunk->ChunkData.Clear();
-  chunk->ChunkData.SetSize(length);
-  stream.ReadBuffer(chunk->ChunkData.Memory(), length);
-
-  uint8_t crc[4];
-  stream.ReadBuffer(crc, 4);
-  if (BE32(crc) != ChunkCRC(type, chunk->ChunkData.Memory(), length)) RaisePNGError("CRC Error.");
-
-  if (auto* first = Find<TChunkIDAT>(); first && dynamic_cast<TChunkIDAT*>(chunk.get())) {
-    first->ChunkData.Seek(0, plat::SeekOrigin::End);
-    first->ChunkData.WriteBuffer(chunk->ChunkData.Memory(), length);
-    return *first;
-  }
+  if (image_data) chunk->ChunkData.Reserve(stream.Remaining());
+  ReadChunkData(stream, type, length, chunk->ChunkData);
   return Add(std::move(chunk));
 }
 

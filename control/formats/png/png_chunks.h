@@ -212,6 +212,9 @@ class TChunkList {
   TPNGImage& Image() const { return *image_; }
 
  private:
+  static void ReadChunkData(plat::TStream& stream, const std::string& type, uint32_t length,
+                            plat::TMemoryStream& data);
+
   TPNGImage* image_;
   std::vector<std::unique_ptr<TChunk>> chunks_;
 };

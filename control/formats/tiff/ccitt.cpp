@@ -408,12 +408,13 @@ class TDecodedChanges {
 // Decodes strip rows into packed bytes; shared by the three decoders.
 class TFaxDecoder {
  public:
-  TFaxDecoder(std::vector<uint8_t>& out, std::span<const uint8_t> strip, const TFaxPage& page)
+  TFaxDecoder(TFaxRows& out, std::span<const uint8_t> strip, const TFaxPage& page)
       : out_(out),
         in_(strip, page.fillOrderReversed),
         width_(page.width),
         whiteIsOne_(page.photometric == 0),
-        rowBytes_((static_cast<size_t>(page.width) + 7) / 8) {
+        rowBytes_((static_cast<size_t>(page.width) + 7) / 8),
+        row_(rowBytes_ + TRunWriter::kSlack) {
     ref_.Clear();
     ref_.Close(width_);
   }
@@ -489,26 +490,27 @@ class TFaxDecoder {
   }
 
  private:
-  // Appends the row: a cleared row with the runs whose pixels are 1 set, white ones (from the
-  // leading guard) when white is 1, else black ones.
+  // Puts the row: a cleared row with the runs whose pixels are 1 set, white ones (from the
+  // leading guard) when white is 1, else black ones. It is built in a row of its own, which has
+  // room for the run writer's whole words behind its last byte.
   void FinishRow() {
     cur_.Close(width_);
-    const size_t at = out_.size();
-    out_.resize(at + rowBytes_ + TRunWriter::kSlack, 0);
-    TRunWriter row(out_.data() + at);
+    std::fill(row_.begin(), row_.end(), 0);
+    TRunWriter row(row_.data());
     const uint32_t* changes = cur_.First();
     for (ptrdiff_t k = whiteIsOne_ ? -1 : 0; k < cur_.Count(); k += 2)
       row.Set(changes[k], changes[k + 1]);
     row.Finish();
-    out_.resize(at + rowBytes_);
+    out_.Put(row_.data(), rowBytes_);
     std::swap(ref_, cur_);
   }
 
-  std::vector<uint8_t>& out_;
+  TFaxRows& out_;
   TBitReader in_;
   uint32_t width_;
   bool whiteIsOne_;
   size_t rowBytes_;
+  std::vector<uint8_t> row_;
   TDecodedChanges ref_, cur_;
 };
 
@@ -611,7 +613,17 @@ void EncodeRow(TBitWriter& out, const TChanges& ref, const TChanges& cur, uint32
 
 }  // namespace
 
-void DecodeModifiedHuffman(std::vector<uint8_t>& out, std::span<const uint8_t> strip, uint32_t rows,
+void TFaxRows::Put(const uint8_t* row, size_t bytes) {
+  if (vector_ != nullptr) {
+    vector_->insert(vector_->end(), row, row + bytes);
+  } else {
+    std::memcpy(next_, row, bytes);
+    next_ += stride_;
+  }
+  ++count_;
+}
+
+void DecodeModifiedHuffman(TFaxRows& out, std::span<const uint8_t> strip, uint32_t rows,
                            const TFaxPage& page) {
   TFaxDecoder decoder(out, strip, page);
   for (uint32_t r = 0; r < rows; ++r) {
@@ -620,7 +632,7 @@ void DecodeModifiedHuffman(std::vector<uint8_t>& out, std::span<const uint8_t> s
   }
 }
 
-void DecodeGroup3(std::vector<uint8_t>& out, std::span<const uint8_t> strip, uint32_t rows,
+void DecodeGroup3(TFaxRows& out, std::span<const uint8_t> strip, uint32_t rows,
                   const TFaxPage& page, bool twoDimensional) {
   TFaxDecoder decoder(out, strip, page);
   for (uint32_t r = 0; r < rows; ++r) {
@@ -635,12 +647,30 @@ void DecodeGroup3(std::vector<uint8_t>& out, std::span<const uint8_t> strip, uin
   }
 }
 
-void DecodeGroup4(std::vector<uint8_t>& out, std::span<const uint8_t> strip, uint32_t rows,
+void DecodeGroup4(TFaxRows& out, std::span<const uint8_t> strip, uint32_t rows,
                   const TFaxPage& page) {
   TFaxDecoder decoder(out, strip, page);
   for (uint32_t r = 0; r < rows; ++r) {
     if (decoder.Decode2DRow() == TFaxDecoder::TRowResult::EndOfData) return;
   }
+}
+
+void DecodeModifiedHuffman(std::vector<uint8_t>& out, std::span<const uint8_t> strip, uint32_t rows,
+                           const TFaxPage& page) {
+  TFaxRows appended(out);
+  DecodeModifiedHuffman(appended, strip, rows, page);
+}
+
+void DecodeGroup3(std::vector<uint8_t>& out, std::span<const uint8_t> strip, uint32_t rows,
+                  const TFaxPage& page, bool twoDimensional) {
+  TFaxRows appended(out);
+  DecodeGroup3(appended, strip, rows, page, twoDimensional);
+}
+
+void DecodeGroup4(std::vector<uint8_t>& out, std::span<const uint8_t> strip, uint32_t rows,
+                  const TFaxPage& page) {
+  TFaxRows appended(out);
+  DecodeGroup4(appended, strip, rows, page);
 }
 
 void EncodeGroup4(const plat::TBitmap& bitmap, plat::TStream& output) {

@@ -28,13 +28,39 @@ struct TFaxPage {
   bool fillOrderReversed = false;  // FillOrder 2: first bit in the least significant position
 };
 
-// Each decoder appends the strip's rows to `out`, (width + 7) / 8 bytes a row, and never reads
-// beyond `strip`. Corrupt data raises EInvalidGraphic "TIFF file image data corrupted".
+// Where a decoder puts the rows it finishes: appended to a vector, or each into its own row of
+// memory the caller holds (a bitmap's), `stride` bytes after the one before, so that a page is
+// decoded straight into its pixels and not through memory of its own first.
+class TFaxRows {
+ public:
+  explicit TFaxRows(std::vector<uint8_t>& out) : vector_(&out) {}
+  TFaxRows(uint8_t* first, size_t stride) : next_(first), stride_(stride) {}
+
+  void Put(const uint8_t* row, size_t bytes);
+  // The rows put so far.
+  uint32_t Count() const { return count_; }
+
+ private:
+  std::vector<uint8_t>* vector_ = nullptr;
+  uint8_t* next_ = nullptr;
+  size_t stride_ = 0;
+  uint32_t count_ = 0;
+};
+
+// Each decoder puts the strip's rows into `out`, (width + 7) / 8 bytes a row, at most `rows` of
+// them, and never reads beyond `strip`. Corrupt data raises EInvalidGraphic "TIFF file image
+// data corrupted". The forms with a vector append to it.
+void DecodeModifiedHuffman(TFaxRows& out, std::span<const uint8_t> strip, uint32_t rows,
+                           const TFaxPage& page);
 void DecodeModifiedHuffman(std::vector<uint8_t>& out, std::span<const uint8_t> strip, uint32_t rows,
                            const TFaxPage& page);
 // twoDimensional: T4Options bit 0, every row is an EOL followed by a 1-D/2-D tag bit.
+void DecodeGroup3(TFaxRows& out, std::span<const uint8_t> strip, uint32_t rows,
+                  const TFaxPage& page, bool twoDimensional);
 void DecodeGroup3(std::vector<uint8_t>& out, std::span<const uint8_t> strip, uint32_t rows,
                   const TFaxPage& page, bool twoDimensional);
+void DecodeGroup4(TFaxRows& out, std::span<const uint8_t> strip, uint32_t rows,
+                  const TFaxPage& page);
 void DecodeGroup4(std::vector<uint8_t>& out, std::span<const uint8_t> strip, uint32_t rows,
                   const TFaxPage& page);
 

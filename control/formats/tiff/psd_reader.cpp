@@ -118,7 +118,7 @@ plat::TColorTable GreyPalette() {
 }  // namespace
 
 struct TPSDImage::TReadState {
-  std::vector<uint8_t> bytes;
+  plat::TLargeBytes bytes;
   plat::TByteCursor cursor{{}, ShortRead};
   std::span<const uint8_t> resources;
   uint64_t data_at = 0;  // first byte after the compression word
@@ -131,7 +131,7 @@ struct TPSDImage::TReadState {
 void TPSDImage::LoadFromStream(plat::TStream& stream) {
   stream.SetPosition(0);
   TReadState r;
-  r.bytes = stream.ReadRest();
+  r.bytes = plat::ReadRestInLargeBlocks(stream);
   r.cursor = plat::TByteCursor(r.bytes, ShortRead);
   Image = TBMPImage();
   FileInfo.Clear();
@@ -212,9 +212,6 @@ void TPSDImage::ReadResources(TReadState& r) {
 
 namespace {
 
-// The planes a reader uses, each Height rows of decoded_row bytes.
-using TPlanes = std::vector<std::vector<uint8_t>>;
-
 struct TRowRef {
   uint64_t at;
   uint64_t size;
@@ -275,7 +272,7 @@ void CheckMode(uint16_t mode, uint16_t channels, uint16_t depth, uint16_t compre
 }
 
 // Checks that the file holds the rows of the planes it needs before anything is allocated.
-std::vector<TRowRef> LocateRows(const std::vector<uint8_t>& bytes, uint64_t data_at,
+std::vector<TRowRef> LocateRows(std::span<const uint8_t> bytes, uint64_t data_at,
                                 uint16_t compression, uint64_t rows, uint64_t channels, int planes,
                                 uint64_t stored_row, uint64_t decoded_row) {
   const uint64_t size = bytes.size();
@@ -289,7 +286,7 @@ std::vector<TRowRef> LocateRows(const std::vector<uint8_t>& bytes, uint64_t data
   }
   const uint64_t table = channels * rows * 2;
   if (data_at + table > size) Fail(kCorrupt);
-  plat::TByteCursor counts(std::span<const uint8_t>(bytes).subspan(data_at, table), ShortRead);
+  plat::TByteCursor counts(bytes.subspan(data_at, table), ShortRead);
   uint64_t at = data_at + table;
   refs.reserve(planes * rows);
   for (uint64_t i = 0; i < planes * rows; ++i) {
@@ -301,40 +298,49 @@ std::vector<TRowRef> LocateRows(const std::vector<uint8_t>& bytes, uint64_t data
   return refs;
 }
 
-std::vector<uint8_t> UnpackRow(std::span<const uint8_t> packed, uint64_t decoded_row) {
-  plat::TReadOnlyMemoryStream source(packed.data(), static_cast<int64_t>(packed.size()));
-  plat::TMemoryStream unpacked;
-  try {
-    UnPackBits(unpacked, source, static_cast<int64_t>(packed.size()));
-  } catch (const plat::Exception&) {
-    Fail(kCorrupt);
-  }
-  if (static_cast<uint64_t>(unpacked.Size()) != decoded_row) Fail(kCorrupt);
-  return unpacked.TakeBytes();
-}
+// The decoded rows of the planes a reader uses, one row of each plane at a time, so that the
+// pixels are built row by row and no plane is held whole: a raw 8-bit row is read where the file
+// holds it, any other is decoded into a row of its plane's own, reused from row to row.
+class TPlaneRows {
+ public:
+  TPlaneRows(std::span<const uint8_t> bytes, const std::vector<TRowRef>& refs, int planes,
+             uint64_t rows, uint64_t decoded_row, uint16_t compression, uint16_t depth)
+      : bytes_(bytes),
+        refs_(refs),
+        rows_(rows),
+        decoded_row_(decoded_row),
+        compression_(compression),
+        depth_(depth),
+        decoded_(static_cast<size_t>(planes)) {}
 
-TPlanes DecodePlanes(const std::vector<uint8_t>& bytes, const std::vector<TRowRef>& refs,
-                     int planes, uint64_t rows, uint64_t decoded_row, uint16_t compression,
-                     uint16_t depth) {
-  TPlanes out(static_cast<size_t>(planes));
-  for (int p = 0; p < planes; ++p) {
-    std::vector<uint8_t>& plane = out[static_cast<size_t>(p)];
-    plane.reserve(rows * decoded_row);
-    for (uint64_t y = 0; y < rows; ++y) {
-      const TRowRef& ref = refs[p * rows + y];
-      std::span<const uint8_t> stored(bytes.data() + ref.at, ref.size);
-      if (compression == 1) {
-        std::vector<uint8_t> row = UnpackRow(stored, decoded_row);
-        plane.insert(plane.end(), row.begin(), row.end());
-      } else if (depth == 16) {  // the most significant byte of each sample
-        for (uint64_t x = 0; x < decoded_row; ++x) plane.push_back(stored[2 * x]);
-      } else {
-        plane.insert(plane.end(), stored.begin(), stored.end());
-      }
+  // Row y of plane p, decoded_row bytes; valid until the plane's next row is asked for.
+  const uint8_t* Row(int p, uint64_t y) {
+    const TRowRef& ref = refs_[p * rows_ + y];
+    const uint8_t* stored = bytes_.data() + ref.at;
+    plat::TMemoryStream& out = decoded_[static_cast<size_t>(p)];
+    if (compression_ == 1) {
+      plat::TReadOnlyMemoryStream source(stored, static_cast<int64_t>(ref.size));
+      out.Clear();
+      UnPackBits(out, source, static_cast<int64_t>(ref.size));
+      if (static_cast<uint64_t>(out.Size()) != decoded_row_) Fail(kCorrupt);
+      return out.Memory();
     }
+    if (depth_ != 16) return stored;
+    // The most significant byte of each sample.
+    out.SetSize(static_cast<int64_t>(decoded_row_));
+    for (uint64_t x = 0; x < decoded_row_; ++x) out.Memory()[x] = stored[2 * x];
+    return out.Memory();
   }
-  return out;
-}
+
+ private:
+  std::span<const uint8_t> bytes_;
+  const std::vector<TRowRef>& refs_;
+  uint64_t rows_;
+  uint64_t decoded_row_;
+  uint16_t compression_;
+  uint16_t depth_;
+  std::vector<plat::TMemoryStream> decoded_;
+};
 
 }  // namespace
 
@@ -346,21 +352,22 @@ void TPSDImage::ReadPixels(TReadState& r) {
   const std::vector<TRowRef> refs = LocateRows(r.bytes, r.data_at, Compression, Height, Channels,
                                                planes, r.stored_row, r.decoded_row);
   plat::RequirePixelBudget(plat::BytesPerRow(Width, PixelBitsOf(ColorMode)) * Height);
+  TPlaneRows planeRows(r.bytes, refs, planes, Height, r.decoded_row, Compression, Depth);
+  const size_t row = static_cast<size_t>(r.decoded_row);
+  // Every row below is written whole, so the pixels are not cleared first; a failure drops them.
   try {
-    const TPlanes data =
-        DecodePlanes(r.bytes, refs, planes, Height, r.decoded_row, Compression, Depth);
-    const size_t row = static_cast<size_t>(r.decoded_row);
     switch (ColorMode) {
       case kModeBitmap: {
         Image.SetPixelFormat(plat::TPixelFormat::pf1bit);
-        Image.SetSize(Width, Height);
+        Image.SetSizeForDecoding(Width, Height);
         Image.SetColorTable({{0, 0, 0, 0}, {255, 255, 255, 0}});
         // The format's 1 is black; raw rows also clear the bits after the last pixel.
         const int spare = (8 - Width % 8) % 8;
         const auto last_mask = static_cast<uint8_t>(0xFF << spare);
         for (int y = 0; y < Height; ++y) {
+          const uint8_t* bits = planeRows.Row(0, y);
           uint8_t* line = Image.ScanLine(y);
-          for (size_t i = 0; i < row; ++i) line[i] = static_cast<uint8_t>(~data[0][y * row + i]);
+          for (size_t i = 0; i < row; ++i) line[i] = static_cast<uint8_t>(~bits[i]);
           if (Compression == 0) line[row - 1] &= last_mask;
         }
         break;
@@ -369,21 +376,23 @@ void TPSDImage::ReadPixels(TReadState& r) {
       case kModeDuotone:
       case kModeIndexed:
         Image.SetPixelFormat(plat::TPixelFormat::pf8bit);
-        Image.SetSize(Width, Height);
+        Image.SetSizeForDecoding(Width, Height);
         Image.SetColorTable(ColorMode == kModeIndexed ? Palette : GreyPalette());
-        for (int y = 0; y < Height; ++y)
-          std::copy_n(data[0].begin() + y * row, row, Image.ScanLine(y));
+        for (int y = 0; y < Height; ++y) std::copy_n(planeRows.Row(0, y), row, Image.ScanLine(y));
         break;
       default: {  // RGB and CMYK
         Image.SetPixelFormat(plat::TPixelFormat::pf24bit);
-        Image.SetSize(Width, Height);
+        Image.SetSizeForDecoding(Width, Height);
         for (int y = 0; y < Height; ++y) {
+          const uint8_t* reds = planeRows.Row(0, y);
+          const uint8_t* greens = planeRows.Row(1, y);
+          const uint8_t* blues = planeRows.Row(2, y);
+          const uint8_t* blacks = ColorMode == kModeCMYK ? planeRows.Row(3, y) : nullptr;
           uint8_t* line = Image.ScanLine(y);
           for (size_t x = 0; x < row; ++x) {
-            const size_t at = y * row + x;
-            uint8_t red = data[0][at], green = data[1][at], blue = data[2][at];
-            if (ColorMode == kModeCMYK)  // the format stores 255 for no ink
-              plat::CMYKToRGB(255 - red, 255 - green, 255 - blue, 255 - data[3][at], red, green,
+            uint8_t red = reds[x], green = greens[x], blue = blues[x];
+            if (blacks != nullptr)  // the format stores 255 for no ink
+              plat::CMYKToRGB(255 - red, 255 - green, 255 - blue, 255 - blacks[x], red, green,
                               blue);
             line[3 * x] = blue;
             line[3 * x + 1] = green;
@@ -393,8 +402,10 @@ void TPSDImage::ReadPixels(TReadState& r) {
       }
     }
   } catch (const plat::EInvalidGraphic&) {
+    Image = TBMPImage();
     throw;
   } catch (const plat::Exception&) {
+    Image = TBMPImage();
     Fail(kCorrupt);
   }
 }

@@ -156,12 +156,17 @@ std::span<const uint8_t> TTIFImage::StripRows(size_t strip, uint32_t rows, size_
   }
 }
 
-std::vector<uint8_t> TTIFImage::FaxRows(size_t strip, uint32_t rows) const {
-  const size_t needed = size_t{rows} * ((size_t{imageWidth_} + 7) / 8);
+void TTIFImage::DecodeFaxStrip(size_t strip, uint32_t rows, plat::TBitmap& bmp,
+                               uint64_t top) const {
+  if (rows == 0) return;  // a strip past the page's last row
   const TStripData stored = StripBytes(strip, 0);
   const std::span<const uint8_t> bytes = stored.Bytes();
   TFaxPage page{imageWidth_, photometric_, fillOrder_ == 2};
-  std::vector<uint8_t> out;
+  // The strip's last row must lie on the page as its first does (ScanLine raises otherwise):
+  // the decoder writes every row in between.
+  const uint64_t last = top + rows - 1;
+  bmp.ScanLine(last > uint64_t{INT32_MAX} ? -1 : static_cast<int>(last));
+  TFaxRows out(bmp.ScanLine(static_cast<int>(top)), static_cast<size_t>(bmp.RowBytes()));
   if (Compression == 2) {
     DecodeModifiedHuffman(out, bytes, rows, page);
   } else if (Compression == 3) {
@@ -170,15 +175,18 @@ std::vector<uint8_t> TTIFImage::FaxRows(size_t strip, uint32_t rows) const {
       DecodeGroup3(out, bytes, rows, page, (t4Options_ & 1) != 0);
     } catch (const plat::Exception&) {
     }
-    if (out.size() < needed) out.resize(needed, photometric_ == 0 ? 0xFF : 0x00);
+    const size_t rowBytes = (size_t{imageWidth_} + 7) / 8;
+    for (uint32_t r = out.Count(); r < rows; ++r)
+      std::memset(bmp.ScanLine(static_cast<int>(top + r)), photometric_ == 0 ? 0xFF : 0x00,
+                  rowBytes);
+    return;
   } else {
     try {
       DecodeGroup4(out, bytes, rows, page);
     } catch (const EOverrunStream&) {
     }
   }
-  if (out.size() != needed) Fail(kCorrupt);
-  return out;
+  if (out.Count() != rows) Fail(kCorrupt);
 }
 
 namespace {
@@ -268,7 +276,7 @@ void TTIFImage::DecodeBilevel(plat::TBitmap& bmp) const {
     const uint32_t rows = RowsOfStrip(i);
     const uint64_t top = uint64_t{rowsPerStrip_} * i;
     if (IsFaxCompression(Compression))
-      StoreRows(bmp, FaxRows(i, rows), rowBytes, top, false);
+      DecodeFaxStrip(i, rows, bmp, top);
     else
       StoreRows(bmp, StripRows(i, rows, rowBytes, 0, true, scratch[0]), rowBytes, top,
                 photometric_ != 1);

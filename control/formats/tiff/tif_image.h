@@ -102,7 +102,8 @@ class TTIFImage : public plat::TGraphic {
   // into `out` (whose room is reused from strip to strip).
   std::span<const uint8_t> StripRows(size_t strip, uint32_t rows, size_t rowBytes, size_t stride,
                                      bool checksum, plat::TLargeBytes& out) const;
-  std::vector<uint8_t> FaxRows(size_t strip, uint32_t rows) const;
+  // The fax-coded strip's rows decoded straight into the bitmap from row `top` on.
+  void DecodeFaxStrip(size_t strip, uint32_t rows, plat::TBitmap& bmp, uint64_t top) const;
   uint32_t RowsOfStrip(size_t strip) const;
   // The strips' bytes the file holds, added up.
   uint64_t StoredBytes() const;
