@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <QApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -24,6 +20,7 @@
 #include "modal_helper.h"
 #include "platform/com/errorinfo.h"
 #include "recording_ui.h"
+#include "support/loopback_port.h"
 
 namespace {
 
@@ -151,19 +148,6 @@ class ReportServer {
   QProcess process_;
   int port_ = 0;
 };
-
-// A loopback port that was free a moment ago and has nobody listening on it now.
-int ClosedLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 class ReportSending : public ErrorReportTest {
  protected:

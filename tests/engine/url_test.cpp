@@ -1,11 +1,8 @@
 // Loading an image from a URL, against a file server on the loopback started by the test.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +14,7 @@
 #include "control/engine/raster/ticbitmap.h"
 #include "platform/base/exceptions.h"
 #include "platform/net/http.h"
+#include "support/loopback_port.h"
 #include "support/test_files.h"
 
 extern char** environ;
@@ -53,6 +51,32 @@ void StopServer(pid_t pid) {
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
 }
+
+// tests/net/loopback_server.py in a scratch folder of its own, where it serves files and
+// records what is posted; stopped and cleared when it goes.
+struct ScratchServer {
+  explicit ScratchServer(const std::string& name)
+      : dir(fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    fs::create_directories(dir);
+    const std::string port = StartServer(
+        {"python3", "-u", std::string(VELMORA_SOURCE_DIR) + "/tests/net/loopback_server.py",
+         dir.string()},
+        pid);
+    if (!port.empty()) base = "http://127.0.0.1:" + std::to_string(std::stoi(port));
+  }
+  ~ScratchServer() {
+    Stop();
+    fs::remove_all(dir);
+  }
+  void Stop() {
+    StopServer(pid);
+    pid = 0;
+  }
+
+  fs::path dir;
+  pid_t pid = 0;
+  std::string base;  // empty when the server did not start
+};
 
 TicBitmap SmallImage() {
   TicBitmap image;
@@ -126,32 +150,13 @@ TEST_F(FileServer, EachFailureHasItsMessage) {
 namespace pictavo {
 namespace {
 
-// A port of the loopback where nothing listens.
-int ClosedPort() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                     ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  ::close(probe);
-  return bound ? ntohs(address.sin_port) : 0;
-}
-
 // Every way a download can fail names the address and why, after the fixed text; the image
 // shown before stays.
 TEST(LoadFromURL, EachDownloadFailureSaysWhy) {
-  const fs::path dir = fs::temp_directory_path() / ("url-failures-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  pid_t server = 0;
-  const std::string port =
-      StartServer({"python3", "-u",
-                   std::string(VELMORA_SOURCE_DIR) + "/tests/net/loopback_server.py", dir.string()},
-                  server);
-  ASSERT_FALSE(port.empty());
-  const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(port));
-  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  ScratchServer server("url-failures");
+  ASSERT_FALSE(server.base.empty());
+  const std::string& base = server.base;
+  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort());
   const plat::net::Timeouts saved = plat::net::DefaultTimeouts();
   // A second without a byte is a stall; 1 MB is the most an answer may bring.
   plat::net::SetDefaultTimeouts({5, 1, 1, 1 << 20});
@@ -183,30 +188,21 @@ TEST(LoadFromURL, EachDownloadFailureSaysWhy) {
     EXPECT_EQ(image.ScanLine(0)[2], 0xAB) << c.url;
   }
   plat::net::SetDefaultTimeouts(saved);
-  StopServer(server);
-  fs::remove_all(dir);
 }
 
 TEST(PostToURL, SendsTheEncodedImageAsAFormPart) {
-  const fs::path dir = fs::temp_directory_path() / ("post-test-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  pid_t server = 0;
-  const std::string port =
-      StartServer({"python3", "-u",
-                   std::string(VELMORA_SOURCE_DIR) + "/tests/net/loopback_server.py", dir.string()},
-                  server);
-  ASSERT_FALSE(port.empty());
+  ScratchServer server("post-test");
+  ASSERT_FALSE(server.base.empty());
   TicBitmap image = SmallImage();
   plat::TStringList fields;
   fields.Add("caption=harbour");
   int32_t status = 0;
-  const bool sent =
-      image.PostToURL("http://127.0.0.1:" + std::to_string(std::stoi(port)) + "/upload",
-                      "small.bmp", status, 75, false, fields, 0, "picture");
-  StopServer(server);
+  const bool sent = image.PostToURL(server.base + "/upload", "small.bmp", status, 75, false, fields,
+                                    0, "picture");
+  server.Stop();
   EXPECT_TRUE(sent);
   EXPECT_EQ(status, 200);
-  const std::string upload = velmora::test::ReadAll(dir / "upload.txt");
+  const std::string upload = velmora::test::ReadAll(server.dir / "upload.txt");
   std::string hex;
   for (uint8_t b : image.SaveToBytes(gfBMP, false, 75)) {
     static const char kDigits[] = "0123456789abcdef";
@@ -216,7 +212,6 @@ TEST(PostToURL, SendsTheEncodedImageAsAFormPart) {
   EXPECT_NE(upload.find("|small.bmp|"), std::string::npos) << upload;
   EXPECT_NE(upload.find(hex), std::string::npos) << upload;
   EXPECT_NE(upload.find("part caption|"), std::string::npos) << upload;
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // Form uploads of the control against the loopback server, whose multipart parser (Python's
 // email package) tells what arrived; the uploaded files are judged by outside tools.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "activex/member_client.h"
 #include "control/engine/raster/ticbitmap.h"
 #include "net/loopback_server.h"
+#include "support/loopback_port.h"
 #include "support/test_files.h"
 #include "transfer/transfer_support.h"
 
@@ -61,19 +60,6 @@ int PdfPages(const std::string& path) {
   for (std::string line; std::getline(info, line);)
     if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
   return -1;
-}
-
-// A port nothing listens on: bound once by us and released.
-int ClosedPort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(s);
-  return ntohs(address.sin_port);
 }
 
 class Upload : public testing::Test {
@@ -198,7 +184,8 @@ TEST_F(Upload, NothingToSendOrNoServerIsFalse) {
   ASSERT_EQ(parts.size(), 2u) << "the field kept from the call without an image goes now";
   EXPECT_EQ(parts[0].name, "kept");
 
-  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/upload";
+  const std::string refused =
+      "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/upload";
   EXPECT_FALSE(Post(std::u16string(refused.begin(), refused.end()), pictavo::gfJPG));
   EXPECT_EQ(ReturnCode(), 200) << "no answer was read, so the last status stays";
 }
