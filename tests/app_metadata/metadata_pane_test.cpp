@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -133,6 +134,20 @@ class MetadataPaneTest : public testing::Test {
   }
   void Exif(int index) { window_->cmdEXIFBar[static_cast<size_t>(index)]->click(); }
   void Iptc(int index) { window_->cmdIPTCBar[static_cast<size_t>(index)]->click(); }
+  // Writes `bytes` to `name` in the scratch folder and opens it through the file dialog that
+  // `command` shows, with no message and no error text left from before; the file's path.
+  QString OpenThrough(const std::function<void()>& command, const QString& name,
+                      const QByteArray& bytes) {
+    QFile file(dir_.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    ui_.messages.clear();
+    shell::gstrErrorText.clear();
+    ChooseInNextFileDialog(file.fileName());
+    command();
+    return file.fileName();
+  }
 
   QTemporaryDir dir_;
   QTimer errorCloser_;
@@ -474,6 +489,13 @@ TEST_F(MetadataPaneTest, FileInfoImportAsksOnlyOverIptcAndReportsABadFile) {
   (void)path;
 }
 
+// 4 KB of the same pseudo-random bytes for a seed.
+QByteArray RandomBytes(uint32_t seed) {
+  QByteArray random(4096, '\0');
+  for (char& byte : random) byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  return random;
+}
+
 // The messages shown after the pane's own question, if it asked one.
 std::vector<QString> Told(const RecordingUi& ui) {
   std::vector<QString> told;
@@ -496,10 +518,7 @@ TEST_F(MetadataPaneTest, AFileInfoFileThatDoesNotParseWholeIsRefusedAndNamed) {
   Show(path);  // the caption of the file again
   Tab(1);
   std::vector<std::pair<QString, QByteArray>> cases;
-  QByteArray random(4096, '\0');
-  uint32_t seed = 75;
-  for (char& byte : random) byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
-  cases.emplace_back(QStringLiteral("random.ffo"), random);
+  cases.emplace_back(QStringLiteral("random.ffo"), RandomBytes(75));
   for (qsizetype cut = 64; cut < 900; cut += 64)
     cases.emplace_back(QStringLiteral("cut%1.ffo").arg(cut), whole.left(cut));
   cases.emplace_back(QStringLiteral("short.ffo"), whole.left(5));
@@ -507,17 +526,10 @@ TEST_F(MetadataPaneTest, AFileInfoFileThatDoesNotParseWholeIsRefusedAndNamed) {
   ui_.threeWayAnswer = shell::Answer::Yes;
   CloseErrorReports();
   for (const auto& [name, bytes] : cases) {
-    QFile file(dir_.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    ui_.messages.clear();
-    shell::gstrErrorText.clear();
-    ChooseInNextFileDialog(file.fileName());
-    Iptc(1);
+    const QString file = OpenThrough([&] { Iptc(1); }, name, bytes);
     const std::vector<QString> told = Told(ui_);
     ASSERT_EQ(told.size(), 1u) << name.toStdString();
-    EXPECT_TRUE(told[0].contains(file.fileName())) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(file)) << told[0].toStdString();
     EXPECT_TRUE(told[0].contains(u"Invalid File Info.")) << told[0].toStdString();
     EXPECT_TRUE(shell::gstrErrorText.isEmpty())
         << name.toStdString() << shell::gstrErrorText.toStdString();
@@ -569,12 +581,9 @@ TEST_F(MetadataPaneTest, AnExifSetWithABadDateOnRowTwoWritesNothingAndNamesTheRo
 TEST_F(MetadataPaneTest, BadExifSetFilesAreRefusedAndTheImageStaysByteIdentical) {
   const QString path = ShowJpeg();
   const QByteArray before = Bytes(path);
-  QByteArray random(4096, '\0');
-  uint32_t seed = 7;
-  for (char& byte : random) byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
   const QByteArray good = "\"Artist\",\"Dee\"\r\n\"Make\",\"Z\"\r\n\"Model\",\"M\"\r\n";
   std::vector<std::pair<QString, QByteArray>> cases = {
-      {QStringLiteral("random.xiff"), random},
+      {QStringLiteral("random.xiff"), RandomBytes(7)},
       {QStringLiteral("nul.xiff"), QByteArray("\"Artist\",\"a\0b\"\r\n", 16)},
       {QStringLiteral("huge.xiff"),
        "\"Artist\",\"" + QByteArray(100 * 1024 * 1024, 'h') + "\"\r\n"},
@@ -587,29 +596,16 @@ TEST_F(MetadataPaneTest, BadExifSetFilesAreRefusedAndTheImageStaysByteIdentical)
   ui_.threeWayAnswer = shell::Answer::Yes;
   CloseErrorReports();
   for (const auto& [name, bytes] : cases) {
-    QFile file(dir_.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    ui_.messages.clear();
-    shell::gstrErrorText.clear();
-    ChooseInNextFileDialog(file.fileName());
-    Exif(4);
+    const QString file = OpenThrough([&] { Exif(4); }, name, bytes);
     const std::vector<QString> told = Told(ui_);
     ASSERT_EQ(told.size(), 1u) << name.toStdString() << shell::gstrErrorText.toStdString();
-    EXPECT_TRUE(told[0].contains(file.fileName())) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(file)) << told[0].toStdString();
     EXPECT_TRUE(shell::gstrErrorText.isEmpty())
         << name.toStdString() << shell::gstrErrorText.toStdString();
     EXPECT_EQ(Bytes(path), before) << name.toStdString();
   }
   // Text that is no UTF-8 is read as Windows-1252.
-  QFile latin(dir_.filePath(QStringLiteral("latin.xiff")));
-  ASSERT_TRUE(latin.open(QIODevice::WriteOnly));
-  latin.write("\"Artist\",\"Caf\xE9\"\r\n");
-  latin.close();
-  ui_.messages.clear();
-  ChooseInNextFileDialog(latin.fileName());
-  Exif(4);
+  OpenThrough([&] { Exif(4); }, QStringLiteral("latin.xiff"), "\"Artist\",\"Caf\xE9\"\r\n");
   EXPECT_TRUE(Told(ui_).empty());
   EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Caf\xC3\xA9");
 }
@@ -763,7 +759,7 @@ TEST_F(MetadataPaneTest, ExifSetWithAMissingFieldWritesNothingAndNamesTheRow) {
   const std::vector<QString> told = Told(ui_);
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0], set.fileName() + QStringLiteral("\r\nNothing was written: row 2, it has one "
-                                                      "field, not two."));
+                                                     "field, not two."));
   EXPECT_EQ(Bytes(path), before);
 }
 
