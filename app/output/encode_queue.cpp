@@ -36,7 +36,8 @@ int EncodeQueue::ThreadsFor(size_t bytes) const {
   const size_t beside =
       std::clamp<size_t>(budget_ / std::max<size_t>(1, bytes), 1, static_cast<size_t>(workers_));
   const int images = static_cast<int>(beside);
-  return (workers_ + images - 1) / images;
+  if (images >= workers_) return 1;
+  return std::min(workers_, (2 * workers_ + images - 1) / images);
 }
 
 void EncodeQueue::Submit(std::unique_ptr<velmora::TJpeg2000Encoder> encoder, int32_t format,

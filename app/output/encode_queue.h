@@ -14,14 +14,16 @@
 #include <optional>
 
 #include "app/output/jpeg2000_encoder.h"
+#include "platform/base/large_blocks.h"
 
 namespace output {
 
 class EncodeQueue : public QObject {
  public:
-  // Sample bytes the encodes in flight may hold together: five 12-megapixel photos, which
-  // OpenJPEG keeps in four bytes a sample, with its own buffers besides (about 1.2 GB in all).
-  static constexpr size_t kPixelBudget = size_t{180} << 20;
+  // Sample bytes the encodes in flight may hold together: four 12-megapixel photos. OpenJPEG keeps
+  // four bytes a sample and, for the code blocks, about two thirds as much again, so four photos
+  // come to about 1 GB in all.
+  static constexpr size_t kPixelBudget = size_t{144} << 20;
 
   // onSettled runs on the GUI thread after each finished encode, failed or not.
   EncodeQueue(int workers, size_t pixelBudget, std::function<void()> onSettled);
@@ -30,8 +32,10 @@ class EncodeQueue : public QObject {
 
   // Runs the event loop until fewer than the workers are busy.
   void WaitForWorker();
-  // OpenJPEG threads for an image of this many sample bytes: the cores shared among the images
-  // the budget lets run beside it, rounded up so that no core idles.
+  // OpenJPEG threads for an image of this many sample bytes. OpenJPEG allocates the rate and
+  // writes the packets on one thread, which leaves an image's other threads idle for much of its
+  // encode; so while the budget admits fewer images than cores, each takes twice its share of the
+  // cores (rounded up, at most all of them), and the images beside it fill what it leaves idle.
   int ThreadsFor(size_t bytes) const;
   // Waits (event loop) until the bytes fit beside those in flight, then starts the write of
   // path in format on a worker.
@@ -51,6 +55,8 @@ class EncodeQueue : public QObject {
   void WaitUntil(const std::function<bool()>& ready);
   void Settle(size_t bytes, const QString& path, const std::optional<QString>& failure);
 
+  // The freed pixels of one image are not kept for the next: the budget bounds the images held.
+  plat::TKeepNoFreedBlocks no_kept_blocks_;
   int workers_;
   size_t budget_;
   std::function<void()> on_settled_;

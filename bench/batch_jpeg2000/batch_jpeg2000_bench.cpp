@@ -275,7 +275,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
           "(b)/(c) ours / opj_compress processes at once: %.3f (goal <= 1.1)\n",
           ours / threaded, ours / processes);
     for (const auto& [name, megabytes] : peaks_)
-      std::printf("%s peak memory: %.0f MB (goal < 1500)\n", name.c_str(), megabytes.value);
+      std::printf("%s peak memory: %.0f MB (goal <= 1000)\n", name.c_str(), megabytes.value);
     ConsoleReporter::Finalize();
   }
 

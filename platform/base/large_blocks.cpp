@@ -36,19 +36,38 @@ class TKeptBlocks {
       }
     return nullptr;
   }
-  // Keeps block in an empty slot, or in place of the one kept longest.
+  // Keeps block in an empty slot, or in place of the one kept longest; frees it while keeping is
+  // stopped.
   void Keep(void* block, size_t rounded) {
-    void* previous = nullptr;
+    void* previous = block;
     {
       std::lock_guard lock(mutex_);
-      TSlot* slot = slots_[0].age <= slots_[1].age ? &slots_[0] : &slots_[1];
-      for (TSlot& empty : slots_)
-        if (empty.block == nullptr) slot = &empty;
-      previous = std::exchange(slot->block, block);
-      slot->rounded = rounded;
-      slot->age = ++age_;
+      if (stopped_ == 0) {
+        TSlot* slot = slots_[0].age <= slots_[1].age ? &slots_[0] : &slots_[1];
+        for (TSlot& empty : slots_)
+          if (empty.block == nullptr) slot = &empty;
+        previous = std::exchange(slot->block, block);
+        slot->rounded = rounded;
+        slot->age = ++age_;
+      }
     }
     std::free(previous);
+  }
+  void StopKeeping() {
+    void* blocks[2] = {};
+    {
+      std::lock_guard lock(mutex_);
+      ++stopped_;
+      for (size_t i = 0; i < 2; ++i) {
+        blocks[i] = std::exchange(slots_[i].block, nullptr);
+        slots_[i].rounded = 0;
+      }
+    }
+    for (void* block : blocks) std::free(block);
+  }
+  void ResumeKeeping() {
+    std::lock_guard lock(mutex_);
+    --stopped_;
   }
 
  private:
@@ -60,6 +79,7 @@ class TKeptBlocks {
   std::mutex mutex_;
   TSlot slots_[2];
   uint64_t age_ = 0;
+  int stopped_ = 0;
 };
 
 TKeptBlocks& KeptBlocks() {
@@ -89,6 +109,14 @@ void FreeBlock(void* block, size_t bytes) {
     KeptBlocks().Keep(block, rounded);
   else
     std::free(block);
+}
+
+TKeepNoFreedBlocks::TKeepNoFreedBlocks() {
+  KeptBlocks().StopKeeping();
+}
+
+TKeepNoFreedBlocks::~TKeepNoFreedBlocks() {
+  KeptBlocks().ResumeKeeping();
 }
 
 }  // namespace plat

@@ -21,6 +21,17 @@ inline constexpr size_t kLargeBlockBytes = size_t{4} << 20;
 void* AllocateBlock(size_t bytes);
 void FreeBlock(void* block, size_t bytes);
 
+// While one of these lives, freed blocks go back to the system at once and none kept before is
+// held any longer. For work that holds many large images at once (the JPEG 2000 batch): the blocks
+// kept for the next image would only add to its peak, which the work bounds by itself.
+class TKeepNoFreedBlocks {
+ public:
+  TKeepNoFreedBlocks();
+  ~TKeepNoFreedBlocks();
+  TKeepNoFreedBlocks(const TKeepNoFreedBlocks&) = delete;
+  TKeepNoFreedBlocks& operator=(const TKeepNoFreedBlocks&) = delete;
+};
+
 // Leaves the new elements of a sized construction or a resize unset, as a block about to be
 // overwritten (a file read into it, a decoder's rows) should not be cleared first: the clearing
 // costs as much as the writing. Code that wants zeros asks for them with a value.

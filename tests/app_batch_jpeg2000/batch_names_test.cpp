@@ -112,20 +112,21 @@ TEST(BatchNames, LongStemsAreCutAtCharacterBoundariesToFitTheNameLimit) {
   }
 }
 
-TEST(EncodeWorkers, CoresAreSharedAmongTheImagesTheBudgetAdmits) {
+TEST(EncodeWorkers, EachImageTheBudgetAdmitsTakesTwiceItsShareOfTheCores) {
   constexpr size_t kPhoto = size_t{4000} * 3000 * 3;
   struct Case {
     int workers;
     size_t budget, bytes;
     int threads;
   } cases[] = {
-      {8, output::EncodeQueue::kPixelBudget, kPhoto, 2},  // five photos, ten threads
-      {8, 4 * kPhoto, kPhoto, 2},
-      {8, 8 * kPhoto, kPhoto, 1},
+      {8, output::EncodeQueue::kPixelBudget, kPhoto, 4},  // four photos, sixteen threads
+      {8, 3 * kPhoto, kPhoto, 6},                         // rounded up
+      {8, 8 * kPhoto, kPhoto, 1},                         // as many images as cores
       {8, kPhoto, 40 * 30 * 3, 1},  // small images: one thread each, all cores busy
       {8, kPhoto, 10 * kPhoto, 8},  // beyond the budget: alone, with every core
       {1, kPhoto, kPhoto, 1},
-      {6, 4 * kPhoto, kPhoto, 2},
+      {2, 4 * kPhoto, kPhoto, 1},
+      {6, 4 * kPhoto, kPhoto, 3},
   };
   for (const Case& c : cases) {
     output::EncodeQueue queue(c.workers, c.budget, {});

@@ -2,10 +2,15 @@
 // across the threshold keeps its bytes, and blocks from 1 MiB on start on a 2 MiB boundary (the
 // alignment large pages need); the last two large blocks freed are taken again; blocks of two sizes
 // freed and taken again by several threads at once each hold their whole size (the sanitizer build
-// checks every byte written).
+// checks every byte written); while keeping is stopped, freed blocks and those kept before go
+// back to the system (seen in the resident memory the kernel reports).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -15,9 +20,9 @@ namespace plat {
 namespace {
 
 TEST(LargeBlocks, BlocksOnEitherSideOfTheThresholdHoldTheirBytes) {
-  for (size_t bytes : {size_t{1}, size_t{4096}, kPagedBlockBytes - 1, kPagedBlockBytes,
-                       kPagedBlockBytes + 17, kLargeBlockBytes - 1, kLargeBlockBytes,
-                       kLargeBlockBytes * 3 + 17}) {
+  for (size_t bytes :
+       {size_t{1}, size_t{4096}, kPagedBlockBytes - 1, kPagedBlockBytes, kPagedBlockBytes + 17,
+        kLargeBlockBytes - 1, kLargeBlockBytes, kLargeBlockBytes * 3 + 17}) {
     SCOPED_TRACE(bytes);
     TLargeBytes block(bytes, 0);
     for (size_t i = 0; i < bytes; i += 4093) block[i] = static_cast<uint8_t>(i * 7);
@@ -71,6 +76,45 @@ TEST(LargeBlocks, ThreadsTakingAndFreeingBlocksKeepTheirOwnBytes) {
     });
   }
   for (std::thread& thread : threads) thread.join();
+}
+
+size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+void* TouchedBlock(size_t bytes) {
+  void* block = AllocateBlock(bytes);
+  std::memset(block, 0x5A, bytes);
+  return block;
+}
+
+TEST(LargeBlocks, WhileKeepingIsStoppedFreedBlocksGoBackToTheSystem) {
+  const size_t bytes = kLargeBlockBytes * 6;
+  void* first = TouchedBlock(bytes);
+  void* second = TouchedBlock(bytes);
+  FreeBlock(first, bytes);
+  FreeBlock(second, bytes);
+  const size_t keeping = ResidentBytes();
+  {
+    TKeepNoFreedBlocks stopped;
+    const size_t released = ResidentBytes();
+    EXPECT_LE(released + 2 * bytes - kLargeBlockBytes, keeping) << "the kept blocks stay";
+    void* third = TouchedBlock(bytes);
+    const size_t holding = ResidentBytes();
+    FreeBlock(third, bytes);
+    EXPECT_LE(ResidentBytes() + bytes - kLargeBlockBytes, holding) << "a freed block is kept";
+  }
+  // Keeping resumes with the last guard.
+  void* fourth = TouchedBlock(bytes);
+  FreeBlock(fourth, bytes);
+  const size_t kept = ResidentBytes();
+  void* again = AllocateBlock(bytes);
+  EXPECT_EQ(again, fourth);
+  EXPECT_GE(kept + kLargeBlockBytes, ResidentBytes());
+  FreeBlock(again, bytes);
 }
 
 }  // namespace
