@@ -1,6 +1,6 @@
-// Opening a 12-megapixel 24-bit PSD file that ImageMagick wrote (run-length coded channels):
-// our reader beside ImageMagick's, one thread, both from the same bytes in memory, the pixels
-// checked equal first.
+// Opening a 12-megapixel 24-bit PSD file that ImageMagick wrote (run-length coded channels, and
+// raw ones): our reader beside ImageMagick's, one thread, both from the same bytes in memory, the
+// pixels checked equal first.
 #include <Magick++.h>
 #include <benchmark/benchmark.h>
 
@@ -18,21 +18,24 @@ namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 
-const Magick::Blob& PsdFile() {
-  static const Magick::Blob* blob = [] {
-    const std::unique_ptr<Magick::Image> image(velmora_bench::NewMagickImage(
-        velmora_bench::TestCardPixels(kWidth, kHeight), kWidth, kHeight));
-    image->type(Magick::TrueColorType);
-    image->compressType(Magick::RLECompression);
-    auto* bytes = new Magick::Blob;
-    image->write(bytes, "PSD");
-    return bytes;
-  }();
-  return *blob;
+Magick::Blob* NewPsdFile(Magick::CompressionType coding) {
+  const std::unique_ptr<Magick::Image> image(velmora_bench::NewMagickImage(
+      velmora_bench::TestCardPixels(kWidth, kHeight), kWidth, kHeight));
+  image->type(Magick::TrueColorType);
+  image->compressType(coding);
+  auto* bytes = new Magick::Blob;
+  image->write(bytes, "PSD");
+  return bytes;
 }
 
-plat::TBitmap OurPixels() {
-  const Magick::Blob& file = PsdFile();
+const Magick::Blob& PsdFile(Magick::CompressionType coding) {
+  static const Magick::Blob* runLength = NewPsdFile(Magick::RLECompression);
+  static const Magick::Blob* raw = NewPsdFile(Magick::NoCompression);
+  return coding == Magick::RLECompression ? *runLength : *raw;
+}
+
+plat::TBitmap OurPixels(Magick::CompressionType coding) {
+  const Magick::Blob& file = PsdFile(coding);
   plat::TReadOnlyMemoryStream in(file.data(), static_cast<int64_t>(file.length()));
   pictavo::TPSDImage psd;
   psd.LoadFromStream(in);
@@ -42,9 +45,9 @@ plat::TBitmap OurPixels() {
 }
 
 // Times are only worth comparing when both sides read the same pixels.
-bool SamePixels() {
-  const plat::TBitmap ours = OurPixels();
-  Magick::Image theirs(PsdFile());
+bool SamePixels(Magick::CompressionType coding) {
+  const plat::TBitmap ours = OurPixels(coding);
+  Magick::Image theirs(PsdFile(coding));
   if (ours.Width() != kWidth || ours.Height() != kHeight || theirs.columns() != kWidth ||
       theirs.rows() != kHeight)
     return false;
@@ -57,14 +60,14 @@ bool SamePixels() {
   return true;
 }
 
-void BM_PsdDecode_Ours(benchmark::State& state) {
-  if (!SamePixels()) state.SkipWithError("pixels differ");
-  for (auto _ : state) benchmark::DoNotOptimize(OurPixels().ScanLine(0));
-  state.counters["file_bytes"] = static_cast<double>(PsdFile().length());
+void BM_PsdDecode_Ours(benchmark::State& state, Magick::CompressionType coding) {
+  if (!SamePixels(coding)) state.SkipWithError("pixels differ");
+  for (auto _ : state) benchmark::DoNotOptimize(OurPixels(coding).ScanLine(0));
+  state.counters["file_bytes"] = static_cast<double>(PsdFile(coding).length());
 }
 
-void BM_PsdDecode_Magick(benchmark::State& state) {
-  const Magick::Blob& file = PsdFile();
+void BM_PsdDecode_Magick(benchmark::State& state, Magick::CompressionType coding) {
+  const Magick::Blob& file = PsdFile(coding);
   for (auto _ : state) {
     Magick::Image image(file);
     benchmark::DoNotOptimize(image.columns());
@@ -92,20 +95,36 @@ void FirstDecodeMagick(const std::vector<uint8_t>& file) {
   benchmark::DoNotOptimize(image.columns());
 }
 
+std::vector<uint8_t> FileBytes(Magick::CompressionType coding) {
+  const Magick::Blob& file = PsdFile(coding);
+  const auto* bytes = static_cast<const uint8_t*>(file.data());
+  return std::vector<uint8_t>(bytes, bytes + file.length());
+}
+
 std::vector<velmora_bench::TFirstDecode> FirstDecodes() {
-  return {{"BM_PsdDecode_Ours/real_time",
-           [] {
-             const Magick::Blob& file = PsdFile();
-             const auto* bytes = static_cast<const uint8_t*>(file.data());
-             return std::vector<uint8_t>(bytes, bytes + file.length());
-           },
-           FirstDecodeOurs, FirstDecodeMagick, StartMagick}};
+  std::vector<velmora_bench::TFirstDecode> cases;
+  for (auto [name, coding] :
+       {std::pair{"rle", Magick::RLECompression}, std::pair{"raw", Magick::NoCompression}})
+    cases.push_back({std::string("BM_PsdDecode_Ours/") + name + "/real_time",
+                     [coding = coding] { return FileBytes(coding); }, FirstDecodeOurs,
+                     FirstDecodeMagick, StartMagick});
+  return cases;
 }
 
 }  // namespace
 
-BENCHMARK(BM_PsdDecode_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PsdDecode_Magick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PsdDecode_Ours, rle, Magick::RLECompression)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PsdDecode_Magick, rle, Magick::RLECompression)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PsdDecode_Ours, raw, Magick::NoCompression)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PsdDecode_Magick, raw, Magick::NoCompression)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
   if (int code = velmora_bench::RunFirstDecodeMode(argc, argv, FirstDecodes()); code >= 0)
