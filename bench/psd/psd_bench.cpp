@@ -101,10 +101,12 @@ std::vector<uint8_t> FileBytes(Magick::CompressionType coding) {
   return std::vector<uint8_t>(bytes, bytes + file.length());
 }
 
+constexpr std::pair<const char*, Magick::CompressionType> kCodings[] = {
+    {"rle", Magick::RLECompression}, {"raw", Magick::NoCompression}};
+
 std::vector<velmora_bench::TFirstDecode> FirstDecodes() {
   std::vector<velmora_bench::TFirstDecode> cases;
-  for (auto [name, coding] :
-       {std::pair{"rle", Magick::RLECompression}, std::pair{"raw", Magick::NoCompression}})
+  for (auto [name, coding] : kCodings)
     cases.push_back({std::string("BM_PsdDecode_Ours/") + name + "/real_time",
                      [coding = coding] { return FileBytes(coding); }, FirstDecodeOurs,
                      FirstDecodeMagick, StartMagick});
@@ -113,22 +115,17 @@ std::vector<velmora_bench::TFirstDecode> FirstDecodes() {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_PsdDecode_Ours, rle, Magick::RLECompression)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_PsdDecode_Magick, rle, Magick::RLECompression)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_PsdDecode_Ours, raw, Magick::NoCompression)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_PsdDecode_Magick, raw, Magick::NoCompression)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
 int main(int argc, char** argv) {
   if (int code = velmora_bench::RunFirstDecodeMode(argc, argv, FirstDecodes()); code >= 0)
     return code;
+  using TDecode = void (*)(benchmark::State&, Magick::CompressionType);
+  for (auto [name, coding] : kCodings)
+    for (auto [side, run] : {std::pair<const char*, TDecode>{"Ours", BM_PsdDecode_Ours},
+                             {"Magick", BM_PsdDecode_Magick}})
+      benchmark::RegisterBenchmark((std::string("BM_PsdDecode_") + side + "/" + name).c_str(), run,
+                                   coding)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
