@@ -91,8 +91,20 @@ void* TouchedBlock(size_t bytes) {
   return block;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_UNDER_ASAN 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define VELMORA_UNDER_ASAN 1
+#endif
+
 TEST(LargeBlocks, WhileKeepingIsStoppedFreedBlocksGoBackToTheSystem) {
-  const size_t bytes = kLargeBlockBytes * 6;
+#ifdef VELMORA_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer holds freed memory back, so resident memory tells nothing";
+#endif
+  // Above the largest size glibc ever serves from its heap (32 MiB), so a free unmaps at once.
+  const size_t bytes = kLargeBlockBytes * 10;
   void* first = TouchedBlock(bytes);
   void* second = TouchedBlock(bytes);
   FreeBlock(first, bytes);
