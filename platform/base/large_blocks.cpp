@@ -19,7 +19,7 @@ size_t RoundedToLargePages(size_t bytes) {
 }
 
 // The last two large blocks freed are kept for the next requests of their sizes: images opened
-// one after another (a batch, a slide show, stepping through a folder) then reuse pages already
+// one after another (a slide show, stepping through a folder) then reuse pages already
 // faulted in instead of asking the kernel for fresh, zeroed ones each time. Two, because opening
 // a file holds two large blocks at once, its bytes and its pixels. None above this size, so an
 // idle program holds little.
