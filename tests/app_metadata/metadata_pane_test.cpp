@@ -134,19 +134,24 @@ class MetadataPaneTest : public testing::Test {
   }
   void Exif(int index) { window_->cmdEXIFBar[static_cast<size_t>(index)]->click(); }
   void Iptc(int index) { window_->cmdIPTCBar[static_cast<size_t>(index)]->click(); }
-  // Writes `bytes` to `name` in the scratch folder and opens it through the file dialog that
-  // `command` shows, with no message and no error text left from before; the file's path.
-  QString OpenThrough(const std::function<void()>& command, const QString& name,
-                      const QByteArray& bytes) {
+  // Writes `bytes` to `name` in the scratch folder; the file's path.
+  QString ScratchFile(const QString& name, const QByteArray& bytes) {
     QFile file(dir_.filePath(name));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
+    return file.fileName();
+  }
+  // Writes the scratch file and opens it through the file dialog that `command` shows, with no
+  // message and no error text left from before; the file's path.
+  QString OpenThrough(const std::function<void()>& command, const QString& name,
+                      const QByteArray& bytes) {
+    const QString path = ScratchFile(name, bytes);
     ui_.messages.clear();
     shell::gstrErrorText.clear();
-    ChooseInNextFileDialog(file.fileName());
+    ChooseInNextFileDialog(path);
     command();
-    return file.fileName();
+    return path;
   }
 
   QTemporaryDir dir_;
@@ -465,20 +470,16 @@ TEST_F(MetadataPaneTest, FileInfoImportAsksOnlyOverIptcAndReportsABadFile) {
   EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("City")).Value(), QStringLiteral("Oslo"));
   EXPECT_EQ(ExifTool(bare, "-IPTC:City"), "Oslo");
   // Now it has IPTC: asked first; a cut-short file is reported and changes nothing.
-  QFile cut(dir_.filePath(QStringLiteral("cut.ffo")));
-  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-  cut.write(Bytes(info).left(5));
-  cut.close();
+  const QString cut = ScratchFile(QStringLiteral("cut.ffo"), Bytes(info).left(5));
   const QByteArray before = Bytes(bare);
   ui_.yesNoAnswer = true;
   shell::gstrErrorText.clear();
-  ChooseInNextFileDialog(cut.fileName());
+  ChooseInNextFileDialog(cut);
   CloseErrorReports();
   Iptc(1);
   ASSERT_EQ(ui_.messages.size(), 2u);
   EXPECT_TRUE(ui_.messages[0].text.startsWith(u"Loading a .ffo file will replace"));
-  EXPECT_TRUE(
-      ui_.messages[1].text.startsWith(cut.fileName() + QStringLiteral("\r\nInvalid File Info.")))
+  EXPECT_TRUE(ui_.messages[1].text.startsWith(cut + QStringLiteral("\r\nInvalid File Info.")))
       << ui_.messages[1].text.toStdString();
   EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
   EXPECT_EQ(Bytes(bare), before);
@@ -557,18 +558,17 @@ TEST_F(MetadataPaneTest, ACaptionLongerThanItsRecordIsRefusedAndNamed) {
 TEST_F(MetadataPaneTest, AnExifSetWithABadDateOnRowTwoWritesNothingAndNamesTheRow) {
   const QString path = ShowJpeg();
   const QByteArray before = Bytes(path);
-  QFile set(dir_.filePath(QStringLiteral("dates.xiff")));
-  ASSERT_TRUE(set.open(QIODevice::WriteOnly));
-  set.write("\"Artist\",\"Dee\"\r\n\"DateTime\",\"31/12/2020 10:00:00\"\r\n\"Make\",\"Z\"\r\n");
-  set.close();
+  const QString set = ScratchFile(
+      QStringLiteral("dates.xiff"),
+      "\"Artist\",\"Dee\"\r\n\"DateTime\",\"31/12/2020 10:00:00\"\r\n\"Make\",\"Z\"\r\n");
   ui_.threeWayAnswer = shell::Answer::Yes;
-  ChooseInNextFileDialog(set.fileName());
+  ChooseInNextFileDialog(set);
   CloseErrorReports();
   shell::gstrErrorText.clear();
   Exif(4);
   const std::vector<QString> told = Told(ui_);
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_TRUE(told[0].contains(set.fileName())) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains(set)) << told[0].toStdString();
   EXPECT_TRUE(told[0].contains(u"row 2")) << told[0].toStdString();
   EXPECT_TRUE(told[0].contains(u"31/12/2020 10:00:00")) << told[0].toStdString();
   EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
@@ -721,12 +721,10 @@ TEST_F(MetadataPaneTest, ExifSetSavedAsGoldenBytesAndReadBack) {
   EXPECT_EQ(saved, QByteArray("\"Make\",\"Acme\"\r\n\"Artist\",\"Ann\"\r\n"
                               "\"DateTimeOriginal\",\"7/4/2003 1:05:09 PM\"\r\n"));
   // Loaded back over another value: the keyed row matched ignoring case, an unknown name added.
-  QFile set(dir_.filePath(QStringLiteral("other.XIFF")));
-  ASSERT_TRUE(set.open(QIODevice::WriteOnly));
-  set.write("  \"artist\" , \"Cy \"\"Q\"\"\"\r\n\"Model\",\"Z, 1\"\n");
-  set.close();
+  const QString set = ScratchFile(QStringLiteral("other.XIFF"),
+                                  "  \"artist\" , \"Cy \"\"Q\"\"\"\r\n\"Model\",\"Z, 1\"\n");
   ui_.yesNoAnswer = true;
-  ChooseInNextFileDialog(set.fileName());
+  ChooseInNextFileDialog(set);
   Exif(4);
   EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(), QStringLiteral("Cy \"Q\""));
   EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Cy \"Q\"");
@@ -749,17 +747,14 @@ TEST_F(MetadataPaneTest, ExifSetWithoutEditableRowsIsRemovedAndSaid) {
 TEST_F(MetadataPaneTest, ExifSetWithAMissingFieldWritesNothingAndNamesTheRow) {
   const QString path = ShowJpeg();
   const QByteArray before = Bytes(path);
-  QFile set(dir_.filePath(QStringLiteral("cut.xiff")));
-  ASSERT_TRUE(set.open(QIODevice::WriteOnly));
-  set.write("\"Artist\",\"Dee\"\r\n\"Make\"\r\n");
-  set.close();
+  const QString set = ScratchFile(QStringLiteral("cut.xiff"), "\"Artist\",\"Dee\"\r\n\"Make\"\r\n");
   ui_.yesNoAnswer = true;
-  ChooseInNextFileDialog(set.fileName());
+  ChooseInNextFileDialog(set);
   EXPECT_FALSE(metadata::fncOpenEXIF(window_->lvExif, window_->ibMain));
   const std::vector<QString> told = Told(ui_);
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0], set.fileName() + QStringLiteral("\r\nNothing was written: row 2, it has one "
-                                                     "field, not two."));
+  EXPECT_EQ(told[0], set + QStringLiteral("\r\nNothing was written: row 2, it has one "
+                                          "field, not two."));
   EXPECT_EQ(Bytes(path), before);
 }
 
