@@ -240,12 +240,13 @@ std::vector<uint8_t> LibtiffPixels(TMemoryFile& file) {
   return rgb;
 }
 
-plat::TBitmap OurPixels(const TMemoryFile& file) {
-  plat::TReadOnlyMemoryStream in(file.bytes.data(), static_cast<int64_t>(file.bytes.size()));
+// The file's first page decoded as the control opens a TIFF held in memory: in place, the page
+// kept only for as long as the decode runs.
+plat::TBitmap OurPixels(const std::vector<uint8_t>& file) {
+  plat::TReadOnlyMemoryStream in(file.data(), static_cast<int64_t>(file.size()));
   pictavo::TTIFImage tif;
-  tif.LoadFromStream(in);
   plat::TBitmap bmp;
-  bmp.Assign(tif);
+  tif.DecodeFromStream(in, bmp);
   return bmp;
 }
 
@@ -264,8 +265,8 @@ bool SamePixels(const plat::TBitmap& ours, const std::vector<uint8_t>& rgb) {
 
 void PhotoDecodeOurs(benchmark::State& state, const TCoding* coding) {
   TMemoryFile file = LibtiffPhoto(PhotoRgb(), *coding);
-  if (!SamePixels(OurPixels(file), LibtiffPixels(file))) state.SkipWithError("pixels differ");
-  for (auto _ : state) benchmark::DoNotOptimize(OurPixels(file).ScanLine(0));
+  if (!SamePixels(OurPixels(file.bytes), LibtiffPixels(file))) state.SkipWithError("pixels differ");
+  for (auto _ : state) benchmark::DoNotOptimize(OurPixels(file.bytes).ScanLine(0));
   state.counters["file_bytes"] = static_cast<double>(file.bytes.size());
 }
 
@@ -326,16 +327,11 @@ BENCHMARK(BM_Group4Encode_Libtiff)->Unit(benchmark::kMillisecond);
 
 // ---- the first decode of a whole file in a fresh process
 
-// The whole file opened by each side as a user's program would: ours through the TIFF class,
+// The whole file opened by each side as a user's program would: ours as the control does,
 // libtiff into memory its caller takes for every strip (not cleared, as it is about to be
 // written).
 void FirstDecodeOurs(const std::vector<uint8_t>& file) {
-  plat::TReadOnlyMemoryStream in(file.data(), static_cast<int64_t>(file.size()));
-  pictavo::TTIFImage tif;
-  tif.LoadFromStream(in);
-  plat::TBitmap bmp;
-  bmp.Assign(tif);
-  benchmark::DoNotOptimize(bmp.ScanLine(0));
+  benchmark::DoNotOptimize(OurPixels(file).ScanLine(0));
 }
 
 void FirstDecodeLibtiff(const std::vector<uint8_t>& bytes) {

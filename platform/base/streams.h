@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ class TStream {
   virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
   virtual int64_t Size();
   virtual void SetSize(int64_t size) = 0;
+  // The stream's bytes where they lie in memory, or nothing for a stream that is not held there:
+  // a reader may parse them in place instead of copying them. Valid until the stream changes.
+  virtual std::span<const uint8_t> InMemory() { return {}; }
 
   int64_t Position() { return Seek(0, SeekOrigin::Current); }
   void SetPosition(int64_t position) { Seek(position, SeekOrigin::Begin); }
@@ -64,6 +68,7 @@ class TMemoryStream : public TStream {
   int64_t Seek(int64_t offset, SeekOrigin origin) override;
   int64_t Size() override { return static_cast<int64_t>(data_.size()); }
   void SetSize(int64_t size) override;
+  std::span<const uint8_t> InMemory() override { return data_; }
 
   void Clear();
   // Room for size bytes in all, taken at once: growing up to it then never moves the bytes.
@@ -93,6 +98,9 @@ class TReadOnlyMemoryStream : public TStream {
   int64_t Seek(int64_t offset, SeekOrigin origin) override;
   int64_t Size() override { return size_; }
   void SetSize(int64_t size) override;
+  std::span<const uint8_t> InMemory() override {
+    return {data_, static_cast<size_t>(std::max<int64_t>(size_, 0))};
+  }
 
  private:
   const uint8_t* data_;

@@ -96,6 +96,7 @@ TEST_F(TiffDecodeTable, OurPixelsEqualLibtiffs) {
     ASSERT_GT(theirs.width, 0);
     try {
       ExpectSamePixels(DecodeTiff(dir_->File("case.tif")), theirs, c.tolerance);
+      ExpectSamePixels(DecodeTiffInPlace(dir_->File("case.tif")), theirs, c.tolerance);
     } catch (const std::exception& e) {
       ADD_FAILURE() << e.what();
     }

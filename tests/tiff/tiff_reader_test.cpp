@@ -103,14 +103,39 @@ pictavo::TBMPImage Decode(const std::vector<uint8_t>& bytes, pictavo::TTIFImage&
   return bmp;
 }
 
-std::string ErrorOf(const std::vector<uint8_t>& bytes) {
+// The page decoded where its bytes lie, as the control opens a TIFF held in memory.
+pictavo::TBMPImage DecodeInPlace(const std::vector<uint8_t>& bytes, pictavo::TTIFImage& tif) {
+  plat::TReadOnlyMemoryStream in(bytes.data(), static_cast<int64_t>(bytes.size()));
+  pictavo::TBMPImage bmp;
+  tif.DecodeFromStream(in, bmp);
+  return bmp;
+}
+
+using TDecode = pictavo::TBMPImage (*)(const std::vector<uint8_t>&, pictavo::TTIFImage&);
+
+std::string ErrorDecoding(const std::vector<uint8_t>& bytes, TDecode decode) {
   try {
     pictavo::TTIFImage tif;
-    Decode(bytes, tif);
+    decode(bytes, tif);
   } catch (const std::exception& e) {
     return e.what();
   }
   return "";
+}
+
+// What decoding the file says, the same whether the page decodes its own copy of the bytes or
+// the caller's in place.
+std::string ErrorOf(const std::vector<uint8_t>& bytes) {
+  const std::string copied = ErrorDecoding(bytes, Decode);
+  EXPECT_EQ(ErrorDecoding(bytes, DecodeInPlace), copied);
+  return copied;
+}
+
+std::vector<plat::TColor> PixelsOf(const plat::TBitmap& bmp) {
+  std::vector<plat::TColor> pixels;
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < bmp.Width(); ++x) pixels.push_back(bmp.PixelColor(x, y));
+  return pixels;
 }
 
 TEST(TiffReader, TagMessages) {
@@ -207,6 +232,47 @@ TEST(TiffReader, TruncatedStripIsZeroPadded) {
   EXPECT_EQ(bmp.PixelColor(0, 0), plat::RGB(0, 0, 0));
   EXPECT_EQ(bmp.PixelColor(2, 1), plat::RGB(42, 42, 42));
   EXPECT_EQ(bmp.PixelColor(3, 2), plat::RGB(0, 0, 0));  // beyond the end of the file
+}
+
+// Decoding in place reads the bytes where they lie (a stream of the file falls back on a copy)
+// and leaves the page with its properties but none of the caller's bytes to point at.
+TEST(TiffReader, DecodingInPlaceGivesThePixelsAndPropertiesAndKeepsNoStrips) {
+  TiffBuilder b = TiffBuilder::Grey(4, 3);
+  b.Set(282, 5, {150, 1}).Set(283, 5, {75, 1});
+  std::vector<uint8_t> bytes = b.Bytes();
+  bytes.resize(bytes.size() - 5);  // the strip cut short is padded in either way
+  pictavo::TTIFImage copied;
+  const std::vector<plat::TColor> expected = PixelsOf(Decode(bytes, copied));
+  ASSERT_FALSE(copied.GetEmpty());
+
+  ScratchDir dir;
+  WriteBytes(dir.File("cut.tif"), bytes);
+  plat::TReadOnlyMemoryStream caller(bytes.data(), static_cast<int64_t>(bytes.size()));
+  plat::TMemoryStream held(bytes);
+  plat::TFileStream file(dir.File("cut.tif"), plat::FileMode::OpenRead);
+  for (plat::TStream* in : std::initializer_list<plat::TStream*>{&caller, &held, &file}) {
+    pictavo::TTIFImage tif;
+    pictavo::TBMPImage bmp;
+    tif.DecodeFromStream(*in, bmp);
+    EXPECT_EQ(PixelsOf(bmp), expected);
+    EXPECT_EQ(tif.XDPI, copied.XDPI);
+    EXPECT_EQ(tif.YDPI, copied.YDPI);
+    EXPECT_EQ(tif.GetWidth(), 4);
+    EXPECT_TRUE(tif.GetEmpty());
+    EXPECT_EQ(in->Position(), in->Size());
+  }
+}
+
+TEST(TiffReader, DecodingInPlaceThatFailsLeavesTheBitmapAsItWas) {
+  const std::vector<uint8_t> bad = TiffBuilder::Grey(4, 3).Set(279, 4, {13}).Bytes();
+  plat::TReadOnlyMemoryStream in(bad.data(), static_cast<int64_t>(bad.size()));
+  pictavo::TTIFImage tif;
+  pictavo::TBMPImage bmp;
+  bmp.SetSize(7, 5);
+  EXPECT_THROW(tif.DecodeFromStream(in, bmp), plat::EInvalidGraphic);
+  EXPECT_EQ(bmp.Width(), 7);
+  EXPECT_EQ(bmp.Height(), 5);
+  EXPECT_TRUE(tif.GetEmpty());
 }
 
 TEST(TiffReader, SizesAreCappedBeforeAllocating) {

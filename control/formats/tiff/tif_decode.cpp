@@ -106,7 +106,7 @@ uint32_t TTIFImage::RowsOfStrip(size_t strip) const {
 // bytes at most, never beyond the declared count).
 TTIFImage::TStripData TTIFImage::StripBytes(size_t strip, uint64_t padTo) const {
   const TStrip& s = strips_[strip];
-  const std::span<const uint8_t> stored(data_.data() + s.offset, s.available);
+  const std::span<const uint8_t> stored(stored_.data() + s.offset, s.available);
   const uint64_t padded = std::min(s.size, std::max<uint64_t>(s.available, padTo));
   // Bilevel rows of the non-fax codings are stored with the first pixel in the lowest bit.
   const bool reversed = fillOrder_ == 2 && bitsPerSample_[0] == 1 && !IsFaxCompression(Compression);

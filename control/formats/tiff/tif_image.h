@@ -48,6 +48,11 @@ class TTIFImage : public plat::TGraphic {
   void LoadFromStream(plat::TStream& stream) override;
   // Decodes the loaded page into a TBitmap or TBMPImage; dest is unchanged when that fails.
   void AssignTo(plat::TGraphic& dest) const override;
+  // LoadFromStream and dest.Assign(page) in one, for a caller that wants the pixels and the
+  // page's properties but not the page: a stream held in memory is decoded where it lies instead
+  // of being copied first. The page keeps no strips afterwards, so it has nothing more to decode
+  // or to write.
+  void DecodeFromStream(plat::TStream& stream, plat::TGraphic& dest);
   // Encodes a pf1bit, pf4bit, pf8bit or pf24bit bitmap as one strip, by Compression
   // (1 none, 32773 PackBits, 4 CCITT Group 4). Other sources are ignored.
   void Assign(const plat::TGraphic& source) override;
@@ -73,12 +78,13 @@ class TTIFImage : public plat::TGraphic {
 
  private:
   struct TStrip {
-    uint64_t offset;     // in data_ (0 when nothing of the strip is there)
+    uint64_t offset;     // in stored_ (0 when nothing of the strip is there)
     uint64_t size;       // the byte count the file declares
     uint64_t available;  // bytes of it the file holds (less when the file is cut short)
   };
   struct TReadState;
 
+  void Load(TReadState& r);
   void ParseEntries(TReadState& r);
   void ApplyDefaults(TReadState& r);
   void ReadStrips(TReadState& r);
@@ -86,7 +92,7 @@ class TTIFImage : public plat::TGraphic {
   void ReadExif(TReadState& r);
   void ReadFileInfo(TReadState& r);
 
-  // A strip's bytes: read in place from data_ where they serve as stored, else a buffer of
+  // A strip's bytes: read in place from stored_ where they serve as stored, else a buffer of
   // their own (decoded, padded or bit-reversed).
   struct TStripData {
     std::span<const uint8_t> stored;
@@ -127,6 +133,8 @@ class TTIFImage : public plat::TGraphic {
   // The page's strips, still compressed: the file as it was read, or only the strips when the
   // page is a small share of its file.
   plat::TLargeBytes data_;
+  // Where the strips lie: data_, or the caller's memory while DecodeFromStream runs.
+  std::span<const uint8_t> stored_;
   std::vector<TStrip> strips_;
   bool bigEndian_ = false;
 

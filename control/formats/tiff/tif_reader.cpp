@@ -58,8 +58,11 @@ struct TArrayRef {
 struct TTIFImage::TReadState {
   explicit TReadState(plat::TStream& stream)
       : bytes(plat::ReadRestInLargeBlocks(stream)), file(bytes) {}
+  // The file parsed where it lies, its bytes owned by the caller.
+  explicit TReadState(std::span<const uint8_t> inPlace) : file(inPlace), borrowed(true) {}
   plat::TLargeBytes bytes;  // the whole file as read
   TTiffBytes file;
+  bool borrowed = false;
   uint64_t ifd = 0;
   std::set<uint16_t> seen;
   double xResolution = 0;
@@ -118,6 +121,32 @@ void TTIFImage::SetHeight(int) {}
 void TTIFImage::LoadFromStream(plat::TStream& stream) {
   stream.SetPosition(0);
   TReadState r(stream);
+  Load(r);
+}
+
+void TTIFImage::DecodeFromStream(plat::TStream& stream, plat::TGraphic& dest) {
+  const std::span<const uint8_t> inPlace = stream.InMemory();
+  // The strips point into the caller's memory only for as long as this call runs.
+  struct TForgetStrips {
+    TTIFImage& page;
+    ~TForgetStrips() {
+      page.strips_.clear();
+      page.stored_ = {};
+      page.data_ = {};
+      page.loadedFromFile_ = false;
+    }
+  } forget{*this};
+  if (inPlace.empty()) {
+    LoadFromStream(stream);
+  } else {
+    stream.Seek(0, plat::SeekOrigin::End);  // where reading the whole stream leaves it
+    TReadState r(inPlace);
+    Load(r);
+  }
+  dest.Assign(*this);
+}
+
+void TTIFImage::Load(TReadState& r) {
   if (!r.file.ReadHeader()) Fail("File is not TIFF format");
   r.ifd = r.file.U32(4);
 
@@ -327,6 +356,12 @@ void TTIFImage::KeepStripBytes(TReadState& r) {
   // A page that is most of its file keeps the file's bytes as they were read; a page of a larger
   // file takes only its own strips, so pages held together never hold their file many times over.
   plat::TLargeBytes kept;
+  if (r.borrowed) {
+    stored_ = {f.Data(), f.Size()};
+    data_ = {};
+    strips_ = std::move(r.strips);
+    return;
+  }
   if (2 * r.stored >= f.Size()) {
     kept = std::move(r.bytes);
   } else {
@@ -338,6 +373,7 @@ void TTIFImage::KeepStripBytes(TReadState& r) {
     }
   }
   data_ = std::move(kept);
+  stored_ = data_;
   strips_ = std::move(r.strips);
 }
 

@@ -229,6 +229,7 @@ void TTIFImage::Assign(const plat::TGraphic& source) {
     }
   }
   data_ = std::move(stored);
+  stored_ = data_;
   strips_ = {{0, data_.size(), data_.size()}};
 }
 
@@ -436,7 +437,7 @@ int64_t TTIFImage::WriteDirectory(plat::TStream& file) const {
   std::vector<uint32_t> positions;
   for (const TStrip& s : strips_) {
     positions.push_back(static_cast<uint32_t>(out.Position()));
-    out.Bytes(data_.data() + s.offset, static_cast<size_t>(s.size));
+    out.Bytes(stored_.data() + s.offset, static_cast<size_t>(s.size));
     out.AlignWord();
   }
   TOutEntry& offsets = entry(273);

@@ -35,9 +35,8 @@ void LoadTiff(LoadRequest& request) {
   TTIFImage tif;
   tif.UseLZW = request.owner.UseLZW;
   tif.PageNumber = request.page;
-  tif.LoadFromStream(request.stream);
   TicBitmap& target = request.target;
-  target.Assign(tif);
+  tif.DecodeFromStream(request.stream, target);
   target.SetXDPI(tif.XDPI);
   target.SetYDPI(tif.YDPI);
   target.WasCMYK = tif.WasCMYK;
