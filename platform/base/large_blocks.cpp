@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -16,6 +17,16 @@ constexpr size_t kLargePage = size_t{2} << 20;
 
 size_t RoundedToLargePages(size_t bytes) {
   return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+}
+
+// How far into its first large page a block's bytes start: 16 bytes, as those of the heap's own
+// large chunks do, unless its last page has no room left for them. libjpeg-turbo writes a row
+// that starts on a 32-byte boundary with non-temporal stores, which send a picture just decoded
+// out of the cache before anything shows it (and take longer on the machines we measure); rows
+// in our blocks would otherwise all start on one.
+size_t LeadOf(size_t bytes) {
+  constexpr size_t kLead = 16;
+  return RoundedToLargePages(bytes) - bytes >= kLead ? kLead : 0;
 }
 
 // The last two large blocks freed are kept for the next requests of their sizes: images opened
@@ -92,23 +103,27 @@ TKeptBlocks& KeptBlocks() {
 void* AllocateBlock(size_t bytes) {
   if (bytes < kPagedBlockBytes) return ::operator new(bytes);
   const size_t rounded = RoundedToLargePages(bytes);
-  if (bytes >= kLargeBlockBytes)
-    if (void* kept = KeptBlocks().Take(rounded)) return kept;
-  void* block = std::aligned_alloc(kLargePage, rounded);
-  if (block == nullptr) throw std::bad_alloc();
-  // Only advice: where large pages are off or used up the block simply stays in small pages.
-  ::madvise(block, rounded, MADV_HUGEPAGE);
-  return block;
+  void* block = bytes >= kLargeBlockBytes ? KeptBlocks().Take(rounded) : nullptr;
+  if (block == nullptr) {
+    block = std::aligned_alloc(kLargePage, rounded);
+    if (block == nullptr) throw std::bad_alloc();
+    // Only advice: where large pages are off or used up the block simply stays in small pages.
+    ::madvise(block, rounded, MADV_HUGEPAGE);
+  }
+  return static_cast<std::byte*>(block) + LeadOf(bytes);
 }
 
 void FreeBlock(void* block, size_t bytes) {
-  const size_t rounded = RoundedToLargePages(bytes);
-  if (bytes < kPagedBlockBytes)
+  if (bytes < kPagedBlockBytes) {
     ::operator delete(block);
-  else if (bytes >= kLargeBlockBytes && rounded <= kKeptBlockLimit)
-    KeptBlocks().Keep(block, rounded);
+    return;
+  }
+  const size_t rounded = RoundedToLargePages(bytes);
+  void* start = static_cast<std::byte*>(block) - LeadOf(bytes);
+  if (bytes >= kLargeBlockBytes && rounded <= kKeptBlockLimit)
+    KeptBlocks().Keep(start, rounded);
   else
-    std::free(block);
+    std::free(start);
 }
 
 TKeepNoFreedBlocks::TKeepNoFreedBlocks() {

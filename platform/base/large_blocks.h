@@ -1,8 +1,8 @@
 #pragma once
 // Storage for large pixel and file buffers. A fresh buffer of tens of megabytes costs one page
 // fault per 4 KiB page the first time it is touched, and on a virtual machine those faults can
-// take longer than the decoding that fills the buffer. Blocks from 1 MiB on are therefore aligned
-// to and offered as 2 MiB pages where the system allows (one fault per 2 MiB): a fax page or a
+// take longer than the decoding that fills the buffer. Blocks from 1 MiB on are therefore placed
+// in and offered as 2 MiB pages where the system allows (one fault per 2 MiB): a fax page or a
 // small photo's pixels too, the first of which a program opens is otherwise mostly page faults.
 // Smaller ones come from the ordinary heap.
 #include <cstddef>

@@ -1,13 +1,14 @@
 // Large pixel buffers: small and large blocks hold what is written to them, a vector growing
-// across the threshold keeps its bytes, and blocks from 1 MiB on start on a 2 MiB boundary (the
-// alignment large pages need); the last two large blocks freed are taken again; blocks of two sizes
-// freed and taken again by several threads at once each hold their whole size (the sanitizer build
-// checks every byte written); while keeping is stopped, freed blocks and those kept before go
-// back to the system (seen in the resident memory the kernel reports).
+// across the threshold keeps its bytes, and blocks from 1 MiB on lie in 2 MiB pages, starting 16
+// bytes into the first where the last has room; the last two large blocks freed are taken again;
+// blocks of two sizes freed and taken again by several threads at once each hold their whole size
+// (the sanitizer build checks every byte written); while keeping is stopped, freed blocks and those
+// kept before go back to the system (seen in the resident memory the kernel reports).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -30,7 +31,12 @@ TEST(LargeBlocks, BlocksOnEitherSideOfTheThresholdHoldTheirBytes) {
     for (size_t i = 0; i + 1 < bytes; i += 4093) ASSERT_EQ(block[i], static_cast<uint8_t>(i * 7));
     EXPECT_EQ(block.back(), 0xA5);
     if (bytes >= kPagedBlockBytes) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data()) % (uintptr_t{2} << 20), 0u);
+      // In large pages, 16 bytes into the first as the heap's large chunks are (aligned for any
+      // element, but not for libjpeg-turbo's non-temporal row stores), unless that would take
+      // another page.
+      constexpr size_t kPage = size_t{2} << 20;
+      const bool lastPageFull = (kPage - bytes % kPage) % kPage < 16;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data()) % kPage, lastPageFull ? 0u : 16u);
     }
   }
 }
