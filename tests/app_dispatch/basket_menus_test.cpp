@@ -276,6 +276,7 @@ TEST_F(BasketMenusTest, ContextRenameAndRemoveReachTheBasket) {
 // The real options form with a double of the run: its exit runs nothing, its start hands the run
 // the basket, the batch task list and the hidden control under the busy dialog.
 TEST_F(BasketMenusTest, OptionsFormExitRunsNothingAndStartRunsTheConversion) {
+  SettleFolderBrowser();
   output::RegisterBatchConversion();
   struct Seen {
     output::Basket rows;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <memory>
@@ -27,6 +29,7 @@
 #include "app/shell/settings.h"
 #include "app_shell/recording_ui.h"
 #include "platform/com/control_host.h"
+#include "support/folder_listing.h"
 #include "support/qstring_print.h"
 
 namespace velmora_test {
@@ -78,6 +81,18 @@ class OutputFixture : public testing::Test {
     outputs_.reset();
     pane_.reset();
     window_.reset();
+  }
+
+  // The folder tree settles on its first folder once the file system model has read it, which a
+  // busy machine may deliver late, and the browser lists that folder a moment after: both happen
+  // here, so neither sets the activity inside a test's own event loops (a modal form's).
+  void SettleFolderBrowser() {
+    const shell::FolderTree* tree = window_->ftvBrowse;
+    const auto* model = static_cast<const QFileSystemModel*>(tree->model());
+    for (int waits = 0;
+         model->filePath(tree->currentIndex()) != tree->SelectedPath() && waits < 300; ++waits)
+      QTest::qWait(100);
+    ASSERT_TRUE(ListFolderAsTheTreeDoes(*browser_, dir_.path()));
   }
 
   QString File(const QString& name) const { return dir_.filePath(name); }
