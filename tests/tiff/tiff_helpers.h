@@ -72,15 +72,19 @@ inline pictavo::TBMPImage DecodeTiff(const std::string& path, int32_t page = 1) 
   return bmp;
 }
 
-// The page decoded where the file's bytes lie in memory, as the control opens a TIFF.
-inline pictavo::TBMPImage DecodeTiffInPlace(const std::string& path, int32_t page = 1) {
-  const std::vector<uint8_t> bytes = ReadBytes(path);
+// The page decoded where its bytes lie in memory, as the control opens a TIFF.
+inline pictavo::TBMPImage DecodeInPlace(const std::vector<uint8_t>& bytes,
+                                        pictavo::TTIFImage& tif) {
   plat::TReadOnlyMemoryStream in(bytes.data(), static_cast<int64_t>(bytes.size()));
-  pictavo::TTIFImage tif;
-  tif.PageNumber = page;
   pictavo::TBMPImage bmp;
   tif.DecodeFromStream(in, bmp);
   return bmp;
+}
+
+inline pictavo::TBMPImage DecodeTiffInPlace(const std::string& path, int32_t page = 1) {
+  pictavo::TTIFImage tif;
+  tif.PageNumber = page;
+  return DecodeInPlace(ReadBytes(path), tif);
 }
 
 // Every pixel of `ours` within `tolerance` of the referee's in each channel.

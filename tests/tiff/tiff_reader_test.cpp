@@ -103,14 +103,6 @@ pictavo::TBMPImage Decode(const std::vector<uint8_t>& bytes, pictavo::TTIFImage&
   return bmp;
 }
 
-// The page decoded where its bytes lie, as the control opens a TIFF held in memory.
-pictavo::TBMPImage DecodeInPlace(const std::vector<uint8_t>& bytes, pictavo::TTIFImage& tif) {
-  plat::TReadOnlyMemoryStream in(bytes.data(), static_cast<int64_t>(bytes.size()));
-  pictavo::TBMPImage bmp;
-  tif.DecodeFromStream(in, bmp);
-  return bmp;
-}
-
 using TDecode = pictavo::TBMPImage (*)(const std::vector<uint8_t>&, pictavo::TTIFImage&);
 
 std::string ErrorDecoding(const std::vector<uint8_t>& bytes, TDecode decode) {
