@@ -75,11 +75,24 @@ void TStream::WriteByte(uint8_t value) {
   WriteBuffer(&value, 1);
 }
 
-std::vector<uint8_t> TStream::ReadRest() {
-  int64_t n = std::max<int64_t>(0, Remaining());
-  std::vector<uint8_t> out(static_cast<size_t>(n));
-  ReadBuffer(out.data(), n);
+std::vector<uint8_t> TStream::ReadBytes(int64_t count) {
+  if (count < 0) throw EReadError("Stream read error");
+  // Bytes already in memory are copied once, into room that is not cleared first.
+  const std::span<const uint8_t> held = InMemory();
+  const int64_t position = Position();
+  if (!held.empty() && position >= 0 && count <= static_cast<int64_t>(held.size()) - position) {
+    const uint8_t* first = held.data() + position;
+    std::vector<uint8_t> out(first, first + count);
+    Seek(count, SeekOrigin::Current);
+    return out;
+  }
+  std::vector<uint8_t> out(static_cast<size_t>(count));
+  ReadBuffer(out.data(), count);
   return out;
+}
+
+std::vector<uint8_t> TStream::ReadRest() {
+  return ReadBytes(std::max<int64_t>(0, Remaining()));
 }
 
 TLargeBytes ReadRestInLargeBlocks(TStream& stream) {

@@ -46,6 +46,8 @@ class TStream {
 
   uint8_t ReadByte();
   void WriteByte(uint8_t value);
+  // The next count bytes; raises EReadError("Stream read error") when fewer are there.
+  std::vector<uint8_t> ReadBytes(int64_t count);
   // Everything from the current position to the end.
   std::vector<uint8_t> ReadRest();
 

@@ -97,6 +97,46 @@ TEST(FileStream, ReadingAheadAgreesWithAMemoryStreamThroughMixedOperations) {
   std::filesystem::remove(path);
 }
 
+// Memory streams hand their bytes over in one copy, a file stream reads them: the bytes, the
+// position after, and the error for a count past the end must be the same for all three.
+TEST(Streams, ReadBytesGivesTheSameFromMemoryAndFromAFile) {
+  std::vector<uint8_t> bytes(5000);
+  std::mt19937 rng(9);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "velmora_read_bytes.bin").string();
+  {
+    TFileStream create(path, FileMode::Create);
+    create.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  }
+  TMemoryStream memory(bytes);
+  TReadOnlyMemoryStream view(bytes.data(), static_cast<int64_t>(bytes.size()));
+  TFileStream file(path, FileMode::OpenRead);
+  const std::pair<const char*, TStream*> streams[] = {
+      {"memory", &memory}, {"read-only view", &view}, {"file", &file}};
+  for (const auto& [name, stream] : streams) {
+    SCOPED_TRACE(name);
+    stream->SetPosition(1000);
+    EXPECT_EQ(stream->ReadBytes(3000),
+              std::vector<uint8_t>(bytes.begin() + 1000, bytes.begin() + 4000));
+    EXPECT_EQ(stream->Position(), 4000);
+    EXPECT_TRUE(stream->ReadBytes(0).empty());
+    for (const int64_t count : {int64_t{1001}, int64_t{-1}}) {
+      try {
+        stream->ReadBytes(count);
+        ADD_FAILURE() << count << " bytes were read";
+      } catch (const EReadError& e) {
+        EXPECT_STREQ(e.what(), "Stream read error");
+      }
+    }
+    stream->SetPosition(6000);
+    EXPECT_THROW(stream->ReadBytes(1), EReadError);
+    stream->SetPosition(4500);
+    EXPECT_EQ(stream->ReadRest(), std::vector<uint8_t>(bytes.begin() + 4500, bytes.end()));
+  }
+  std::filesystem::remove(path);
+}
+
 // A window counts from where its target stood and ends where its own writes end, whatever the
 // target held before or beyond; the target keeps everything the window did not write over.
 TEST(WriteWindow, CountsFromTheTargetPositionAndEndsAtItsLastWrite) {
