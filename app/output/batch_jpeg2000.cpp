@@ -128,7 +128,7 @@ bool BatchRun::Run() {
   std::optional<shell::TrappedError> error;
   for (int position = 1; position <= rows_.size() && !error; ++position) {
     QCoreApplication::processEvents();
-    queue_.WaitForWorker();
+    queue_.WaitForRoom();
     if (shell::gbCancel) {
       shell::gbCancel = false;
       cancelled_ = true;
@@ -254,6 +254,8 @@ void BatchRun::HandOver(const QString& path) {
   }
   encoder->SetThreads(queue_.ThreadsFor(encoder->SampleBytes()));
   claimed_.insert(path);
+  // The encoder holds the pixels now; the control's copy would only wait beside it.
+  box_.Clear();
   queue_.Submit(std::move(encoder), format, path);
 }
 

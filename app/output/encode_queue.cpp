@@ -24,8 +24,12 @@ void EncodeQueue::WaitUntil(const std::function<bool()>& ready) {
   while (!ready()) waiting_.exec();
 }
 
-void EncodeQueue::WaitForWorker() {
-  WaitUntil([this] { return in_flight_ < workers_; });
+bool EncodeQueue::Fits(size_t bytes) const {
+  return in_flight_ == 0 || (in_flight_ < workers_ && bytes_in_flight_ + bytes <= budget_);
+}
+
+void EncodeQueue::WaitForRoom() {
+  WaitUntil([this] { return Fits(last_bytes_); });
 }
 
 void EncodeQueue::WaitForAll() {
@@ -43,11 +47,10 @@ int EncodeQueue::ThreadsFor(size_t bytes) const {
 void EncodeQueue::Submit(std::unique_ptr<velmora::TJpeg2000Encoder> encoder, int32_t format,
                          const QString& path) {
   const size_t bytes = encoder->SampleBytes();
-  WaitUntil([&] {
-    return in_flight_ == 0 || (in_flight_ < workers_ && bytes_in_flight_ + bytes <= budget_);
-  });
+  WaitUntil([&] { return Fits(bytes); });
   ++in_flight_;
   bytes_in_flight_ += bytes;
+  last_bytes_ = bytes;
   pool_.start([this, bytes, format, path, encoder = std::shared_ptr(std::move(encoder))]() mutable {
     std::optional<QString> failure;
     try {

@@ -30,8 +30,10 @@ class EncodeQueue : public QObject {
   // Waits for the encodes in flight (without the event loop: nothing is left to show).
   ~EncodeQueue() override;
 
-  // Runs the event loop until fewer than the workers are busy.
-  void WaitForWorker();
+  // Runs the event loop until a worker is free and an image of the size last handed over would
+  // fit beside those in flight: the next image is not read while it would only wait, holding its
+  // pixels beside the encodes at their largest.
+  void WaitForRoom();
   // OpenJPEG threads for an image of this many sample bytes. OpenJPEG allocates the rate and
   // writes the packets on one thread, which leaves an image's other threads idle for much of its
   // encode; so while the budget admits fewer images than cores, each takes twice its share of the
@@ -53,6 +55,8 @@ class EncodeQueue : public QObject {
 
  private:
   void WaitUntil(const std::function<bool()>& ready);
+  // A worker is free and the bytes fit under the budget, or nothing is in flight.
+  bool Fits(size_t bytes) const;
   void Settle(size_t bytes, const QString& path, const std::optional<QString>& failure);
 
   // The freed pixels of one image are not kept for the next: the budget bounds the images held.
@@ -64,6 +68,7 @@ class EncodeQueue : public QObject {
   QEventLoop waiting_;
   int in_flight_ = 0;
   size_t bytes_in_flight_ = 0;
+  size_t last_bytes_ = 0;
   int finished_ = 0;
   std::optional<QString> failure_;
   QStringList failures_;

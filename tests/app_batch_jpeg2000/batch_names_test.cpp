@@ -3,11 +3,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "app/output/batch_jpeg2000.h"
 #include "app/output/batch_names.h"
 #include "app/output/encode_queue.h"
 #include "app/shell/errors.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/handles.h"
 
 namespace {
 
@@ -133,6 +136,36 @@ TEST(EncodeWorkers, EachImageTheBudgetAdmitsTakesTwiceItsShareOfTheCores) {
     EXPECT_EQ(queue.ThreadsFor(c.bytes), c.threads)
         << c.workers << " workers, " << c.budget / kPhoto << " photos";
   }
+}
+
+// The batch reads its next image only when that image's encode could start: a picture read
+// earlier would wait, whole, beside encodes at their largest.
+TEST(EncodeWorkers, RoomForTheNextImageWaitsUntilAnImageOfTheLastSizeFits) {
+  plat::TBitmap bitmap;
+  bitmap.SetPixelFormat(plat::TPixelFormat::pf24bit);
+  bitmap.SetSize(256, 256);
+  const size_t bytes = size_t{256} * 256 * 3;
+  output::EncodeQueue queue(8, 2 * bytes, {});
+  queue.WaitForRoom();  // nothing handed over yet
+  EXPECT_EQ(queue.Finished(), 0);
+
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const char* name : {"one.jp2", "two.jp2"}) {
+    auto encoder = std::make_unique<velmora::TJpeg2000Encoder>();
+    plat::THandle handle = plat::NewBitmapHandle(bitmap);
+    encoder->SetBitmap(handle);
+    plat::DeleteBitmapHandle(handle);
+    ASSERT_EQ(encoder->SampleBytes(), bytes);
+    queue.Submit(std::move(encoder), velmora::kJp2Format, folder.filePath(QString::fromUtf8(name)));
+  }
+  queue.WaitForRoom();  // two in flight fill the budget: one must end first
+  EXPECT_GE(queue.Finished(), 1);
+  queue.WaitForAll();
+  EXPECT_EQ(queue.Finished(), 2);
+  EXPECT_TRUE(queue.Failures().isEmpty())
+      << queue.Failures().join(QStringLiteral("; ")).toStdString();
+  EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("two.jp2"))).size() > 0);
 }
 
 TEST(BatchSummary, CountsEachOutcomeAndListsTheFirstReasons) {
