@@ -306,8 +306,7 @@ void TJPEGImageExtra::ReadStream(int64_t size, plat::TStream& stream) {
   bitmap_.reset();
   if (size < 0 || size > stream.Size() - stream.Position())
     throw plat::EReadError("JPEG data ends early");
-  auto data = std::make_shared<std::vector<uint8_t>>(stream.ReadBytes(size));
-  image_->Data = std::move(data);
+  image_->Data = std::make_shared<std::vector<uint8_t>>(stream.ReadBytes(size));
   if (size == 0) return;
   ReadHeader();
   Changed();
