@@ -128,10 +128,10 @@ class Replay : public testing::Test {
   }
   void Load(const std::string& path) { box_.LoadFromFile(path); }
   ReplayEnd Run(const TaskList& list, bool allRows = true, int32_t editMode = 0) {
-    return tasks::subProcessTaskBasket(list, host_, scaler_, allRows, editMode);
+    return tasks::subProcessTaskBasket(list, host_, scaler_, allRows, editMode, {});
   }
   ReplayEnd RunOn(ControlHost& host, const TaskList& list) {
-    return tasks::subProcessTaskBasket(list, host, scaler_, true, 0);
+    return tasks::subProcessTaskBasket(list, host, scaler_, true, 0, {});
   }
 
   static fs::path scratch_;
@@ -292,7 +292,7 @@ TEST_F(Replay, ShowsTheBusyPointerPerRowAndReportsProgress) {
   std::vector<std::pair<int, int>> reported;
   bool busy = true;
   const ReplayEnd end =
-      tasks::subProcessTaskBasket(list, host_, scaler_, true, 0, [&](int row, int count) {
+      tasks::subProcessTaskBasket(list, host_, scaler_, true, 0, {}, [&](int row, int count) {
         reported.emplace_back(row, count);
         busy = busy && QGuiApplication::overrideCursor() &&
                QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
