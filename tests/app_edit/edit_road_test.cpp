@@ -192,6 +192,16 @@ class RedEyeTest : public RoadTest {
       EXPECT_NE(now.pixel(eye.center()), confirmedAtStart_.pixel(eye.center()));
     }
   }
+  // A photo of the same size as the corrected one, with an eye of colour where its left eye is.
+  QString OtherPhoto(const std::string& colour) {
+    const QString path = dir_.filePath(QString::fromStdString("other " + colour + ".png"));
+    EXPECT_EQ(std::system(("convert -size 300x200 xc:'rgb(200,80,60)' -fill '" + colour +
+                           "' -draw 'circle 80,100 100,100' -type TrueColor PNG24:'" +
+                           path.toStdString() + "'")
+                              .c_str()),
+              0);
+    return path;
+  }
   const QRect left_{QPoint(60, 80), QPoint(100, 120)};
   const QRect right_{QPoint(200, 80), QPoint(240, 120)};
 };
@@ -261,15 +271,7 @@ TEST_F(RedEyeTest, TheBatchCorrectsOnlyThePictureTheEyesWereCorrectedOn) {
   edit_->cmdOK->click();
   ASSERT_EQ(viewer_->Tasks().Count(), 1);
   const QImage corrected = Shown();
-  QStringList others;
-  for (const std::string eye : {"rgb(250,10,30)", "rgb(220,40,40)"}) {
-    others.append(dir_.filePath(QStringLiteral("other%1.png").arg(others.size())));
-    ASSERT_EQ(std::system(("convert -size 300x200 xc:'rgb(200,80,60)' -fill '" + eye +
-                           "' -draw 'circle 80,100 100,100' -type TrueColor PNG24:'" +
-                           others.last().toStdString() + "'")
-                              .c_str()),
-              0);
-  }
+  const QStringList others = {OtherPhoto("rgb(250,10,30)"), OtherPhoto("rgb(220,40,40)")};
   const std::vector<QImage> batch =
       BatchOutputs({path_, others[0], others[1]}, viewer_->Tasks(), dir_.path(), "with");
   const std::vector<QImage> plain = BatchOutputs(others, {}, dir_.path(), "without");
@@ -282,6 +284,25 @@ TEST_F(RedEyeTest, TheBatchCorrectsOnlyThePictureTheEyesWereCorrectedOn) {
     ASSERT_GT(qRed(eye), std::max(qGreen(eye), qBlue(eye)) + 30);
     EXPECT_TRUE(SamePixels(batch[k + 1], plain[k])) << k;
   }
+}
+
+// The "Optimized" view shows the recorded tasks on every picture: the correction only on its own.
+TEST_F(RedEyeTest, TheOptimizedViewCorrectsOnlyThePictureTheEyesWereCorrectedOn) {
+  CorrectEye(left_);
+  edit_->cmdOK->click();
+  const QImage corrected = Shown();
+  SetOptimizedView(false);
+  edit_->CmdPreviewEdit_Click();
+  ASSERT_EQ(edit_->State().glEditMode, 0);
+  const auto optimized = [this](const QString& path) {
+    viewer_->View().mnuPreviewType_Click(0);  // "Original"
+    ShowFile(path);
+    viewer_->View().mnuPreviewType_Click(1);  // "Optimized": the tasks replayed on it
+    return Shown();
+  };
+  const QString other = OtherPhoto("rgb(250,10,30)");
+  EXPECT_TRUE(SamePixels(optimized(other), QImage(other).convertToFormat(QImage::Format_RGB32)));
+  EXPECT_TRUE(SamePixels(optimized(path_), corrected));
 }
 
 // A red-eye row of a task basket file corrects only the picture it names. A row of an older file
