@@ -118,7 +118,9 @@ tasks::ReplayEnd TaskBasket::ReplayFromOriginal(int32_t editMode, StepRunner ste
     box.ReadBinary(kTiffSnapshot, plat::com::ToVariant(viewerPane_.View().OriginalSnapshot()));
   });
   tasks::ReplayEnd end = tasks::ReplayEnd::Finished;
-  step([&] { end = ReplayOnViewer(w_, viewerPane_.Tasks(), editMode); });
+  step([&] {
+    end = ReplayOnViewer(w_, viewerPane_.Tasks(), editMode, viewerPane_.View().ShownPicture());
+  });
   const bool undone =
       end == tasks::ReplayEnd::Cancelled || (refuseFailed && end == tasks::ReplayEnd::Failed);
   if (undone) step([&] { box.ReadBinary(kTiffSnapshot, plat::com::ToVariant(putBack)); });
@@ -197,6 +199,7 @@ void TaskBasket::OpenBasket() {
   tasks::TaskList& list = viewerPane_.Tasks();
   const tasks::TaskList before = list;
   if (!browse::fncOpenTaskBasket(shell::gstrDlgFileName, list)) return SayNotOpened();
+  list.NameUnnamedRedEyeRows(viewerPane_.View().ShownPicture());
   subShowTasks();
   if (!plat::com::IsTrue(ImageBoxProxy(w_.ibMain->Dispatch()).get_ImageLoaded())) return;
   // A cancelled replay cancels the open: the image would not show the opened tasks. So does a

@@ -93,7 +93,8 @@ class BatchRun {
   std::optional<shell::TrappedError> Attempt(int position, bool throughLoader);
   void WorkEntry(int position, bool throughLoader);
   bool Load(const QString& path, bool throughLoader);
-  void Replay();
+  // picture is the entry's file, whose image the control holds as read.
+  void Replay(const tasks::TaskPicture& picture);
   std::optional<QString> OutputPathOf(int position, const browse::BasketItem& row);
   void HandOver(const QString& path);
   // The entry is not converted, for the reason given.
@@ -175,10 +176,10 @@ void BatchRun::WorkEntry(int position, bool throughLoader) {
   box_.Clear();
   if (!Load(row.Tag, throughLoader))
     return Fail(row, Utf8("the file could not be read as an image"));
-  control_.setProperty(output::kContainerTag, QString::number(box_.get_ImageWidth()) +
-                                                  QLatin1Char('x') +
-                                                  QString::number(box_.get_ImageHeight()));
-  if (options_.ProcessTaskBasket == 1) Replay();
+  const QSize read(box_.get_ImageWidth(), box_.get_ImageHeight());
+  control_.setProperty(output::kContainerTag, QString::number(read.width()) + QLatin1Char('x') +
+                                                  QString::number(read.height()));
+  if (options_.ProcessTaskBasket == 1) Replay({row.Tag, read});
   const std::optional<QString> path = OutputPathOf(position, row);
   // A name outside the folder, the entry's own file, or one an earlier entry of this run took.
   if (!path) return Fail(row, Utf8("its name does not make a file name in the output folder"));
@@ -203,12 +204,12 @@ bool BatchRun::Load(const QString& path, bool throughLoader) {
   return true;
 }
 
-void BatchRun::Replay() {
+void BatchRun::Replay(const tasks::TaskPicture& picture) {
   if (!mask_scaler_) {
     mask_scaler_ = std::make_unique<plat::com::ControlHost>();
     mask_scaler_->SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
   }
-  tasks::subProcessTaskBasket(tasks_, control_, *mask_scaler_, true, 0);
+  tasks::subProcessTaskBasket(tasks_, control_, *mask_scaler_, true, 0, picture);
 }
 
 std::optional<QString> BatchRun::OutputPathOf(int position, const browse::BasketItem& row) {

@@ -99,8 +99,11 @@ class BusyPointer {
 
 class TaskReplay {
  public:
-  TaskReplay(ControlHost& control, ControlHost& maskScaler)
-      : control_(control), box_(control.Dispatch()), scaler_(maskScaler.Dispatch()) {}
+  TaskReplay(ControlHost& control, ControlHost& maskScaler, const TaskPicture& picture)
+      : control_(control),
+        box_(control.Dispatch()),
+        scaler_(maskScaler.Dispatch()),
+        picture_(picture) {}
 
   void Apply(int16_t id, const TaskParameters& p) {
     switch (id) {
@@ -320,9 +323,11 @@ class TaskReplay {
     Step([&] { subDrawFrame(box_, ShortOf(Short(p.p1) + kShadowSetOffset), 1, false); });
   }
 
-  // Only an ellipse that lies wholly on this image is corrected: clamped to a smaller image it
-  // would become another ellipse, and without a selection the reduction takes the whole image.
+  // Eyes are where they were only on the picture the correction was made on. There, only an
+  // ellipse that lies wholly on this image is corrected: clamped to a smaller image it would
+  // become another ellipse, and without a selection the reduction takes the whole image.
   void RedEye(const TaskParameters& p) {
+    if (!RedEyeBelongsTo(p, picture_)) return;
     const std::optional<QRect> ellipse = RedEyeEllipse(p);
     if (!ellipse) return;
     Step([&] {
@@ -340,6 +345,7 @@ class TaskReplay {
   ControlHost& control_;
   ImageBoxProxy box_;
   ImageBoxProxy scaler_;
+  const TaskPicture& picture_;
   // The text position carries from one Text row to the next.
   int32_t textX_ = 0, textY_ = 0;
 };
@@ -358,10 +364,11 @@ TaskParameters TrimmedParameters(const TaskRow& row) {
 
 // The replay's loop; returns how it ended unless an error escaped a step.
 ReplayEnd ApplyRows(const TaskList& tasks, ControlHost& control, ControlHost& maskScaler,
-                    bool allRows, int32_t editMode, const ReplayProgress& progress) {
+                    bool allRows, int32_t editMode, const TaskPicture& picture,
+                    const ReplayProgress& progress) {
   ImageBoxProxy box(control.Dispatch());
   SetReplayStartingState(box);
-  TaskReplay replay(control, maskScaler);
+  TaskReplay replay(control, maskScaler, picture);
   int16_t id = 0;
   for (int row = 0; row < tasks.Count(); ++row) {
     QCoreApplication::processEvents();
@@ -405,7 +412,8 @@ bool IsReplaying(const ControlHost& control) {
 }
 
 ReplayEnd subProcessTaskBasket(const TaskList& tasks, ControlHost& control, ControlHost& maskScaler,
-                               bool allRows, int32_t editMode, const ReplayProgress& progress) {
+                               bool allRows, int32_t editMode, const TaskPicture& picture,
+                               const ReplayProgress& progress) {
   if (IsReplaying(control)) return ReplayEnd::Refused;
   shell::SetActivity(shell::Activity::ProcessingBasketTasks);
   if (tasks.Count() == 0) return ReplayEnd::Finished;
@@ -415,7 +423,7 @@ ReplayEnd subProcessTaskBasket(const TaskList& tasks, ControlHost& control, Cont
     const ReplayRegistration registration(control);
     const BusyPointer busy;
     error = shell::RunTrapped(
-        [&] { end = ApplyRows(tasks, control, maskScaler, allRows, editMode, progress); },
+        [&] { end = ApplyRows(tasks, control, maskScaler, allRows, editMode, picture, progress); },
         __LINE__);
   }
   if (!error) return end;

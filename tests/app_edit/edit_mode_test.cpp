@@ -401,7 +401,8 @@ TEST_F(PanelTest, WatermarkPictureAndItsSize) {
   file.write("not a picture");
   file.close();
   // A file that is no picture, and no file at all, clear the picture; the panel and the options
-  // it stores hold the path that was asked for, and the options count as changed.
+  // it stores hold the path that was asked for, and the options count as changed. Without a
+  // picture there is nothing to preview or confirm.
   for (const QString& path : {broken, QString()}) {
     SCOPED_TRACE(path.toStdString());
     P().subLoadWatermarkImage(picture);
@@ -414,8 +415,12 @@ TEST_F(PanelTest, WatermarkPictureAndItsSize) {
     edit_->Panels().subReadTaskOptions();
     EXPECT_EQ(shell::gSetup.TaskOptions.Watermark.ImageFile, path);
     EXPECT_TRUE(viewer_->Mouse().mbTaskOptionsChanged);
-    EXPECT_TRUE(edit_->cmdApply->isEnabled());
+    EXPECT_FALSE(edit_->cmdApply->isEnabled());
+    EXPECT_FALSE(edit_->cmdOK->isEnabled());
   }
+  P().subLoadWatermarkImage(picture);
+  EXPECT_TRUE(edit_->cmdApply->isEnabled());
+  EXPECT_TRUE(edit_->cmdOK->isEnabled());
 }
 
 // The mean colour of a picture's pixels.

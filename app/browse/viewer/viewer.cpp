@@ -217,6 +217,7 @@ void Viewer::ShowReadFailure(const QString& Path) {
 
 void Viewer::ForgetShownFile() {
   originalSnapshot_.clear();
+  shownSize_ = QSize();
   picTiff_ = QImage();
   w_.PicTiff->setProperty(kTag, QString());
   w_.ibMain->setProperty(kTag, QString());
@@ -251,9 +252,11 @@ void Viewer::ReadByLoader(const QString& Path, const ViewerRow& Shown) {
 void Viewer::FinishRead(const QString& Path, const ViewerRow& Shown) {
   ImageBoxProxy box(w_.ibMain->Dispatch());
   const QByteArray snapshot = plat::com::ToQVariant(box.WriteBinary(kTiffSnapshot)).toByteArray();
-  if (w_.mbOptimizedView && !ReplayTasks()) return;
+  const tasks::TaskPicture read{Path, QSize(box.get_ImageWidth(), box.get_ImageHeight())};
+  if (w_.mbOptimizedView && !ReplayTasks(read)) return;
   shell::subFitImageToView(w_.PicViewImage, w_.ibMain, w_.hsbView, w_.vsbView);
   originalSnapshot_ = snapshot;
+  shownSize_ = read.size;
   w_.PicTiff->setProperty(kTag, Path);
   shell::gobjFileInfo().FilePath(Path);
   w_.Panel(QStringLiteral("filename"))->setText(shell::gobjFileInfo().fName32bit());
@@ -272,11 +275,11 @@ void Viewer::ShowFilePanels(const ViewerRow& Shown) {
       ->setText(Shown.Resolution() + QStringLiteral("     ") + Shown.Size());
 }
 
-bool Viewer::ReplayTasks() {
+bool Viewer::ReplayTasks(const tasks::TaskPicture& read) {
   replaying_ = true;
   stopReplay_ = false;
   const tasks::ReplayEnd end = tasks::subProcessTaskBasket(
-      tasks_, *w_.ibMain, maskScaler_, false, 0, [this](int, int) { return !stopReplay_; });
+      tasks_, *w_.ibMain, maskScaler_, false, 0, read, [this](int, int) { return !stopReplay_; });
   replaying_ = false;
   const bool stopped = stopReplay_ || end == tasks::ReplayEnd::Cancelled;
   stopReplay_ = false;
@@ -366,7 +369,7 @@ void Viewer::mnuPreviewType_Click(int Index) {
     ImageBoxProxy box(w_.ibMain->Dispatch());
     if (!plat::com::IsTrue(box.get_ImageLoaded())) return;
     if (w_.mbOptimizedView)
-      ReplayTasks();
+      ReplayTasks(ShownPicture());
     else
       box.ReadBinary(kTiffSnapshot, plat::com::ToVariant(originalSnapshot_));
   });
