@@ -661,6 +661,56 @@ TEST_F(MetadataPaneTest, APsdWithExifListsItsExifRows) {
   EXPECT_EQ(ExifTool(path, "-validate -warning -a").find("IPTC"), std::string::npos);
 }
 
+// Every way to change a PSD's EXIF (a double click on a row, the edit button, the add button)
+// says once that it is not written, opens no dialog and leaves the file alone.
+TEST_F(MetadataPaneTest, APsdsExifRefusesAChangeWithAWord) {
+  const QString path = dir_.filePath(QStringLiteral("layers.psd"));
+  const std::string file = "'" + path.toStdString() + "'";
+  ASSERT_EQ(Shell("convert -size 32x32 xc:red " + file), 0);
+  ASSERT_EQ(Shell("exiftool -q -overwrite_original -EXIF:Make=Acme -EXIF:Artist=Ann " + file), 0);
+  Show(path);
+  Tab(0);
+  const QByteArray before = Bytes(path);
+  int dialogs = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&dialogs] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++dialogs;
+      dialog->reject();
+    }
+  });
+  closer.start(20);
+  const std::pair<const char*, std::function<void()>> attempts[] = {
+      {"double click",
+       [&] {
+         QTreeWidget* list = window_->lvExif;
+         const QRect row = list->visualItemRect(Select(list, QStringLiteral("Artist")).Item());
+         // As a mouse sends it: a click, then the second press as a double click.
+         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+         QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+       }},
+      {"edit button",
+       [&] {
+         Select(window_->lvExif, QStringLiteral("Make"));
+         Exif(0);
+       }},
+      {"add button", [&] { Exif(1); }}};
+  for (const auto& [name, attempt] : attempts) {
+    ui_.messages.clear();
+    attempt();
+    QTest::qWait(60);
+    ASSERT_EQ(ui_.messages.size(), 1u) << name;
+    EXPECT_EQ(ui_.messages[0].text,
+              QStringLiteral("The EXIF of a PSD file is shown but not written."))
+        << name;
+    EXPECT_EQ(ui_.messages[0].icon, shell::MessageIcon::Information) << name;
+  }
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Ann");
+}
+
 TEST_F(MetadataPaneTest, ATiffWhoseIptcWeWroteValidatesWithoutIptcWarnings) {
   const QString path = dir_.filePath(QStringLiteral("scan.tif"));
   const std::string file = "'" + path.toStdString() + "'";
