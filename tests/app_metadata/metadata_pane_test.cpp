@@ -92,6 +92,19 @@ class MetadataPaneTest : public testing::Test {
     Show(path);
     return path;
   }
+  // A PSD with EXIF (maker, artist, date) and an IPTC city, shown in the viewer.
+  QString ShowPsdWithExif() {
+    const QString path = dir_.filePath(QStringLiteral("layers.psd"));
+    const std::string file = "'" + path.toStdString() + "'";
+    EXPECT_EQ(Shell("convert -size 32x32 xc:red " + file), 0);
+    EXPECT_EQ(Shell("exiftool -q -overwrite_original -EXIF:Make=Acme -EXIF:Artist=Ann "
+                    "'-EXIF:DateTimeOriginal=2003:07:04 13:05:09' -IPTC:City=Oslo " +
+                    file),
+              0);
+    EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "Acme");
+    Show(path);
+    return path;
+  }
   void Show(const QString& path) {
     auto* item = new QTreeWidgetItem(window_->lvFolder, {QFileInfo(path).fileName()});
     item->setData(0, browse::kRowTagRole, path);
@@ -635,15 +648,7 @@ TEST_F(MetadataPaneTest, AFileThatCannotBeWrittenIsNamedOnceWithTheReason) {
 }
 
 TEST_F(MetadataPaneTest, APsdWithExifListsItsExifRows) {
-  const QString path = dir_.filePath(QStringLiteral("layers.psd"));
-  const std::string file = "'" + path.toStdString() + "'";
-  ASSERT_EQ(Shell("convert -size 32x32 xc:red " + file), 0);
-  ASSERT_EQ(Shell("exiftool -q -overwrite_original -EXIF:Make=Acme -EXIF:Artist=Ann "
-                  "'-EXIF:DateTimeOriginal=2003:07:04 13:05:09' -IPTC:City=Oslo " +
-                  file),
-            0);
-  ASSERT_EQ(ExifTool(path, "-EXIF:Make"), "Acme");
-  Show(path);
+  const QString path = ShowPsdWithExif();
   EXPECT_TRUE(window_->tbsMetadata->isEnabled());
   EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Make")).Value(), QStringLiteral("Acme"));
   EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(), QStringLiteral("Ann"));
@@ -664,11 +669,7 @@ TEST_F(MetadataPaneTest, APsdWithExifListsItsExifRows) {
 // Every way to change a PSD's EXIF (a double click on a row, the edit button, the add button)
 // says once that it is not written, opens no dialog and leaves the file alone.
 TEST_F(MetadataPaneTest, APsdsExifRefusesAChangeWithAWord) {
-  const QString path = dir_.filePath(QStringLiteral("layers.psd"));
-  const std::string file = "'" + path.toStdString() + "'";
-  ASSERT_EQ(Shell("convert -size 32x32 xc:red " + file), 0);
-  ASSERT_EQ(Shell("exiftool -q -overwrite_original -EXIF:Make=Acme -EXIF:Artist=Ann " + file), 0);
-  Show(path);
+  const QString path = ShowPsdWithExif();
   Tab(0);
   const QByteArray before = Bytes(path);
   int dialogs = 0;
