@@ -198,7 +198,8 @@ void TaskBasket::OpenBasket() {
   if (!AskDialog(QStringLiteral("Open task basket"), false)) return;
   tasks::TaskList& list = viewerPane_.Tasks();
   const tasks::TaskList before = list;
-  if (!browse::fncOpenTaskBasket(shell::gstrDlgFileName, list)) return SayNotOpened();
+  QString fault;
+  if (!browse::fncOpenTaskBasket(shell::gstrDlgFileName, list, &fault)) return SayNotOpened(fault);
   list.NameUnnamedRedEyeRows(viewerPane_.View().ShownPicture());
   subShowTasks();
   if (!plat::com::IsTrue(ImageBoxProxy(w_.ibMain->Dispatch()).get_ImageLoaded())) return;
@@ -214,10 +215,11 @@ void TaskBasket::OpenBasket() {
   if (edit_.State().glEditMode == 1) TakeConfirmedSnapshot();
 }
 
-void TaskBasket::SayNotOpened() {
-  shell::Ui().Message(QStringLiteral("Error opening task basket!\r\n"
-                                     "Please select a valid task basket file."),
-                      QApplication::applicationName(), shell::MessageIcon::Information);
+void TaskBasket::SayNotOpened(const QString& fault) {
+  QString text =
+      QStringLiteral("Error opening task basket!\r\nPlease select a valid task basket file.");
+  if (!fault.isEmpty()) text += QStringLiteral("\r\n\r\n") + fault;
+  shell::Ui().Message(text, QApplication::applicationName(), shell::MessageIcon::Information);
 }
 
 void TaskBasket::SaveBasket() {

@@ -63,7 +63,8 @@ AttributeDialog::AttributeDialog(PaneState& state, velmora::ucDateTimePicker::Cl
   // Read as on a live form: the picker hooks the dialog, so its calendar follows the dialog and
   // closes on a click on it.
   ucDateTime->ReadProperties(ucDateTimeProperties());
-  Label1 = new QLabel(QStringLiteral("mm/dd/yyyy"), this);
+  // The hint names the form the picker shows its date in, so the two never disagree.
+  Label1 = new QLabel(ucDateTime->DescriptionFormat(), this);
   cmdOK = new QPushButton(QStringLiteral("OK"), this);
   cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
   cmdOK->setDefault(true);

@@ -85,6 +85,15 @@ QString Extension(const QString& path) {
   return shell::gobjFileInfo().fFileExtention().toLower();
 }
 
+// A PSD's EXIF is listed, but a PSD written back carries none: a change to it would be lost, so
+// the user is told rather than left wondering why nothing happens.
+bool RefusedAsPsdExif(const QString& path) {
+  if (Extension(path) != u"psd") return false;
+  shell::Ui().Message(QStringLiteral("The EXIF of a PSD file is shown but not written."), Title(),
+                      shell::MessageIcon::Information);
+  return true;
+}
+
 // Brings the rows of `list` to those of `fresh`, matched by `identity`: a row still there takes
 // the fresh text and value, a new one is appended in the fresh order, a gone one is removed. The
 // rows keep their order and the selection, and rows callers hold stay valid.
@@ -208,7 +217,7 @@ void MetadataPane::subEditAttribute() {
     if (!item) return;
     const MetadataRow row(item);
     if (shell::gbytMetadataTab == 0) {
-      if (row.Key().isEmpty()) return;
+      if (RefusedAsPsdExif(ListTag(list)) || row.Key().isEmpty()) return;
       state.gstrAttributeName = row.Tag();
     } else {
       state.gstrAttributeName = row.Text();
@@ -259,7 +268,7 @@ void MetadataPane::subAddExifAttribute() {
     shell::SetActivity(Activity::AddingMetadataAttribute);
     const QString path = ShownPath();
     if (path.isEmpty() || shell::gbytMetadataTab != 0) return;
-    if (WriteBackFor(path) == WriteBack::ControlOnly || Extension(path) == u"psd") return;
+    if (WriteBackFor(path) == WriteBack::ControlOnly || RefusedAsPsdExif(path)) return;
     PaneState& state = gPaneState;
     state.gbAttributeOK = false;
     frmExifNewAttribute dialog(w_->lvExif, state, {}, w_);

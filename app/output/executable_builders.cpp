@@ -154,12 +154,6 @@ QString fncGetExtractPluginPath(const QString& name) {
   });
 }
 
-QString fncGetTempPath() {
-  QString folder = QDir::tempPath();
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  return folder;
-}
-
 QString SaveTempJPEG(BuildTools& tools, const QString& path, int16_t imageNumber, int16_t quality,
                      uint8_t replayFlag) {
   const QString temp =

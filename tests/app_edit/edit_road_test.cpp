@@ -380,11 +380,12 @@ TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
   struct Case {
     QStringList fields;  // the leading fields of the second row
     int reports;         // error reports of the replay
-  } const cases[] = {{{"16", "redeye", "10", "10", "5", "20"}, 0},
-                     {{"16", "redeye", "-4", "10", "30", "20"}, 0},
-                     {{"16", "redeye", "a", "10", "30", "20"}, 0},
-                     {{"16", "redeye", "10.5", "10", "30", "20"}, 0},
-                     {{"2", "rotate", "False", "40000", "0"}, 1}};
+    QString fault;       // what the message says is wrong in the file
+  } const cases[] = {{{"16", "redeye", "10", "10", "5", "20"}, 0, "10, 10, 5, 20"},
+                     {{"16", "redeye", "-4", "10", "30", "20"}, 0, "-4, 10, 30, 20"},
+                     {{"16", "redeye", "a", "10", "30", "20"}, 0, "a, 10, 30, 20"},
+                     {{"16", "redeye", "10.5", "10", "30", "20"}, 0, "10.5, 10, 30, 20"},
+                     {{"2", "rotate", "False", "40000", "0"}, 1, {}}};
   for (const Case& c : cases) {
     const QString file = dir_.filePath(QStringLiteral("bad.tbf"));
     QFile out(file);
@@ -402,8 +403,15 @@ TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
     const std::string which = c.fields.join(',').toStdString();
     EXPECT_EQ(reports.count, c.reports) << which;
     ASSERT_EQ(ui_.messages.size(), 1u) << which;
-    EXPECT_EQ(ui_.messages[0].text, QStringLiteral("Error opening task basket!\r\n"
-                                                   "Please select a valid task basket file."));
+    // A file that reads is refused by its replay, whose report said why.
+    const QString why = c.fault.isEmpty()
+                            ? QString()
+                            : "\r\n\r\nRow 2: the red-eye bounds " + c.fault + " are no ellipse.";
+    EXPECT_EQ(ui_.messages[0].text,
+              "Error opening task basket!\r\n"
+              "Please select a valid task basket file." +
+                  why)
+        << which;
     EXPECT_EQ(viewer_->Tasks().Rows(), before.Rows()) << which;
     EXPECT_TRUE(SamePixels(Shown(), confirmed)) << which;
     EXPECT_EQ(edit_->State().gvarConfirmedSnapshot, snapshot);

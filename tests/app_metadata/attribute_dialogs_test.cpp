@@ -191,10 +191,10 @@ TEST_F(AttributeDialogTest, FrameCloseOfEitherDialogChangesNothing) {
   }
 }
 
-// Both dialogs read the picker's stored properties: the day spelt "d mmm yyyy", the system's
-// first day of the week, no days outside the month, the hand pointer, Tahoma 8.25 points; and
-// the picker hooks the dialog, so a click on the dialog's surface closes the open calendar and a
-// move of the dialog takes the calendar along.
+// Both dialogs read the picker's stored properties: the day spelt "d mmm yyyy" (and so the hint
+// beside it), the system's first day of the week, no days outside the month, the hand pointer,
+// Tahoma 8.25 points; and the picker hooks the dialog, so a click on the dialog's surface closes
+// the open calendar and a move of the dialog takes the calendar along.
 TEST_F(AttributeDialogTest, BothPickersTakeTheirStoredPropertiesAndFollowTheDialog) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   state_ = {QStringLiteral("DateTimeOriginal"), QStringLiteral("7/4/2003 1:05:09 PM"), false};
@@ -215,6 +215,13 @@ TEST_F(AttributeDialogTest, BothPickersTakeTheirStoredPropertiesAndFollowTheDial
     EXPECT_TRUE(picker->UseHandCursor());
     EXPECT_EQ(picker->Font().family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(picker->Font().pointSizeF(), 8.25);
+    // The hint beside the picker, read as a pattern of day, month and year letters ("m" a month,
+    // as in the picker's stored format), spells the picked day as the picker shows it.
+    QString hint = dialog->Label1->text();
+    hint.replace(QLatin1Char('m'), QLatin1Char('M'));
+    EXPECT_EQ(QLocale::c().toString(velmora::DayOf(picker->DateSelected()), hint),
+              picker->Text1()->text())
+        << dialog->Label1->text().toStdString();
 
     dialog->move(100, 80);
     dialog->show();
@@ -229,7 +236,6 @@ TEST_F(AttributeDialogTest, BothPickersTakeTheirStoredPropertiesAndFollowTheDial
   }
   EXPECT_EQ(edit.ucDateTime->Text1()->text(), QStringLiteral("4 Jul 2003"));
   EXPECT_EQ(add.ucDateTime->Text1()->text(), QStringLiteral("15 Mar 2024"));
-  EXPECT_EQ(edit.Label1->text(), QStringLiteral("mm/dd/yyyy"));
 }
 
 // Under a visual style the dialog's picker hears of a pointer leaving its drop button and of a

@@ -92,6 +92,19 @@ class MetadataPaneTest : public testing::Test {
     Show(path);
     return path;
   }
+  // A PSD with EXIF (maker, artist, date) and an IPTC city, shown in the viewer.
+  QString ShowPsdWithExif() {
+    const QString path = dir_.filePath(QStringLiteral("layers.psd"));
+    const std::string file = "'" + path.toStdString() + "'";
+    EXPECT_EQ(Shell("convert -size 32x32 xc:red " + file), 0);
+    EXPECT_EQ(Shell("exiftool -q -overwrite_original -EXIF:Make=Acme -EXIF:Artist=Ann "
+                    "'-EXIF:DateTimeOriginal=2003:07:04 13:05:09' -IPTC:City=Oslo " +
+                    file),
+              0);
+    EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "Acme");
+    Show(path);
+    return path;
+  }
   void Show(const QString& path) {
     auto* item = new QTreeWidgetItem(window_->lvFolder, {QFileInfo(path).fileName()});
     item->setData(0, browse::kRowTagRole, path);
@@ -635,15 +648,7 @@ TEST_F(MetadataPaneTest, AFileThatCannotBeWrittenIsNamedOnceWithTheReason) {
 }
 
 TEST_F(MetadataPaneTest, APsdWithExifListsItsExifRows) {
-  const QString path = dir_.filePath(QStringLiteral("layers.psd"));
-  const std::string file = "'" + path.toStdString() + "'";
-  ASSERT_EQ(Shell("convert -size 32x32 xc:red " + file), 0);
-  ASSERT_EQ(Shell("exiftool -q -overwrite_original -EXIF:Make=Acme -EXIF:Artist=Ann "
-                  "'-EXIF:DateTimeOriginal=2003:07:04 13:05:09' -IPTC:City=Oslo " +
-                  file),
-            0);
-  ASSERT_EQ(ExifTool(path, "-EXIF:Make"), "Acme");
-  Show(path);
+  const QString path = ShowPsdWithExif();
   EXPECT_TRUE(window_->tbsMetadata->isEnabled());
   EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Make")).Value(), QStringLiteral("Acme"));
   EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(), QStringLiteral("Ann"));
@@ -659,6 +664,52 @@ TEST_F(MetadataPaneTest, APsdWithExifListsItsExifRows) {
   EXPECT_EQ(ExifTool(path, "-IPTC:City"), "Bergen");
   EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "Acme");
   EXPECT_EQ(ExifTool(path, "-validate -warning -a").find("IPTC"), std::string::npos);
+}
+
+// Every way to change a PSD's EXIF (a double click on a row, the edit button, the add button)
+// says once that it is not written, opens no dialog and leaves the file alone.
+TEST_F(MetadataPaneTest, APsdsExifRefusesAChangeWithAWord) {
+  const QString path = ShowPsdWithExif();
+  Tab(0);
+  const QByteArray before = Bytes(path);
+  int dialogs = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&dialogs] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++dialogs;
+      dialog->reject();
+    }
+  });
+  closer.start(20);
+  const std::pair<const char*, std::function<void()>> attempts[] = {
+      {"double click",
+       [&] {
+         QTreeWidget* list = window_->lvExif;
+         const QRect row = list->visualItemRect(Select(list, QStringLiteral("Artist")).Item());
+         // As a mouse sends it: a click, then the second press as a double click.
+         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+         QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+       }},
+      {"edit button",
+       [&] {
+         Select(window_->lvExif, QStringLiteral("Make"));
+         Exif(0);
+       }},
+      {"add button", [&] { Exif(1); }}};
+  for (const auto& [name, attempt] : attempts) {
+    ui_.messages.clear();
+    attempt();
+    QTest::qWait(60);
+    ASSERT_EQ(ui_.messages.size(), 1u) << name;
+    EXPECT_EQ(ui_.messages[0].text,
+              QStringLiteral("The EXIF of a PSD file is shown but not written."))
+        << name;
+    EXPECT_EQ(ui_.messages[0].icon, shell::MessageIcon::Information) << name;
+  }
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Ann");
 }
 
 TEST_F(MetadataPaneTest, ATiffWhoseIptcWeWroteValidatesWithoutIptcWarnings) {
