@@ -59,7 +59,7 @@ AttributeDialog::AttributeDialog(PaneState& state, velmora::ucDateTimePicker::Cl
   lblAttribute = new QLabel(this);
   lblValue = new QLabel(QStringLiteral("Value"), this);
   txtValue = new QLineEdit(this);
-  // A value too long for its field is refused with a message when written, not cut short here.
+  // A value too long for its field is refused with a message naming the limit, not cut short.
   txtValue->setMaxLength(std::numeric_limits<int>::max());
   ucDateTime = new velmora::ucDateTimePicker(this, clock_);
   // Read as on a live form: the picker hooks the dialog, so its calendar follows the dialog and

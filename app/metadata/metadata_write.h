@@ -57,7 +57,7 @@ void WriteMetadataBack(const QString& path, plat::com::ControlHost* control);
 
 // Sets the EXIF attribute or the IPTC field of the list label `name` and writes back. An EXIF
 // date takes the forms the lists show and the EXIF form. False without a report when the control
-// refuses an EXIF value. An IPTC text longer than a record holds, and a file that cannot be
+// refuses an EXIF value. An IPTC text longer than its dataset takes, and a file that cannot be
 // written, raise FileRefused out of this and the two routines below.
 bool fncUpdateAttribute(const QString& path, uint8_t kind, const QString& name,
                         const QVariant& value, plat::com::ControlHost* control);
