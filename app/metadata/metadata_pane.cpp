@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -273,13 +274,22 @@ void MetadataPane::subAddExifAttribute() {
     state.gbAttributeOK = false;
     frmExifNewAttribute dialog(w_->lvExif, state, {}, w_);
     dialog.subSetup();
+    // Written while the dialog is open, so that a refused value stays there to be mended. A
+    // file that refuses the write closes it; the refusal is said once the dialog is gone.
+    std::optional<FileRefused> refused;
+    dialog.SetAcceptance([&](const QString& name, const QString& value) {
+      try {
+        if (fncUpdateAttribute(path, kExifKind, name, value, w_->ibMain)) return true;
+      } catch (const FileRefused& e) {
+        refused = e;
+        return true;
+      }
+      ShowError(ExifValueRefusal(Box(w_->ibMain), name));
+      return false;
+    });
     dialog.exec();
+    if (refused) throw *refused;
     if (!state.gbAttributeOK) return;
-    if (!fncUpdateAttribute(path, kExifKind, state.gstrAttributeName, state.gstrAttributeValue,
-                            w_->ibMain)) {
-      ShowError(QStringLiteral("The value is not valid for this attribute!"));
-      return;
-    }
     MetadataRow row =
         MetadataRow::Add(w_->lvExif, state.gstrAttributeName, state.gstrAttributeName, 1);
     row.SetTag(state.gstrAttributeName);

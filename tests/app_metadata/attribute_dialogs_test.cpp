@@ -20,6 +20,7 @@
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_tables.h"
 #include "app/shell/errors.h"
+#include "app_shell/recording_ui.h"
 #include "platform/base/datetime.h"
 #include "support/qstring_print.h"
 
@@ -144,6 +145,48 @@ TEST_F(AttributeDialogTest, EditOfADateThatDoesNotReadAsOneRaisesForThePane) {
   EXPECT_THROW(dialog.subSetup(), shell::AppError);
   EXPECT_TRUE(state_.gbAttributeOK);
   EXPECT_EQ(state_.gstrAttributeValue, QStringLiteral("next Tuesday"));
+}
+
+// An IPTC text longer than its dataset takes is refused by the field's name and limit; the
+// dialog stays open with the text for the user to shorten. EXIF names have no such limit.
+TEST_F(AttributeDialogTest, EditKeepsAnIptcTextLongerThanItsDatasetAndSaysTheLimit) {
+  RecordingUi ui;
+  struct Case {
+    const char* name;
+    int limit;
+  };
+  const Case cases[] = {{"Category", 3}, {"Object Name (Title)", 64}, {"Caption", 2000}};
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    state_ = {QString::fromUtf8(c.name), QString(), false};
+    frmExifEditAttribute dialog(state_, Clock());
+    dialog.subSetup();
+    dialog.show();
+    const QString tooLong(c.limit + 1, QLatin1Char('F'));
+    dialog.txtValue->setText(tooLong);
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible()) << c.name;
+    EXPECT_FALSE(state_.gbAttributeOK) << c.name;
+    EXPECT_EQ(dialog.txtValue->text(), tooLong) << c.name;
+    ASSERT_EQ(ui.messages.size(), 1u) << c.name;
+    const QString& said = ui.messages[0].text;
+    EXPECT_TRUE(said.contains(QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.name))))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("at most %1 ").arg(c.limit))) << said.toStdString();
+    dialog.txtValue->setText(QString(c.limit, QLatin1Char('F')));
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible()) << c.name;
+    EXPECT_TRUE(state_.gbAttributeOK) << c.name;
+    EXPECT_EQ(state_.gstrAttributeValue, QString(c.limit, QLatin1Char('F'))) << c.name;
+  }
+  ui.messages.clear();
+  state_ = {QStringLiteral("Artist"), QString(), false};
+  frmExifEditAttribute dialog(state_, Clock());
+  dialog.subSetup();
+  dialog.txtValue->setText(QString(300, QLatin1Char('A')));
+  QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+  EXPECT_TRUE(state_.gbAttributeOK);
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(AttributeDialogTest, EditCancelReportsNoChange) {

@@ -553,19 +553,125 @@ TEST_F(MetadataPaneTest, AFileInfoFileThatDoesNotParseWholeIsRefusedAndNamed) {
   }
 }
 
-TEST_F(MetadataPaneTest, ACaptionLongerThanItsRecordIsRefusedAndNamed) {
+// A value longer than its IPTC dataset takes is refused in the edit dialog, which keeps it for the
+// user to shorten; nothing reaches the image or the file.
+TEST_F(MetadataPaneTest, AnIptcValueLongerThanItsDatasetStaysInTheEditDialog) {
   const QString path = ShowJpeg();
   Tab(1);
-  MetadataRow row = Select(window_->lvIPTC, QStringLiteral("Caption"));
   const QByteArray before = Bytes(path);
-  CloseErrorReports();
-  TypeInNextDialog(QString(70 * 1024, QLatin1Char('w')));  // more than a line edit holds by default
-  Iptc(0);
-  ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_TRUE(ui_.messages[0].text.contains(path)) << ui_.messages[0].text.toStdString();
-  EXPECT_TRUE(ui_.messages[0].text.contains(u"32767")) << ui_.messages[0].text.toStdString();
-  EXPECT_EQ(row.Value(), QStringLiteral("Harbour"));
+  struct Case {
+    const char* label;
+    QString typed;
+    int limit;
+  };
+  const Case cases[] = {{"Category", QStringLiteral("FAMILY"), 3},
+                        {"Caption", QString(70 * 1024, QLatin1Char('w')), 2000}};
+  for (const Case& c : cases) {
+    MetadataRow row = Select(window_->lvIPTC, QString::fromUtf8(c.label));
+    const QString shown = row.Value();
+    ui_.messages.clear();
+    WhenModalOpens([&](QDialog* dialog) {
+      auto* edit = qobject_cast<metadata::frmExifEditAttribute*>(dialog);
+      ASSERT_NE(edit, nullptr);
+      edit->txtValue->setText(c.typed);
+      QTest::mouseClick(edit->cmdOK, Qt::LeftButton);
+      EXPECT_TRUE(edit->isVisible()) << c.label;
+      EXPECT_EQ(edit->txtValue->text(), c.typed) << c.label;
+      edit->cmdCancel->click();
+    });
+    Iptc(0);
+    ASSERT_EQ(ui_.messages.size(), 1u) << c.label;
+    const QString& said = ui_.messages[0].text;
+    EXPECT_TRUE(said.contains(QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.label))))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("at most %1 ").arg(c.limit))) << said.toStdString();
+    EXPECT_EQ(row.Value(), shown) << c.label;
+  }
   EXPECT_EQ(Bytes(path), before);
+  const pictavo::ax::ImageBoxProxy box(window_->ibMain->Dispatch());
+  EXPECT_EQ(box.get_FFO_Category().Utf8(), "");
+}
+
+// A value the control refuses keeps the add dialog open with what was typed, and the message says
+// the form the attribute's value takes; the mended value is then written.
+TEST_F(MetadataPaneTest, AddOfARefusedValueKeepsTheDialogAndSaysTheForm) {
+  const QString path = ShowJpeg();
+  const QByteArray before = Bytes(path);
+  const QString typed = QStringLiteral("a comment");
+  QString textAfterRefusal;
+  bool openAfterRefusal = false;
+  std::vector<RecordedMessage> refusal;
+  WhenModalOpens([&](QDialog* dialog) {
+    auto* add = qobject_cast<metadata::frmExifNewAttribute*>(dialog);
+    ASSERT_NE(add, nullptr);
+    const int index = add->cmbAttribute->findText(QStringLiteral("UserComment"));
+    ASSERT_GE(index, 0);
+    add->cmbAttribute->setCurrentIndex(index);
+    emit add->cmbAttribute->activated(index);
+    QTest::keyClicks(add->txtValue, typed);
+    QTest::mouseClick(add->cmdOK, Qt::LeftButton);
+    openAfterRefusal = add->isVisible();
+    textAfterRefusal = add->txtValue->text();
+    refusal = ui_.messages;
+    EXPECT_EQ(Bytes(path), before);
+    add->txtValue->setText(QStringLiteral("48,69"));
+    QTest::mouseClick(add->cmdOK, Qt::LeftButton);
+  });
+  Exif(1);
+  EXPECT_TRUE(openAfterRefusal);
+  EXPECT_EQ(textAfterRefusal, typed);
+  ASSERT_EQ(refusal.size(), 1u);
+  EXPECT_TRUE(refusal[0].text.startsWith(u"The value is not valid for this attribute!"))
+      << refusal[0].text.toStdString();
+  EXPECT_TRUE(refusal[0].text.contains(
+      u"UserComment takes bytes: two hexadecimal digits a byte, separated by commas"))
+      << refusal[0].text.toStdString();
+  EXPECT_EQ(ui_.messages.size(), 1u);
+  int rows = 0;
+  for (int i = 0; i < window_->lvExif->topLevelItemCount(); ++i)
+    rows += MetadataRow(window_->lvExif->topLevelItem(i)).Key() == u"UserComment";
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(ExifTool(path, "-EXIF:UserComment -b"), "Hi");
+}
+
+// An info file with a keyword longer than a keyword's dataset takes is refused by name and
+// limit; the image and its file keep their IPTC data.
+TEST_F(MetadataPaneTest, AFileInfoFileWithAnOverlongKeywordIsRefusedByName) {
+  const QString path = ShowJpeg();
+  Tab(1);
+  const QByteArray before = Bytes(path);
+  const QByteArray keyword(75, 'k');
+  const QByteArray bytes = QByteArray("\xAA\x01\x00\x00\x00\x00\x01\x00\x00", 9) +
+                           QByteArray("\x1C\x02\x19\x00", 4) + char(keyword.size()) + keyword;
+  ui_.yesNoAnswer = true;
+  CloseErrorReports();
+  const QString file = OpenThrough([&] { Iptc(1); }, QStringLiteral("long.ffo"), bytes);
+  const std::vector<QString> told = Told(ui_);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].contains(file)) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains(u"The Keywords value")) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains(u"at most 64 bytes")) << told[0].toStdString();
+  EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("Keywords")).Value(), QStringLiteral("x"));
+}
+
+// More keywords than one JPEG segment carries: the message says so, the file stays as it was.
+TEST_F(MetadataPaneTest, KeywordsTooLargeForTheSegmentAreSaidToBeSo) {
+  const QString path = ShowJpeg();
+  Tab(1);
+  MetadataRow row = Select(window_->lvIPTC, QStringLiteral("Keywords"));
+  const QByteArray before = Bytes(path);
+  QStringList keywords;
+  for (int i = 0; i < 12000; ++i) keywords << QStringLiteral("keyword %1").arg(i);
+  ui_.messages.clear();
+  pane_.subUpdateIPTC_Keywords(keywords);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  const QString& said = ui_.messages[0].text;
+  EXPECT_TRUE(said.contains(path)) << said.toStdString();
+  EXPECT_TRUE(said.contains(u"too large for one JPEG segment")) << said.toStdString();
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(row.Value(), QStringLiteral("x"));
 }
 
 TEST_F(MetadataPaneTest, AnExifSetWithABadDateOnRowTwoWritesNothingAndNamesTheRow) {

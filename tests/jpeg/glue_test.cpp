@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "control/engine/raster/glue/jpeg_glue.h"
 #include "control/engine/raster/ticbitmap.h"
 #include "control/formats/jpeg/exif.h"
@@ -122,6 +125,20 @@ TEST(JpegThroughTheRasterImage, OverwriteMetaData) {
     }
     EXPECT_EQ(ReadBytes(scratch.Path(c.file)), before);
   }
+
+  // File info that no JPEG segment can carry is refused by what it is; the file stays as it was.
+  image.FileInfo->Keywords.assign(1000000, "keyword");
+  const std::vector<uint8_t> before = ReadBytes(scratch.Path("a.jpg"));
+  try {
+    glue::OverwriteJpegMetaData(image, scratch.Path("a.jpg"));
+    ADD_FAILURE();
+  } catch (const plat::Exception& e) {
+    const std::string_view text = e.what();
+    EXPECT_TRUE(text.starts_with("Error overwriting JPEG Meta Data. ")) << text;
+    EXPECT_NE(text.find("too large for one JPEG segment"), std::string_view::npos) << text;
+    EXPECT_NE(text.find("at most 65533"), std::string_view::npos) << text;
+  }
+  EXPECT_EQ(ReadBytes(scratch.Path("a.jpg")), before);
 }
 
 }  // namespace

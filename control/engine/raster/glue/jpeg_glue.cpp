@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "control/engine/raster/glue/glue.h"
 #include "control/engine/raster/glue/jpeg_glue.h"
+#include "control/formats/jpeg/jpeg_errors.h"
 #include "control/formats/jpeg/jpeg_image.h"
 #include "platform/base/streams.h"
 
@@ -73,6 +75,9 @@ void OverwriteJpegMetaData(const TicBitmap& image, const std::string& file_name)
     throw;
   } catch (const plat::EWriteError&) {
     throw;
+  } catch (const ESegmentTooLarge& e) {
+    // The file is fine; what the image holds is not writable into it.
+    throw plat::EInvalidGraphic(std::string("Error overwriting JPEG Meta Data. ") + e.what());
   } catch (const plat::Exception&) {
     throw plat::EInvalidGraphic("Error overwriting JPEG Meta Data.");
   }
