@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "control/engine/raster/glue/jpeg_glue.h"
 #include "control/engine/raster/ticbitmap.h"
 #include "control/formats/jpeg/exif.h"
@@ -51,6 +53,72 @@ TEST(JpegThroughTheRasterImage, ACorruptFileIsReportedByName) {
     EXPECT_STREQ(e.what(), "The file bad.jpg is corrupt or not in JPG format.");
   }
   EXPECT_NO_THROW(image.LoadImageFile(scratch.Path("broken.jpg"), 0));  // a cut scan still shows
+}
+
+// A density with only an aspect ratio (no unit, 1:1, what cjpeg writes) is stated by every
+// save as "no unit" or, where the format has none, 72 dpi; a real one goes through as it is.
+TEST(JpegThroughTheRasterImage, EverySaveStatesADensityWithoutUnitAsNoneAndARealOneAsItIs) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 12, 8);
+  Shell(scratch,
+        "cjpeg in.ppm > nounit.jpg && cjpeg in.ppm > dpi300.jpg && exiftool -q "
+        "-overwrite_original -JFIF:ResolutionUnit=inches -JFIF:XResolution=300 "
+        "-JFIF:YResolution=300 dpi300.jpg");
+  const std::string jfif = "exiftool -s3 -JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution ";
+  ASSERT_EQ(Shell(scratch, jfif + "nounit.jpg"), "None\n1\n1\n");
+  ASSERT_EQ(Shell(scratch, jfif + "dpi300.jpg"), "inches\n300\n300\n");
+
+  struct Case {
+    const char* extension;
+    std::string referee;  // the outside tool's command on out.<extension>
+    const char* without_unit;
+    const char* at_300_dpi;
+  };
+  const Case cases[] = {
+      {"jpg", jfif + "out.jpg", "None\n1\n1\n", "inches\n300\n300\n"},
+      {"tif", "tiffinfo out.tif | grep Resolution", "  Resolution: 1, 1 (unitless)\n",
+       "  Resolution: 300, 300 pixels/inch\n"},
+      {"psd", "exiftool -s3 -Photoshop:XResolution -Photoshop:YResolution out.psd", "72\n72\n",
+       "300\n300\n"},
+      {"pcx", "identify -format '%x %y %U' out.pcx", "72 72 PixelsPerInch",
+       "300 300 PixelsPerInch"},
+      {"bmp", "exiftool -s3 -PixelsPerMeterX -PixelsPerMeterY out.bmp", "0\n0\n", "11811\n11811\n"},
+      {"png", "exiftool -s3 -PNG-pHYs:all out.png", "", "11811\n11811\nmeters\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* source : {"nounit", "dpi300"}) {
+      SCOPED_TRACE(std::string(source) + " as " + c.extension);
+      TicBitmap image;
+      image.LoadImageFile(scratch.Path(source + std::string(".jpg")), 0);
+      image.SaveImageFile(scratch.Path(std::string("out.") + c.extension), false, 90);
+      EXPECT_EQ(Shell(scratch, c.referee),
+                source == std::string("nounit") ? c.without_unit : c.at_300_dpi);
+    }
+  }
+}
+
+// A camera that rewrote a shorter value over a longer one leaves bytes behind the zero that ends
+// it; the value is what stands in front of that zero, in a JPEG and in a TIFF alike.
+TEST(JpegThroughTheRasterImage, AnExifTextEndsAtItsFirstZero) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 8, 8);
+  Shell(scratch,
+        "cjpeg in.ppm > a.jpg && convert in.ppm a.tif && exiftool -q -overwrite_original "
+        "-IFD0:Model=ION230xF a.jpg a.tif");
+  for (const char* name : {"a.jpg", "a.tif"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> file = ReadBytes(scratch.Path(name));
+    const std::string model = "ION230xF";
+    auto at = std::search(file.begin(), file.end(), model.begin(), model.end());
+    ASSERT_NE(at, file.end());
+    at[6] = 0;
+    WriteBytes(scratch.Path(name), file);
+    ASSERT_EQ(Shell(scratch, std::string("exiftool -s3 -IFD0:Model ") + name), "ION230\n");
+
+    TicBitmap image;
+    image.LoadImageFile(scratch.Path(name), 0);
+    EXPECT_EQ(image.Exif->Value("Model"), "ION230");
+  }
 }
 
 // Sets the field type of the first directory entry of tag to type, in either byte order.

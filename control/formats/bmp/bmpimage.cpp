@@ -4,6 +4,7 @@
 
 #include "platform/base/streams.h"
 #include "platform/graphics/bmp_format.h"
+#include "platform/graphics/resolution.h"
 
 namespace pictavo {
 
@@ -23,6 +24,18 @@ void Write24BitFile(const plat::TBitmap& bitmap, int32_t x_ppm, int32_t y_ppm,
   stream.WriteBuffer(headers.data(), static_cast<int64_t>(headers.size()));
   plat::bmp::WriteRowsBottomUp(bitmap, layout.row_bytes, stream);
 }
+
+// The resolution the file states: none (0, 0) for one that gives no size, so other programs do
+// not lay the picture out at a few dots per inch.
+struct TStatedPels {
+  TStatedPels(int32_t x_ppm, int32_t y_ppm) {
+    if (!plat::GivesPhysicalSize(x_ppm, y_ppm)) return;
+    x = x_ppm;
+    y = y_ppm;
+  }
+  int32_t x = 0;
+  int32_t y = 0;
+};
 
 }  // namespace
 
@@ -65,8 +78,9 @@ void TBMPImage::LoadFromStream(plat::TStream& stream) {
 }
 
 void TBMPImage::SaveToStream(plat::TStream& stream) const {
+  const TStatedPels stated(x_pels_per_meter_, y_pels_per_meter_);
   if (PixelFormat() == plat::TPixelFormat::pf24bit) {
-    Write24BitFile(*this, x_pels_per_meter_, y_pels_per_meter_, stream);
+    Write24BitFile(*this, stated.x, stated.y, stream);
     return;
   }
   // The resolution is patched relative to where the file starts, so a file written behind
@@ -75,8 +89,8 @@ void TBMPImage::SaveToStream(plat::TStream& stream) const {
   TBitmap::SaveToStream(stream);
   if (stream.Size() - start <= plat::bmp::kHeadersSize) return;
   uint8_t resolution[8];
-  plat::bmp::Put32(resolution, static_cast<uint32_t>(x_pels_per_meter_));
-  plat::bmp::Put32(resolution + 4, static_cast<uint32_t>(y_pels_per_meter_));
+  plat::bmp::Put32(resolution, static_cast<uint32_t>(stated.x));
+  plat::bmp::Put32(resolution + 4, static_cast<uint32_t>(stated.y));
   stream.SetPosition(start + plat::bmp::kXPelsPerMeterAt);
   stream.WriteBuffer(resolution, 8);
   stream.SetPosition(start);
