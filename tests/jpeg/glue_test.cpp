@@ -83,7 +83,8 @@ TEST(JpegThroughTheRasterImage, EverySaveStatesADensityWithoutUnitAsNoneAndAReal
       {"pcx", "identify -format '%x %y %U' out.pcx", "72 72 PixelsPerInch",
        "300 300 PixelsPerInch"},
       {"bmp", "exiftool -s3 -PixelsPerMeterX -PixelsPerMeterY out.bmp", "0\n0\n", "11811\n11811\n"},
-      {"png", "exiftool -s3 -PNG-pHYs:all out.png", "", "11811\n11811\nmeters\n"},
+      {"png", "pngcheck -q out.png && exiftool -s3 -PNG-pHYs:all out.png", "",
+       "11811\n11811\nmeters\n"},
   };
   for (const Case& c : cases) {
     for (const char* source : {"nounit", "dpi300"}) {
