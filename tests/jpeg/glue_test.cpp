@@ -56,44 +56,54 @@ TEST(JpegThroughTheRasterImage, ACorruptFileIsReportedByName) {
 }
 
 // A density with only an aspect ratio (no unit, 1:1, what cjpeg writes) is stated by every
-// save as "no unit" or, where the format has none, 72 dpi; a real one goes through as it is.
+// save as "no unit" or, where the format has none, 72 dpi; a picture without any resolution
+// states none where it can; a real density goes through as it is. The grey picture is held with
+// a palette, the others with 24 bits, so both ways of each writer are taken.
 TEST(JpegThroughTheRasterImage, EverySaveStatesADensityWithoutUnitAsNoneAndARealOneAsItIs) {
   TScratch scratch;
   WriteTestPpm(scratch.Path("in.ppm"), 12, 8);
   Shell(scratch,
-        "cjpeg in.ppm > nounit.jpg && cjpeg in.ppm > dpi300.jpg && exiftool -q "
-        "-overwrite_original -JFIF:ResolutionUnit=inches -JFIF:XResolution=300 "
-        "-JFIF:YResolution=300 dpi300.jpg");
+        "cjpeg -grayscale in.ppm > nounit.jpg && convert in.ppm -strip none.png && cjpeg in.ppm "
+        "> dpi300.jpg && exiftool -q -overwrite_original -JFIF:ResolutionUnit=inches "
+        "-JFIF:XResolution=300 -JFIF:YResolution=300 dpi300.jpg");
   const std::string jfif = "exiftool -s3 -JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution ";
   ASSERT_EQ(Shell(scratch, jfif + "nounit.jpg"), "None\n1\n1\n");
   ASSERT_EQ(Shell(scratch, jfif + "dpi300.jpg"), "inches\n300\n300\n");
+  ASSERT_EQ(Shell(scratch, "exiftool -s3 -PNG-pHYs:all none.png"), "");
 
+  const char* const sources[] = {"nounit.jpg", "none.png", "dpi300.jpg"};
   struct Case {
     const char* extension;
     std::string referee;  // the outside tool's command on out.<extension>
-    const char* without_unit;
-    const char* at_300_dpi;
+    const char* read[3];  // what it reads of each source saved in the format
   };
   const Case cases[] = {
-      {"jpg", jfif + "out.jpg", "None\n1\n1\n", "inches\n300\n300\n"},
-      {"tif", "tiffinfo out.tif | grep Resolution", "  Resolution: 1, 1 (unitless)\n",
-       "  Resolution: 300, 300 pixels/inch\n"},
-      {"psd", "exiftool -s3 -Photoshop:XResolution -Photoshop:YResolution out.psd", "72\n72\n",
-       "300\n300\n"},
-      {"pcx", "identify -format '%x %y %U' out.pcx", "72 72 PixelsPerInch",
-       "300 300 PixelsPerInch"},
-      {"bmp", "exiftool -s3 -PixelsPerMeterX -PixelsPerMeterY out.bmp", "0\n0\n", "11811\n11811\n"},
-      {"png", "pngcheck -q out.png && exiftool -s3 -PNG-pHYs:all out.png", "",
-       "11811\n11811\nmeters\n"},
+      {"jpg", jfif + "out.jpg", {"None\n1\n1\n", "None\n1\n1\n", "inches\n300\n300\n"}},
+      {"tif",
+       "tiffinfo out.tif | grep Resolution",
+       {"  Resolution: 1, 1 (unitless)\n", "  Resolution: 1, 1 (unitless)\n",
+        "  Resolution: 300, 300 pixels/inch\n"}},
+      {"psd",
+       "exiftool -s3 -Photoshop:XResolution -Photoshop:YResolution out.psd",
+       {"72\n72\n", "", "300\n300\n"}},
+      {"pcx",
+       "identify -format '%x %y %U' out.pcx",
+       // identify takes the zeros written for no resolution as 72 dpi too
+       {"72 72 PixelsPerInch", "72 72 PixelsPerInch", "300 300 PixelsPerInch"}},
+      {"bmp",
+       "exiftool -s3 -PixelsPerMeterX -PixelsPerMeterY out.bmp",
+       {"0\n0\n", "0\n0\n", "11811\n11811\n"}},
+      {"png",
+       "pngcheck -q out.png && exiftool -s3 -PNG-pHYs:all out.png",
+       {"", "", "11811\n11811\nmeters\n"}},
   };
   for (const Case& c : cases) {
-    for (const char* source : {"nounit", "dpi300"}) {
-      SCOPED_TRACE(std::string(source) + " as " + c.extension);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(std::string(sources[i]) + " as " + c.extension);
       TicBitmap image;
-      image.LoadImageFile(scratch.Path(source + std::string(".jpg")), 0);
+      image.LoadImageFile(scratch.Path(sources[i]), 0);
       image.SaveImageFile(scratch.Path(std::string("out.") + c.extension), false, 90);
-      EXPECT_EQ(Shell(scratch, c.referee),
-                source == std::string("nounit") ? c.without_unit : c.at_300_dpi);
+      EXPECT_EQ(Shell(scratch, c.referee), c.read[i]);
     }
   }
 }

@@ -25,18 +25,6 @@ void Write24BitFile(const plat::TBitmap& bitmap, int32_t x_ppm, int32_t y_ppm,
   plat::bmp::WriteRowsBottomUp(bitmap, layout.row_bytes, stream);
 }
 
-// The resolution the file states: none (0, 0) for one that gives no size, so other programs do
-// not lay the picture out at a few dots per inch.
-struct TStatedPels {
-  TStatedPels(int32_t x_ppm, int32_t y_ppm) {
-    if (!plat::GivesPhysicalSize(x_ppm, y_ppm)) return;
-    x = x_ppm;
-    y = y_ppm;
-  }
-  int32_t x = 0;
-  int32_t y = 0;
-};
-
 }  // namespace
 
 int64_t Bmp24RowSize(int64_t width) {
@@ -78,9 +66,13 @@ void TBMPImage::LoadFromStream(plat::TStream& stream) {
 }
 
 void TBMPImage::SaveToStream(plat::TStream& stream) const {
-  const TStatedPels stated(x_pels_per_meter_, y_pels_per_meter_);
+  // A resolution that gives no size is stated as none (0), so other programs do not lay the
+  // picture out at a few dots per inch.
+  const bool sized = plat::GivesPhysicalSize(x_pels_per_meter_, y_pels_per_meter_);
+  const int32_t x_ppm = sized ? x_pels_per_meter_ : 0;
+  const int32_t y_ppm = sized ? y_pels_per_meter_ : 0;
   if (PixelFormat() == plat::TPixelFormat::pf24bit) {
-    Write24BitFile(*this, stated.x, stated.y, stream);
+    Write24BitFile(*this, x_ppm, y_ppm, stream);
     return;
   }
   // The resolution is patched relative to where the file starts, so a file written behind
@@ -89,8 +81,8 @@ void TBMPImage::SaveToStream(plat::TStream& stream) const {
   TBitmap::SaveToStream(stream);
   if (stream.Size() - start <= plat::bmp::kHeadersSize) return;
   uint8_t resolution[8];
-  plat::bmp::Put32(resolution, static_cast<uint32_t>(stated.x));
-  plat::bmp::Put32(resolution + 4, static_cast<uint32_t>(stated.y));
+  plat::bmp::Put32(resolution, static_cast<uint32_t>(x_ppm));
+  plat::bmp::Put32(resolution + 4, static_cast<uint32_t>(y_ppm));
   stream.SetPosition(start + plat::bmp::kXPelsPerMeterAt);
   stream.WriteBuffer(resolution, 8);
   stream.SetPosition(start);
