@@ -41,8 +41,8 @@ inline bool GivesPhysicalSize(int32_t x_pels_per_metre, int32_t y_pels_per_metre
 }
 
 // A format whose resolution is always in dots per inch (PSD, PCX) writes a pair that gives no
-// size as the 72 dpi programs assume of such files, and a pair of zeros (nothing known) as the
-// zeros it always wrote for it.
+// size as the 72 dpi programs assume of such files. A pair of zeros (nothing known) stays zeros,
+// which each writes as it always has: PCX as zeros, PSD without a resolution block.
 inline constexpr int kCustomaryDpi = 72;
 struct TDpiPair {
   int32_t x = 0;
