@@ -326,8 +326,9 @@ void TPCXImage::SaveToStream(plat::TStream& stream) const {
   PutWordLE(out, 0);
   PutWordLE(out, static_cast<uint32_t>(width - 1));
   PutWordLE(out, static_cast<uint32_t>(image->Height() - 1));
-  PutWordLE(out, static_cast<uint32_t>(std::clamp(GetXDPI(), 0, 65535)));
-  PutWordLE(out, static_cast<uint32_t>(std::clamp(GetYDPI(), 0, 65535)));
+  const plat::TDpiPair dpi = plat::DpiForInchOnlyFormat(GetXDPI(), GetYDPI());
+  PutWordLE(out, static_cast<uint32_t>(std::clamp(dpi.x, 0, 65535)));
+  PutWordLE(out, static_cast<uint32_t>(std::clamp(dpi.y, 0, 65535)));
   AppendColours(out, bit_planes ? palette : plat::TColorTable{}, 16);
   out += '\0';
   out += static_cast<char>(planes);
