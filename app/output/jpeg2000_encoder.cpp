@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/streams.h"
 #include "platform/base/workers.h"
@@ -305,6 +306,34 @@ void EncodeImage(opj_image_t& image, int32_t format, int32_t rate, int threads,
   report.Check(opj_end_compress(codec.get(), stream.get()));
 }
 
+// The raw samples' bytes a lossy rate allows: rate per cent of them.
+int64_t ShareOf(const plat::TBitmap& bitmap, int32_t rate) {
+  return int64_t{bitmap.Width()} * bitmap.Height() * ComponentsOf(bitmap) * rate / 100;
+}
+
+// OpenJPEG fills a lossy stream it has to cut to within a per cent of its share; one well under
+// its share was not cut.
+bool CutToItsShare(int64_t size, int64_t share) {
+  return size >= share - share / 20;
+}
+
+// A lossy stream that was not cut holds every pass that adds to the picture; where a code block
+// ends before a last pass that adds nothing, the estimate of the flush bytes can make it a few
+// bytes longer than the lossless stream, which then is the one kept.
+std::vector<uint8_t> LossyOrLosslessBytes(const plat::TBitmap& bitmap, int32_t format, int32_t rate,
+                                          int threads) {
+  plat::TMemoryStream lossy;
+  EncodeImage(*ImageToEncode(bitmap), format, rate, threads, lossy);
+  if (CutToItsShare(lossy.Size(), ShareOf(bitmap, rate))) return lossy.TakeBytes();
+  plat::TMemoryStream lossless;
+  EncodeImage(*ImageToEncode(bitmap), format, TJpeg2000Encoder::kLosslessRate, threads, lossless);
+  return (lossless.Size() <= lossy.Size() ? lossless : lossy).TakeBytes();
+}
+
+void WriteBytes(const std::vector<uint8_t>& bytes, plat::TStream& out) {
+  out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
 [[noreturn]] void RaiseUnsupported(const std::string& what) {
   throw EJpeg2000Error("Unsupported JPEG 2000 format: " + what);
 }
@@ -342,6 +371,12 @@ void TJpeg2000Encoder::SetThreads(int threads) {
 
 void TJpeg2000Encoder::SaveFile(int32_t& format, const std::string& path) {
   if (format != kJp2Format && format != kCodestreamFormat) RaiseUnsupported(std::to_string(format));
+  if (rate_ != kLosslessRate) {
+    const std::vector<uint8_t> bytes = LossyOrLosslessBytes(bitmap_, format, rate_, threads_);
+    bitmap_ = plat::TBitmap();
+    plat::WriteFileReplacing(path, [&](plat::TStream& out) { WriteBytes(bytes, out); });
+    return;
+  }
   ImagePtr image = ImageToEncode(bitmap_);
   // OpenJPEG holds its own samples now: the picture need not stay for the length of the encode.
   bitmap_ = plat::TBitmap();
@@ -355,6 +390,8 @@ size_t TJpeg2000Encoder::SampleBytes() const {
 }
 
 void TJpeg2000Encoder::Encode(int32_t format, plat::TStream& out) const {
+  if (rate_ != kLosslessRate)
+    return WriteBytes(LossyOrLosslessBytes(bitmap_, format, rate_, threads_), out);
   EncodeImage(*ImageToEncode(bitmap_), format, rate_, threads_, out);
 }
 
