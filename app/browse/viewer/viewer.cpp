@@ -250,13 +250,18 @@ void Viewer::ReadByLoader(const QString& Path, const ViewerRow& Shown) {
 
 void Viewer::FinishRead(const QString& Path, const ViewerRow& Shown) {
   ImageBoxProxy box(w_.ibMain->Dispatch());
+  const QString damage = QString::fromStdString(box.get_LastWarning().Utf8());
   const QByteArray snapshot = plat::com::ToQVariant(box.WriteBinary(kTiffSnapshot)).toByteArray();
   if (w_.mbOptimizedView && !ReplayTasks()) return;
   shell::subFitImageToView(w_.PicViewImage, w_.ibMain, w_.hsbView, w_.vsbView);
   originalSnapshot_ = snapshot;
   w_.PicTiff->setProperty(kTag, Path);
   shell::gobjFileInfo().FilePath(Path);
-  w_.Panel(QStringLiteral("filename"))->setText(shell::gobjFileInfo().fName32bit());
+  // A file cut short or otherwise damaged is shown as far as it could be decoded, and says so.
+  w_.Panel(QStringLiteral("filename"))
+      ->setText(damage.isEmpty() ? shell::gobjFileInfo().fName32bit()
+                                 : shell::gobjFileInfo().fName32bit() +
+                                       QStringLiteral(" - shown from damaged data: ") + damage);
   ShowFilePanels(Shown);
   w_.ibMain->setVisible(true);
   w_.ibMain->setProperty(kTag, Path);
