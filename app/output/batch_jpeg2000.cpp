@@ -63,7 +63,8 @@ QString Utf8(const char* text) {
 bool HasTransparency(const QString& path) {
   QImageReader reader(path);
   const QImage::Format format = reader.imageFormat();
-  if (format == QImage::Format_Invalid) return false;
+  // For a file cut inside its header Qt's JPEG reader can answer a value outside the formats.
+  if (format <= QImage::Format_Invalid || format >= QImage::NImageFormats) return false;
   if (QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha) return true;
   if (format != QImage::Format_Indexed8 && format != QImage::Format_Mono) return false;
   return reader.read().hasAlphaChannel();
