@@ -165,7 +165,7 @@ int ResolutionsFor(int width, int height) {
 // lossless file, a lower rate never gives a larger one, and a picture that needs less than its
 // share even without loss is stored whole. The irreversible wavelet, about half a decibel
 // sharper at the same size, could come out larger than the lossless file of a picture that
-// compresses well, and only a second, lossless encode could tell.
+// compresses well.
 opj_cparameters_t ParametersFor(const opj_image_t& image, int32_t rate) {
   opj_cparameters_t parameters;
   opj_set_default_encoder_parameters(&parameters);
@@ -311,23 +311,20 @@ int64_t ShareOf(const plat::TBitmap& bitmap, int32_t rate) {
   return int64_t{bitmap.Width()} * bitmap.Height() * ComponentsOf(bitmap) * rate / 100;
 }
 
-// OpenJPEG fills a lossy stream it has to cut to within a per cent of its share; one well under
-// its share was not cut.
-bool CutToItsShare(int64_t size, int64_t share) {
-  return size >= share - share / 20;
-}
-
-// A lossy stream that was not cut holds every pass that adds to the picture; where a code block
-// ends before a last pass that adds nothing, the estimate of the flush bytes can make it a few
-// bytes longer than the lossless stream, which then is the one kept.
+// Only the lossless stream tells whether a picture fits its share: a lossy stream that did not
+// have to be cut still ends some code blocks before a last pass that adds nothing, and the
+// estimate of the flush bytes there can make it a few bytes longer than the lossless stream. So
+// a picture whose lossless stream fits is stored without loss; any other is cut to its share,
+// and the smaller of the two streams is kept (the boxes of a JP2 file can take a cut stream a
+// few bytes past a lossless one just over the share).
 std::vector<uint8_t> LossyOrLosslessBytes(const plat::TBitmap& bitmap, int32_t format, int32_t rate,
                                           int threads) {
-  plat::TMemoryStream lossy;
-  EncodeImage(*ImageToEncode(bitmap), format, rate, threads, lossy);
-  if (CutToItsShare(lossy.Size(), ShareOf(bitmap, rate))) return lossy.TakeBytes();
   plat::TMemoryStream lossless;
   EncodeImage(*ImageToEncode(bitmap), format, TJpeg2000Encoder::kLosslessRate, threads, lossless);
-  return (lossless.Size() <= lossy.Size() ? lossless : lossy).TakeBytes();
+  if (lossless.Size() <= ShareOf(bitmap, rate)) return lossless.TakeBytes();
+  plat::TMemoryStream lossy;
+  EncodeImage(*ImageToEncode(bitmap), format, rate, threads, lossy);
+  return (lossy.Size() <= lossless.Size() ? lossy : lossless).TakeBytes();
 }
 
 void WriteBytes(const std::vector<uint8_t>& bytes, plat::TStream& out) {
