@@ -55,6 +55,12 @@ TEST(JpegThroughTheRasterImage, ACorruptFileIsReportedByName) {
     EXPECT_STREQ(e.what(), "The file bad.jpg is corrupt or not in JPG format.");
   }
   EXPECT_NO_THROW(image.LoadImageFile(scratch.Path("broken.jpg"), 0));  // a cut scan still shows
+  EXPECT_EQ(image.DamageWarning, "Premature end of JPEG file");  // and says what it passed over
+  TicBitmap copy(image);
+  EXPECT_EQ(copy.DamageWarning, image.DamageWarning);
+  Shell(scratch, "cjpeg in.ppm > whole.jpg");
+  image.LoadImageFile(scratch.Path("whole.jpg"), 0);
+  EXPECT_EQ(image.DamageWarning, "");
 }
 
 // A density with only an aspect ratio (no unit, 1:1, what cjpeg writes) is stated by every

@@ -251,6 +251,7 @@ void Viewer::ReadByLoader(const QString& Path, const ViewerRow& Shown) {
 
 void Viewer::FinishRead(const QString& Path, const ViewerRow& Shown) {
   ImageBoxProxy box(w_.ibMain->Dispatch());
+  const QString damage = QString::fromStdString(box.get_LastWarning().Utf8());
   const QByteArray snapshot = plat::com::ToQVariant(box.WriteBinary(kTiffSnapshot)).toByteArray();
   const tasks::TaskPicture read{Path, QSize(box.get_ImageWidth(), box.get_ImageHeight())};
   if (w_.mbOptimizedView && !ReplayTasks(read)) return;
@@ -259,7 +260,11 @@ void Viewer::FinishRead(const QString& Path, const ViewerRow& Shown) {
   shownSize_ = read.size;
   w_.PicTiff->setProperty(kTag, Path);
   shell::gobjFileInfo().FilePath(Path);
-  w_.Panel(QStringLiteral("filename"))->setText(shell::gobjFileInfo().fName32bit());
+  // A file cut short or otherwise damaged is shown as far as it could be decoded, and says so.
+  w_.Panel(QStringLiteral("filename"))
+      ->setText(damage.isEmpty() ? shell::gobjFileInfo().fName32bit()
+                                 : shell::gobjFileInfo().fName32bit() +
+                                       QStringLiteral(" - shown from damaged data: ") + damage);
   ShowFilePanels(Shown);
   w_.ibMain->setVisible(true);
   w_.ibMain->setProperty(kTag, Path);

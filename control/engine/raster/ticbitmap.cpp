@@ -141,6 +141,7 @@ void TicBitmap::Assign(const plat::TGraphic& source) {
   ProgressiveJPEG = ic->ProgressiveJPEG;
   JPEGApproxQuality = ic->JPEGApproxQuality;
   JPEGApproxQualityError = ic->JPEGApproxQualityError;
+  DamageWarning = ic->DamageWarning;
 }
 
 void TicBitmap::UpdateColorFormat() {

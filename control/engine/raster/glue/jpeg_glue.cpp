@@ -18,6 +18,8 @@ namespace pictavo::glue {
 void LoadJpeg(LoadRequest& request) {
   TJPEGImageExtra jpeg;
   jpeg.SetPixelFormat(TJPEGPixelFormat::jf24Bit);
+  std::string damage;
+  jpeg.WarningHandler = [&damage](const std::string& message) { damage = message; };
   try {
     jpeg.LoadFromStream(request.stream);
     request.target.Assign(static_cast<const plat::TBitmap&>(jpeg.GetBitmap()));
@@ -27,6 +29,7 @@ void LoadJpeg(LoadRequest& request) {
                                 " is corrupt or not in JPG format.");
   }
   TicBitmap& target = request.target;
+  target.DamageWarning = damage;
   target.SetXDPI(jpeg.GetXDensity());
   target.SetYDPI(jpeg.GetYDensity());
   target.WasCMYK = jpeg.ColorSpaceKind == kColorSpaceCMYK;
