@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "control/formats/support/icutils.h"
+
 namespace pictavo {
 
 namespace {
@@ -117,6 +119,7 @@ void TPNGImage::TakeTransparentColor() {
 // Saving
 
 void TPNGImage::SaveToStream(plat::TStream& stream) const {
+  RequirePixelsToWrite(Width(), Height());
   // The chunk list is arranged and the pixels possibly converted on a working copy, so saving
   // leaves this image as it was.
   TPNGImage work;
