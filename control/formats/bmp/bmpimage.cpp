@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "control/formats/support/icutils.h"
+#include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
 #include "platform/graphics/bmp_format.h"
 #include "platform/graphics/resolution.h"
@@ -61,11 +63,14 @@ void TBMPImage::LoadFromStream(plat::TStream& stream) {
     stream.SetPosition(0);
   }
   TBitmap::LoadFromStream(stream);
+  if (Width() == 0 || Height() == 0)
+    throw plat::EInvalidGraphic("Bitmap image is not valid: the image has no pixels");
   x_pels_per_meter_ = x_ppm;
   y_pels_per_meter_ = y_ppm;
 }
 
 void TBMPImage::SaveToStream(plat::TStream& stream) const {
+  RequirePixelsToWrite(Width(), Height());
   // A resolution that gives no size is stated as none (0), so other programs do not lay the
   // picture out at a few dots per inch.
   const bool sized = plat::GivesPhysicalSize(x_pels_per_meter_, y_pels_per_meter_);

@@ -9,6 +9,7 @@
 
 #include <jpeglib.h>
 
+#include "control/formats/support/icutils.h"
 #include "platform/base/large_blocks.h"
 #include "platform/base/rounding.h"
 #include "platform/base/streams.h"
@@ -450,7 +451,8 @@ void TJPEGImageExtra::Decode() const {
 }
 
 void TJPEGImageExtra::Compress() const {
-  if (!bitmap_ || bitmap_->Width() == 0 || bitmap_->Height() == 0) return;
+  if (!bitmap_) return;
+  RequirePixelsToWrite(bitmap_->Width(), bitmap_->Height());
   if (grayscale_) ConvertToGrayscale(*bitmap_);
   TBMPImage source;
   source.Assign(static_cast<const plat::TBitmap&>(*bitmap_));

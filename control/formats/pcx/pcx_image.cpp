@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "control/formats/jpeg/be_stream.h"
+#include "control/formats/support/icutils.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
 #include "platform/graphics/pixel_access.h"
@@ -290,6 +291,7 @@ void SplitRow(const plat::TBitmap& image, TLayout layout, int y, size_t line_siz
 }  // namespace
 
 void TPCXImage::SaveToStream(plat::TStream& stream) const {
+  RequirePixelsToWrite(PixelHolder.Width(), PixelHolder.Height());
   plat::TBitmap colour;
   const plat::TBitmap* image = &PixelHolder;
   TLayout layout = TLayout::Colour24;

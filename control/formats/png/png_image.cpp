@@ -6,6 +6,8 @@
 
 #include "platform/graphics/resolution.h"
 
+#include "control/formats/support/icutils.h"
+
 namespace pictavo {
 
 namespace {
@@ -121,6 +123,7 @@ void TPNGImage::TakeTransparentColor() {
 // Saving
 
 void TPNGImage::SaveToStream(plat::TStream& stream) const {
+  RequirePixelsToWrite(Width(), Height());
   // The chunk list is arranged and the pixels possibly converted on a working copy, so saving
   // leaves this image as it was.
   TPNGImage work;

@@ -271,6 +271,7 @@ bool TTIFImage::CopyablePredictor() const {
 }
 
 int64_t TTIFImage::WriteIFD(plat::TStream& file) const {
+  RequirePixelsToWrite(imageWidth_, imageLength_);
   if (!MustReencode()) return WriteDirectory(file);
   TBMPImage pixels;
   AssignTo(pixels);
