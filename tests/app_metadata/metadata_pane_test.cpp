@@ -610,6 +610,45 @@ TEST_F(MetadataPaneTest, BadExifSetFilesAreRefusedAndTheImageStaysByteIdentical)
   EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Caf\xC3\xA9");
 }
 
+// A refusal names a value from the file by a short piece of it, however long the field: the
+// message box stays a few lines.
+TEST_F(MetadataPaneTest, RefusalsQuoteAShortPieceOfALongField) {
+  const QString path = ShowJpeg();
+  Tab(1);
+  const QString info = dir_.filePath(QStringLiteral("fields.ffo"));
+  ChooseInNextFileDialog(info);
+  Iptc(2);
+  const QByteArray before = Bytes(path);
+  const QByteArray megabyte(1024 * 1024, 'w');
+  const QByteArray longestValue(65533, 'w');  // as long as an EXIF value may be
+  const QString piece = QString(32, QLatin1Char('w')) + QStringLiteral("...");
+  const QString quoted = QLatin1Char('"') + piece + QLatin1Char('"');
+  const struct {
+    QString name;
+    QByteArray bytes;
+    int bar;  // 0 EXIF, 1 IPTC
+    QString shown;
+  } cases[] = {
+      {QStringLiteral("name.xiff"), "\"" + megabyte + "\",\"1\"\r\n", 0, piece},
+      {QStringLiteral("value.xiff"), "\"NoSuchTag\",\"" + longestValue + "\"\r\n", 0, quoted},
+      {QStringLiteral("date.xiff"), "\"DateTime\",\"" + longestValue + "\"\r\n", 0, quoted},
+      {QStringLiteral("tail.ffo"), Bytes(info) + megabyte, 1, QString()},
+  };
+  ui_.threeWayAnswer = shell::Answer::Yes;
+  ui_.yesNoAnswer = true;
+  CloseErrorReports();
+  for (const auto& c : cases) {
+    const QString file = OpenThrough([&] { c.bar == 0 ? Exif(4) : Iptc(1); }, c.name, c.bytes);
+    const std::vector<QString> told = Told(ui_);
+    ASSERT_EQ(told.size(), 1u) << c.name.toStdString();
+    EXPECT_LT(told[0].size(), file.size() + 200) << c.name.toStdString();
+    EXPECT_TRUE(told[0].startsWith(file)) << told[0].left(300).toStdString();
+    EXPECT_TRUE(told[0].contains(c.shown)) << told[0].left(300).toStdString();
+    EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+    EXPECT_EQ(Bytes(path), before) << c.name.toStdString();
+  }
+}
+
 TEST_F(MetadataPaneTest, AFileThatCannotBeWrittenIsNamedOnceWithTheReason) {
   QDir(dir_.path()).mkdir(QStringLiteral("album"));
   const QString path = ShowJpeg("album/harbour.jpg");
