@@ -119,7 +119,7 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
     const std::optional<QString> stored = ExifStoredText(box, attribute, value);
     if (!stored)
       refuse(row, QStringLiteral("%1 is no date for %2")
-                      .arg(shell::QuotedExcerpt(value), shell::Excerpt(attribute)));
+                      .arg(shell::QuotedExcerpt(value), shell::QuotedExcerpt(attribute)));
     record.stored = *stored;
     records.push_back(std::move(record));
   }
@@ -137,7 +137,7 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
     if (!plat::com::IsTrue(trialBox.ExifSetAttribute(Arg(read.attribute), Arg(record.stored))))
       refuse(record.row,
              QStringLiteral("the image takes no %1 for %2")
-                 .arg(shell::QuotedExcerpt(read.value), shell::Excerpt(read.attribute)));
+                 .arg(shell::QuotedExcerpt(read.value), shell::QuotedExcerpt(read.attribute)));
   }
   return records;
 }

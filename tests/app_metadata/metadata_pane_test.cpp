@@ -621,15 +621,14 @@ TEST_F(MetadataPaneTest, RefusalsQuoteAShortPieceOfALongField) {
   const QByteArray before = Bytes(path);
   const QByteArray megabyte(1024 * 1024, 'w');
   const QByteArray longestValue(65533, 'w');  // as long as an EXIF value may be
-  const QString piece = QString(32, QLatin1Char('w')) + QStringLiteral("...");
-  const QString quoted = QLatin1Char('"') + piece + QLatin1Char('"');
+  const QString quoted = QStringLiteral("\"%1...\"").arg(QString(32, QLatin1Char('w')));
   const struct {
     QString name;
     QByteArray bytes;
     int bar;  // 0 EXIF, 1 IPTC
     QString shown;
   } cases[] = {
-      {QStringLiteral("name.xiff"), "\"" + megabyte + "\",\"1\"\r\n", 0, piece},
+      {QStringLiteral("name.xiff"), "\"" + megabyte + "\",\"1\"\r\n", 0, quoted},
       {QStringLiteral("value.xiff"), "\"NoSuchTag\",\"" + longestValue + "\"\r\n", 0, quoted},
       {QStringLiteral("date.xiff"), "\"DateTime\",\"" + longestValue + "\"\r\n", 0, quoted},
       {QStringLiteral("tail.ffo"), Bytes(info) + megabyte, 1, QString()},
