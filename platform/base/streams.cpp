@@ -485,8 +485,8 @@ void ClearAbandonedStagedNamesBeside(const std::string& file) {
 }
 
 // Makes a fresh unused name from a mkstemp pattern and runs make(name) until it does not fail
-// with EEXIST; returns the name, or "" when make failed otherwise.
-// The last character is a digit, which tells a staged name from a hidden file of the user's.
+// with EEXIST; returns the name, or "" when make failed otherwise. The last of the six characters
+// is a digit, which tells a staged name from a hidden file of the user's (IsStagedName).
 template <class Make>
 std::string FreshName(const std::string& pattern, Make&& make) {
   constexpr size_t kLetterCount = sizeof kStagedLetters - 1;
@@ -513,12 +513,11 @@ struct TTemporaryFile {
   TTemporaryFile(const std::string& path, const std::string& file, mode_t mode) {
     fd = ::open(FolderOf(file).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) return;
-    const std::string text = TemporaryPattern(file, FolderOf(file));
-    std::vector<char> pattern(text.begin(), text.end());
-    pattern.push_back('\0');
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) CannotCreate(path, std::strerror(errno));
-    name = pattern.data();
+    name = FreshName(TemporaryPattern(file, FolderOf(file)), [this](const std::string& candidate) {
+      fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      return fd >= 0;
+    });
+    if (name.empty()) CannotCreate(path, std::strerror(errno));
     Hold();
   }
   TTemporaryFile(const TTemporaryFile&) = delete;

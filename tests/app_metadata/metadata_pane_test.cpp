@@ -132,6 +132,14 @@ class MetadataPaneTest : public testing::Test {
     });
     errorCloser_.start(20);
   }
+  // Exports the shown image's IPTC fields to `name` in the scratch folder; the file's path.
+  QString ExportFileInfo(const QString& name) {
+    Tab(1);
+    const QString info = dir_.filePath(name);
+    ChooseInNextFileDialog(info);
+    Iptc(2);
+    return info;
+  }
   void Exif(int index) { window_->cmdEXIFBar[static_cast<size_t>(index)]->click(); }
   void Iptc(int index) { window_->cmdIPTCBar[static_cast<size_t>(index)]->click(); }
   // Writes `bytes` to `name` in the scratch folder; the file's path.
@@ -454,10 +462,7 @@ TEST_F(MetadataPaneTest, ClearAllRewritesTiffAndPsdInPlace) {
 TEST_F(MetadataPaneTest, FileInfoImportAsksOnlyOverIptcAndReportsABadFile) {
   // Fields to import, exported from an image that has them.
   const QString path = ShowJpeg();
-  Tab(1);
-  const QString info = dir_.filePath(QStringLiteral("fields.ffo"));
-  ChooseInNextFileDialog(info);
-  Iptc(2);
+  const QString info = ExportFileInfo(QStringLiteral("fields.ffo"));
   ASSERT_TRUE(QFile::exists(info));
   // Into an image without IPTC: no question, and the list is read again.
   const QString bare = dir_.filePath(QStringLiteral("bare.jpg"));
@@ -614,10 +619,7 @@ TEST_F(MetadataPaneTest, BadExifSetFilesAreRefusedAndTheImageStaysByteIdentical)
 // message box stays a few lines.
 TEST_F(MetadataPaneTest, RefusalsQuoteAShortPieceOfALongField) {
   const QString path = ShowJpeg();
-  Tab(1);
-  const QString info = dir_.filePath(QStringLiteral("fields.ffo"));
-  ChooseInNextFileDialog(info);
-  Iptc(2);
+  const QString info = ExportFileInfo(QStringLiteral("fields.ffo"));
   const QByteArray before = Bytes(path);
   const QByteArray megabyte(1024 * 1024, 'w');
   const QByteArray longestValue(65533, 'w');  // as long as an EXIF value may be
