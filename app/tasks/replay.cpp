@@ -171,7 +171,8 @@ class TaskReplay {
   }
 
   void Crop(const TaskParameters& p) {
-    shell::gstrCurrentActivity = QStringLiteral("Reading Crop task - '%1'").arg(p.p1);
+    shell::gstrCurrentActivity =
+        QStringLiteral("Reading Crop task - '%1'").arg(shell::Excerpt(p.p1));
     if (Test([&] { return Flag(p.p1); })) {
       if (Test([&] { return Short(p.p2) == 0; })) {
         Step([&] { box_.SelectRectangle(Whole(p.p3), Whole(p.p4), Whole(p.p5), Whole(p.p6)); });
@@ -211,7 +212,8 @@ class TaskReplay {
       Step([&] { on = Flag(p.p1); });
       box_.put_MergeTransparent(on);
     });
-    shell::gstrCurrentActivity = QStringLiteral("Reading Watermark value '%1'").arg(p.p1);
+    shell::gstrCurrentActivity =
+        QStringLiteral("Reading Watermark value '%1'").arg(shell::Excerpt(p.p1));
     Step([&] { box_.put_MergeTransparency(Short(p.p2)); });
     Step([&] { SetMergeStyle(box_, Short(p.p3)); });
     if (Test([&] { return Short(p.p3) == 1; })) Step([&] { PlaceWatermark(p); });
@@ -375,7 +377,8 @@ ReplayEnd ApplyRows(const TaskList& tasks, ControlHost& control, ControlHost& ma
     // What ran meanwhile may have shortened the list.
     if (row >= tasks.Count()) break;
     const TaskRow current = tasks.Row(row);
-    shell::gstrCurrentActivity = QStringLiteral("Processing task ID - '%1'").arg(current.Text);
+    shell::gstrCurrentActivity =
+        QStringLiteral("Processing task ID - '%1'").arg(shell::Excerpt(current.Text));
     // A row whose id is not a number runs the previous row's task with its own parameters.
     Step([&] { id = Short(current.Text.trimmed()); });
     replay.Apply(id, TrimmedParameters(current));

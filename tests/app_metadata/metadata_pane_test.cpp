@@ -145,6 +145,14 @@ class MetadataPaneTest : public testing::Test {
     });
     errorCloser_.start(20);
   }
+  // Exports the shown image's IPTC fields to `name` in the scratch folder; the file's path.
+  QString ExportFileInfo(const QString& name) {
+    Tab(1);
+    const QString info = dir_.filePath(name);
+    ChooseInNextFileDialog(info);
+    Iptc(2);
+    return info;
+  }
   void Exif(int index) { window_->cmdEXIFBar[static_cast<size_t>(index)]->click(); }
   void Iptc(int index) { window_->cmdIPTCBar[static_cast<size_t>(index)]->click(); }
   // Writes `bytes` to `name` in the scratch folder; the file's path.
@@ -467,10 +475,7 @@ TEST_F(MetadataPaneTest, ClearAllRewritesTiffAndPsdInPlace) {
 TEST_F(MetadataPaneTest, FileInfoImportAsksOnlyOverIptcAndReportsABadFile) {
   // Fields to import, exported from an image that has them.
   const QString path = ShowJpeg();
-  Tab(1);
-  const QString info = dir_.filePath(QStringLiteral("fields.ffo"));
-  ChooseInNextFileDialog(info);
-  Iptc(2);
+  const QString info = ExportFileInfo(QStringLiteral("fields.ffo"));
   ASSERT_TRUE(QFile::exists(info));
   // Into an image without IPTC: no question, and the list is read again.
   const QString bare = dir_.filePath(QStringLiteral("bare.jpg"));
@@ -727,6 +732,41 @@ TEST_F(MetadataPaneTest, BadExifSetFilesAreRefusedAndTheImageStaysByteIdentical)
   OpenThrough([&] { Exif(4); }, QStringLiteral("latin.xiff"), "\"Artist\",\"Caf\xE9\"\r\n");
   EXPECT_TRUE(Told(ui_).empty());
   EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Caf\xC3\xA9");
+}
+
+// A refusal names a value from the file by a short piece of it, however long the field: the
+// message box stays a few lines.
+TEST_F(MetadataPaneTest, RefusalsQuoteAShortPieceOfALongField) {
+  const QString path = ShowJpeg();
+  const QString info = ExportFileInfo(QStringLiteral("fields.ffo"));
+  const QByteArray before = Bytes(path);
+  const QByteArray megabyte(1024 * 1024, 'w');
+  const QByteArray longestValue(65533, 'w');  // as long as an EXIF value may be
+  const QString quoted = QStringLiteral("\"%1...\"").arg(QString(32, QLatin1Char('w')));
+  const struct {
+    QString name;
+    QByteArray bytes;
+    int bar;  // 0 EXIF, 1 IPTC
+    QString shown;
+  } cases[] = {
+      {QStringLiteral("name.xiff"), "\"" + megabyte + "\",\"1\"\r\n", 0, quoted},
+      {QStringLiteral("value.xiff"), "\"NoSuchTag\",\"" + longestValue + "\"\r\n", 0, quoted},
+      {QStringLiteral("date.xiff"), "\"DateTime\",\"" + longestValue + "\"\r\n", 0, quoted},
+      {QStringLiteral("tail.ffo"), Bytes(info) + megabyte, 1, QString()},
+  };
+  ui_.threeWayAnswer = shell::Answer::Yes;
+  ui_.yesNoAnswer = true;
+  CloseErrorReports();
+  for (const auto& c : cases) {
+    const QString file = OpenThrough([&] { c.bar == 0 ? Exif(4) : Iptc(1); }, c.name, c.bytes);
+    const std::vector<QString> told = Told(ui_);
+    ASSERT_EQ(told.size(), 1u) << c.name.toStdString();
+    EXPECT_LT(told[0].size(), file.size() + 200) << c.name.toStdString();
+    EXPECT_TRUE(told[0].startsWith(file)) << told[0].left(300).toStdString();
+    EXPECT_TRUE(told[0].contains(c.shown)) << told[0].left(300).toStdString();
+    EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+    EXPECT_EQ(Bytes(path), before) << c.name.toStdString();
+  }
 }
 
 TEST_F(MetadataPaneTest, AFileThatCannotBeWrittenIsNamedOnceWithTheReason) {

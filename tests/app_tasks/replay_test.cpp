@@ -394,6 +394,31 @@ TEST_F(Replay, AnOverflowIsReportedAndEndsTheReplay) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// A field of a task basket, however long, shows in the activity, and so in the error report,
+// as a short piece of it.
+TEST_F(Replay, ActivitiesShowAShortPieceOfALongField) {
+  Load(Path("blocks.png"));
+  const QString field(1024 * 1024, QLatin1Char('w'));
+  const QString piece = QString(32, QLatin1Char('w')) + QStringLiteral("...");
+  const struct {
+    TaskList list;
+    QString activity;
+  } cases[] = {
+      {ListOf({Row(field)}), "Processing task ID - '" + piece + "'"},
+      {ListOf({Row("8", {field})}), "Reading Crop task - '" + piece + "'"},
+      {ListOf({Row("9", {field, "0", "2", "", "0"})}), "Reading Watermark value '" + piece + "'"},
+  };
+  for (const auto& c : cases) {
+    Run(c.list);
+    EXPECT_EQ(shell::gstrCurrentActivity, c.activity);
+  }
+  // A row whose id is no number turns again with its own angle, which overflows.
+  const ReportCloser closer;
+  EXPECT_EQ(Run(ListOf({Row("2", {"False", "90", "0"}), Row(field, {"False", "40000", "0"})})),
+            ReplayEnd::Failed);
+  EXPECT_EQ(shell::gstrErrorActivity, "Processing task ID - '" + piece + "'");
+}
+
 // The border band of a frame is the tiles' alone: a colour only the source has must be gone.
 int SourcePixelsOutside(const QImage& image, const QRect& inner, QRgb sourceColour) {
   int count = 0;
