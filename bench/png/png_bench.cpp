@@ -25,20 +25,33 @@ using Bytes = std::vector<uint8_t>;
 
 struct Sample {
   std::string name;
-  std::string magick;  // ImageMagick arguments that draw it
+  std::string magick;                    // ImageMagick arguments that draw it
+  std::string kind = "-type TrueColor";  // and those that choose how it is stored
+  std::string coder = "";                // the output coder's prefix, where one forces the kind
 };
+
+constexpr const char* kUiScreenshot =
+    "-size 1280x800 xc:#ececec -fill '#2b5797' -draw 'rectangle 0,0 1280,32' "
+    "-fill white -draw 'rectangle 16,48 900,784' -fill '#d0d0d0' "
+    "-draw 'rectangle 916,48 1264,784' -fill black "
+    "-draw \"text 24,70 'File  Edit  View  Image  Help'\" "
+    "-draw \"text 24,100 'The quick brown fox jumps over the lazy dog 0123456789'\" "
+    "-fill '#3c78d8' -draw 'roundrectangle 930,60 1250,90 6,6'";
 
 const Sample kSamples[] = {
     {"photo_plasma_1024x768", "-size 1024x768 -seed 11 plasma:fractal -blur 0x1"},
     {"photo_rose_800x526", "rose: -resize 800x"},
-    {"screenshot_ui_1280x800",
-     "-size 1280x800 xc:#ececec -fill '#2b5797' -draw 'rectangle 0,0 1280,32' "
-     "-fill white -draw 'rectangle 16,48 900,784' -fill '#d0d0d0' "
-     "-draw 'rectangle 916,48 1264,784' -fill black "
-     "-draw \"text 24,70 'File  Edit  View  Image  Help'\" "
-     "-draw \"text 24,100 'The quick brown fox jumps over the lazy dog 0123456789'\" "
-     "-fill '#3c78d8' -draw 'roundrectangle 930,60 1250,90 6,6'"},
+    {"screenshot_ui_1280x800", kUiScreenshot},
     {"screenshot_logo_640x480", "logo:"},
+    // Red, green, blue and alpha: a photo fading out from left to right.
+    {"photo_plasma_alpha_1024x768",
+     "-size 1024x768 -seed 11 plasma:fractal -blur 0x1 \\( -size 768x1024 gradient: -rotate 90 \\) "
+     "-alpha off -compose CopyOpacity -composite",
+     "-type TrueColorAlpha"},
+    // Indices into a palette, as screenshots are often stored.
+    {"screenshot_ui_palette_1280x800", kUiScreenshot, "-colors 256 -type Palette", "png8:"},
+    // Adam7 interlacing, as pictures meant for the web are.
+    {"photo_rose_adam7_800x526", "rose: -resize 800x", "-type TrueColor -interlace PNG"},
 };
 
 // The sample drawn by ImageMagick into a file of a folder of its own, or nothing when it failed.
@@ -46,7 +59,8 @@ Bytes MakeSample(const Sample& s) {
   std::string pattern = (std::filesystem::temp_directory_path() / "pngbench-XXXXXX").string();
   const std::filesystem::path dir = mkdtemp(pattern.data());
   const std::string path = (dir / (s.name + ".png")).string();
-  const std::string command = "convert " + s.magick + " -depth 8 -type TrueColor '" + path + "'";
+  const std::string command =
+      "convert " + s.magick + " -depth 8 " + s.kind + " '" + s.coder + path + "'";
   Bytes file;
   if (std::system(command.c_str()) == 0) file = plat::ReadWholeFile(path);
   std::filesystem::remove_all(dir);
@@ -88,15 +102,25 @@ void DecodeOurs(const Bytes& file) {
   benchmark::DoNotOptimize(png.ScanLine(0));
 }
 
-// libpng's simplified reading into the memory pixels_for(size) gives.
+// libpng's simplified reading into the memory pixels_for(size) gives. It is asked for what our
+// bitmap holds, with no more work: blue, green, red; palette indices with their colour map where
+// the file has a palette; and an alpha channel kept beside the colour, not laid on a background
+// (ours drops it).
 template <class PixelsFor>
 void DecodeLibpng(const Bytes& file, PixelsFor&& pixels_for) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   png_image_begin_read_from_memory(&image, file.data(), file.size());
-  image.format = PNG_FORMAT_BGR;
+  const png_uint_32 found = image.format;
+  image.format = (found & PNG_FORMAT_FLAG_ALPHA) ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+  std::vector<uint8_t> colour_map;
+  if (found & PNG_FORMAT_FLAG_COLORMAP) {
+    image.format = PNG_FORMAT_BGR_COLORMAP;
+    colour_map.resize(PNG_IMAGE_COLORMAP_SIZE(image));
+  }
   uint8_t* pixels = pixels_for(PNG_IMAGE_SIZE(image));
-  png_image_finish_read(&image, nullptr, pixels, 0, nullptr);
+  png_image_finish_read(&image, nullptr, pixels, 0,
+                        colour_map.empty() ? nullptr : colour_map.data());
   benchmark::DoNotOptimize(pixels);
 }
 

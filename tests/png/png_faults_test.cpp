@@ -3,6 +3,7 @@
 
 #include "control/formats/png/png_image.h"
 #include "control/formats/png/png_zlib.h"
+#include "platform/graphics/pixel_budget.h"
 #include "png_test_util.h"
 
 namespace pictavo {
@@ -166,6 +167,79 @@ TEST(Refused, HugeImageWithTinyDataIsRefusedBeforeAllocating) {
   auto chunks = GreyFile(4, 4);
   chunks[0].data = Header(30000, 30000, 8, 2);
   EXPECT_EQ(LoadError(pngtest::JoinChunks(chunks)), PngError("Image data incomplete."));
+}
+
+// What a load gives: its message (empty when it succeeded) and every row of pixels.
+struct Loaded {
+  std::string error;
+  std::vector<Bytes> rows;
+  bool operator==(const Loaded&) const = default;
+};
+
+Loaded Load(const Bytes& file) {
+  plat::TMemoryStream stream(file);
+  TPNGImage png;
+  Loaded loaded;
+  try {
+    png.LoadFromStream(stream);
+  } catch (const plat::Exception& e) {
+    loaded.error = e.what();
+  }
+  for (int y = 0; y < png.Height(); ++y)
+    loaded.rows.emplace_back(png.ScanLine(y), png.ScanLine(y) + png.Width());
+  return loaded;
+}
+
+// The same load with no room in the pixel budget for more than the image itself, so the image
+// data cannot be inflated in one piece and are inflated a row at a time.
+Loaded LoadWithoutRoomForACopy(const Bytes& file) {
+  int64_t image_bytes = 0;
+  {
+    plat::TMemoryStream stream(file);
+    TPNGImage png;
+    const int64_t before = plat::PixelBytesInUse();
+    try {
+      png.LoadFromStream(stream);
+    } catch (const plat::Exception&) {
+    }
+    image_bytes = plat::PixelBytesInUse() - before;
+  }
+  plat::SetPixelBudget(plat::PixelBytesInUse() + image_bytes + 1);
+  Loaded loaded = Load(file);
+  plat::SetPixelBudget(0);
+  return loaded;
+}
+
+TEST(ImageData, DecodeTheSameInOnePieceAndARowAtATime) {
+  constexpr int kWidth = 200, kHeight = 60;
+  const Bytes raw = GreyRows(kWidth, kHeight);
+  const Bytes whole = pngtest::Deflate(raw);
+  Bytes more = raw;
+  more.insert(more.end(), 500, 7);
+  Bytes bad_checksum = whole;
+  bad_checksum.back() ^= 0xFF;
+  const struct {
+    const char* name;
+    Bytes data;
+    bool loads;
+  } cases[] = {
+      {"whole", whole, true},
+      {"more data than the image holds", pngtest::Deflate(more), true},
+      {"a checksum that does not match", bad_checksum, false},
+      {"cut short", Bytes(whole.begin(), whole.begin() + whole.size() / 2), false},
+      {"cut before the checksum", Bytes(whole.begin(), whole.end() - 4), true},
+  };
+  for (const auto& c : cases) {
+    auto chunks = GreyFile(kWidth, kHeight);
+    chunks[1].data = c.data;
+    const Bytes file = pngtest::JoinChunks(chunks);
+    const Loaded loaded = Load(file);
+    EXPECT_EQ(loaded.error.empty(), c.loads) << c.name << ": " << loaded.error;
+    ASSERT_EQ(loaded.rows.size(), size_t{kHeight}) << c.name;
+    EXPECT_TRUE(std::equal(loaded.rows[0].begin(), loaded.rows[0].end(), raw.begin() + 1))
+        << c.name;
+    EXPECT_EQ(loaded, LoadWithoutRoomForACopy(file)) << c.name;
+  }
 }
 
 TEST(Transparency, GreyscaleWithTrnsLoadsWithThatGrey) {

@@ -3,10 +3,15 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
+
+#include <libdeflate.h>
 
 #include "control/formats/png/png_image.h"
 #include "control/formats/png/png_rows.h"
 #include "control/formats/png/png_zlib.h"
+#include "platform/base/large_blocks.h"
 #include "platform/graphics/pixel_access.h"
 #include "platform/graphics/pixel_budget.h"
 
@@ -189,6 +194,37 @@ class RowConverter {
   TRowBuffer swapped_;
 };
 
+// Image data inflated in one call, with the share of the pixel budget the copy takes.
+struct TInflatedWhole {
+  plat::TPixelReservation share;
+  plat::TLargeBytes bytes;
+};
+
+// The image data inflated in one call, several times faster than a row at a time through a
+// stream. Nothing when they do not inflate to exactly `size` bytes (cut short, damaged, more data
+// than the image holds, or a checksum that does not match) or when a copy of that size would not
+// fit the pixel budget: the rows are then inflated one at a time, which decodes all the data
+// reach and reports the rest in its own words, exactly as before.
+std::optional<TInflatedWhole> InflateWhole(const void* data, int64_t data_size, int64_t size) {
+  std::optional<TInflatedWhole> whole;
+  try {
+    whole.emplace(TInflatedWhole{plat::TPixelReservation(size), {}});
+  } catch (const plat::EImageTooLarge&) {
+    return std::nullopt;
+  }
+  whole->bytes.resize(static_cast<size_t>(size));
+  const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
+      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  size_t inflated = 0;
+  if (!inflater ||
+      libdeflate_zlib_decompress(inflater.get(), data, static_cast<size_t>(data_size),
+                                 whole->bytes.data(), whole->bytes.size(),
+                                 &inflated) != LIBDEFLATE_SUCCESS ||
+      inflated != whole->bytes.size())
+    return std::nullopt;
+  return whole;
+}
+
 }  // namespace
 
 void TChunkIDAT::ProcessLoaded() {
@@ -215,8 +251,6 @@ void TChunkIDAT::ProcessLoaded() {
     image.SetSize(h.width, h.height);
   const int filter_bpp = std::max(1, h.BitsPerPixel() / 8);
 
-  plat::TReadOnlyMemoryStream source(ChunkData.Memory(), compressed);
-  TZDecompressionStream inflater(source);
   const int64_t widest = h.RowBytes(h.width);
   // Each row is inflated with its filter type byte in front, into the byte before the data.
   TRowBuffer current(widest);
@@ -224,7 +258,7 @@ void TChunkIDAT::ProcessLoaded() {
   RowConverter converter(h, dst_bits, widest);
 
   int rows_done = 0;  // of the last pass
-  auto decode_passes = [&](const auto& passes) {
+  auto decode_passes = [&](const auto& passes, plat::TStream& inflater) {
     for (const Pass& p : passes) {
       int cols = PassSize(h.width, p.start_col, p.col_step);
       int rows = PassSize(h.height, p.start_row, p.row_step);
@@ -246,16 +280,23 @@ void TChunkIDAT::ProcessLoaded() {
       }
     }
   };
-  if (h.interlaced) {
-    decode_passes(kAdam7);
-    return;
+  auto decode = [&](plat::TStream& inflater) {
+    if (h.interlaced) return decode_passes(kAdam7, inflater);
+    try {
+      decode_passes(kWholeImage, inflater);
+    } catch (...) {
+      if (rows_written_whole) image.ClearRowsFrom(rows_done);
+      throw;
+    }
+  };
+  if (const std::optional<TInflatedWhole> whole =
+          InflateWhole(ChunkData.Memory(), compressed, needed)) {
+    plat::TReadOnlyMemoryStream rows(whole->bytes.data(), needed);
+    return decode(rows);
   }
-  try {
-    decode_passes(kWholeImage);
-  } catch (...) {
-    if (rows_written_whole) image.ClearRowsFrom(rows_done);
-    throw;
-  }
+  plat::TReadOnlyMemoryStream source(ChunkData.Memory(), compressed);
+  TZDecompressionStream inflater(source);
+  decode(inflater);
 }
 
 }  // namespace pictavo
