@@ -294,15 +294,12 @@ TEST_F(RedEyeTest, TheOptimizedViewCorrectsOnlyThePictureTheEyesWereCorrectedOn)
   SetOptimizedView(false);
   edit_->CmdPreviewEdit_Click();
   ASSERT_EQ(edit_->State().glEditMode, 0);
-  const auto optimized = [this](const QString& path) {
-    viewer_->View().mnuPreviewType_Click(0);  // "Original"
-    ShowFile(path);
-    viewer_->View().mnuPreviewType_Click(1);  // "Optimized": the tasks replayed on it
-    return Shown();
-  };
+  SetOptimizedView(true);  // every read replays the tasks
   const QString other = OtherPhoto("rgb(250,10,30)");
-  EXPECT_TRUE(SamePixels(optimized(other), QImage(other).convertToFormat(QImage::Format_RGB32)));
-  EXPECT_TRUE(SamePixels(optimized(path_), corrected));
+  ShowFile(other);
+  EXPECT_TRUE(SamePixels(Shown(), QImage(other).convertToFormat(QImage::Format_RGB32)));
+  ShowFile(path_);
+  EXPECT_TRUE(SamePixels(Shown(), corrected));
 }
 
 // A red-eye row of a task basket file corrects only the picture it names. A row of an older file
