@@ -112,13 +112,27 @@ TEST_F(RoadTest, TwoMouseCropsInARowCutTheSecondRegionFromTheConfirmedImage) {
 }
 
 // Options that would change nothing: a click on the picture in "Select region" mode that draws
-// no region (with the tool off or on, or after Key-in and back), and a watermark with no picture.
+// no region (with the tool off or on, or after Key-in and back), typed rectangle bounds that keep
+// the whole image (also after a preview of a smaller one), and a watermark with no picture.
 TEST_F(RoadTest, OptionsThatChangeNothingLeavePreviewAndConfirmDisabledAndRecordNothing) {
   ShowAndEdit("-size 120x90 xc:gray -fill white -draw 'rectangle 10,10 60,40'");
   const auto selectRegionMode = [this] {
     Choose("Crop");
     P().optCropSelect->button(1)->click();
     P().optCropSelect->button(0)->click();
+  };
+  const auto keyInMode = [this](int shape) {
+    Choose("Crop");
+    P().optCropSelect->button(0)->click();
+    P().optCropSelect->button(1)->click();
+    P().cmbCrop->setCurrentIndex(shape);
+  };
+  // Left, top, right, bottom; the right and bottom bounds are inclusive.
+  const auto typeBounds = [this](int left, int top, int right, int bottom) {
+    P().txtCropLeft->setText(QString::number(left));
+    P().txtCropTop->setText(QString::number(top));
+    P().txtCropRight->setText(QString::number(right));
+    P().txtCropBot->setText(QString::number(bottom));
   };
   const struct Case {
     const char* name;
@@ -135,6 +149,19 @@ TEST_F(RoadTest, OptionsThatChangeNothingLeavePreviewAndConfirmDisabledAndRecord
          selectRegionMode();
          SelectWithMouse(P().chkCropMouse, {30, 30}, {30, 30});
        }},
+      {"key-in as loaded, the bounds of the whole image", [&] { keyInMode(0); }},
+      {"key-in bounds typed to the last pixels",
+       [&] {
+         keyInMode(0);
+         typeBounds(0, 0, 119, 89);
+       }},
+      {"key-in bounds back to the whole image after a preview",
+       [&] {
+         keyInMode(0);
+         typeBounds(5, 0, 100, 90);
+         PressPreview();
+         typeBounds(0, 0, 120, 90);
+       }},
       {"watermark without a picture",
        [&] {
          shell::gSetup.TaskOptions.Watermark.ImageFile.clear();
@@ -149,11 +176,28 @@ TEST_F(RoadTest, OptionsThatChangeNothingLeavePreviewAndConfirmDisabledAndRecord
     EXPECT_EQ(viewer_->Tasks().Count(), 0) << c.name;
     EXPECT_TRUE(SamePixels(Shown(), confirmedAtStart_)) << c.name;
   }
-  // A drawn region is something to crop.
-  selectRegionMode();
-  SelectWithMouse(P().chkCropMouse, {20, 20}, {50, 40});
-  EXPECT_TRUE(edit_->cmdApply->isEnabled());
-  EXPECT_TRUE(edit_->cmdOK->isEnabled());
+  // A drawn region is something to crop; so are typed bounds that leave out one pixel row or
+  // column, and an ellipse over the whole image, which colours the corners.
+  const std::function<void()> cuts[] = {
+      [&] {
+        selectRegionMode();
+        SelectWithMouse(P().chkCropMouse, {20, 20}, {50, 40});
+      },
+      [&] {
+        keyInMode(0);
+        typeBounds(1, 0, 120, 90);
+      },
+      [&] {
+        keyInMode(0);
+        typeBounds(0, 0, 120, 88);
+      },
+      [&] { keyInMode(1); },
+  };
+  for (const auto& act : cuts) {
+    act();
+    EXPECT_TRUE(edit_->cmdApply->isEnabled());
+    EXPECT_TRUE(edit_->cmdOK->isEnabled());
+  }
 }
 
 // Red skin around two red eyes: a reduction beyond the ellipses would show on every pixel.
