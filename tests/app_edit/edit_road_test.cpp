@@ -246,6 +246,18 @@ class RedEyeTest : public RoadTest {
               0);
     return path;
   }
+  // A task basket file of one red-eye row over left_; picture, width and height are p5 to p7,
+  // empty in the files of older versions.
+  QString RedEyeBasketFile(const QString& picture = {}, const QString& width = {},
+                           const QString& height = {}) {
+    const QString file = dir_.filePath(QStringLiteral("eyes.tbf"));
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QStringList fields{"16", "redeye", "60", "80", "100", "120", picture, width, height};
+    while (fields.size() < 19) fields.append(QString());
+    QTextStream(&out) << "\"" + fields.join(QStringLiteral("\",\"")) + "\"\r\n";
+    return file;
+  }
   const QRect left_{QPoint(60, 80), QPoint(100, 120)};
   const QRect right_{QPoint(200, 80), QPoint(240, 120)};
 };
@@ -361,15 +373,8 @@ TEST_F(RedEyeTest, AnOpenedRowCorrectsOnlyThePictureItNames) {
       {dir_.filePath(QStringLiteral("gone.png")), "300", "200", false},
   };
   for (const Case& c : cases) {
-    const QString file = dir_.filePath(QStringLiteral("eyes.tbf"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QStringList fields{"16", "redeye", "60", "80", "100", "120", c.picture, c.width, c.height};
-    while (fields.size() < 19) fields.append(QString());
-    QTextStream(&out) << "\"" + fields.join(QStringLiteral("\",\"")) + "\"\r\n";
-    out.close();
     ui_.messages.clear();
-    ChooseFile(file);
+    ChooseFile(RedEyeBasketFile(c.picture, c.width, c.height));
     edit_->Basket().cmdEditPreview[1]->click();
     const std::string which = c.picture.toStdString() + " " + c.height.toStdString();
     EXPECT_TRUE(ui_.messages.empty()) << which;
@@ -382,13 +387,50 @@ TEST_F(RedEyeTest, AnOpenedRowCorrectsOnlyThePictureItNames) {
     }
     // Saved and opened again, the row names the same picture.
     const QString again = dir_.filePath(QStringLiteral("again.tbf"));
-    QString saved = again;
-    ASSERT_TRUE(browse::fncSaveTaskBasket(saved, viewer_->Tasks()));
+    ChooseFile(again);
+    edit_->Basket().cmdEditPreview[2]->click();
     tasks::TaskList reopened;
     ASSERT_TRUE(browse::fncOpenTaskBasket(again, reopened));
     EXPECT_EQ(reopened.Rows(), viewer_->Tasks().Rows()) << which;
     edit_->Basket().cmdEditBar_Click(0);
   }
+}
+
+// An older file's row names no picture: opened while a picture is shown, it corrects that picture
+// in edit mode and the viewer, but a batch over the same picture leaves it as read. Once saved,
+// the file names the picture, and the row is one like any recorded on it, in the batch too.
+TEST_F(RedEyeTest, AnOlderFilesRowCorrectsTheShownPictureButNeverInTheBatch) {
+  ChooseFile(RedEyeBasketFile());
+  edit_->Basket().cmdEditPreview[1]->click();
+  ASSERT_EQ(viewer_->Tasks().Count(), 1);
+  ExpectOnlyInside({left_});
+  const QImage corrected = Shown();
+  const std::vector<QImage> plain = BatchOutputs({path_}, {}, dir_.path(), "without");
+  const std::vector<QImage> opened = BatchOutputs({path_}, viewer_->Tasks(), dir_.path(), "opened");
+  ASSERT_EQ(plain.size(), 1u);
+  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_FALSE(SamePixels(plain[0], corrected));  // a correction would show
+  EXPECT_TRUE(SamePixels(opened[0], plain[0]));
+
+  // The "Optimized" view of the picture read again shows the correction.
+  SetOptimizedView(false);
+  edit_->CmdPreviewEdit_Click();
+  ASSERT_EQ(edit_->State().glEditMode, 0);
+  SetOptimizedView(true);
+  ShowFile(OtherPhoto("rgb(250,10,30)"));
+  ShowFile(path_);
+  EXPECT_TRUE(SamePixels(Shown(), corrected));
+
+  const QString file = dir_.filePath(QStringLiteral("saved.tbf"));
+  ChooseFile(file);
+  edit_->Basket().cmdEditBar_Click(2);
+  tasks::TaskList saved;
+  ASSERT_TRUE(browse::fncOpenTaskBasket(file, saved));
+  ASSERT_EQ(saved.Count(), 1);
+  EXPECT_EQ(saved.Row(0).p5, path_);
+  const std::vector<QImage> after = BatchOutputs({path_}, viewer_->Tasks(), dir_.path(), "saved");
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_TRUE(SamePixels(after[0], corrected));
 }
 
 // A stored ellipse that does not lie on the image it is replayed on (a smaller image in the

@@ -253,7 +253,7 @@ void Viewer::FinishRead(const QString& Path, const ViewerRow& Shown) {
   ImageBoxProxy box(w_.ibMain->Dispatch());
   const QString damage = QString::fromStdString(box.get_LastWarning().Utf8());
   const QByteArray snapshot = plat::com::ToQVariant(box.WriteBinary(kTiffSnapshot)).toByteArray();
-  const tasks::TaskPicture read{Path, QSize(box.get_ImageWidth(), box.get_ImageHeight())};
+  const tasks::TaskPicture read{Path, QSize(box.get_ImageWidth(), box.get_ImageHeight()), true};
   if (w_.mbOptimizedView && !ReplayTasks(read)) return;
   shell::subFitImageToView(w_.PicViewImage, w_.ibMain, w_.hsbView, w_.vsbView);
   originalSnapshot_ = snapshot;
