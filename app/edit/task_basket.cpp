@@ -225,7 +225,8 @@ void TaskBasket::SayNotOpened(const QString& fault) {
 void TaskBasket::SaveBasket() {
   if (w_.lvEdit->topLevelItemCount() == 0) return;
   if (!AskDialog(QStringLiteral("Save task basket"), true)) return;
-  if (browse::fncSaveTaskBasket(shell::gstrDlgFileName, viewerPane_.Tasks())) return;
+  if (browse::fncSaveTaskBasket(shell::gstrDlgFileName, viewerPane_.Tasks()))
+    return viewerPane_.Tasks().KeepAsSaved();
   shell::Ui().Message(QStringLiteral("Error saving task basket!\r\nPlease try again!"),
                       QApplication::applicationName(), shell::MessageIcon::Information);
 }

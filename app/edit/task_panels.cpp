@@ -533,8 +533,9 @@ void TaskPanels::BuildCrop() {
     } else {
       frameCropFixed->show();
       shell::IgnoreErrors([&] {
-        txtCropRight->setText(Whole(imageSize(true)));
-        txtCropBot->setText(Whole(imageSize(false)));
+        cropImage_ = QSize(imageSize(true), imageSize(false));
+        txtCropRight->setText(Whole(cropImage_.width()));
+        txtCropBot->setText(Whole(cropImage_.height()));
       });
     }
   });
@@ -944,11 +945,11 @@ bool TaskPanels::LoadValues(int32_t task) {
       lblSharpen->setText(Whole(sldSharpen->value()));
       break;
     case kCrop: {
-      const QSize size = imageSize();
+      cropImage_ = imageSize();
       txtCropTop->setText(QStringLiteral("0"));
       txtCropLeft->setText(QStringLiteral("0"));
-      txtCropRight->setText(Whole(size.width()));
-      txtCropBot->setText(Whole(size.height()));
+      txtCropRight->setText(Whole(cropImage_.width()));
+      txtCropBot->setText(Whole(cropImage_.height()));
       const int mode = o.Crop.SelectMode;
       SelectOption(optCropSelect, mode);
       frameCropFixed->setVisible(optCropSelect->checkedId() == 1);
@@ -1027,12 +1028,26 @@ bool TaskPanels::LoadValues(int32_t task) {
 bool TaskPanels::OptionsChangeImage(int32_t task) const {
   switch (task) {
     case kCrop:
-      return optCropSelect->checkedId() == 1 || mouse_.CropRegionDrawn();
+      return optCropSelect->checkedId() == 1 ? KeyInCropCuts(cropImage_) : mouse_.CropRegionDrawn();
     case kWatermark:
       return !picWatermarkImage->pixmap().isNull();
     default:
       return true;
   }
+}
+
+bool TaskPanels::KeyInCropCuts(QSize image) const {
+  if (cmbCrop->currentIndex() != 0) return true;
+  std::array<int, 4> bounds{};
+  const std::array<const QLineEdit*, 4> boxes = {txtCropLeft, txtCropTop, txtCropRight, txtCropBot};
+  for (size_t n = 0; n < boxes.size(); ++n) {
+    bool whole = false;
+    bounds[n] = boxes[n]->text().trimmed().toInt(&whole);
+    if (!whole) return true;  // what the crop makes of it is the preview's to show
+  }
+  const auto [left, top, right, bottom] = bounds;
+  // The bounds are inclusive and clamped to the image.
+  return left > 0 || top > 0 || right < image.width() - 1 || bottom < image.height() - 1;
 }
 
 void TaskPanels::subReadTaskOptions() {

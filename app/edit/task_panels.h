@@ -4,6 +4,7 @@
 // it back, and what each control does when it changes. Values set from code notify like user
 // edits, so loading a panel runs its handlers.
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <functional>
@@ -42,8 +43,11 @@ class TaskPanels : public QObject {
   // Stores the panel of the current task into gSetup.TaskOptions (tasks 1 to 15).
   void subReadTaskOptions();
   // Whether the options of task as they stand would change the image: a mouse crop needs a
-  // region drawn, a watermark a picture to merge shown in its panel.
+  // region drawn, a typed crop bounds that cut, a watermark a picture to merge shown in its panel.
   bool OptionsChangeImage(int32_t task) const;
+  // Whether the typed crop would cut an image of `image` size: an ellipse colours what lies
+  // outside it, a rectangle must leave out a pixel.
+  bool KeyInCropCuts(QSize image) const;
   void subLoadWatermarkImage(const QString& path);
   void cmdSelectMerge_Click();
   // Hides the shared groups and clears the mouse's boxes (steps of subResetTaskOptions).
@@ -171,6 +175,9 @@ class TaskPanels : public QObject {
   std::function<void(bool)> enable_;
   bool mbSettingWidth = false;
   bool mbSettingHeight = false;
+  // The image the typed crop bounds were set for. A preview on the control is put back before
+  // the crop, so its size would not do.
+  QSize cropImage_;
 };
 
 }  // namespace edit

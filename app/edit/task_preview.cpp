@@ -254,6 +254,10 @@ TaskPreview::Reading TaskPreview::ReadCrop(EditingTask& t) {
   const bool keyIn = Selected(p.optCropSelect, 1);
   t.p1 = FlagText(keyIn);
   if (keyIn) {
+    // The image as confirmed is on the control: bounds that keep all of it cut nothing.
+    ImageBoxProxy box(w_.ibMain->Dispatch());
+    if (!p.KeyInCropCuts(QSize(box.get_ImageWidth(), box.get_ImageHeight())))
+      return Reading::Refused;
     t.p2 = QString::number(p.cmbCrop->currentIndex());
     t.p3 = p.txtCropLeft->text();
     t.p4 = p.txtCropTop->text();

@@ -98,6 +98,10 @@ void AttributeDialog::Cancel() {
   reject();
 }
 
+bool AttributeDialog::Accepted(const QString& name, const QString& value) const {
+  return !acceptance_ || acceptance_(name, value);
+}
+
 // --- Edit ---
 
 frmExifEditAttribute::frmExifEditAttribute(PaneState& state, velmora::ucDateTimePicker::Clock clock,
@@ -141,23 +145,26 @@ void frmExifEditAttribute::subSetup() {
 }
 
 void frmExifEditAttribute::cmdOK_Click() {
-  QString& value = state_.gstrAttributeValue;
+  const QString& old = state_.gstrAttributeValue;
+  QString value;
+  bool changed = false;
   if (TextShown()) {
-    const QString typed = txtValue->text().trimmed();
-    const bool changed = typed != value;
+    value = txtValue->text().trimmed();
+    changed = value != old;
     // An IPTC field's dataset has a length limit; the user shortens the text here.
-    if (const QString refusal = IptcLengthRefusal(state_.gstrAttributeName, typed);
+    if (const QString refusal = IptcLengthRefusal(state_.gstrAttributeName, value);
         changed && !refusal.isEmpty()) {
       SayValueRefused(refusal);
       return;
     }
-    state_.gbAttributeOK = changed;
-    if (changed) value = typed;
   } else {
-    const std::optional<double> old = value.isEmpty() ? std::nullopt : ParseShownDate(value);
-    state_.gbAttributeOK = !old || ShownDay(*old) != ShownDay(ucDateTime->DateSelected());
-    if (state_.gbAttributeOK) value = PickedValue();
+    const std::optional<double> day = old.isEmpty() ? std::nullopt : ParseShownDate(old);
+    changed = !day || ShownDay(*day) != ShownDay(ucDateTime->DateSelected());
+    value = PickedValue();
   }
+  if (changed && !Accepted(state_.gstrAttributeName, value)) return;
+  state_.gbAttributeOK = changed;
+  if (changed) state_.gstrAttributeValue = value;
   accept();
 }
 
@@ -232,7 +239,7 @@ void frmExifNewAttribute::cmdOK_Click() {
     value = PickedValue();
   }
   const QString name = cmbAttribute->currentText();
-  if (acceptance_ && !acceptance_(name, value)) return;
+  if (!Accepted(name, value)) return;
   state_.gstrAttributeValue = value;
   state_.gstrAttributeName = name;
   state_.gbAttributeOK = true;

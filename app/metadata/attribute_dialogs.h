@@ -43,6 +43,11 @@ class AttributeDialog : public QDialog {
   // The time of day appended to a picked date; empty until one is known.
   QString mstrTime;
 
+  // Asked on OK with the name and a new value; false keeps the dialog open with what was typed,
+  // for the user to mend (the check says why).
+  using Acceptance = std::function<bool(const QString& name, const QString& value)>;
+  void SetAcceptance(Acceptance acceptance) { acceptance_ = std::move(acceptance); }
+
  protected:
   // `clock` gives now (the picker's today too); empty for the machine's clock.
   AttributeDialog(PaneState& state, velmora::ucDateTimePicker::Clock clock, QWidget* parent);
@@ -54,9 +59,14 @@ class AttributeDialog : public QDialog {
   // The picker's day, a blank and mstrTime.
   QString PickedValue() const;
   void Cancel();
+  // Whether the value may close the dialog: true when no check is set.
+  bool Accepted(const QString& name, const QString& value) const;
 
   PaneState& state_;
   velmora::ucDateTimePicker::Clock clock_;
+
+ private:
+  Acceptance acceptance_;
 };
 
 class frmExifEditAttribute : public AttributeDialog {
@@ -88,11 +98,6 @@ class frmExifNewAttribute : public AttributeDialog {
 
   void subSetup();
 
-  // Asked on OK with the chosen name and value; false keeps the dialog open with what was
-  // typed, for the user to mend (the check says why).
-  using Acceptance = std::function<bool(const QString& name, const QString& value)>;
-  void SetAcceptance(Acceptance acceptance) { acceptance_ = std::move(acceptance); }
-
   QComboBox* cmbAttribute;
 
  private:
@@ -102,7 +107,6 @@ class frmExifNewAttribute : public AttributeDialog {
   void cmdOK_Click();
 
   const QTreeWidget* lvExif_;
-  Acceptance acceptance_;
 };
 
 }  // namespace metadata

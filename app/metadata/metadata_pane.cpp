@@ -124,6 +124,23 @@ void UpdateRows(QTreeWidget* list, QTreeWidget& fresh, QString (MetadataRow::*id
   }
 }
 
+// Written while the dialog is open, so that a refused value stays there to be mended. A file
+// that refuses the write closes it; the refusal is said once the dialog is gone.
+AttributeDialog::Acceptance ExifWrittenWhileOpen(const QString& path,
+                                                 plat::com::ControlHost* control,
+                                                 std::optional<FileRefused>& refused) {
+  return [path, control, &refused](const QString& name, const QString& value) {
+    try {
+      if (fncUpdateAttribute(path, kExifKind, name, value, control)) return true;
+    } catch (const FileRefused& e) {
+      refused = e;
+      return true;
+    }
+    ShowError(ExifValueRefusal(Box(control), name));
+    return false;
+  };
+}
+
 }  // namespace
 
 void MetadataPane::Attach(shell::MainWindow* window) {
@@ -242,24 +259,27 @@ void MetadataPane::subEditAttribute() {
 void MetadataPane::EditInDialog() {
   PaneState& state = gPaneState;
   state.gbAttributeOK = false;
+  const uint8_t kind = shell::gbytMetadataTab;
   frmExifEditAttribute dialog(state, {}, w_);
   dialog.subSetup();
+  std::optional<FileRefused> refused;
+  if (kind == kExifKind)
+    dialog.SetAcceptance(ExifWrittenWhileOpen(ShownPath(), w_->ibMain, refused));
   dialog.exec();
+  if (refused) throw *refused;
   if (!state.gbAttributeOK) return;
-  const uint8_t kind = shell::gbytMetadataTab;
-  QTreeWidget* list = kind == 0 ? w_->lvExif : w_->lvIPTC;
   QString shown = state.gstrAttributeValue;
-  QVariant value = shown;
-  if (kind != 0 && IsIptcDate(state.gstrAttributeName)) {
-    const std::optional<double> date = ParseShownDate(shown);
-    if (!date) throw shell::AppError(13, "Type mismatch");
-    value = *date;
-    shown = ShownShortDate(*date);
+  if (kind != kExifKind) {
+    QVariant value = shown;
+    if (IsIptcDate(state.gstrAttributeName)) {
+      const std::optional<double> date = ParseShownDate(shown);
+      if (!date) throw shell::AppError(13, "Type mismatch");
+      value = *date;
+      shown = ShownShortDate(*date);
+    }
+    if (!fncUpdateAttribute(ShownPath(), kind, state.gstrAttributeName, value, w_->ibMain)) return;
   }
-  if (!fncUpdateAttribute(ShownPath(), kind, state.gstrAttributeName, value, w_->ibMain)) {
-    if (kind == 0) ShowError(QStringLiteral("The value is not valid for this attribute!"));
-    return;
-  }
+  QTreeWidget* list = kind == kExifKind ? w_->lvExif : w_->lvIPTC;
   if (QTreeWidgetItem* item = SelectedItem(list)) MetadataRow(item).SetValue(shown);
   ListWhatTheFileHolds();
 }
@@ -274,19 +294,8 @@ void MetadataPane::subAddExifAttribute() {
     state.gbAttributeOK = false;
     frmExifNewAttribute dialog(w_->lvExif, state, {}, w_);
     dialog.subSetup();
-    // Written while the dialog is open, so that a refused value stays there to be mended. A
-    // file that refuses the write closes it; the refusal is said once the dialog is gone.
     std::optional<FileRefused> refused;
-    dialog.SetAcceptance([&](const QString& name, const QString& value) {
-      try {
-        if (fncUpdateAttribute(path, kExifKind, name, value, w_->ibMain)) return true;
-      } catch (const FileRefused& e) {
-        refused = e;
-        return true;
-      }
-      ShowError(ExifValueRefusal(Box(w_->ibMain), name));
-      return false;
-    });
+    dialog.SetAcceptance(ExifWrittenWhileOpen(path, w_->ibMain, refused));
     dialog.exec();
     if (refused) throw *refused;
     if (!state.gbAttributeOK) return;

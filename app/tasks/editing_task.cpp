@@ -203,6 +203,12 @@ void NameRedEyePicture(TaskParameters& p, const TaskPicture& picture) {
   p.p7 = QString::number(picture.size.height());
 }
 
+void ForgetRedEyePicture(TaskParameters& p) {
+  p.p5.clear();
+  p.p6.clear();
+  p.p7.clear();
+}
+
 bool RedEyeNamesPicture(const TaskParameters& p) {
   return !p.p5.trimmed().isEmpty();
 }

@@ -93,13 +93,17 @@ std::optional<QRect> RedEyeEllipse(const TaskParameters& p);
 bool RedEyeEllipseEmpty(const TaskParameters& p);
 
 // The picture a task list is applied to: the file its image was read from and that image's size
-// as read (before any task changed it). An empty path names no picture.
+// as read (before any task changed it). An empty path names no picture. `shown` marks the picture
+// the viewer shows, replayed in its own view or in edit mode (not one of a batch or a builder).
 struct TaskPicture {
   QString path;
   QSize size;
+  bool shown = false;
 };
 // A red-eye correction belongs to the picture it was made on: the record names it.
 void NameRedEyePicture(TaskParameters& p, const TaskPicture& picture);
+// Takes the picture off a red-eye record: it names none, as the records of older files.
+void ForgetRedEyePicture(TaskParameters& p);
 // Whether a red-eye record names a picture; records of older task basket files name none.
 bool RedEyeNamesPicture(const TaskParameters& p);
 // Whether a red-eye record's correction belongs to picture: its file, still of the recorded size.

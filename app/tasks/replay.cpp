@@ -358,9 +358,12 @@ bool StopsAfter(const TaskList& tasks, int32_t editMode, int row) {
   return stop != TaskList::kNoStop && stop == row;
 }
 
-TaskParameters TrimmedParameters(const TaskRow& row) {
+// The row's parameters as the replay reads them. A row given the shown picture for its replays
+// only names, on any other picture, no picture, as in its file.
+TaskParameters ReplayedParameters(const TaskRow& row, const TaskPicture& picture) {
   TaskParameters p;
   for (int n = 1; n <= kParameterCount; ++n) p.Param(n) = row.Param(n).trimmed();
+  if (row.ShownPictureOnly && !picture.shown) ForgetRedEyePicture(p);
   return p;
 }
 
@@ -381,7 +384,7 @@ ReplayEnd ApplyRows(const TaskList& tasks, ControlHost& control, ControlHost& ma
         QStringLiteral("Processing task ID - '%1'").arg(shell::Excerpt(current.Text));
     // A row whose id is not a number runs the previous row's task with its own parameters.
     Step([&] { id = Short(current.Text.trimmed()); });
-    replay.Apply(id, TrimmedParameters(current));
+    replay.Apply(id, ReplayedParameters(current, picture));
     if (progress && !progress(row + 1, tasks.Count())) return ReplayEnd::Cancelled;
     if (!allRows && StopsAfter(tasks, editMode, row)) break;
   }

@@ -43,8 +43,15 @@ void TaskList::Clear() {
 
 void TaskList::NameUnnamedRedEyeRows(const TaskPicture& shown) {
   if (shown.path.isEmpty()) return;
-  for (TaskRow& row : rows_)
-    if (IsRedEyeRow(row) && !RedEyeNamesPicture(row)) NameRedEyePicture(row, shown);
+  for (TaskRow& row : rows_) {
+    if (!IsRedEyeRow(row) || RedEyeNamesPicture(row)) continue;
+    NameRedEyePicture(row, shown);
+    row.ShownPictureOnly = true;
+  }
+}
+
+void TaskList::KeepAsSaved() {
+  for (TaskRow& row : rows_) row.ShownPictureOnly = false;
 }
 
 void TaskList::SetStopRow(StopView view, int row) {

@@ -15,6 +15,10 @@ namespace tasks {
 struct TaskRow : TaskParameters {
   QString Text;
   QString IconIndex;
+  // A red-eye row of an older file names no picture. Given the picture shown when the file was
+  // opened, it corrects that picture in the viewer and edit mode only, never in a batch, until the
+  // list is saved naming it. Not stored: the file holds the row as it was read or as saved.
+  bool ShownPictureOnly = false;
   bool operator==(const TaskRow&) const = default;
 };
 
@@ -37,8 +41,11 @@ class TaskList {
   void Remove(int index);
   void Clear();
   // Gives the red-eye rows that name no picture (those of older files) the picture shown, the
-  // only one their corrections can have been made on.
+  // only one their corrections can have been made on, for the shown picture's replays only.
   void NameUnnamedRedEyeRows(const TaskPicture& shown);
+  // The list was written to a file, every red-eye row naming its picture there: from now on each
+  // is a row like one recorded on that picture.
+  void KeepAsSaved();
 
   // The row selected in a view (0-based), or kNoStop.
   int StopRow(StopView view) const { return stops_[static_cast<int>(view)]; }

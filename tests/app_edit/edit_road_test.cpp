@@ -112,13 +112,27 @@ TEST_F(RoadTest, TwoMouseCropsInARowCutTheSecondRegionFromTheConfirmedImage) {
 }
 
 // Options that would change nothing: a click on the picture in "Select region" mode that draws
-// no region (with the tool off or on, or after Key-in and back), and a watermark with no picture.
+// no region (with the tool off or on, or after Key-in and back), typed rectangle bounds that keep
+// the whole image (also after a preview of a smaller one), and a watermark with no picture.
 TEST_F(RoadTest, OptionsThatChangeNothingLeavePreviewAndConfirmDisabledAndRecordNothing) {
   ShowAndEdit("-size 120x90 xc:gray -fill white -draw 'rectangle 10,10 60,40'");
   const auto selectRegionMode = [this] {
     Choose("Crop");
     P().optCropSelect->button(1)->click();
     P().optCropSelect->button(0)->click();
+  };
+  const auto keyInMode = [this](int shape) {
+    Choose("Crop");
+    P().optCropSelect->button(0)->click();
+    P().optCropSelect->button(1)->click();
+    P().cmbCrop->setCurrentIndex(shape);
+  };
+  // Left, top, right, bottom; the right and bottom bounds are inclusive.
+  const auto typeBounds = [this](int left, int top, int right, int bottom) {
+    P().txtCropLeft->setText(QString::number(left));
+    P().txtCropTop->setText(QString::number(top));
+    P().txtCropRight->setText(QString::number(right));
+    P().txtCropBot->setText(QString::number(bottom));
   };
   const struct Case {
     const char* name;
@@ -135,6 +149,19 @@ TEST_F(RoadTest, OptionsThatChangeNothingLeavePreviewAndConfirmDisabledAndRecord
          selectRegionMode();
          SelectWithMouse(P().chkCropMouse, {30, 30}, {30, 30});
        }},
+      {"key-in as loaded, the bounds of the whole image", [&] { keyInMode(0); }},
+      {"key-in bounds typed to the last pixels",
+       [&] {
+         keyInMode(0);
+         typeBounds(0, 0, 119, 89);
+       }},
+      {"key-in bounds back to the whole image after a preview",
+       [&] {
+         keyInMode(0);
+         typeBounds(5, 0, 100, 90);
+         PressPreview();
+         typeBounds(0, 0, 120, 90);
+       }},
       {"watermark without a picture",
        [&] {
          shell::gSetup.TaskOptions.Watermark.ImageFile.clear();
@@ -149,11 +176,28 @@ TEST_F(RoadTest, OptionsThatChangeNothingLeavePreviewAndConfirmDisabledAndRecord
     EXPECT_EQ(viewer_->Tasks().Count(), 0) << c.name;
     EXPECT_TRUE(SamePixels(Shown(), confirmedAtStart_)) << c.name;
   }
-  // A drawn region is something to crop.
-  selectRegionMode();
-  SelectWithMouse(P().chkCropMouse, {20, 20}, {50, 40});
-  EXPECT_TRUE(edit_->cmdApply->isEnabled());
-  EXPECT_TRUE(edit_->cmdOK->isEnabled());
+  // A drawn region is something to crop; so are typed bounds that leave out one pixel row or
+  // column, and an ellipse over the whole image, which colours the corners.
+  const std::function<void()> cuts[] = {
+      [&] {
+        selectRegionMode();
+        SelectWithMouse(P().chkCropMouse, {20, 20}, {50, 40});
+      },
+      [&] {
+        keyInMode(0);
+        typeBounds(1, 0, 120, 90);
+      },
+      [&] {
+        keyInMode(0);
+        typeBounds(0, 0, 120, 88);
+      },
+      [&] { keyInMode(1); },
+  };
+  for (const auto& act : cuts) {
+    act();
+    EXPECT_TRUE(edit_->cmdApply->isEnabled());
+    EXPECT_TRUE(edit_->cmdOK->isEnabled());
+  }
 }
 
 // Red skin around two red eyes: a reduction beyond the ellipses would show on every pixel.
@@ -201,6 +245,18 @@ class RedEyeTest : public RoadTest {
                               .c_str()),
               0);
     return path;
+  }
+  // A task basket file of one red-eye row over left_; picture, width and height are p5 to p7,
+  // empty in the files of older versions.
+  QString RedEyeBasketFile(const QString& picture = {}, const QString& width = {},
+                           const QString& height = {}) {
+    const QString file = dir_.filePath(QStringLiteral("eyes.tbf"));
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QStringList fields{"16", "redeye", "60", "80", "100", "120", picture, width, height};
+    while (fields.size() < 19) fields.append(QString());
+    QTextStream(&out) << "\"" + fields.join(QStringLiteral("\",\"")) + "\"\r\n";
+    return file;
   }
   const QRect left_{QPoint(60, 80), QPoint(100, 120)};
   const QRect right_{QPoint(200, 80), QPoint(240, 120)};
@@ -294,15 +350,12 @@ TEST_F(RedEyeTest, TheOptimizedViewCorrectsOnlyThePictureTheEyesWereCorrectedOn)
   SetOptimizedView(false);
   edit_->CmdPreviewEdit_Click();
   ASSERT_EQ(edit_->State().glEditMode, 0);
-  const auto optimized = [this](const QString& path) {
-    viewer_->View().mnuPreviewType_Click(0);  // "Original"
-    ShowFile(path);
-    viewer_->View().mnuPreviewType_Click(1);  // "Optimized": the tasks replayed on it
-    return Shown();
-  };
+  SetOptimizedView(true);  // every read replays the tasks
   const QString other = OtherPhoto("rgb(250,10,30)");
-  EXPECT_TRUE(SamePixels(optimized(other), QImage(other).convertToFormat(QImage::Format_RGB32)));
-  EXPECT_TRUE(SamePixels(optimized(path_), corrected));
+  ShowFile(other);
+  EXPECT_TRUE(SamePixels(Shown(), QImage(other).convertToFormat(QImage::Format_RGB32)));
+  ShowFile(path_);
+  EXPECT_TRUE(SamePixels(Shown(), corrected));
 }
 
 // A red-eye row of a task basket file corrects only the picture it names. A row of an older file
@@ -320,15 +373,8 @@ TEST_F(RedEyeTest, AnOpenedRowCorrectsOnlyThePictureItNames) {
       {dir_.filePath(QStringLiteral("gone.png")), "300", "200", false},
   };
   for (const Case& c : cases) {
-    const QString file = dir_.filePath(QStringLiteral("eyes.tbf"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QStringList fields{"16", "redeye", "60", "80", "100", "120", c.picture, c.width, c.height};
-    while (fields.size() < 19) fields.append(QString());
-    QTextStream(&out) << "\"" + fields.join(QStringLiteral("\",\"")) + "\"\r\n";
-    out.close();
     ui_.messages.clear();
-    ChooseFile(file);
+    ChooseFile(RedEyeBasketFile(c.picture, c.width, c.height));
     edit_->Basket().cmdEditPreview[1]->click();
     const std::string which = c.picture.toStdString() + " " + c.height.toStdString();
     EXPECT_TRUE(ui_.messages.empty()) << which;
@@ -341,13 +387,50 @@ TEST_F(RedEyeTest, AnOpenedRowCorrectsOnlyThePictureItNames) {
     }
     // Saved and opened again, the row names the same picture.
     const QString again = dir_.filePath(QStringLiteral("again.tbf"));
-    QString saved = again;
-    ASSERT_TRUE(browse::fncSaveTaskBasket(saved, viewer_->Tasks()));
+    ChooseFile(again);
+    edit_->Basket().cmdEditPreview[2]->click();
     tasks::TaskList reopened;
     ASSERT_TRUE(browse::fncOpenTaskBasket(again, reopened));
     EXPECT_EQ(reopened.Rows(), viewer_->Tasks().Rows()) << which;
     edit_->Basket().cmdEditBar_Click(0);
   }
+}
+
+// An older file's row names no picture: opened while a picture is shown, it corrects that picture
+// in edit mode and the viewer, but a batch over the same picture leaves it as read. Once saved,
+// the file names the picture, and the row is one like any recorded on it, in the batch too.
+TEST_F(RedEyeTest, AnOlderFilesRowCorrectsTheShownPictureButNeverInTheBatch) {
+  ChooseFile(RedEyeBasketFile());
+  edit_->Basket().cmdEditPreview[1]->click();
+  ASSERT_EQ(viewer_->Tasks().Count(), 1);
+  ExpectOnlyInside({left_});
+  const QImage corrected = Shown();
+  const std::vector<QImage> plain = BatchOutputs({path_}, {}, dir_.path(), "without");
+  const std::vector<QImage> opened = BatchOutputs({path_}, viewer_->Tasks(), dir_.path(), "opened");
+  ASSERT_EQ(plain.size(), 1u);
+  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_FALSE(SamePixels(plain[0], corrected));  // a correction would show
+  EXPECT_TRUE(SamePixels(opened[0], plain[0]));
+
+  // The "Optimized" view of the picture read again shows the correction.
+  SetOptimizedView(false);
+  edit_->CmdPreviewEdit_Click();
+  ASSERT_EQ(edit_->State().glEditMode, 0);
+  SetOptimizedView(true);
+  ShowFile(OtherPhoto("rgb(250,10,30)"));
+  ShowFile(path_);
+  EXPECT_TRUE(SamePixels(Shown(), corrected));
+
+  const QString file = dir_.filePath(QStringLiteral("saved.tbf"));
+  ChooseFile(file);
+  edit_->Basket().cmdEditBar_Click(2);
+  tasks::TaskList saved;
+  ASSERT_TRUE(browse::fncOpenTaskBasket(file, saved));
+  ASSERT_EQ(saved.Count(), 1);
+  EXPECT_EQ(saved.Row(0).p5, path_);
+  const std::vector<QImage> after = BatchOutputs({path_}, viewer_->Tasks(), dir_.path(), "saved");
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_TRUE(SamePixels(after[0], corrected));
 }
 
 // A stored ellipse that does not lie on the image it is replayed on (a smaller image in the

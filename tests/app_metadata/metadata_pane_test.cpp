@@ -288,29 +288,6 @@ TEST_F(MetadataPaneTest, AfterAWriteTheListsShowWhatTheFileHolds) {
   EXPECT_EQ(window_->lvIPTC->topLevelItemCount(), 52);
 }
 
-TEST_F(MetadataPaneTest, ARefusedValueIsSaidAndLeavesRowAndFile) {
-  const QString path = dir_.filePath(QStringLiteral("wide.jpg"));
-  const std::string file = "'" + path.toStdString() + "'";
-  ASSERT_EQ(Shell("convert -size 64x48 xc:skyblue " + file), 0);
-  ASSERT_EQ(Shell("exiftool -q -overwrite_original -ExifImageWidth=64 " + file), 0);
-  Show(path);
-  QTreeWidget* list = window_->lvExif;
-  QTreeWidgetItem* width = nullptr;
-  for (int i = 0; i < list->topLevelItemCount(); ++i)
-    if (MetadataRow(list->topLevelItem(i)).Key() == u"PixelXDimension")
-      width = list->topLevelItem(i);
-  ASSERT_NE(width, nullptr);
-  list->setCurrentItem(width);
-  const QString shown = MetadataRow(width).Value();
-  const QByteArray before = Bytes(path);
-  TypeInNextDialog(QStringLiteral("wide"));
-  Exif(0);
-  ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_EQ(ui_.messages[0].text, QStringLiteral("The value is not valid for this attribute!"));
-  EXPECT_EQ(MetadataRow(width).Value(), shown);
-  EXPECT_EQ(Bytes(path), before);
-}
-
 TEST_F(MetadataPaneTest, EditOfAnUnkeyedRowOpensNothing) {
   const QString path = ShowJpeg();
   const QByteArray before = Bytes(path);
@@ -637,6 +614,73 @@ TEST_F(MetadataPaneTest, AddOfARefusedValueKeepsTheDialogAndSaysTheForm) {
     rows += MetadataRow(window_->lvExif->topLevelItem(i)).Key() == u"UserComment";
   EXPECT_EQ(rows, 1);
   EXPECT_EQ(ExifTool(path, "-EXIF:UserComment -b"), "Hi");
+}
+
+// The edit dialog does the same with a value the control refuses: it stays open with what was
+// typed, the message says the form the attribute's value takes, and the mended value is written.
+TEST_F(MetadataPaneTest, EditOfARefusedValueKeepsTheDialogAndSaysTheForm) {
+  const QString path = dir_.filePath(QStringLiteral("comment.jpg"));
+  const std::string file = "'" + path.toStdString() + "'";
+  ASSERT_EQ(Shell("convert -size 64x48 xc:skyblue " + file), 0);
+  ASSERT_EQ(Shell("exiftool -q -overwrite_original -EXIF:UserComment=Old -EXIF:ExifImageWidth=64 " +
+                  file),
+            0);
+  Show(path);
+  // Mended, the value is written; cancelled, row and file stay as they were.
+  const struct Case {
+    const char* key;
+    QString refused;
+    const char* form;
+    QString mended;  // empty: cancelled
+    const char* tool;
+    std::string written;
+  } cases[] = {
+      {"UserComment", QStringLiteral("a comment"),
+       "UserComment takes bytes: two hexadecimal digits a byte, separated by commas",
+       QStringLiteral("48,69"), "-EXIF:UserComment -b", "Hi"},
+      {"PixelXDimension", QStringLiteral("wide"), "PixelXDimension takes a whole number from 0 to",
+       QString(), "-EXIF:ExifImageWidth", "64"},
+  };
+  for (const Case& c : cases) {
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < window_->lvExif->topLevelItemCount(); ++i)
+      if (MetadataRow(window_->lvExif->topLevelItem(i)).Key() == QLatin1String(c.key))
+        item = window_->lvExif->topLevelItem(i);
+    ASSERT_NE(item, nullptr) << c.key;
+    window_->lvExif->setCurrentItem(item);
+    const QString shown = MetadataRow(item).Value();
+    const QByteArray before = Bytes(path);
+    ui_.messages.clear();
+    QString textAfterRefusal;
+    bool openAfterRefusal = false;
+    std::vector<RecordedMessage> refusal;
+    WhenModalOpens([&](QDialog* dialog) {
+      auto* edit = qobject_cast<metadata::frmExifEditAttribute*>(dialog);
+      ASSERT_NE(edit, nullptr);
+      edit->txtValue->setText(c.refused);
+      QTest::mouseClick(edit->cmdOK, Qt::LeftButton);
+      openAfterRefusal = edit->isVisible();
+      textAfterRefusal = edit->txtValue->text();
+      refusal = ui_.messages;
+      EXPECT_EQ(Bytes(path), before) << c.key;
+      if (c.mended.isEmpty()) return edit->cmdCancel->click();
+      edit->txtValue->setText(c.mended);
+      QTest::mouseClick(edit->cmdOK, Qt::LeftButton);
+    });
+    Exif(0);
+    EXPECT_TRUE(openAfterRefusal) << c.key;
+    EXPECT_EQ(textAfterRefusal, c.refused) << c.key;
+    ASSERT_EQ(refusal.size(), 1u) << c.key;
+    EXPECT_TRUE(refusal[0].text.startsWith(u"The value is not valid for this attribute!"))
+        << refusal[0].text.toStdString();
+    EXPECT_TRUE(refusal[0].text.contains(QLatin1String(c.form))) << refusal[0].text.toStdString();
+    EXPECT_EQ(ui_.messages.size(), 1u) << c.key;
+    EXPECT_EQ(MetadataRow(item).Value(), c.mended.isEmpty() ? shown : c.mended) << c.key;
+    if (c.mended.isEmpty()) {
+      EXPECT_EQ(Bytes(path), before) << c.key;
+    }
+    EXPECT_EQ(ExifTool(path, c.tool), c.written) << c.key;
+  }
 }
 
 // An info file with a keyword longer than a keyword's dataset takes is refused by name and

@@ -289,29 +289,39 @@ TEST_F(Replay, EmptyListsAndUnknownIdsChangeNothing) {
 }
 
 // A red-eye row corrects only the picture it names, spelled any way, of the size it names; another
-// file of the same size, the file at another size, or no picture keep their red.
+// file of the same size, the file at another size, or no picture keep their red. A row given the
+// shown picture when its older file was opened corrects that picture only where it is shown (the
+// viewer, edit mode), not in a batch or a builder.
 TEST_F(Replay, ARedEyeRowCorrectsOnlyThePictureItNames) {
   const QString eyes =
       QString::fromStdString(Make("eyes.png", "-size 60x40 xc:'rgb(230,20,20)' -type TrueColor"));
   const QString twin =
       QString::fromStdString(Make("twin.png", "-size 60x40 xc:'rgb(230,20,20)' -type TrueColor"));
-  const TaskList list = ListOf({Row("16", {"10", "10", "30", "30", eyes, "60", "40"})});
+  TaskRow named = Row("16", {"10", "10", "30", "30", eyes, "60", "40"});
+  TaskRow shownOnly = named;
+  shownOnly.ShownPictureOnly = true;
   const struct Case {
+    const TaskRow& row;
     tasks::TaskPicture replayedOn;
     bool corrects;
   } cases[] = {
-      {{eyes, QSize(60, 40)}, true},
-      {{QFileInfo(eyes).path() + "/./eyes.png", QSize(60, 40)}, true},
-      {{twin, QSize(60, 40)}, false},
-      {{eyes, QSize(60, 41)}, false},
-      {{}, false},
+      {named, {eyes, QSize(60, 40)}, true},
+      {named, {QFileInfo(eyes).path() + "/./eyes.png", QSize(60, 40)}, true},
+      {named, {twin, QSize(60, 40)}, false},
+      {named, {eyes, QSize(60, 41)}, false},
+      {named, {}, false},
+      {shownOnly, {eyes, QSize(60, 40), true}, true},
+      {shownOnly, {eyes, QSize(60, 40)}, false},
+      {shownOnly, {twin, QSize(60, 40), true}, false},
   };
   for (const Case& c : cases) {
     Load(c.replayedOn.path.isEmpty() ? eyes.toStdString() : c.replayedOn.path.toStdString());
     const QImage before = Pixels(box_);
-    EXPECT_EQ(Run(list, true, 0, c.replayedOn), ReplayEnd::Finished);
+    EXPECT_EQ(Run(ListOf({c.row}), true, 0, c.replayedOn), ReplayEnd::Finished);
     const QImage after = Pixels(box_);
-    const std::string which = c.replayedOn.path.toStdString();
+    const std::string which = c.replayedOn.path.toStdString() +
+                              (c.row.ShownPictureOnly ? " (shown only)" : "") +
+                              (c.replayedOn.shown ? " shown" : "");
     EXPECT_EQ(after.pixel(20, 20) != before.pixel(20, 20), c.corrects) << which;
     EXPECT_EQ(after.pixel(2, 2), before.pixel(2, 2)) << which;  // outside the ellipse
   }

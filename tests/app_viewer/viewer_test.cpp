@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -536,6 +537,48 @@ TEST_F(ViewTypeTest, ShowDuringTheReplayStopsItFirst) {
       .ReadBinary(pictavo::ax::TxGraphicsFormat(7),
                   plat::com::ToVariant(viewer_->OriginalSnapshot()));
   EXPECT_TRUE(SamePixels(Pixels(window_->ibTemp), Referee(b)));
+}
+
+// The replay yields per row; a listing of the folder that comes due then removes every row of the
+// file list, the one being shown included. The file is still shown, and the panels describe no row.
+TEST_F(ViewTypeTest, AListingDuringTheReplayRemovesTheShownRowSafely) {
+  browse::FolderBrowser* browser = browse::AttachFolderBrowser(*window_);
+  Make(QStringLiteral("-size 20x20 xc:red -fill white +antialias -draw 'rectangle 2,2 5,5'"),
+       File(QStringLiteral("la.png")));
+  Make(QStringLiteral("-size 24x16 xc:blue -fill white +antialias -draw 'rectangle 3,3 7,7'"),
+       File(QStringLiteral("lb.png")));
+  QTreeWidget* list = window_->lvFolder;
+  struct Case {
+    const char* name;
+    const char* shown;
+    std::function<void()> show;
+  };
+  const Case cases[] = {
+      {"a picked row", "lb.png",
+       [&] {
+         ListViewRow row(list, list->topLevelItem(1), RowList::FileList);
+         viewer_->subShowSelectedItem(row);
+       }},
+      {"the previous row", "la.png",
+       [&] {
+         list->topLevelItem(1)->setSelected(true);
+         viewer_->subShowPreviousItem(list);
+       }},
+  };
+  viewer_->mnuPreviewType_Click(1);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ListFolderAsTheTreeDoes(*browser, dir_.path())) << c.name;
+    ASSERT_EQ(list->topLevelItemCount(), 2) << c.name;
+    browser->ftvBrowse_FolderSelected(dir_.path());  // listed again once its timer is due
+    QTimer::singleShot(0, browser, [browser] { browser->timerShowFiles_Timer(); });
+    c.show();
+    const QString shown = File(QString::fromUtf8(c.shown));
+    EXPECT_EQ(viewer_->ShownPath(), shown) << c.name;
+    EXPECT_TRUE(SamePixels(Pixels(window_->ibMain), Referee(shown, QStringLiteral("-negate"))))
+        << c.name;
+    EXPECT_EQ(Panel("pages"), QString()) << c.name;
+    EXPECT_EQ(Panel("resolution"), QString()) << c.name;
+  }
 }
 
 // The program's own wiring: a row picked in the listed folder reaches ibMain through the pane.

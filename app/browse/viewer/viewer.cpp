@@ -253,7 +253,7 @@ void Viewer::FinishRead(const QString& Path, const ViewerRow& Shown) {
   ImageBoxProxy box(w_.ibMain->Dispatch());
   const QString damage = QString::fromStdString(box.get_LastWarning().Utf8());
   const QByteArray snapshot = plat::com::ToQVariant(box.WriteBinary(kTiffSnapshot)).toByteArray();
-  const tasks::TaskPicture read{Path, QSize(box.get_ImageWidth(), box.get_ImageHeight())};
+  const tasks::TaskPicture read{Path, QSize(box.get_ImageWidth(), box.get_ImageHeight()), true};
   if (w_.mbOptimizedView && !ReplayTasks(read)) return;
   shell::subFitImageToView(w_.PicViewImage, w_.ibMain, w_.hsbView, w_.vsbView);
   originalSnapshot_ = snapshot;
@@ -271,8 +271,14 @@ void Viewer::FinishRead(const QString& Path, const ViewerRow& Shown) {
   shell::SetActivity(Activity::FittingImageToContainer);
 }
 
-// The panels describe the shown row, from whichever list it came.
+// The panels describe the shown row, from whichever list it came; a row the list removed while
+// the replay yielded has nothing left to describe.
 void Viewer::ShowFilePanels(const ViewerRow& Shown) {
+  if (!Shown.Listed()) {
+    w_.Panel(QStringLiteral("pages"))->clear();
+    w_.Panel(QStringLiteral("resolution"))->clear();
+    return;
+  }
   const std::optional<QString> pages = Shown.Pages();
   w_.Panel(QStringLiteral("pages"))
       ->setText(pages ? *pages + QStringLiteral(" page(s)") : QString());
@@ -305,9 +311,11 @@ void Viewer::Step(QTreeWidget* List, int offset) {
   if (count < 2 || selected.isEmpty()) return;
   const int target = List->indexOfTopLevelItem(selected.first()) + offset;
   if (target < 0 || target >= count) return;
-  QTreeWidgetItem* item = List->topLevelItem(target);
-  ListViewRow row(List, item, List == w_.lvPages ? RowList::Basket : RowList::FileList);
+  ListViewRow row(List, List->topLevelItem(target),
+                  List == w_.lvPages ? RowList::Basket : RowList::FileList);
   subShowSelectedItem(row);
+  QTreeWidgetItem* item = row.Item();
+  if (!item) return;  // removed while the replay yielded: nothing left to select
   IgnoreErrors([&] {
     List->clearSelection();
     List->setCurrentItem(item);

@@ -49,7 +49,7 @@ class Viewer : public QObject {
   // The file last read completely; empty before the first and after a read that stopped early.
   QString ShownPath() const;
   // The shown file with the size of its image as read: the picture the task list is applied to.
-  tasks::TaskPicture ShownPicture() const { return {ShownPath(), shownSize_}; }
+  tasks::TaskPicture ShownPicture() const { return {ShownPath(), shownSize_, true}; }
   // The image as read, encoded as TIFF (gvarOriginalSnapshot); empty whenever ShownPath is, and
   // once the window has ended.
   const QByteArray& OriginalSnapshot() const { return originalSnapshot_; }

@@ -10,30 +10,37 @@ constexpr int kPagesColumn = 3;
 
 }  // namespace
 
+QTreeWidgetItem* ListViewRow::Item() const {
+  return list_ ? list_->itemFromIndex(row_) : nullptr;
+}
+
 QString ListViewRow::Path() const {
-  return item_->data(0, kRowTagRole).toString();
+  const QTreeWidgetItem* item = Item();
+  return item ? item->data(0, kRowTagRole).toString() : QString();
 }
 
 QString ListViewRow::Resolution() const {
-  return item_->text(kResolutionColumn);
+  const QTreeWidgetItem* item = Item();
+  return item ? item->text(kResolutionColumn) : QString();
 }
 
 void ListViewRow::SetResolution(const QString& text) {
-  item_->setText(kResolutionColumn, text);
+  if (QTreeWidgetItem* item = Item()) item->setText(kResolutionColumn, text);
 }
 
 QString ListViewRow::Size() const {
-  return item_->text(kSizeColumn);
+  const QTreeWidgetItem* item = Item();
+  return item ? item->text(kSizeColumn) : QString();
 }
 
 std::optional<QString> ListViewRow::Pages() const {
   if (kind_ != RowList::FileList) return std::nullopt;
-  return item_->text(kPagesColumn);
+  const QTreeWidgetItem* item = Item();
+  return item ? item->text(kPagesColumn) : QString();
 }
 
 bool ListViewRow::Listed() const {
-  // Compares pointers only, so a row deleted meanwhile is never dereferenced.
-  return list_ && list_->indexOfTopLevelItem(item_) >= 0;
+  return Item() != nullptr;
 }
 
 std::unique_ptr<ViewerRow> ListViewRow::Clone() const {

@@ -2,6 +2,7 @@
 // The row a list hands to the viewer: one interface over a file-list row and a basket row, so
 // both lists use the same viewer. A row names the file it shows (its Tag) and carries the text
 // columns the viewer reads and the "Resolution" column it fills in.
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QTreeWidget>
@@ -34,7 +35,7 @@ enum class RowList { FileList, Basket };
 class ListViewRow final : public ViewerRow {
  public:
   ListViewRow(QTreeWidget* list, QTreeWidgetItem* item, RowList kind)
-      : list_(list), item_(item), kind_(kind) {}
+      : list_(list), row_(list->indexFromItem(item)), kind_(kind) {}
   QString Path() const override;
   QString Resolution() const override;
   void SetResolution(const QString& text) override;
@@ -42,10 +43,15 @@ class ListViewRow final : public ViewerRow {
   std::optional<QString> Pages() const override;
   bool Listed() const override;
   std::unique_ptr<ViewerRow> Clone() const override;
+  // The row's item while it is in its list; null once the list removed it. A gone row reads as
+  // empty texts and takes no resolution.
+  QTreeWidgetItem* Item() const;
 
  private:
   QPointer<QTreeWidget> list_;
-  QTreeWidgetItem* item_;
+  // Not the item itself: showing a row yields to the event loop, where a new listing or a removal
+  // may delete it. The index follows the row through sorting and turns invalid once it is gone.
+  QPersistentModelIndex row_;
   RowList kind_;
 };
 
