@@ -85,11 +85,9 @@ function(velmora_add_gtest)
 endfunction()
 
 # velmora_xvfb_command(<out> <width>x<height>): the command that runs a test under an X server of
-# its own (xvfb-run picks a free display). -noreset: a server resets when its last client leaves
-# and refuses connections for a moment while it does, so a test that starts one program after
-# another would now and then find no display.
+# its own, on a display no other test started at the same moment can take (see with_xvfb.sh).
 function(velmora_xvfb_command out screen)
-  set(${out} xvfb-run -a -s "-screen 0 ${screen}x24 -noreset" PARENT_SCOPE)
+  set(${out} ${CMAKE_SOURCE_DIR}/tests/support/with_xvfb.sh ${screen} PARENT_SCOPE)
 endfunction()
 
 # velmora_add_x11_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...])

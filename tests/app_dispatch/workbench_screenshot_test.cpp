@@ -1,6 +1,6 @@
 // What the user sees when work goes wrong, on a real X server, compared with pictures checked by
 // eye: the summary a batch conversion ends with, and the marked row of a damaged file with its
-// reason on hover. Runs under xvfb-run; VELMORA_UPDATE_GOLDEN=1 rewrites the pictures.
+// reason on hover. Runs on Xvfb; VELMORA_UPDATE_GOLDEN=1 rewrites the pictures.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -48,7 +48,7 @@ class WorkbenchScreenshot : public testing::Test {
     ASSERT_EQ(std::system((std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY).c_str()), 0);
   }
   void SetUp() override {
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run on an X server";
     shell::gSetup = shell::DefaultSetupRecord();
   }
   QString File(const QString& name) const { return dir_.filePath(name); }

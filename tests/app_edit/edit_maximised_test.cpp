@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
+#include <chrono>
 
 #include "edit_fixture.h"
 #include "pane_fit.h"
@@ -67,9 +69,14 @@ TEST_F(MaximisedTest, EveryPanelShowsWhole) {
 TEST_F(MaximisedTest, MessageBoxesShowTheirTitles) {
   shell::SetUiService(nullptr);  // the desktop's boxes
   const QString title = QApplication::applicationName();
-  int shown = 0;
+  int asked = 0, shown = 0;
+  // Each box is measured and answered from its own event loop. Waiting timers also run while a
+  // box is still being shown (the task pane it blocks runs them when the pointer leaves it), and
+  // a box answered then enters its loop afterwards, hidden, and waits there for ever.
+  const int outside = QThread::currentThread()->loopLevel();
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QThread::currentThread()->loopLevel() <= outside) return;
     for (QWidget* window : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(window);
       if (box == nullptr || !box->isVisible()) continue;
@@ -83,10 +90,20 @@ TEST_F(MaximisedTest, MessageBoxesShowTheirTitles) {
       return;
     }
   });
+  // A box left open fails the test within half a minute, not at the test's time limit.
+  constexpr std::chrono::seconds kBoxLimit{30};
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, [&] {
+    ADD_FAILURE() << "message box " << asked << " still open after " << kBoxLimit.count() << " s";
+    QCoreApplication::exit(1);  // ends every running event loop, the box's too
+  });
   for (const QString& text : {QStringLiteral("Error saving task basket!\r\nPlease try again!"),
                               QStringLiteral("Error opening task basket!\r\n"
                                              "Please select a valid task basket file.")}) {
     watch.start(50);
+    limit.start(kBoxLimit);
+    ++asked;
     shell::Ui().Message(text, title, shell::MessageIcon::Information);
   }
   EXPECT_EQ(shown, 2);

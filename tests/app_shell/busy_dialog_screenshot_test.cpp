@@ -12,7 +12,7 @@
 namespace {
 
 TEST(BusyDialogScreenshot, MatchesTheGoldenPicture) {
-  ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run on an X server";
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   QApplication::setFont(QFont("DejaVu Sans", 9));
   shell::frmStatus dialog(nullptr);

@@ -1,5 +1,5 @@
 // The report dialog as it appears on an X server, compared with a picture checked by eye.
-// Runs under xvfb-run; VELMORA_UPDATE_GOLDEN=1 rewrites the picture instead of comparing.
+// Runs on Xvfb; VELMORA_UPDATE_GOLDEN=1 rewrites the picture instead of comparing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,7 +15,7 @@ namespace {
 const char* const kGolden = VELMORA_SOURCE_DIR "/tests/app_shell/golden/error_report.png";
 
 TEST(ReportScreenshot, MatchesTheGoldenPicture) {
-  ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run on an X server";
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   QApplication::setFont(QFont("DejaVu Sans", 9));
   QCoreApplication::setApplicationName("VelmoraJPEG2000B");

@@ -17,7 +17,7 @@ namespace {
 class SettingsAboutScreenshot : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run on an X server";
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setFont(QFont("DejaVu Sans", 9));
     QCoreApplication::setApplicationName("VelmoraJPEG2000B");

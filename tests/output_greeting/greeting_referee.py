@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The built GREETING judged from outside, on an X server (run under xvfb-run, 1024 x 768).
+"""The built GREETING judged from outside, on an X server (Xvfb, 1024 x 768).
 
 greeting_referee.py GREETING WRITE_PACKAGE_PY WORK_DIR
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The built SCREENSAVER judged from outside, on an X server (run under xvfb-run, 1024 x 768).
+"""The built SCREENSAVER judged from outside, on an X server (Xvfb, 1024 x 768).
 
 saver_referee.py SCREENSAVER WRITE_PACKAGE_PY WORK_DIR
 
