@@ -176,8 +176,10 @@ TEST(SettingDialog, TheLinksHandTheirPagesToTheDesktop) {
   EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
   QFile handed(desktop.FilePath("handed"));
   ASSERT_TRUE(handed.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(handed.readAll()).split('\n', Qt::SkipEmptyParts),
-            QStringList({home, home, home + "screensavers/"}));
+  // Each click starts an opener of its own; they may end in any order.
+  QStringList pages = QString::fromUtf8(handed.readAll()).split('\n', Qt::SkipEmptyParts);
+  pages.sort();
+  EXPECT_EQ(pages, QStringList({home, home, home + "screensavers/"}));
 }
 
 // When nothing opens a page, the user hears so as from the workbench's help menu: no opener at
