@@ -287,6 +287,8 @@ void EditMode::EnterEditMode() {
   state_.gCurrentTask.Enhancement = 0;
   state_.mbImageModified = false;
   eb_ItemClick(velmora::kSpecialGroupKey, kNothingKey);
+  // Editing changes the shown image: the image as read must be kept before.
+  viewerPane_.View().KeepOriginalSnapshot();
   if (!w_.mbOptimizedView) {
     const tasks::ReplayEnd end = ReplayOnViewer(w_, viewerPane_.Tasks(), state_.glEditMode);
     w_.subResize();
