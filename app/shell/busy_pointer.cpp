@@ -44,6 +44,8 @@ BusyPointer::~BusyPointer() {
 
 InputHeldOff::InputHeldOff() {
   QCoreApplication::instance()->installEventFilter(this);
+  // The window system gets the waiting pointer now, not once the thread is free again.
+  QGuiApplication::sync();
 }
 
 InputHeldOff::~InputHeldOff() {
