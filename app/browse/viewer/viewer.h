@@ -53,6 +53,8 @@ class Viewer : public QObject {
   const QByteArray& OriginalSnapshot();
   // Encodes the original snapshot now if it is still owed: call it before changing ibMain's image.
   void KeepOriginalSnapshot();
+  // Whether ibMain still holds the shown file's image as read, its snapshot not yet taken.
+  bool ShowsImageAsRead() const { return snapshotOwed_; }
   // The picture the loader gave for the shown file (PicTiff's picture).
   const QImage& PicTiffPicture() const { return picTiff_; }
 
