@@ -149,10 +149,12 @@ bool Workbench() {
   const QPoint at = list->visualItemRect(row).center();
   *SharedSeconds() = Seconds([&] {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    while (viewer->View().ShownPath() != path) QTest::qWait(1);
+    // The show may end after the click returns; a show that never comes fails the run.
+    if (!QTest::qWaitFor([&] { return viewer->View().ShownPath() == path; }, 600000)) return;
     window->repaint();
   });
   const bool shown =
+      viewer->View().ShownPath() == path &&
       pictavo::ax::ImageBoxProxy(window->ibMain->Dispatch()).get_ImageWidth() == kSide;
   editing.reset();
   outputs.reset();
