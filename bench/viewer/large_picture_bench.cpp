@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -46,15 +47,21 @@ fs::path Folder() {
   return folder;
 }
 
+fs::path GeneratedPicture() {
+  return Folder() / "panorama.jpg";
+}
+
+// VELMORA_BENCH_PICTURE names another 16000 x 16000 picture to click instead (a PNG, say).
 std::string PicturePath() {
-  return (Folder() / "panorama.jpg").string();
+  const char* given = std::getenv("VELMORA_BENCH_PICTURE");
+  return given != nullptr && *given != '\0' ? std::string(given) : GeneratedPicture().string();
 }
 
 // Smooth shading with fine grain, streamed as a PPM into cjpeg.
 void WritePicture() {
   fs::create_directories(Folder());
   if (fs::exists(PicturePath())) return;
-  const std::string partial = PicturePath() + ".part";
+  const std::string partial = GeneratedPicture().string() + ".part";
   const std::string command = std::string(CJPEG) + " -quality 90 -outfile '" + partial + "'";
   std::FILE* pipe = ::popen(command.c_str(), "w");
   if (pipe == nullptr) throw std::runtime_error(command + " failed");
@@ -72,14 +79,28 @@ void WritePicture() {
     std::fwrite(row.data(), 1, row.size(), pipe);
   }
   if (::pclose(pipe) != 0) throw std::runtime_error(command + " failed");
-  fs::rename(partial, PicturePath());
+  fs::rename(partial, GeneratedPicture());
 }
 
-// The seconds the child timed itself, handed back through memory both processes share.
-double* SharedSeconds() {
-  static double* seconds = static_cast<double*>(
-      ::mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-  return seconds;
+// What a child measured itself, handed back through memory both processes share.
+struct ChildFigures {
+  double seconds = 0;
+  double peakBeforeClickMegabytes = 0;  // the workbench's, once the folder is listed
+};
+
+ChildFigures& Shared() {
+  static auto* figures = static_cast<ChildFigures*>(::mmap(
+      nullptr, sizeof(ChildFigures), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  return *figures;
+}
+
+// This process's peak resident set so far (VmHWM), in MB.
+double PeakMegabytesSoFar() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return 1.024e-3 * std::stod(line.substr(6));
+  return 0;
 }
 
 template <typename Work>
@@ -97,7 +118,7 @@ bool ControlAlone() {
   plat::com::ControlHost control;
   control.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
   pictavo::ax::ImageBoxProxy box(control.Dispatch());
-  *SharedSeconds() = Seconds([&] { box.LoadFromFile(PicturePath()); });
+  Shared().seconds = Seconds([&] { box.LoadFromFile(PicturePath()); });
   return box.get_ImageWidth() == kSide;
 }
 
@@ -140,14 +161,15 @@ bool Workbench() {
   window->show();
   QApplication::processEvents();
   const QString path = QString::fromStdString(PicturePath());
-  if (!ListFolder(*browser, QString::fromStdString(Folder().string()))) return false;
+  if (!ListFolder(*browser, QFileInfo(path).absolutePath())) return false;
   QTreeWidget* list = window->lvFolder;
   QTreeWidgetItem* row = RowOf(list, path);
   if (row == nullptr) return false;
   list->scrollToItem(row);
   QApplication::processEvents();
   const QPoint at = list->visualItemRect(row).center();
-  *SharedSeconds() = Seconds([&] {
+  Shared().peakBeforeClickMegabytes = PeakMegabytesSoFar();
+  Shared().seconds = Seconds([&] {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     // The show may end after the click returns; a show that never comes fails the run.
     if (!QTest::qWaitFor([&] { return viewer->View().ShownPath() == path; }, 600000)) return;
@@ -165,13 +187,14 @@ bool Workbench() {
 
 struct Side {
   Measured whole;
-  double seconds = 0;
+  ChildFigures figures;
 };
 
 Side Run(bool (*body)()) {
   Side side;
+  Shared() = {};
   side.whole = InChild(body);
-  side.seconds = *SharedSeconds();
+  side.figures = Shared();
   return side;
 }
 
@@ -180,7 +203,7 @@ void Report(benchmark::State& state, const Side& side) {
     state.SkipWithError("the run failed");
     return;
   }
-  state.SetIterationTime(side.seconds);
+  state.SetIterationTime(side.figures.seconds);
   state.counters["peak_MB"] = side.whole.peakMegabytes * 1.048576;  // MiB to MB
 }
 
@@ -213,21 +236,23 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", (home / "config").string().c_str());
   qputenv("XDG_CACHE_HOME", (home / "cache").string().c_str());
   if (std::system((std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY).c_str()) != 0) return 1;
-  *SharedSeconds() = 0;  // mapped before the children are forked, so they share it
+  Shared() = {};  // mapped before any child is forked, so they all share it
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (!gControl.whole.ok || !gWorkbench.whole.ok) return 1;
-  const double timeRatio = gWorkbench.seconds / gControl.seconds;
+  const double timeRatio = gWorkbench.figures.seconds / gControl.figures.seconds;
   const double peak = gWorkbench.whole.peakMegabytes * 1.048576;
   std::printf("picture: %s, %.0f MB on disk, %.0f MB of 24-bit pixels\n", PicturePath().c_str(),
               1e-6 * static_cast<double>(fs::file_size(PicturePath())), kRawMegabytes);
   std::printf("click to fitted: %.2f s; the control alone: %.2f s; ratio %.2f (goal <= 2.0) %s\n",
-              gWorkbench.seconds, gControl.seconds, timeRatio,
+              gWorkbench.figures.seconds, gControl.figures.seconds, timeRatio,
               timeRatio <= 2.0 ? "met" : "NOT MET");
   std::printf(
       "workbench peak: %.0f MB (goal <= %.0f, twice the pixels) %s; the control alone: %.0f MB\n",
       peak, 2 * kRawMegabytes, peak <= 2 * kRawMegabytes ? "met" : "NOT MET",
       gControl.whole.peakMegabytes * 1.048576);
+  std::printf("workbench peak before the click (started, folder listed): %.0f MB\n",
+              gWorkbench.figures.peakBeforeClickMegabytes);
   return 0;
 }
