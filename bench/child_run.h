@@ -19,6 +19,8 @@ struct Measured {
 };
 
 inline Measured InChild(const std::function<bool()>& body) {
+  // What the parent printed so far would otherwise be printed again by the child's flush.
+  std::fflush(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child == 0) {

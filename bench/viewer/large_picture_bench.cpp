@@ -1,15 +1,16 @@
 // A 16000 x 16000 24-bit JPEG clicked in the workbench's file list: the time from the click to
 // the picture fitted and painted in the viewer, and the peak memory of the whole workbench
 // (window built, folder listed, picture shown), beside the same file loaded by a bare ImageBox
-// created by ProgID. Each side runs in a fresh child process, so its peak memory is its own.
-// The picture is written once into the temporary folder by cjpeg from a generated pattern.
-#include <benchmark/benchmark.h>
+// created by ProgID. Each side runs in a fresh child process, so its peak memory is its own; the
+// two sides run in turn for a few rounds and their median times are compared. The picture is
+// written once into the temporary folder by cjpeg from a generated pattern.
 #include <sys/mman.h>
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,6 +46,13 @@ constexpr double kRawMegabytes = 1e-6 * kSide * kSide * 3;
 fs::path Folder() {
   static const fs::path folder = fs::temp_directory_path() / "velmora-bench-large-picture";
   return folder;
+}
+
+// VELMORA_BENCH_ROUNDS sets how many times each side runs (default 3); medians are compared.
+int Rounds() {
+  const char* text = std::getenv("VELMORA_BENCH_ROUNDS");
+  const int rounds = text != nullptr ? std::atoi(text) : 0;
+  return rounds > 0 ? rounds : 3;
 }
 
 fs::path GeneratedPicture() {
@@ -188,6 +196,7 @@ bool Workbench() {
 struct Side {
   Measured whole;
   ChildFigures figures;
+  double PeakMegabytes() const { return whole.peakMegabytes * 1.048576; }  // MiB to MB
 };
 
 Side Run(bool (*body)()) {
@@ -195,39 +204,18 @@ Side Run(bool (*body)()) {
   Shared() = {};
   side.whole = InChild(body);
   side.figures = Shared();
+  if (!side.whole.ok) throw std::runtime_error("a run failed");
   return side;
 }
 
-void Report(benchmark::State& state, const Side& side) {
-  if (!side.whole.ok) {
-    state.SkipWithError("the run failed");
-    return;
-  }
-  state.SetIterationTime(side.figures.seconds);
-  state.counters["peak_MB"] = side.whole.peakMegabytes * 1.048576;  // MiB to MB
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
-
-Side gControl;
-Side gWorkbench;
-
-void ControlLoadsAlone(benchmark::State& state) {
-  for (auto _ : state) Report(state, gControl = Run(ControlAlone));
-}
-
-void WorkbenchClickToFitted(benchmark::State& state) {
-  for (auto _ : state) Report(state, gWorkbench = Run(Workbench));
-}
-
-void ApplyOnce(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(ControlLoadsAlone)->Apply(ApplyOnce);
-BENCHMARK(WorkbenchClickToFitted)->Apply(ApplyOnce);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   WritePicture();
   // The workbench starts from its default settings, not from the user's.
@@ -237,22 +225,29 @@ int main(int argc, char** argv) {
   qputenv("XDG_CACHE_HOME", (home / "cache").string().c_str());
   if (std::system((std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY).c_str()) != 0) return 1;
   Shared() = {};  // mapped before any child is forked, so they all share it
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (!gControl.whole.ok || !gWorkbench.whole.ok) return 1;
-  const double timeRatio = gWorkbench.figures.seconds / gControl.figures.seconds;
-  const double peak = gWorkbench.whole.peakMegabytes * 1.048576;
+  const int rounds = Rounds();
   std::printf("picture: %s, %.0f MB on disk, %.0f MB of 24-bit pixels\n", PicturePath().c_str(),
               1e-6 * static_cast<double>(fs::file_size(PicturePath())), kRawMegabytes);
-  std::printf("click to fitted: %.2f s; the control alone: %.2f s; ratio %.2f (goal <= 2.0) %s\n",
-              gWorkbench.figures.seconds, gControl.figures.seconds, timeRatio,
-              timeRatio <= 2.0 ? "met" : "NOT MET");
-  std::printf(
-      "workbench peak: %.0f MB (goal <= %.0f, twice the pixels) %s; the control alone: %.0f MB\n",
-      peak, 2 * kRawMegabytes, peak <= 2 * kRawMegabytes ? "met" : "NOT MET",
-      gControl.whole.peakMegabytes * 1.048576);
-  std::printf("workbench peak before the click (started, folder listed): %.0f MB\n",
-              gWorkbench.figures.peakBeforeClickMegabytes);
+  std::printf("%-6s %12s %14s %6s %15s %17s %17s\n", "round", "control s", "workbench s", "ratio",
+              "control peak MB", "workbench peak MB", "before click MB");
+  std::vector<double> control, workbench, peaks;
+  for (int round = 1; round <= rounds; ++round) {
+    // In turn, so that a change in the machine's load falls on both sides alike.
+    const Side alone = Run(ControlAlone);
+    const Side clicked = Run(Workbench);
+    control.push_back(alone.figures.seconds);
+    workbench.push_back(clicked.figures.seconds);
+    peaks.push_back(clicked.PeakMegabytes());
+    std::printf("%-6d %12.2f %14.2f %6.2f %15.0f %17.0f %17.0f\n", round, alone.figures.seconds,
+                clicked.figures.seconds, clicked.figures.seconds / alone.figures.seconds,
+                alone.PeakMegabytes(), clicked.PeakMegabytes(),
+                clicked.figures.peakBeforeClickMegabytes);
+  }
+  const double ratio = Median(workbench) / Median(control);
+  const double peak = *std::max_element(peaks.begin(), peaks.end());
+  std::printf("median click to fitted %.2f s, control alone %.2f s: ratio %.2f (goal <= 2.0) %s\n",
+              Median(workbench), Median(control), ratio, ratio <= 2.0 ? "met" : "NOT MET");
+  std::printf("largest workbench peak %.0f MB (goal <= %.0f, twice the pixels) %s\n", peak,
+              2 * kRawMegabytes, peak <= 2 * kRawMegabytes ? "met" : "NOT MET");
   return 0;
 }
