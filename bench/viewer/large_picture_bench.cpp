@@ -48,11 +48,11 @@ fs::path Folder() {
   return folder;
 }
 
-// VELMORA_BENCH_ROUNDS sets how many times each side runs (default 3); medians are compared.
+// VELMORA_BENCH_ROUNDS sets how many times each side runs (default 5); medians are compared.
 int Rounds() {
   const char* text = std::getenv("VELMORA_BENCH_ROUNDS");
   const int rounds = text != nullptr ? std::atoi(text) : 0;
-  return rounds > 0 ? rounds : 3;
+  return rounds > 0 ? rounds : 5;
 }
 
 fs::path GeneratedPicture() {
