@@ -84,6 +84,14 @@ function(velmora_add_gtest)
   velmora_note_test_program(${T_NAME} "${T_LABELS}")
 endfunction()
 
+# velmora_xvfb_command(<out> <width>x<height>): the command that runs a test under an X server of
+# its own (xvfb-run picks a free display). -noreset: a server resets when its last client leaves
+# and refuses connections for a moment while it does, so a test that starts one program after
+# another would now and then find no display.
+function(velmora_xvfb_command out screen)
+  set(${out} xvfb-run -a -s "-screen 0 ${screen}x24 -noreset" PARENT_SCOPE)
+endfunction()
+
 # velmora_add_x11_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...])
 # A GoogleTest program that needs a real X server: run under Xvfb (1024 x 768) on the xcb platform.
 function(velmora_add_x11_gtest)
@@ -93,8 +101,8 @@ function(velmora_add_x11_gtest)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_test(NAME ${T_NAME}
-    COMMAND xvfb-run -a -s "-screen 0 1024x768x24" $<TARGET_FILE:${T_NAME}> --gtest_brief=1)
+  velmora_xvfb_command(xvfb 1024x768)
+  add_test(NAME ${T_NAME} COMMAND ${xvfb} $<TARGET_FILE:${T_NAME}> --gtest_brief=1)
   set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS "${T_LABELS}"

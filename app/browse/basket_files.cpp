@@ -67,26 +67,54 @@ bool RedEyeRowSound(const tasks::TaskRow& row) {
   return tasks::RedEyeEllipse(row) || tasks::RedEyeEllipseEmpty(row);
 }
 
-// Nothing when the file cannot be opened or is not a task basket: a record cut short by the end
-// of the file, a task id that is not a number, or a red-eye row whose bounds are no ellipse. The
-// caller's message is all the user needs to hear of it, so it is not reported as a fault.
-std::optional<QList<tasks::TaskRow>> ReadTaskRows(const QString& fileName) {
-  clsFile file;
-  if (!file.OpenForRead(fileName)) return std::nullopt;
+// The rows of a task basket file, or why it holds none: the file cannot be opened, or a record
+// is cut short by the end of the file, has a task id that is not a number, or is a red-eye row
+// whose bounds are no ellipse. The caller's message is all the user needs to hear of it, so it
+// is not reported as a fault.
+struct TaskRowsRead {
   QList<tasks::TaskRow> rows;
+  QString fault;  // empty when the rows were read
+};
+
+QString RowFault(qsizetype rowNumber, const QString& what) {
+  return QStringLiteral("Row %1: %2.").arg(rowNumber).arg(what);
+}
+
+// Why a record just read spoils the file; empty when it is sound.
+QString TaskRowFault(const tasks::TaskRow& row) {
+  int16_t id = 0;
   try {
-    while (!file.fEof()) {
-      tasks::TaskRow row;
-      file.read_EditingList(row);
-      // The lists name the task by its id: a bad id spoils the file.
-      const int16_t id = tasks::Short(row.Text);
-      if (id == tasks::tskRedEye && !RedEyeRowSound(row)) return std::nullopt;
-      rows.append(row);
-    }
+    id = tasks::Short(row.Text);
   } catch (const shell::AppError&) {
-    return std::nullopt;
+    return QStringLiteral("the task id \"%1\" is not a number from -32768 to 32767").arg(row.Text);
   }
-  return rows;
+  if (id == tasks::tskRedEye && !RedEyeRowSound(row))
+    return QStringLiteral("the red-eye bounds %1, %2, %3, %4 are no ellipse")
+        .arg(row.p1, row.p2, row.p3, row.p4);
+  return QString();
+}
+
+TaskRowsRead ReadTaskRows(const QString& fileName) {
+  clsFile file;
+  if (!file.OpenForRead(fileName))
+    return {{}, QStringLiteral("The file cannot be read: %1.").arg(file.ErrorText())};
+  TaskRowsRead read;
+  while (!file.fEof()) {
+    const qsizetype rowNumber = read.rows.size() + 1;
+    tasks::TaskRow row;
+    try {
+      file.read_EditingList(row);
+    } catch (const shell::AppError&) {
+      return {{},
+              RowFault(rowNumber, QStringLiteral("the file ends before the row's %1 fields")
+                                      .arg(2 + tasks::kParameterCount))};
+    }
+    // The lists name the task by its id: a bad id spoils the file.
+    if (const QString fault = TaskRowFault(row); !fault.isEmpty())
+      return {{}, RowFault(rowNumber, fault)};
+    read.rows.append(row);
+  }
+  return read;
 }
 
 }  // namespace
@@ -148,12 +176,13 @@ bool fncSaveTaskBasket(QString& fileName, const tasks::TaskList& list) {
   });
 }
 
-bool fncOpenTaskBasket(const QString& fileName, tasks::TaskList& list) {
+bool fncOpenTaskBasket(const QString& fileName, tasks::TaskList& list, QString* fault) {
   return shell::Trap(Routine::modSaveOpenImageList_fncOpenTaskBasket, [&] {
-    const std::optional<QList<tasks::TaskRow>> rows = ReadTaskRows(fileName);
-    if (!rows) return false;
+    const TaskRowsRead read = ReadTaskRows(fileName);
+    if (fault) *fault = read.fault;
+    if (!read.fault.isEmpty()) return false;
     list.Clear();
-    for (const tasks::TaskRow& row : *rows) list.AppendRow(row);
+    for (const tasks::TaskRow& row : read.rows) list.AppendRow(row);
     return true;
   });
 }

@@ -236,8 +236,11 @@ void EditMode::BuildButtonRow() {
 }
 
 void EditMode::subEnableTaskButtons(bool enabled) {
-  cmdApply->setEnabled(enabled);
-  cmdOK->setEnabled(enabled);
+  // A task that would change nothing is neither previewed nor recorded.
+  const bool changes =
+      enabled && (!panels_ || panels_->OptionsChangeImage(state_.gCurrentTask.Enhancement));
+  cmdApply->setEnabled(changes);
+  cmdOK->setEnabled(changes);
 }
 
 void EditMode::CmdPreviewEdit_Click() {
@@ -292,7 +295,8 @@ void EditMode::EnterEditMode() {
   const bool asRead = viewer.ShowsImageAsRead();
   viewer.KeepOriginalSnapshot();
   if (!w_.mbOptimizedView) {
-    const tasks::ReplayEnd end = ReplayOnViewer(w_, viewerPane_.Tasks(), state_.glEditMode);
+    const tasks::ReplayEnd end =
+        ReplayOnViewer(w_, viewerPane_.Tasks(), state_.glEditMode, viewer.ShownPicture());
     w_.subResize();
     // Cancelled, no image is confirmed: the window goes back to the explorer view.
     if (end == tasks::ReplayEnd::Cancelled) return LeaveEditMode();

@@ -94,7 +94,7 @@ class EditMode : public QObject {
   browse::ViewerMenu& viewerMenu_;
   EditState state_;
   velmora::ITaskPane* pane_;
-  TaskPanels* panels_;
+  TaskPanels* panels_ = nullptr;
   TaskBasket* basket_;
   QWidget* sharedArea_ = nullptr;
   bool fitting_ = false;

@@ -118,7 +118,9 @@ tasks::ReplayEnd TaskBasket::ReplayFromOriginal(int32_t editMode, StepRunner ste
     box.ReadBinary(kTiffSnapshot, plat::com::ToVariant(viewerPane_.View().OriginalSnapshot()));
   });
   tasks::ReplayEnd end = tasks::ReplayEnd::Finished;
-  step([&] { end = ReplayOnViewer(w_, viewerPane_.Tasks(), editMode); });
+  step([&] {
+    end = ReplayOnViewer(w_, viewerPane_.Tasks(), editMode, viewerPane_.View().ShownPicture());
+  });
   const bool undone =
       end == tasks::ReplayEnd::Cancelled || (refuseFailed && end == tasks::ReplayEnd::Failed);
   if (undone) step([&] { box.ReadBinary(kTiffSnapshot, plat::com::ToVariant(putBack)); });
@@ -196,7 +198,9 @@ void TaskBasket::OpenBasket() {
   if (!AskDialog(QStringLiteral("Open task basket"), false)) return;
   tasks::TaskList& list = viewerPane_.Tasks();
   const tasks::TaskList before = list;
-  if (!browse::fncOpenTaskBasket(shell::gstrDlgFileName, list)) return SayNotOpened();
+  QString fault;
+  if (!browse::fncOpenTaskBasket(shell::gstrDlgFileName, list, &fault)) return SayNotOpened(fault);
+  list.NameUnnamedRedEyeRows(viewerPane_.View().ShownPicture());
   subShowTasks();
   if (!plat::com::IsTrue(ImageBoxProxy(w_.ibMain->Dispatch()).get_ImageLoaded())) return;
   // A cancelled replay cancels the open: the image would not show the opened tasks. So does a
@@ -211,10 +215,11 @@ void TaskBasket::OpenBasket() {
   if (edit_.State().glEditMode == 1) TakeConfirmedSnapshot();
 }
 
-void TaskBasket::SayNotOpened() {
-  shell::Ui().Message(QStringLiteral("Error opening task basket!\r\n"
-                                     "Please select a valid task basket file."),
-                      QApplication::applicationName(), shell::MessageIcon::Information);
+void TaskBasket::SayNotOpened(const QString& fault) {
+  QString text =
+      QStringLiteral("Error opening task basket!\r\nPlease select a valid task basket file.");
+  if (!fault.isEmpty()) text += QStringLiteral("\r\n\r\n") + fault;
+  shell::Ui().Message(text, QApplication::applicationName(), shell::MessageIcon::Information);
 }
 
 void TaskBasket::SaveBasket() {

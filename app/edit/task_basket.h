@@ -45,7 +45,8 @@ class TaskBasket : public QObject {
  private:
   void NewBasket();
   void OpenBasket();
-  void SayNotOpened();
+  // The open failed; `fault`, when known, says what in the file is wrong.
+  void SayNotOpened(const QString& fault = QString());
   void SaveBasket();
   void RemoveTask();
   using StepRunner = void (*)(const std::function<void()>&);

@@ -1024,6 +1024,17 @@ bool TaskPanels::LoadValues(int32_t task) {
   return true;
 }
 
+bool TaskPanels::OptionsChangeImage(int32_t task) const {
+  switch (task) {
+    case kCrop:
+      return optCropSelect->checkedId() == 1 || mouse_.CropRegionDrawn();
+    case kWatermark:
+      return !picWatermarkImage->pixmap().isNull();
+    default:
+      return true;
+  }
+}
+
 void TaskPanels::subReadTaskOptions() {
   auto& o = shell::gSetup.TaskOptions;
   const auto option = [](const QButtonGroup* group) {

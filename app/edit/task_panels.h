@@ -41,6 +41,9 @@ class TaskPanels : public QObject {
   void Load(int32_t task);
   // Stores the panel of the current task into gSetup.TaskOptions (tasks 1 to 15).
   void subReadTaskOptions();
+  // Whether the options of task as they stand would change the image: a mouse crop needs a
+  // region drawn, a watermark a picture to merge shown in its panel.
+  bool OptionsChangeImage(int32_t task) const;
   void subLoadWatermarkImage(const QString& path);
   void cmdSelectMerge_Click();
   // Hides the shared groups and clears the mouse's boxes (steps of subResetTaskOptions).

@@ -143,7 +143,8 @@ bool TaskPreview::ApplyAsReplayed(const EditingTask& task) {
   TaskList one;
   one.Append(task);
   return subProcessTaskBasket(one, *w_.ibMain, *w_.frmFrameDummy->ibTemp, true,
-                              edit_.State().glEditMode) == ReplayEnd::Finished;
+                              edit_.State().glEditMode,
+                              viewerPane_.View().ShownPicture()) == ReplayEnd::Finished;
 }
 
 TaskPreview::Reading TaskPreview::ReadRedEye(EditingTask& t) {
@@ -156,6 +157,7 @@ TaskPreview::Reading TaskPreview::ReadRedEye(EditingTask& t) {
     t.p4 = QString::number(box.get_SelectionY2());
     box.CancelSelection();
   }
+  NameRedEyePicture(t, viewerPane_.View().ShownPicture());
   // Without a new ellipse an earlier preview's, drawn on the same confirmed image, still holds.
   if (RedEyeEllipse(t)) return Reading::Apply;
   Tell(
@@ -207,7 +209,7 @@ TaskPreview::Reading TaskPreview::ReadParameters(EditingTask& t) {
     case tskCrop:
       return ReadCrop(t);
     case tskWatermark:
-      return ReadWatermark(t) ? Reading::Apply : Reading::Keep;
+      return ReadWatermark(t) ? Reading::Apply : Reading::Refused;
     case tskText:
       ReadText(t);
       return Reading::Apply;
@@ -260,6 +262,8 @@ TaskPreview::Reading TaskPreview::ReadCrop(EditingTask& t) {
     t.p7 = p.cmbCrop->currentIndex() == 0 ? QString() : ColourOf(p.picCropBackColor);
     return Reading::Apply;
   }
+  // Without a region the crop would keep one pixel the user never chose.
+  if (!mouse.CropRegionDrawn()) return Reading::Refused;
   ImageBoxProxy box(w_.ibMain->Dispatch());
   const bool zoomed = Zoomed(box);
   // Zoomed: the drag in displayed pixels; the replay converts it. Otherwise the band in pixels.
@@ -389,8 +393,9 @@ void TaskPreview::ConfirmTask() {
   if (viewerPane_.Mouse().mbTaskOptionsChanged) cmdApply_Click();
   if (viewerPane_.Mouse().mbTaskOptionsChanged) return;  // the preview failed
   state.mbImageModified = false;
-  // No task chosen is no task: it would be a blank row.
-  if (state.gCurrentTask.Enhancement != 0) {
+  // No task chosen is no task: it would be a blank row. Nor is a task never previewed: its
+  // options did not change the image.
+  if (state.gCurrentTask.Enhancement != 0 && !state.mbNoPreviewShown) {
     viewerPane_.Tasks().Append(state.gCurrentTask);
     tasksChanged_();
     edit_.Panels().subReadTaskOptions();

@@ -21,10 +21,10 @@ int RowsToRun(const tasks::TaskList& list, int32_t editMode) {
 }  // namespace
 
 tasks::ReplayEnd ReplayOnViewer(shell::MainWindow& window, const tasks::TaskList& list,
-                                int32_t editMode) {
+                                int32_t editMode, const tasks::TaskPicture& picture) {
   const auto replay = [&](const tasks::ReplayProgress& progress) {
     return tasks::subProcessTaskBasket(list, *window.ibMain, *window.frmFrameDummy->ibTemp, false,
-                                       editMode, progress);
+                                       editMode, picture, progress);
   };
   // Nothing to show for: an empty list, or a replay that will be refused.
   if (list.Count() == 0 || ViewerReplaying(window)) return replay({});

@@ -12,10 +12,10 @@ class MainWindow;
 
 namespace edit {
 
-// Replays list onto ibMain up to the stop row of the view editMode names (0 the explorer view's
-// list, 1 edit mode's); Cancelled when the user pressed Cancel.
+// Replays list onto ibMain, which holds picture, up to the stop row of the view editMode names
+// (0 the explorer view's list, 1 edit mode's); Cancelled when the user pressed Cancel.
 tasks::ReplayEnd ReplayOnViewer(shell::MainWindow& window, const tasks::TaskList& list,
-                                int32_t editMode);
+                                int32_t editMode, const tasks::TaskPicture& picture);
 
 // Whether a replay runs on ibMain; the editing commands are refused meanwhile.
 bool ViewerReplaying(const shell::MainWindow& window);

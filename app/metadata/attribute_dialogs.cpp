@@ -12,9 +12,11 @@
 #include <QTreeWidget>
 
 #include "app/controls/property_bag.h"
+#include "app/metadata/iptc_fields.h"
 #include "app/metadata/metadata_dates.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_tables.h"
+#include "app/metadata/metadata_write.h"
 #include "app/shell/errors.h"
 #include "app/shell/text_entry.h"
 
@@ -57,13 +59,14 @@ AttributeDialog::AttributeDialog(PaneState& state, velmora::ucDateTimePicker::Cl
   lblAttribute = new QLabel(this);
   lblValue = new QLabel(QStringLiteral("Value"), this);
   txtValue = new QLineEdit(this);
-  // A value too long for its field is refused with a message when written, not cut short here.
+  // A value too long for its field is refused with a message naming the limit, not cut short.
   txtValue->setMaxLength(std::numeric_limits<int>::max());
   ucDateTime = new velmora::ucDateTimePicker(this, clock_);
   // Read as on a live form: the picker hooks the dialog, so its calendar follows the dialog and
   // closes on a click on it.
   ucDateTime->ReadProperties(ucDateTimeProperties());
-  Label1 = new QLabel(QStringLiteral("mm/dd/yyyy"), this);
+  // The hint names the form the picker shows its date in, so the two never disagree.
+  Label1 = new QLabel(ucDateTime->DescriptionFormat(), this);
   cmdOK = new QPushButton(QStringLiteral("OK"), this);
   cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
   cmdOK->setDefault(true);
@@ -141,8 +144,15 @@ void frmExifEditAttribute::cmdOK_Click() {
   QString& value = state_.gstrAttributeValue;
   if (TextShown()) {
     const QString typed = txtValue->text().trimmed();
-    state_.gbAttributeOK = typed != value;
-    if (state_.gbAttributeOK) value = typed;
+    const bool changed = typed != value;
+    // An IPTC field's dataset has a length limit; the user shortens the text here.
+    if (const QString refusal = IptcLengthRefusal(state_.gstrAttributeName, typed);
+        changed && !refusal.isEmpty()) {
+      SayValueRefused(refusal);
+      return;
+    }
+    state_.gbAttributeOK = changed;
+    if (changed) value = typed;
   } else {
     const std::optional<double> old = value.isEmpty() ? std::nullopt : ParseShownDate(value);
     state_.gbAttributeOK = !old || ShownDay(*old) != ShownDay(ucDateTime->DateSelected());
@@ -214,13 +224,17 @@ void frmExifNewAttribute::ucDateTime_DateChanged() {
 }
 
 void frmExifNewAttribute::cmdOK_Click() {
+  QString value;
   if (TextShown()) {
-    state_.gstrAttributeValue = txtValue->text().trimmed();
+    value = txtValue->text().trimmed();
   } else {
     if (mstrTime.isEmpty()) mstrTime = ShownTimeOfDay(Now());
-    state_.gstrAttributeValue = PickedValue();
+    value = PickedValue();
   }
-  state_.gstrAttributeName = cmbAttribute->currentText();
+  const QString name = cmbAttribute->currentText();
+  if (acceptance_ && !acceptance_(name, value)) return;
+  state_.gstrAttributeValue = value;
+  state_.gstrAttributeName = name;
   state_.gbAttributeOK = true;
   accept();
 }

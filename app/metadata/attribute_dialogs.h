@@ -8,6 +8,7 @@
 // gbAttributeOK and close; a close through the window frame (or Escape) changes nothing.
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 #include "app/controls/date_time_picker.h"
 #include "app/metadata/pane_state.h"
@@ -87,6 +88,11 @@ class frmExifNewAttribute : public AttributeDialog {
 
   void subSetup();
 
+  // Asked on OK with the chosen name and value; false keeps the dialog open with what was
+  // typed, for the user to mend (the check says why).
+  using Acceptance = std::function<bool(const QString& name, const QString& value)>;
+  void SetAcceptance(Acceptance acceptance) { acceptance_ = std::move(acceptance); }
+
   QComboBox* cmbAttribute;
 
  private:
@@ -96,6 +102,7 @@ class frmExifNewAttribute : public AttributeDialog {
   void cmdOK_Click();
 
   const QTreeWidget* lvExif_;
+  Acceptance acceptance_;
 };
 
 }  // namespace metadata

@@ -303,8 +303,8 @@ int32_t fncRationalDenominator(const QString& value) {
 }
 
 QString fncEXIFInterpret(const QString& name, const QString& value) {
-  shell::gstrCurrentActivity = QStringLiteral("Read exif attribute - '") + name +
-                               QStringLiteral("' with Value '") + value +
+  shell::gstrCurrentActivity = QStringLiteral("Read exif attribute - '") + shell::Excerpt(name) +
+                               QStringLiteral("' with Value '") + shell::Excerpt(value) +
                                QStringLiteral("' and interpret it to readable format");
   if (const Enumeration* table = EnumerationOf(name)) return Enumerated(*table, value);
   return Computed(name, value);

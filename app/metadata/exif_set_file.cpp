@@ -117,7 +117,9 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
     const QString& attribute = record.read.attribute;
     const QString& value = record.read.value;
     const std::optional<QString> stored = ExifStoredText(box, attribute, value);
-    if (!stored) refuse(row, QStringLiteral("\"%1\" is no date for %2").arg(value, attribute));
+    if (!stored)
+      refuse(row, QStringLiteral("%1 is no date for %2")
+                      .arg(shell::QuotedExcerpt(value), shell::QuotedExcerpt(attribute)));
     record.stored = *stored;
     records.push_back(std::move(record));
   }
@@ -134,7 +136,8 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
     const ExifSetRecord& read = record.read;
     if (!plat::com::IsTrue(trialBox.ExifSetAttribute(Arg(read.attribute), Arg(record.stored))))
       refuse(record.row,
-             QStringLiteral("the image takes no \"%1\" for %2").arg(read.value, read.attribute));
+             QStringLiteral("the image takes no %1 for %2")
+                 .arg(shell::QuotedExcerpt(read.value), shell::QuotedExcerpt(read.attribute)));
   }
   return records;
 }

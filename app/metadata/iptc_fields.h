@@ -16,6 +16,9 @@ struct IptcField {
   const char* label;
   IptcKind kind;
   bool listed;  // has a row in the IPTC list ("Time Created" and "Time Released" have none)
+  // Longest value the field's dataset takes, in characters (the file keeps one byte for each);
+  // for the two lists, the longest entry. 0: no limit of its own.
+  int maxLength;
   QString (*readText)(const pictavo::ax::ImageBoxProxy&);
   void (*writeText)(const pictavo::ax::ImageBoxProxy&, const QString&);
   double (*readDate)(const pictavo::ax::ImageBoxProxy&);
@@ -26,5 +29,8 @@ struct IptcField {
 std::span<const IptcField> IptcFields();
 // The field with exactly this label, or null.
 const IptcField* IptcFieldByLabel(const QString& label);
+// Why `value` (a value or a list entry) does not fit the field of `label`, naming the field and
+// its limit; empty when it fits or the label is no field.
+QString IptcLengthRefusal(const QString& label, const QString& value);
 
 }  // namespace metadata

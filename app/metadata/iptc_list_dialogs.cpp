@@ -7,6 +7,8 @@
 #include <QPushButton>
 
 #include "app/metadata/control_text.h"
+#include "app/metadata/iptc_fields.h"
+#include "app/metadata/metadata_write.h"
 #include "app/shell/errors.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
@@ -29,8 +31,8 @@ bool HoldsImage(const ImageBoxProxy& box) {
 
 // --- Shared ---
 
-IptcListDialog::IptcListDialog(IptcListPane& pane, int top, QWidget* parent)
-    : QDialog(parent), pane_(pane) {
+IptcListDialog::IptcListDialog(IptcListPane& pane, const QString& label, int top, QWidget* parent)
+    : QDialog(parent), pane_(pane), label_(label) {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   const int bottom = top + kListHeight;
@@ -61,6 +63,11 @@ QStringList IptcListDialog::Entries() const {
 
 void IptcListDialog::AddEntry() {
   if (text_->text().isEmpty()) return;
+  // Kept in the box for the user to shorten.
+  if (const QString refusal = IptcLengthRefusal(label_, text_->text()); !refusal.isEmpty()) {
+    SayValueRefused(refusal);
+    return;
+  }
   list_->addItem(text_->text());
   text_->clear();
 }
@@ -80,7 +87,7 @@ void IptcListDialog::Confirm() {
 // --- Keywords ---
 
 frmIPTCKeywords::frmIPTCKeywords(IptcListPane& pane, QWidget* parent)
-    : IptcListDialog(pane, 12, parent),
+    : IptcListDialog(pane, QStringLiteral("Keywords"), 12, parent),
       lstKeywords(list_),
       txtKeywordAdd(text_),
       cmdAddKeyword(add_),
@@ -105,7 +112,7 @@ void frmIPTCKeywords::HandToPane() {
 // --- Supplemental categories and urgency ---
 
 frmIPTCCategory::frmIPTCCategory(IptcListPane& pane, QWidget* parent)
-    : IptcListDialog(pane, 28, parent),
+    : IptcListDialog(pane, QStringLiteral("Supplemental Categories"), 28, parent),
       lstSupCats(list_),
       txtSupCatAdd(text_),
       cmdAddSupCat(add_),

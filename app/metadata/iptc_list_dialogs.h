@@ -32,11 +32,13 @@ class IptcListDialog : public QDialog {
   QPushButton* cmdCancel;
 
  protected:
-  // The list's top edge is at `top`, leaving room above it for a caption.
-  IptcListDialog(IptcListPane& pane, int top, QWidget* parent);
+  // The list's top edge is at `top`, leaving room above it for a caption. `label` names the
+  // IPTC field the entries go to, whose limit an entry must keep.
+  IptcListDialog(IptcListPane& pane, const QString& label, int top, QWidget* parent);
   virtual void HandToPane() = 0;
 
   IptcListPane& pane_;
+  QString label_;
   QListWidget* list_;
   QLineEdit* text_;
   QPushButton* add_;

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,15 @@ bool IsIptcDate(const QString& label) {
 QString Extension(const QString& path) {
   shell::gobjFileInfo().FilePath(path);
   return shell::gobjFileInfo().fFileExtention().toLower();
+}
+
+// A PSD's EXIF is listed, but a PSD written back carries none: a change to it would be lost, so
+// the user is told rather than left wondering why nothing happens.
+bool RefusedAsPsdExif(const QString& path) {
+  if (Extension(path) != u"psd") return false;
+  shell::Ui().Message(QStringLiteral("The EXIF of a PSD file is shown but not written."), Title(),
+                      shell::MessageIcon::Information);
+  return true;
 }
 
 // Brings the rows of `list` to those of `fresh`, matched by `identity`: a row still there takes
@@ -208,7 +218,7 @@ void MetadataPane::subEditAttribute() {
     if (!item) return;
     const MetadataRow row(item);
     if (shell::gbytMetadataTab == 0) {
-      if (row.Key().isEmpty()) return;
+      if (RefusedAsPsdExif(ListTag(list)) || row.Key().isEmpty()) return;
       state.gstrAttributeName = row.Tag();
     } else {
       state.gstrAttributeName = row.Text();
@@ -259,18 +269,27 @@ void MetadataPane::subAddExifAttribute() {
     shell::SetActivity(Activity::AddingMetadataAttribute);
     const QString path = ShownPath();
     if (path.isEmpty() || shell::gbytMetadataTab != 0) return;
-    if (WriteBackFor(path) == WriteBack::ControlOnly || Extension(path) == u"psd") return;
+    if (WriteBackFor(path) == WriteBack::ControlOnly || RefusedAsPsdExif(path)) return;
     PaneState& state = gPaneState;
     state.gbAttributeOK = false;
     frmExifNewAttribute dialog(w_->lvExif, state, {}, w_);
     dialog.subSetup();
+    // Written while the dialog is open, so that a refused value stays there to be mended. A
+    // file that refuses the write closes it; the refusal is said once the dialog is gone.
+    std::optional<FileRefused> refused;
+    dialog.SetAcceptance([&](const QString& name, const QString& value) {
+      try {
+        if (fncUpdateAttribute(path, kExifKind, name, value, w_->ibMain)) return true;
+      } catch (const FileRefused& e) {
+        refused = e;
+        return true;
+      }
+      ShowError(ExifValueRefusal(Box(w_->ibMain), name));
+      return false;
+    });
     dialog.exec();
+    if (refused) throw *refused;
     if (!state.gbAttributeOK) return;
-    if (!fncUpdateAttribute(path, kExifKind, state.gstrAttributeName, state.gstrAttributeValue,
-                            w_->ibMain)) {
-      ShowError(QStringLiteral("The value is not valid for this attribute!"));
-      return;
-    }
     MetadataRow row =
         MetadataRow::Add(w_->lvExif, state.gstrAttributeName, state.gstrAttributeName, 1);
     row.SetTag(state.gstrAttributeName);

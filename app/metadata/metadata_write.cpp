@@ -51,9 +51,6 @@ bool SetExif(const ImageBoxProxy& box, const QString& name, const QVariant& valu
   return true;
 }
 
-// Longest text one IPTC dataset carries: its 16-bit length's top bit marks an extended dataset.
-constexpr qsizetype kMaxIptcText = 32767;
-
 // An emptied date field is unset: the zero date, which reads back empty and is not written.
 void SetIptc(const ImageBoxProxy& box, const QString& path, const QString& label,
              const QVariant& value) {
@@ -61,14 +58,8 @@ void SetIptc(const ImageBoxProxy& box, const QString& path, const QString& label
   if (!field) return;
   if (field->kind == IptcKind::Text) {
     const QString text = value.toString();
-    // The control keeps 8-bit text: one byte a character.
-    if (text.size() > kMaxIptcText)
-      throw FileRefused(path,
-                        QStringLiteral("\"%1\" is %2 characters long; an IPTC record holds at "
-                                       "most %3.")
-                            .arg(label)
-                            .arg(text.size())
-                            .arg(kMaxIptcText));
+    if (const QString refusal = IptcLengthRefusal(label, text); !refusal.isEmpty())
+      throw FileRefused(path, refusal);
     field->writeText(box, text);
   } else if (field->kind == IptcKind::Date) {
     const bool emptied =
@@ -93,6 +84,49 @@ std::optional<QString> ExifStoredText(const ImageBoxProxy& box, const QString& n
   return Text(box.ExifDateToString(plat::com::DATE(*date)));
 }
 
+namespace {
+
+// The control's field types of EXIF values (the TIFF type numbers).
+enum ExifFieldType : int32_t { kByte = 1, kShort = 3, kLong = 4, kRational = 5, kUndefined = 7 };
+
+QString NumbersForm(int32_t count, const QString& one, const QString& many) {
+  return count == 1 ? one : many.arg(count);
+}
+
+// The form the control reads a value of this type in; empty for text.
+QString ExifValueForm(int32_t type, int32_t count) {
+  switch (type) {
+    case kUndefined:
+      return QStringLiteral(
+          "bytes: two hexadecimal digits a byte, separated by commas (for "
+          "example 48,69 for the two letters \"Hi\")");
+    case kByte:
+      return QStringLiteral("bytes: numbers from 0 to 255, separated by commas");
+    case kShort:
+      return NumbersForm(count, QStringLiteral("a whole number from 0 to 65535"),
+                         QStringLiteral("%1 whole numbers from 0 to 65535, separated by commas"));
+    case kLong:
+      return NumbersForm(count, QStringLiteral("a whole number from 0 to 4294967295"),
+                         QStringLiteral("%1 whole numbers from 0 to 4294967295, separated by "
+                                        "commas"));
+    case kRational:
+      return NumbersForm(count, QStringLiteral("a number of at least 0 or a fraction such as 72/1"),
+                         QStringLiteral("%1 numbers of at least 0 or fractions such as 72/1, "
+                                        "separated by commas"));
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+QString ExifValueRefusal(const ImageBoxProxy& box, const QString& name) {
+  QString text = QStringLiteral("The value is not valid for this attribute!");
+  const QString form = ExifValueForm(box.ExifDataType(Arg(name)), box.ExifDataCount(Arg(name)));
+  if (!form.isEmpty()) text += QStringLiteral("\r\n%1 takes %2.").arg(name, form);
+  return text;
+}
+
 void SignExifWrite(plat::com::ControlHost* control) {
   SignWithSoftware(Box(control));
 }
@@ -107,6 +141,10 @@ WriteBack WriteBackFor(const QString& path) {
 void TellRefused(const FileRefused& refused) {
   shell::Ui().Message(refused.File() + QStringLiteral("\r\n") + refused.Reason(),
                       QApplication::applicationName(), shell::MessageIcon::Error);
+}
+
+void SayValueRefused(const QString& why) {
+  shell::Ui().Message(why, QApplication::applicationName(), shell::MessageIcon::Error);
 }
 
 void WriteMetadataBack(const QString& path, plat::com::ControlHost* control) {

@@ -36,11 +36,15 @@ class FileRefused : public std::runtime_error {
 };
 // Shows the one message for a refusal.
 void TellRefused(const FileRefused& refused);
+// Shows why a value was refused before anything was written.
+void SayValueRefused(const QString& why);
 
 // The text the control takes for an EXIF attribute: a date attribute's value (a shown date or the
 // EXIF form) in the EXIF form, null when it is no date; any other value as it stands.
 std::optional<QString> ExifStoredText(const pictavo::ax::ImageBoxProxy& box, const QString& name,
                                       const QVariant& value);
+// What the control refused of an EXIF attribute's value, and the form the value takes.
+QString ExifValueRefusal(const pictavo::ax::ImageBoxProxy& box, const QString& name);
 // Stamps the program's name into "Software", as every EXIF change does.
 void SignExifWrite(plat::com::ControlHost* control);
 
@@ -53,7 +57,7 @@ void WriteMetadataBack(const QString& path, plat::com::ControlHost* control);
 
 // Sets the EXIF attribute or the IPTC field of the list label `name` and writes back. An EXIF
 // date takes the forms the lists show and the EXIF form. False without a report when the control
-// refuses an EXIF value. An IPTC text longer than a record holds, and a file that cannot be
+// refuses an EXIF value. An IPTC text longer than its dataset takes, and a file that cannot be
 // written, raise FileRefused out of this and the two routines below.
 bool fncUpdateAttribute(const QString& path, uint8_t kind, const QString& name,
                         const QVariant& value, plat::com::ControlHost* control);

@@ -63,7 +63,8 @@ QString Utf8(const char* text) {
 bool HasTransparency(const QString& path) {
   QImageReader reader(path);
   const QImage::Format format = reader.imageFormat();
-  if (format == QImage::Format_Invalid) return false;
+  // For a file cut inside its header Qt's JPEG reader can answer a value outside the formats.
+  if (format <= QImage::Format_Invalid || format >= QImage::NImageFormats) return false;
   if (QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha) return true;
   if (format != QImage::Format_Indexed8 && format != QImage::Format_Mono) return false;
   return reader.read().hasAlphaChannel();
@@ -93,9 +94,12 @@ class BatchRun {
   std::optional<shell::TrappedError> Attempt(int position, bool throughLoader);
   void WorkEntry(int position, bool throughLoader);
   bool Load(const QString& path, bool throughLoader);
-  void Replay();
+  // picture is the entry's file, whose image the control holds as read.
+  void Replay(const tasks::TaskPicture& picture);
   std::optional<QString> OutputPathOf(int position, const browse::BasketItem& row);
   void HandOver(const QString& path);
+  // The control read the entry's file past damage: the summary names it beside the converted.
+  void NoteDamage(const QString& path, const browse::BasketItem& row, const QString& damage);
   // The entry is not converted, for the reason given.
   void Fail(const browse::BasketItem& row, const QString& reason);
   // The entry's output exists and overwriting is off.
@@ -113,7 +117,8 @@ class BatchRun {
   std::unique_ptr<plat::com::ControlHost> mask_scaler_;
   QSet<QString> claimed_;
   QStringList failures_;
-  int settled_ = 0;  // entries failed or skipped before reaching the encoder
+  QList<QPair<QString, QString>> damaged_;  // output path, summary line
+  int settled_ = 0;                         // entries failed or skipped before reaching the encoder
   int skippedExisting_ = 0;
   bool cancelled_ = false;
   output::EncodeQueue queue_;
@@ -175,10 +180,11 @@ void BatchRun::WorkEntry(int position, bool throughLoader) {
   box_.Clear();
   if (!Load(row.Tag, throughLoader))
     return Fail(row, Utf8("the file could not be read as an image"));
-  control_.setProperty(output::kContainerTag, QString::number(box_.get_ImageWidth()) +
-                                                  QLatin1Char('x') +
-                                                  QString::number(box_.get_ImageHeight()));
-  if (options_.ProcessTaskBasket == 1) Replay();
+  const QString damage = QString::fromStdString(box_.get_LastWarning().Utf8());
+  const QSize read(box_.get_ImageWidth(), box_.get_ImageHeight());
+  control_.setProperty(output::kContainerTag, QString::number(read.width()) + QLatin1Char('x') +
+                                                  QString::number(read.height()));
+  if (options_.ProcessTaskBasket == 1) Replay({row.Tag, read});
   const std::optional<QString> path = OutputPathOf(position, row);
   // A name outside the folder, the entry's own file, or one an earlier entry of this run took.
   if (!path) return Fail(row, Utf8("its name does not make a file name in the output folder"));
@@ -187,6 +193,7 @@ void BatchRun::WorkEntry(int position, bool throughLoader) {
     return Fail(row, Utf8("an earlier image of this run has the same output name"));
   if (QFileInfo::exists(*path) && options_.Overwrite != 1) return SkipExisting();
   HandOver(*path);
+  if (!damage.isEmpty()) NoteDamage(*path, row, damage);
 }
 
 bool BatchRun::Load(const QString& path, bool throughLoader) {
@@ -203,12 +210,12 @@ bool BatchRun::Load(const QString& path, bool throughLoader) {
   return true;
 }
 
-void BatchRun::Replay() {
+void BatchRun::Replay(const tasks::TaskPicture& picture) {
   if (!mask_scaler_) {
     mask_scaler_ = std::make_unique<plat::com::ControlHost>();
     mask_scaler_->SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
   }
-  tasks::subProcessTaskBasket(tasks_, control_, *mask_scaler_, true, 0);
+  tasks::subProcessTaskBasket(tasks_, control_, *mask_scaler_, true, 0, picture);
 }
 
 std::optional<QString> BatchRun::OutputPathOf(int position, const browse::BasketItem& row) {
@@ -259,6 +266,11 @@ void BatchRun::HandOver(const QString& path) {
   queue_.Submit(std::move(encoder), format, path);
 }
 
+void BatchRun::NoteDamage(const QString& path, const browse::BasketItem& row,
+                          const QString& damage) {
+  damaged_.append({path, row.Text + Utf8(": converted from damaged data: ") + damage});
+}
+
 void BatchRun::Fail(const browse::BasketItem& row, const QString& reason) {
   failures_.append(row.Text + QStringLiteral(": ") + reason);
   ++settled_;
@@ -281,8 +293,20 @@ BatchTally BatchRun::Tally() const {
   tally.converted = queue_.Finished() - static_cast<int>(queue_.Failures().size());
   tally.skippedExisting = skippedExisting_;
   tally.failures = failures_ + queue_.Failures();
+  for (const auto& [path, line] : damaged_)
+    if (!queue_.Failed(path)) tally.damaged.append(line);
   tally.cancelled = cancelled_;
   return tally;
+}
+
+// After an empty line, the first lines one a line, then how many more there are.
+void AppendFirstLines(QString& text, const QStringList& lines) {
+  if (lines.isEmpty()) return;
+  text += QLatin1Char('\n');
+  for (const QString& line : lines.mid(0, kReasonsShown)) text += QLatin1Char('\n') + line;
+  if (lines.size() > kReasonsShown)
+    text += QLatin1Char('\n') + Utf8("and ") + QString::number(lines.size() - kReasonsShown) +
+            Utf8(" more");
 }
 
 }  // namespace
@@ -297,13 +321,8 @@ QString BatchSummary(const BatchTally& tally) {
     text += QLatin1Char('\n') + QString::number(untouched) +
             (tally.cancelled ? Utf8(" not converted: the run was cancelled.")
                              : Utf8(" not converted: the run stopped at an error."));
-  if (failed == 0) return text;
-  text += QLatin1Char('\n');
-  for (const QString& reason : tally.failures.mid(0, kReasonsShown))
-    text += QLatin1Char('\n') + reason;
-  if (failed > kReasonsShown)
-    text +=
-        QLatin1Char('\n') + Utf8("and ") + QString::number(failed - kReasonsShown) + Utf8(" more");
+  AppendFirstLines(text, tally.failures);
+  AppendFirstLines(text, tally.damaged);
   return text;
 }
 
@@ -330,9 +349,10 @@ bool fncSaveSinglePage(const QList<browse::BasketItem>& basket, const tasks::Tas
     finished = run.Run();
     tally = run.Tally();
   }
-  shell::Ui().Message(
-      BatchSummary(tally), shell::gstrApplicationName,
-      tally.failures.isEmpty() ? shell::MessageIcon::Information : shell::MessageIcon::Exclamation);
+  shell::Ui().Message(BatchSummary(tally), shell::gstrApplicationName,
+                      tally.failures.isEmpty() && tally.damaged.isEmpty()
+                          ? shell::MessageIcon::Information
+                          : shell::MessageIcon::Exclamation);
   return finished;
 }
 

@@ -26,6 +26,9 @@ struct BatchTally {
   int skippedExisting = 0;  // the output existed and overwriting was off
   QStringList failures;     // one a failed entry: its name, ": " and the reason
   bool cancelled = false;
+  // One a converted entry whose file was damaged (cut short, say): its name, ": converted from
+  // damaged data: " and what the decoder passed over.
+  QStringList damaged;
 };
 
 // Converts the basket's entries in order, working each in control (the hidden ImageBox) and
@@ -38,7 +41,8 @@ bool fncSaveSinglePage(const QList<browse::BasketItem>& basket, const tasks::Tas
                        plat::com::ControlHost& control, QProgressBar& progress, QImage& pictureBox);
 
 // "N converted, M skipped (exists), K failed"; a line for the entries a cancel or an error left
-// out; then the first failures' reasons, one a line.
+// out; then the first failures' reasons, one a line, and the first entries converted from
+// damaged data.
 QString BatchSummary(const BatchTally& tally);
 
 // The message listing entries not converted: "N of M images could not be converted:" and the

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -347,7 +348,10 @@ bool frmSaveSinglePage::DestinationIsValid() {
   const QString folder = txtDestinationFolder->text().trimmed();
   // An empty folder would send every output file to the file-system root.
   if (!folder.isEmpty() && QDir(folder).exists()) return true;
-  Inform(QStringLiteral("The destination folder does not exist!"));
+  if (!folder.isEmpty() && QFileInfo(folder).isFile())
+    Inform(QStringLiteral("The destination folder is a file, not a folder!"));
+  else
+    Inform(QStringLiteral("The destination folder does not exist!"));
   return false;
 }
 

@@ -76,6 +76,7 @@ void EncodeQueue::Settle(size_t bytes, const QString& path, const std::optional<
   if (failure) {
     if (!failure_) failure_ = failure;
     failures_.append(QFileInfo(path).fileName() + QStringLiteral(": ") + *failure);
+    failed_paths_.insert(path);
   }
   if (on_settled_) on_settled_();
   waiting_.quit();

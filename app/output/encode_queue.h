@@ -5,6 +5,7 @@
 // always go). Every wait runs the GUI thread's event loop, and completions arrive there as events.
 #include <QEventLoop>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -50,6 +51,8 @@ class EncodeQueue : public QObject {
   // The encodes that failed, each as the file's name, ": " and the reason, in the order they
   // ended.
   const QStringList& Failures() const { return failures_; }
+  // Whether the encode that was to write path failed.
+  bool Failed(const QString& path) const { return failed_paths_.contains(path); }
   // The message of the first encode that failed.
   const std::optional<QString>& FirstFailure() const { return failure_; }
 
@@ -72,6 +75,7 @@ class EncodeQueue : public QObject {
   int finished_ = 0;
   std::optional<QString> failure_;
   QStringList failures_;
+  QSet<QString> failed_paths_;
 };
 
 }  // namespace output

@@ -82,10 +82,11 @@ bool LoadInto(BuildTools& tools, pictavo::ax::ImageBoxProxy& box, const QString&
   return true;
 }
 
-void Replay(BuildTools& tools) {
+// picture is the file whose image ibTemp holds as read.
+void Replay(BuildTools& tools, const tasks::TaskPicture& picture) {
   plat::com::ControlHost maskScaler;
   maskScaler.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
-  tasks::subProcessTaskBasket(tools.taskList, tools.ibTemp, maskScaler, false, 0);
+  tasks::subProcessTaskBasket(tools.taskList, tools.ibTemp, maskScaler, false, 0, picture);
 }
 
 // The execute bits a new file gets: those the umask allows.
@@ -153,12 +154,6 @@ QString fncGetExtractPluginPath(const QString& name) {
   });
 }
 
-QString fncGetTempPath() {
-  QString folder = QDir::tempPath();
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  return folder;
-}
-
 QString SaveTempJPEG(BuildTools& tools, const QString& path, int16_t imageNumber, int16_t quality,
                      uint8_t replayFlag) {
   const QString temp =
@@ -169,7 +164,8 @@ QString SaveTempJPEG(BuildTools& tools, const QString& path, int16_t imageNumber
         pictavo::ax::ImageBoxProxy box(tools.ibTemp.Dispatch());
         box.put_ColorFormat(static_cast<pictavo::ax::TxColorFormat>(0));
         if (!LoadInto(tools, box, path)) return;
-        if (replayFlag == 1) Replay(tools);
+        if (replayFlag == 1)
+          Replay(tools, {path, QSize(box.get_ImageWidth(), box.get_ImageHeight())});
         if (!box.get_ImageLoaded()) return;
         box.put_JPEGQuality(quality);
         box.SaveToFile(temp.toStdString());

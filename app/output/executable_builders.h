@@ -48,9 +48,6 @@ QString NoImageMessage();
 // the program's temporary folder and returns its path; empty (reported) when it cannot.
 QString fncGetExtractPluginPath(const QString& name);
 
-// The system's temporary folder, ending with "/".
-QString fncGetTempPath();
-
 // Loads path into the hidden control (directly or through the picture loader), replays the tasks
 // when replayFlag is 1 and saves it as "temp000<imageNumber>.jpg" in the temporary folder at
 // quality. Returns that path, or empty when the picture cannot be read or saved.

@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/streams.h"
 #include "platform/base/workers.h"
@@ -164,7 +165,7 @@ int ResolutionsFor(int width, int height) {
 // lossless file, a lower rate never gives a larger one, and a picture that needs less than its
 // share even without loss is stored whole. The irreversible wavelet, about half a decibel
 // sharper at the same size, could come out larger than the lossless file of a picture that
-// compresses well, and only a second, lossless encode could tell.
+// compresses well.
 opj_cparameters_t ParametersFor(const opj_image_t& image, int32_t rate) {
   opj_cparameters_t parameters;
   opj_set_default_encoder_parameters(&parameters);
@@ -305,6 +306,31 @@ void EncodeImage(opj_image_t& image, int32_t format, int32_t rate, int threads,
   report.Check(opj_end_compress(codec.get(), stream.get()));
 }
 
+// The raw samples' bytes a lossy rate allows: rate per cent of them.
+int64_t ShareOf(const plat::TBitmap& bitmap, int32_t rate) {
+  return int64_t{bitmap.Width()} * bitmap.Height() * ComponentsOf(bitmap) * rate / 100;
+}
+
+// Only the lossless stream tells whether a picture fits its share: a lossy stream that did not
+// have to be cut still ends some code blocks before a last pass that adds nothing, and the
+// estimate of the flush bytes there can make it a few bytes longer than the lossless stream. So
+// a picture whose lossless stream fits is stored without loss; any other is cut to its share,
+// and the smaller of the two streams is kept (the boxes of a JP2 file can take a cut stream a
+// few bytes past a lossless one just over the share).
+std::vector<uint8_t> LossyOrLosslessBytes(const plat::TBitmap& bitmap, int32_t format, int32_t rate,
+                                          int threads) {
+  plat::TMemoryStream lossless;
+  EncodeImage(*ImageToEncode(bitmap), format, TJpeg2000Encoder::kLosslessRate, threads, lossless);
+  if (lossless.Size() <= ShareOf(bitmap, rate)) return lossless.TakeBytes();
+  plat::TMemoryStream lossy;
+  EncodeImage(*ImageToEncode(bitmap), format, rate, threads, lossy);
+  return (lossy.Size() <= lossless.Size() ? lossy : lossless).TakeBytes();
+}
+
+void WriteBytes(const std::vector<uint8_t>& bytes, plat::TStream& out) {
+  out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
 [[noreturn]] void RaiseUnsupported(const std::string& what) {
   throw EJpeg2000Error("Unsupported JPEG 2000 format: " + what);
 }
@@ -342,6 +368,12 @@ void TJpeg2000Encoder::SetThreads(int threads) {
 
 void TJpeg2000Encoder::SaveFile(int32_t& format, const std::string& path) {
   if (format != kJp2Format && format != kCodestreamFormat) RaiseUnsupported(std::to_string(format));
+  if (rate_ != kLosslessRate) {
+    const std::vector<uint8_t> bytes = LossyOrLosslessBytes(bitmap_, format, rate_, threads_);
+    bitmap_ = plat::TBitmap();
+    plat::WriteFileReplacing(path, [&](plat::TStream& out) { WriteBytes(bytes, out); });
+    return;
+  }
   ImagePtr image = ImageToEncode(bitmap_);
   // OpenJPEG holds its own samples now: the picture need not stay for the length of the encode.
   bitmap_ = plat::TBitmap();
@@ -355,6 +387,8 @@ size_t TJpeg2000Encoder::SampleBytes() const {
 }
 
 void TJpeg2000Encoder::Encode(int32_t format, plat::TStream& out) const {
+  if (rate_ != kLosslessRate)
+    return WriteBytes(LossyOrLosslessBytes(bitmap_, format, rate_, threads_), out);
   EncodeImage(*ImageToEncode(bitmap_), format, rate_, threads_, out);
 }
 

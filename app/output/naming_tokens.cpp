@@ -101,10 +101,10 @@ struct SizeFormat {
   const char* extension;
   uint8_t format;
 };
-constexpr std::array<SizeFormat, 16> kSizeFormats{{
+constexpr SizeFormat kSizeFormats[] = {
     {"tif", 7}, {"tiff", 7}, {"pdf", 8}, {"jpg", 2}, {"jpeg", 2}, {"jpe", 2}, {"psd", 6},
     {"pcx", 3}, {"wbmp", 5}, {"wap", 5}, {"wbm", 5}, {"bmp", 0}, {"gif", 1}, {"png", 4},
-}};
+};
 // clang-format on
 
 std::function<QDateTime()>& Clock() {
@@ -132,9 +132,9 @@ std::string Utf8(const QString& text) {
 }
 
 QString ResultingSize(const ImageBoxProxy& box, const QString& ext) {
-  const auto found = std::find_if(kSizeFormats.begin(), kSizeFormats.end(),
-                                  [&](const auto& f) { return ext == QLatin1String(f.extension); });
-  if (found == kSizeFormats.end()) return {};
+  const auto found = std::ranges::find_if(
+      kSizeFormats, [&](const SizeFormat& f) { return ext == QLatin1String(f.extension); });
+  if (found == std::end(kSizeFormats)) return {};
   const int32_t bytes = box.NewFileSize(pictavo::ax::TxGraphicsFormat{found->format});
   return QString::number(static_cast<int64_t>(std::nearbyint(bytes / 1024.0))) + "Kb";
 }

@@ -54,6 +54,11 @@ extern QString gstrErrorText;
 
 void SetActivity(Activity activity);
 
+// A value read from a file as an activity or a message shows it: a short excerpt (plat::Excerpt),
+// bare or in double quotes.
+QString Excerpt(const QString& value);
+QString QuotedExcerpt(const QString& value);
+
 // Sets `gstrApplicationName` from the program's title and edition; called once at start-up.
 void subInitErrorHandling();
 // Records the error and shows the report dialog modally; returns when it has been closed.

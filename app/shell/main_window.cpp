@@ -980,6 +980,13 @@ void MainWindow::ShowZoom() {
 }
 
 void MainWindow::subShowMetadataPane(bool exif, bool iptc) {
+  if (CurrentArrangement() == Arrangement::Edit) {
+    // Edit mode keeps the window to the view and the task pane whatever file is stepped to;
+    // the pane's own side only records what the explorer view shows once edit mode is left.
+    splView->SetRightOrBottomControl(exif || iptc ? PicMetadata : nullptr);
+    subResize();
+    return;
+  }
   const bool leftBound = splView->LeftOrTopControl() != nullptr;
   const bool rightBound = splView->RightOrBottomControl() != nullptr;
   if ((exif || iptc) && !leftBound && !rightBound) {

@@ -1,12 +1,10 @@
 #include "app/shell/ui_service.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QMessageBox>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QUrl>
+
+#include "app/shell/desktop_opener.h"
 
 namespace shell {
 namespace {
@@ -44,20 +42,6 @@ int ShowBox(MessageIcon icon, const QString& caption, const QString& text,
   return box.exec();
 }
 
-void TellNothingOpens(const QString& target, const QString& reason) {
-  Ui().Message(QStringLiteral("Could not open %1: %2").arg(target, reason),
-               QCoreApplication::applicationName(), MessageIcon::Exclamation);
-}
-
-// Why the opener gave up: the last line it wrote, or its status.
-QString OpenerFailure(QProcess& opener) {
-  const QStringList lines = QString::fromLocal8Bit(opener.readAllStandardError())
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  if (opener.exitStatus() == QProcess::NormalExit && !lines.isEmpty())
-    return lines.last().trimmed();
-  return QStringLiteral("xdg-open ended with status %1").arg(opener.exitCode());
-}
-
 class DesktopUi final : public UiService {
  public:
   void Message(const QString& text, const QString& caption, MessageIcon icon) override {
@@ -89,31 +73,9 @@ UiService* g_replacement = nullptr;
 }  // namespace
 
 void OpenOnDesktop(const QString& target) {
-  const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if (xdgOpen.isEmpty()) {
-    const QUrl url =
-        target.contains(QLatin1String("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
-    if (!QDesktopServices::openUrl(url))
-      TellNothingOpens(target, QStringLiteral("no web browser or xdg-open is installed"));
-    return;
-  }
-  // Watched to its end, which for most desktops comes once the document is handed on; one that
-  // runs the browser in its place ends with the browser, which outlives the program.
-  auto* opener = new QProcess(QCoreApplication::instance());
-  opener->setStandardOutputFile(QProcess::nullDevice());
-  QObject::connect(opener, &QProcess::finished, opener,
-                   [opener, target](int code, QProcess::ExitStatus status) {
-                     if (status != QProcess::NormalExit || code != 0)
-                       TellNothingOpens(target, OpenerFailure(*opener));
-                     opener->deleteLater();
-                   });
-  QObject::connect(opener, &QProcess::errorOccurred, opener,
-                   [opener, target](QProcess::ProcessError error) {
-                     if (error != QProcess::FailedToStart) return;
-                     TellNothingOpens(target, opener->errorString());
-                     opener->deleteLater();
-                   });
-  opener->start(xdgOpen, {target});
+  desktop::OpenOnDesktop(target, [](const QString& text) {
+    Ui().Message(text, QCoreApplication::applicationName(), MessageIcon::Exclamation);
+  });
 }
 
 UiService& Ui() {

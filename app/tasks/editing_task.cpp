@@ -1,5 +1,7 @@
 #include "app/tasks/editing_task.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -193,6 +195,26 @@ std::optional<QRect> RedEyeEllipse(const TaskParameters& p) {
 bool RedEyeEllipseEmpty(const TaskParameters& p) {
   return p.p1.trimmed().isEmpty() && p.p2.trimmed().isEmpty() && p.p3.trimmed().isEmpty() &&
          p.p4.trimmed().isEmpty();
+}
+
+void NameRedEyePicture(TaskParameters& p, const TaskPicture& picture) {
+  p.p5 = picture.path;
+  p.p6 = QString::number(picture.size.width());
+  p.p7 = QString::number(picture.size.height());
+}
+
+bool RedEyeNamesPicture(const TaskParameters& p) {
+  return !p.p5.trimmed().isEmpty();
+}
+
+bool RedEyeBelongsTo(const TaskParameters& p, const TaskPicture& picture) {
+  if (!RedEyeNamesPicture(p) || picture.path.isEmpty()) return false;
+  const auto absolute = [](const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  };
+  return absolute(p.p5.trimmed()) == absolute(picture.path) &&
+         p.p6.trimmed() == QString::number(picture.size.width()) &&
+         p.p7.trimmed() == QString::number(picture.size.height());
 }
 
 uint32_t Colour(const QString& text) {

@@ -3,6 +3,7 @@
 // so one record layout serves all tasks; each task gives its own meaning to the parameters it
 // uses, and the replay converts them back with the conversions below.
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -26,7 +27,8 @@ enum TaskId : int32_t {
   tskFrame = 13,
   tskMask = 14,
   tskShadow = 15,
-  // Red-eye reduction inside an ellipse: p1 to p4 its left, top, right, bottom in image pixels.
+  // Red-eye reduction inside an ellipse: p1 to p4 its left, top, right, bottom in image pixels;
+  // p5 the file of the picture it was made on, p6 and p7 that picture's width and height as read.
   tskRedEye = 16,
 };
 
@@ -89,6 +91,19 @@ uint32_t Colour(const QString& text);
 std::optional<QRect> RedEyeEllipse(const TaskParameters& p);
 // Whether p1 to p4 of a red-eye record are all empty (a row no red-eye selection ever filled).
 bool RedEyeEllipseEmpty(const TaskParameters& p);
+
+// The picture a task list is applied to: the file its image was read from and that image's size
+// as read (before any task changed it). An empty path names no picture.
+struct TaskPicture {
+  QString path;
+  QSize size;
+};
+// A red-eye correction belongs to the picture it was made on: the record names it.
+void NameRedEyePicture(TaskParameters& p, const TaskPicture& picture);
+// Whether a red-eye record names a picture; records of older task basket files name none.
+bool RedEyeNamesPicture(const TaskParameters& p);
+// Whether a red-eye record's correction belongs to picture: its file, still of the recorded size.
+bool RedEyeBelongsTo(const TaskParameters& p, const TaskPicture& picture);
 // A computed value under the same rounding and range rules.
 int32_t WholeOf(double value);
 int16_t ShortOf(double value);

@@ -91,8 +91,11 @@ class ReplayRegistration {
 
 class TaskReplay {
  public:
-  TaskReplay(ControlHost& control, ControlHost& maskScaler)
-      : control_(control), box_(control.Dispatch()), scaler_(maskScaler.Dispatch()) {}
+  TaskReplay(ControlHost& control, ControlHost& maskScaler, const TaskPicture& picture)
+      : control_(control),
+        box_(control.Dispatch()),
+        scaler_(maskScaler.Dispatch()),
+        picture_(picture) {}
 
   void Apply(int16_t id, const TaskParameters& p) {
     switch (id) {
@@ -160,7 +163,8 @@ class TaskReplay {
   }
 
   void Crop(const TaskParameters& p) {
-    shell::gstrCurrentActivity = QStringLiteral("Reading Crop task - '%1'").arg(p.p1);
+    shell::gstrCurrentActivity =
+        QStringLiteral("Reading Crop task - '%1'").arg(shell::Excerpt(p.p1));
     if (Test([&] { return Flag(p.p1); })) {
       if (Test([&] { return Short(p.p2) == 0; })) {
         Step([&] { box_.SelectRectangle(Whole(p.p3), Whole(p.p4), Whole(p.p5), Whole(p.p6)); });
@@ -200,7 +204,8 @@ class TaskReplay {
       Step([&] { on = Flag(p.p1); });
       box_.put_MergeTransparent(on);
     });
-    shell::gstrCurrentActivity = QStringLiteral("Reading Watermark value '%1'").arg(p.p1);
+    shell::gstrCurrentActivity =
+        QStringLiteral("Reading Watermark value '%1'").arg(shell::Excerpt(p.p1));
     Step([&] { box_.put_MergeTransparency(Short(p.p2)); });
     Step([&] { SetMergeStyle(box_, Short(p.p3)); });
     if (Test([&] { return Short(p.p3) == 1; })) Step([&] { PlaceWatermark(p); });
@@ -312,9 +317,11 @@ class TaskReplay {
     Step([&] { subDrawFrame(box_, ShortOf(Short(p.p1) + kShadowSetOffset), 1, false); });
   }
 
-  // Only an ellipse that lies wholly on this image is corrected: clamped to a smaller image it
-  // would become another ellipse, and without a selection the reduction takes the whole image.
+  // Eyes are where they were only on the picture the correction was made on. There, only an
+  // ellipse that lies wholly on this image is corrected: clamped to a smaller image it would
+  // become another ellipse, and without a selection the reduction takes the whole image.
   void RedEye(const TaskParameters& p) {
+    if (!RedEyeBelongsTo(p, picture_)) return;
     const std::optional<QRect> ellipse = RedEyeEllipse(p);
     if (!ellipse) return;
     Step([&] {
@@ -332,6 +339,7 @@ class TaskReplay {
   ControlHost& control_;
   ImageBoxProxy box_;
   ImageBoxProxy scaler_;
+  const TaskPicture& picture_;
   // The text position carries from one Text row to the next.
   int32_t textX_ = 0, textY_ = 0;
 };
@@ -350,17 +358,19 @@ TaskParameters TrimmedParameters(const TaskRow& row) {
 
 // The replay's loop; returns how it ended unless an error escaped a step.
 ReplayEnd ApplyRows(const TaskList& tasks, ControlHost& control, ControlHost& maskScaler,
-                    bool allRows, int32_t editMode, const ReplayProgress& progress) {
+                    bool allRows, int32_t editMode, const TaskPicture& picture,
+                    const ReplayProgress& progress) {
   ImageBoxProxy box(control.Dispatch());
   SetReplayStartingState(box);
-  TaskReplay replay(control, maskScaler);
+  TaskReplay replay(control, maskScaler, picture);
   int16_t id = 0;
   for (int row = 0; row < tasks.Count(); ++row) {
     QCoreApplication::processEvents();
     // What ran meanwhile may have shortened the list.
     if (row >= tasks.Count()) break;
     const TaskRow current = tasks.Row(row);
-    shell::gstrCurrentActivity = QStringLiteral("Processing task ID - '%1'").arg(current.Text);
+    shell::gstrCurrentActivity =
+        QStringLiteral("Processing task ID - '%1'").arg(shell::Excerpt(current.Text));
     // A row whose id is not a number runs the previous row's task with its own parameters.
     Step([&] { id = Short(current.Text.trimmed()); });
     replay.Apply(id, TrimmedParameters(current));
@@ -397,7 +407,8 @@ bool IsReplaying(const ControlHost& control) {
 }
 
 ReplayEnd subProcessTaskBasket(const TaskList& tasks, ControlHost& control, ControlHost& maskScaler,
-                               bool allRows, int32_t editMode, const ReplayProgress& progress) {
+                               bool allRows, int32_t editMode, const TaskPicture& picture,
+                               const ReplayProgress& progress) {
   if (IsReplaying(control)) return ReplayEnd::Refused;
   shell::SetActivity(shell::Activity::ProcessingBasketTasks);
   if (tasks.Count() == 0) return ReplayEnd::Finished;
@@ -407,7 +418,7 @@ ReplayEnd subProcessTaskBasket(const TaskList& tasks, ControlHost& control, Cont
     const ReplayRegistration registration(control);
     const shell::BusyPointer busy;
     error = shell::RunTrapped(
-        [&] { end = ApplyRows(tasks, control, maskScaler, allRows, editMode, progress); },
+        [&] { end = ApplyRows(tasks, control, maskScaler, allRows, editMode, picture, progress); },
         __LINE__);
   }
   if (!error) return end;

@@ -27,10 +27,11 @@ void SetReplayStartingState(pictavo::ax::ImageBoxProxy& box);
 
 // Applies the rows of tasks to control. Unless allRows, it stops after the row chosen in the
 // explorer view's list (editMode 0) or edit mode's (editMode 1). maskScaler is a hidden control
-// that scales a mask picture to the image. Shows the busy pointer while it runs.
+// that scales a mask picture to the image. picture is the one control's image was read from: a
+// red-eye row corrects only the picture it names. Shows the busy pointer while it runs.
 ReplayEnd subProcessTaskBasket(const TaskList& tasks, plat::com::ControlHost& control,
                                plat::com::ControlHost& maskScaler, bool allRows, int32_t editMode,
-                               const ReplayProgress& progress = {});
+                               const TaskPicture& picture, const ReplayProgress& progress = {});
 
 // Whether a replay runs on control (it yields per row, so other commands run meanwhile).
 bool IsReplaying(const plat::com::ControlHost& control);

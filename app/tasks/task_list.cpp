@@ -1,6 +1,21 @@
 #include "app/tasks/task_list.h"
 
+#include "app/shell/errors.h"
+
 namespace tasks {
+
+namespace {
+
+// The replay reads the row text as a 16-bit number.
+bool IsRedEyeRow(const TaskRow& row) {
+  try {
+    return Short(row.Text) == tskRedEye;
+  } catch (const shell::AppError&) {
+    return false;
+  }
+}
+
+}  // namespace
 
 TaskRow RowOf(const EditingTask& task) {
   TaskRow row;
@@ -24,6 +39,12 @@ void TaskList::Remove(int index) {
 void TaskList::Clear() {
   rows_.clear();
   stops_.fill(kNoStop);
+}
+
+void TaskList::NameUnnamedRedEyeRows(const TaskPicture& shown) {
+  if (shown.path.isEmpty()) return;
+  for (TaskRow& row : rows_)
+    if (IsRedEyeRow(row) && !RedEyeNamesPicture(row)) NameRedEyePicture(row, shown);
 }
 
 void TaskList::SetStopRow(StopView view, int row) {

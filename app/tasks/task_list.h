@@ -36,6 +36,9 @@ class TaskList {
   // Removes a row; a stop row on or after it moves with the rows (or goes with the row itself).
   void Remove(int index);
   void Clear();
+  // Gives the red-eye rows that name no picture (those of older files) the picture shown, the
+  // only one their corrections can have been made on.
+  void NameUnnamedRedEyeRows(const TaskPicture& shown);
 
   // The row selected in a view (0-based), or kNoStop.
   int StopRow(StopView view) const { return stops_[static_cast<int>(view)]; }

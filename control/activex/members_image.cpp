@@ -193,5 +193,8 @@ PICTAVO_GET(JPEGApproxQuality)(TImageBox& box) {
 PICTAVO_GET(JPEGApproxQualityError)(TImageBox& box) {
   return Document(box).JPEGApproxQualityError();
 }
+PICTAVO_GET(LastWarning)(TImageBox& box) {
+  return plat::Utf8ToUtf16(Document(box).DamageWarning());
+}
 
 }  // namespace pictavo

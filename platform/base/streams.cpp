@@ -368,15 +368,17 @@ std::string FolderOf(const std::string& file) {
   return target.has_parent_path() ? target.parent_path().string() : std::string(".");
 }
 
+// The file system's limit on a name, which a staged name keeps to.
+constexpr size_t kLongestStagedName = 255;
+constexpr size_t kStagedDecoration = 8;  // "." before the file's name, "." and six after
+
 // A temporary name for `file` in `folder`: the file's own name between "." and ".XXXXXX".
 std::string TemporaryPattern(const std::string& file, const std::string& folder) {
   // The decorated name must still fit the file system's name limit, so a name near the limit
   // borrows only its start, cut before a UTF-8 continuation byte.
-  constexpr size_t kLongestName = 255;
-  constexpr size_t kDecoration = 8;
   std::string name = std::filesystem::path(file).filename().string();
-  if (name.size() > kLongestName - kDecoration) {
-    size_t cut = kLongestName - kDecoration;
+  if (name.size() > kLongestStagedName - kStagedDecoration) {
+    size_t cut = kLongestStagedName - kStagedDecoration;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     name.resize(cut);
   }
@@ -415,35 +417,86 @@ std::string StagingFolder(const std::string& file) {
 // the name is gone (renamed over the target, or removed after a failure), and the lock goes with
 // the process. A name whose file no one has locked is therefore left by a save that died: it is
 // removed, unless it has meanwhile been renamed or replaced by another file.
+void RemoveUnlessHeld(const std::string& name) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(name.c_str(), O_RDONLY | kFlags);
+  if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_WRONLY | kFlags);
+  if (fd < 0) return;
+  struct stat locked {};
+  struct stat named {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 &&
+      ::lstat(name.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+      named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
+    ::unlink(name.c_str());
+  ::close(fd);
+}
+
+// Every name in the staging folder is a staged one.
 void ClearAbandonedStagedNames(const std::string& staging) {
   namespace fs = std::filesystem;
   std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(staging, error)) {
-    const std::string name = entry.path().string();
-    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(name.c_str(), O_RDONLY | kFlags);
-    if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_WRONLY | kFlags);
-    if (fd < 0) continue;
-    struct stat locked {};
-    struct stat named {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 &&
-        ::lstat(name.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
-        named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
-      ::unlink(name.c_str());
-    ::close(fd);
+  for (const fs::directory_entry& entry : fs::directory_iterator(staging, error))
+    RemoveUnlessHeld(entry.path().string());
+}
+
+constexpr size_t kStagedSuffix = 6;
+constexpr char kStagedLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+// Whether `name`, beside other files of the user, can only be a staged copy of one of them: "."
+// + the name of a file that is there (or its start, cut to the length limit) + "." + six letters
+// and digits with at least one digit, as every staged name gets (FreshName). A hidden backup
+// such as ".notes.txt.backup" is no staged name.
+bool IsStagedName(const std::filesystem::path& folder, const std::string& name) {
+  constexpr size_t kFramed = kStagedDecoration;
+  if (name.size() <= kFramed || name.front() != '.' || name[name.size() - kStagedSuffix - 1] != '.')
+    return false;
+  const std::string_view suffix = std::string_view(name).substr(name.size() - kStagedSuffix);
+  const auto staged = [](char c) {
+    return std::string_view(kStagedLetters, sizeof kStagedLetters - 1).find(c) !=
+           std::string_view::npos;
+  };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!std::all_of(suffix.begin(), suffix.end(), staged) ||
+      !std::any_of(suffix.begin(), suffix.end(), digit))
+    return false;
+  const std::string original = name.substr(1, name.size() - kFramed);
+  std::error_code error;
+  if (std::filesystem::is_regular_file(folder / original, error)) return true;
+  // A cut name is at most three bytes short of the limit: a UTF-8 character is cut whole.
+  constexpr size_t kShortestCut = kLongestStagedName - kFramed - 3;
+  if (original.size() < kShortestCut) return false;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string other = entry.path().filename().string();
+    if (other != name && other.starts_with(original)) return true;
+  }
+  return false;
+}
+
+// Beside the target only the names that are staged copies of the folder's files: the folder
+// holds the user's own files too.
+void ClearAbandonedStagedNamesBeside(const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path folder = FolderOf(file);
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (IsStagedName(folder, name)) RemoveUnlessHeld(entry.path().string());
   }
 }
 
 // Makes a fresh unused name from a mkstemp pattern and runs make(name) until it does not fail
-// with EEXIST; returns the name, or "" when make failed otherwise.
+// with EEXIST; returns the name, or "" when make failed otherwise. The last of the six characters
+// is a digit, which tells a staged name from a hidden file of the user's (IsStagedName).
 template <class Make>
 std::string FreshName(const std::string& pattern, Make&& make) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr size_t kLetterCount = sizeof kStagedLetters - 1;
+  constexpr size_t kDigitCount = 10;
   thread_local std::mt19937 random{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = pattern;
-    for (size_t i = name.size() - 6; i < name.size(); ++i)
-      name[i] = kLetters[random() % (sizeof kLetters - 1)];
+    for (size_t i = name.size() - kStagedSuffix; i < name.size() - 1; ++i)
+      name[i] = kStagedLetters[random() % kLetterCount];
+    name.back() = kStagedLetters[kLetterCount - kDigitCount + random() % kDigitCount];
     if (make(name)) return name;
     if (errno != EEXIST) return {};
   }
@@ -460,12 +513,12 @@ struct TTemporaryFile {
   TTemporaryFile(const std::string& path, const std::string& file, mode_t mode) {
     fd = ::open(FolderOf(file).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) return;
-    const std::string text = TemporaryPattern(file, FolderOf(file));
-    std::vector<char> pattern(text.begin(), text.end());
-    pattern.push_back('\0');
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) CannotCreate(path, std::strerror(errno));
-    name = pattern.data();
+    name = FreshName(TemporaryPattern(file, FolderOf(file)), [this](const std::string& candidate) {
+      fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      return fd >= 0;
+    });
+    if (name.empty()) CannotCreate(path, std::strerror(errno));
+    Hold();
   }
   TTemporaryFile(const TTemporaryFile&) = delete;
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;
@@ -477,23 +530,29 @@ struct TTemporaryFile {
 
   // Gives an unnamed file a fresh name for the rename over the target (linkat cannot replace a
   // name): in the staging folder, or beside the target where that folder is on another mount.
+  // Either place is first cleared of the names that saves which died there left.
   void Name(const std::string& path, const std::string& file) {
     if (!name.empty()) return;
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     const auto link = [&self](const std::string& candidate) {
       return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
     };
-    const std::string staging = StagingFolder(file);
-    if (!staging.empty() && Hold()) {
+    const bool held = Hold();
+    const std::string staging = held ? StagingFolder(file) : std::string();
+    if (!staging.empty()) {
       ClearAbandonedStagedNames(staging);
       name = FreshName(TemporaryPattern(file, staging), link);
     }
-    if (name.empty()) name = FreshName(TemporaryPattern(file, FolderOf(file)), link);
+    if (name.empty()) {
+      if (held) ClearAbandonedStagedNamesBeside(file);
+      name = FreshName(TemporaryPattern(file, FolderOf(file)), link);
+    }
     if (name.empty()) CannotCreate(path, std::strerror(errno));
   }
 
-  // Locks the still unnamed file, so no other save takes its staged name for one left by a save
-  // that died, and keeps the lock past the close of fd. False where the lock cannot be had.
+  // Locks the file before it has its staged name (or, made by name, as soon as it has one), so
+  // no other save takes that name for one left by a save that died, and keeps the lock past the
+  // close of fd. False where the lock cannot be had.
   bool Hold() {
     lock = ::dup(fd);
     if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0) return true;

@@ -178,4 +178,40 @@ std::string_view TrimControls(std::string_view text) {
   return text;
 }
 
+namespace {
+
+void AppendHexByte(std::string& out, uint8_t byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 15];
+}
+
+bool ShownAsItIs(char32_t c) {
+  return (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') || (c >= 0xA0 && c != kReplacement);
+}
+
+}  // namespace
+
+std::string Excerpt(std::string_view utf8) {
+  std::string out;
+  size_t pos = 0;
+  for (size_t shown = 0; shown < kExcerptCharacters && pos < utf8.size(); ++shown) {
+    const size_t start = pos;
+    const char32_t c = DecodeUtf8(utf8, pos);
+    const std::string_view sequence = utf8.substr(start, pos - start);
+    if (ShownAsItIs(c) || sequence == "\xEF\xBF\xBD") {
+      out += sequence;
+    } else {
+      for (const char byte : sequence) AppendHexByte(out, static_cast<uint8_t>(byte));
+    }
+  }
+  if (pos < utf8.size()) out += "...";
+  return out;
+}
+
+std::string QuotedExcerpt(std::string_view utf8) {
+  return "\"" + Excerpt(utf8) + "\"";
+}
+
 }  // namespace plat

@@ -32,4 +32,13 @@ int CompareTextIgnoringCase(std::string_view a, std::string_view b);
 // text without leading and trailing blanks and control characters (bytes up to the space).
 std::string_view TrimControls(std::string_view text);
 
+// A value read from a file, as a message shows it: its first kExcerptCharacters characters and
+// "..." when there are more; printable characters as they are and any other byte (a control
+// character, a quote, a backslash, a byte of no UTF-8 character) as \xHH. A field of any length
+// or of binary bytes thus neither fills the screen nor ends the message early.
+inline constexpr size_t kExcerptCharacters = 32;
+std::string Excerpt(std::string_view utf8);
+// The excerpt in double quotes.
+std::string QuotedExcerpt(std::string_view utf8);
+
 }  // namespace plat

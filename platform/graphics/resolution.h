@@ -23,8 +23,34 @@ inline int DpiOfPelsPerMetre(int32_t pels) {
 // whose density has no unit carries only its aspect (often 1 x 1), and other files carry as
 // little, so a page or a print made from them would be yards wide. Every size on paper asks this.
 inline constexpr int kLeastSizingDpi = 10;
+inline bool DpiGivesPhysicalSize(int64_t dpi) {
+  return dpi >= kLeastSizingDpi;
+}
 inline bool GivesPhysicalSize(int32_t pels_per_metre) {
-  return DpiOfPelsPerMetre(pels_per_metre) >= kLeastSizingDpi;
+  return DpiGivesPhysicalSize(DpiOfPelsPerMetre(pels_per_metre));
+}
+
+// Files state one unit for both sides, so a file states a size only when both sides give one.
+// Where a format can say "no unit", a pair that gives none is written so; where it cannot, see
+// DpiForInchOnlyFormat.
+inline bool DpiPairGivesPhysicalSize(int64_t x_dpi, int64_t y_dpi) {
+  return DpiGivesPhysicalSize(x_dpi) && DpiGivesPhysicalSize(y_dpi);
+}
+inline bool GivesPhysicalSize(int32_t x_pels_per_metre, int32_t y_pels_per_metre) {
+  return GivesPhysicalSize(x_pels_per_metre) && GivesPhysicalSize(y_pels_per_metre);
+}
+
+// A format whose resolution is always in dots per inch (PSD, PCX) writes a pair that gives no
+// size as the 72 dpi programs assume of such files. A pair of zeros (nothing known) stays zeros,
+// which each writes as it always has: PCX as zeros, PSD without a resolution block.
+inline constexpr int kCustomaryDpi = 72;
+struct TDpiPair {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+inline TDpiPair DpiForInchOnlyFormat(int32_t x_dpi, int32_t y_dpi) {
+  if (DpiPairGivesPhysicalSize(x_dpi, y_dpi) || (x_dpi == 0 && y_dpi == 0)) return {x_dpi, y_dpi};
+  return {kCustomaryDpi, kCustomaryDpi};
 }
 
 // The JPEG and PCX codecs' view: a factor of 39.37007874, halves rounded to even.

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLineEdit>
@@ -206,15 +207,22 @@ TEST_F(BatchOptionsDialog, CounterCheckKeepsTheDialogOpenWithStepOneStored) {
 TEST_F(BatchOptionsDialog, DestinationFolderMustExistAndIsStoredWithOneSlash) {
   frmSaveSinglePage& d = *dialog_;
   const QString missing = folder_.filePath("nowhere");
+  const QString file = folder_.filePath("a file");
+  {
+    QFile regular(file);
+    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+  }
+  const QString absent = "The destination folder does not exist!";
   struct Case {
     QString typed;
-    bool refused;
+    QString refusal;  // empty when the folder is taken
     QString stored;
-  } cases[] = {{"", true, {}},
-               {"   ", true, {}},
-               {missing, true, {}},
-               {" " + folder_.path() + " ", false, folder_.path() + "/"},
-               {folder_.path() + "/", false, folder_.path() + "/"}};
+  } cases[] = {{"", absent, {}},
+               {"   ", absent, {}},
+               {missing, absent, {}},
+               {file, "The destination folder is a file, not a folder!", {}},
+               {" " + folder_.path() + " ", {}, folder_.path() + "/"},
+               {folder_.path() + "/", {}, folder_.path() + "/"}};
   for (const Case& c : cases) {
     ui_.messages.clear();
     Options().Confirmed = false;
@@ -222,9 +230,9 @@ TEST_F(BatchOptionsDialog, DestinationFolderMustExistAndIsStoredWithOneSlash) {
     d.show();
     d.txtDestinationFolder->setText(c.typed);
     QTest::mouseClick(d.cmdStarConversion, Qt::LeftButton);
-    if (c.refused) {
+    if (!c.refusal.isEmpty()) {
       ASSERT_EQ(ui_.messages.size(), 1u) << c.typed.toStdString();
-      EXPECT_EQ(ui_.messages[0].text, "The destination folder does not exist!");
+      EXPECT_EQ(ui_.messages[0].text, c.refusal);
       EXPECT_TRUE(d.isVisible());
       EXPECT_EQ(Options().DestinationFolder, "unchanged");
     } else {

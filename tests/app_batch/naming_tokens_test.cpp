@@ -194,7 +194,8 @@ TEST_F(TokenResolution, ResultingSizeIsTheOutputSizeInWholeKilobytes) {
   }
   // An uncompressed 300 x 200 image takes its pixels' bytes and a header.
   EXPECT_EQ(Resolve("[Resulting size]", "bmp"), "176Kb");
-  for (const char* ext : {"jp2", "jpc", "xyz", "TIF"})
+  // No extension is no format: it must not fall on one by accident.
+  for (const char* ext : {"jp2", "jpc", "xyz", "TIF", ""})
     EXPECT_EQ(Resolve("[Resulting size]", ext), "") << ext;
 }
 

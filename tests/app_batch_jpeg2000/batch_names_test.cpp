@@ -175,15 +175,21 @@ TEST(BatchSummary, CountsEachOutcomeAndListsTheFirstReasons) {
     BatchTally tally;
     const char* summary;
   } cases[] = {
-      {{4, 3, 1, {}, false}, "3 converted, 1 skipped (exists), 0 failed"},
-      {{5, 2, 0, {"a: unreadable", "b c: taken"}, false},
+      {{4, 3, 1, {}, false, {}}, "3 converted, 1 skipped (exists), 0 failed"},
+      {{5, 2, 0, {"a: unreadable", "b c: taken"}, false, {}},
        "2 converted, 0 skipped (exists), 2 failed\n1 not converted: the run stopped at an "
        "error.\n\na: unreadable\nb c: taken"},
-      {{9, 1, 0, {}, true},
+      {{9, 1, 0, {}, true, {}},
        "1 converted, 0 skipped (exists), 0 failed\n8 not converted: the run "
        "was cancelled."},
-      {{7, 0, 0, seven, false},
+      {{7, 0, 0, seven, false, {}},
        "0 converted, 0 skipped (exists), 7 failed\n\na: r1\nb: r2\nc: r3\nd: r4\ne: r5\nand 2 "
+       "more"},
+      {{3, 2, 0, {"a: unreadable"}, false, {"b: converted from damaged data: Cut"}},
+       "2 converted, 0 skipped (exists), 1 failed\n\na: unreadable\n\nb: converted from damaged "
+       "data: Cut"},
+      {{7, 7, 0, {}, false, seven},
+       "7 converted, 0 skipped (exists), 0 failed\n\na: r1\nb: r2\nc: r3\nd: r4\ne: r5\nand 2 "
        "more"},
   };
   for (const Case& c : cases)

@@ -339,6 +339,58 @@ TEST_F(BatchRun, LossyIsNeverLargerThanLosslessAndFallsWithTheRate) {
   EXPECT_EQ(reports_, 0);
 }
 
+// A photo cut short converts as far as it decodes; the summary names it as damaged.
+TEST_F(BatchRun, AJpegCutAtHalfIsNamedAsDamagedInTheSummary) {
+  const fs::path whole = work_ / "src" / "whole.jpg";
+  Shell("convert -size 200x150 plasma:fractal -seed 7 -quality 90 " + Quoted(whole));
+  const std::string bytes = ReadAll(whole);
+  WriteAll(work_ / "src" / "half.jpg", bytes.substr(0, bytes.size() / 2));
+  ASSERT_TRUE(Run({Row("whole", whole), Row("half", work_ / "src" / "half.jpg")}));
+  EXPECT_EQ(Summary(),
+            "2 converted, 0 skipped (exists), 0 failed\n\n"
+            "half: converted from damaged data: Premature end of JPEG file");
+  EXPECT_EQ(ui_.messages.back().icon, shell::MessageIcon::Exclamation);
+  ExpectImage(Out("whole.jp2"), 200, 150);
+  ExpectImage(Out("half.jp2"), 200, 150);  // the lower part as the decoder filled it in
+  EXPECT_EQ(reports_, 0);
+}
+
+// Cut anywhere, a JPEG is either converted with its damage named or reported as failed without
+// an output; none is counted as a clean conversion.
+TEST_F(BatchRun, AJpegCutAnywhereIsNeverConvertedSilently) {
+  const fs::path full = work_ / "src" / "full.jpg";
+  Shell("convert -size 64x48 plasma:fractal -seed 9 -quality 85 " + Quoted(full));
+  const std::string bytes = ReadAll(full);
+  QList<BasketItem> basket;
+  std::vector<std::string> names;
+  for (const size_t length : {size_t{2}, size_t{40}, bytes.size() / 4, bytes.size() / 2,
+                              bytes.size() * 3 / 4, bytes.size() - 2}) {
+    const std::string name = "cut" + std::to_string(length);
+    WriteAll(work_ / "src" / (name + ".jpg"), bytes.substr(0, length));
+    basket.append(Row(QString::fromStdString(name), work_ / "src" / (name + ".jpg")));
+    names.push_back(name);
+  }
+  ASSERT_TRUE(Run(basket));
+  const QString summary = Summary();
+  int damagedCount = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const bool damaged =
+        summary.contains(QString::fromStdString(name + ": converted from damaged data: "));
+    const bool failed =
+        summary.contains(QString::fromStdString(name + ": the file could not be read as an image"));
+    EXPECT_NE(damaged, failed) << summary.toStdString();
+    EXPECT_EQ(fs::exists(Out(name + ".jp2")), damaged);
+    damagedCount += damaged ? 1 : 0;
+  }
+  EXPECT_GE(damagedCount, 3);  // every cut inside the scan
+  EXPECT_TRUE(summary.startsWith(QStringLiteral("%1 converted, 0 skipped (exists), %2 failed")
+                                     .arg(damagedCount)
+                                     .arg(static_cast<int>(names.size()) - damagedCount)))
+      << summary.toStdString();
+  EXPECT_EQ(reports_, 0);
+}
+
 TEST_F(BatchRun, OtherFilesGoThroughThePictureLoaderAndControlFailuresAreRetriedThere) {
   {
     pictavo::ax::ImageBoxProxy box(host_.Dispatch());

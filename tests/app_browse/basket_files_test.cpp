@@ -341,11 +341,22 @@ TEST_F(BasketFiles, BadTaskBasketLeavesTheList) {
   QString good = PathOf("good");
   ASSERT_TRUE(fncSaveTaskBasket(good, EveryTask()));
   const QByteArray valid = Bytes(good);
+  // The bad record follows every task: its row number is one past them.
+  const QString bad = "Row " + QString::number(EveryTask().Count() + 1) + ": ";
   struct Case {
     const char* name;
     QByteArray bytes;
-  } cases[] = {{"id not a number", valid + "\"abc\",\"x\"" + QByteArray(17, ',') + "\r\n"},
-               {"cut short", valid + "\"1\",\"flip\",\"3\"\r\n"}};
+    QString fault;
+  } cases[] = {
+      {"id not a number", valid + "\"abc\",\"x\"" + QByteArray(17, ',') + "\r\n",
+       bad + "the task id \"abc\" is not a number from -32768 to 32767."},
+      {"id beyond 16 bits", valid + "\"40000\",\"x\"" + QByteArray(17, ',') + "\r\n",
+       bad + "the task id \"40000\" is not a number from -32768 to 32767."},
+      {"cut short", valid + "\"1\",\"flip\",\"3\"\r\n",
+       bad + "the file ends before the row's 19 fields."},
+      {"red-eye bounds no ellipse",
+       valid + "\"16\",\"redeye\",\"10\",\"10\",\"5\",\"20\"" + QByteArray(13, ',') + "\r\n",
+       bad + "the red-eye bounds 10, 10, 5, 20 are no ellipse."}};
   // The caller's message is the only word on a bad file: an error report would be closed here.
   int reports = 0;
   QTimer closer;
@@ -362,15 +373,21 @@ TEST_F(BasketFiles, BadTaskBasketLeavesTheList) {
     list.SetStopRow(tasks::StopView::Explorer, 0);
     const QList<tasks::TaskRow> before = list.Rows();
     shell::gstrErrorRoutine.clear();
-    EXPECT_FALSE(fncOpenTaskBasket(Write("bad.tbf", c.bytes), list)) << c.name;
+    QString fault;
+    EXPECT_FALSE(fncOpenTaskBasket(Write("bad.tbf", c.bytes), list, &fault)) << c.name;
+    EXPECT_EQ(fault, c.fault) << c.name;
     EXPECT_EQ(shell::gstrErrorRoutine, QString()) << c.name;
     EXPECT_EQ(reports, 0) << c.name;
     EXPECT_EQ(list.Rows(), before) << c.name;
     EXPECT_EQ(list.StopRow(tasks::StopView::Explorer), 0) << c.name;
   }
   tasks::TaskList list = EveryTask();
-  EXPECT_FALSE(fncOpenTaskBasket(PathOf("missing.tbf"), list));
+  QString fault;
+  EXPECT_FALSE(fncOpenTaskBasket(PathOf("missing.tbf"), list, &fault));
   EXPECT_EQ(list.Count(), 15);
+  EXPECT_TRUE(fault.startsWith("The file cannot be read: ")) << fault.toStdString();
+  ASSERT_TRUE(fncOpenTaskBasket(good, list, &fault));
+  EXPECT_EQ(fault, QString());
 }
 
 TEST_F(BasketFiles, ShortTaskRecordTakesTheNextLine) {

@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,11 +125,15 @@ class EditModeTest : public testing::Test {
     const std::string command =
         "convert " + make + " -depth 8 " + format + "'" + path_.toStdString() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    auto* item = new QTreeWidgetItem(window_->lvFolder, {QStringLiteral("shown.png")});
-    item->setData(0, browse::kRowTagRole, path_);
+    ShowFile(path_);
+  }
+  // Shows a file in the viewer as a click on its row in the file list does.
+  void ShowFile(const QString& path) {
+    auto* item = new QTreeWidgetItem(window_->lvFolder, {QFileInfo(path).fileName()});
+    item->setData(0, browse::kRowTagRole, path);
     browse::ListViewRow row(window_->lvFolder, item, browse::RowList::FileList);
     viewer_->View().subShowSelectedItem(row);
-    ASSERT_EQ(viewer_->View().ShownPath(), path_);
+    ASSERT_EQ(viewer_->View().ShownPath(), path);
   }
   ImageBoxProxy Box() const { return ImageBoxProxy(window_->ibMain->Dispatch()); }
   QImage Shown() {

@@ -4,6 +4,7 @@
 #include "edit_fixture.h"
 #include "pane_fit.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -414,7 +415,8 @@ TEST_F(PanelTest, WatermarkPictureAndItsSize) {
   file.write("not a picture");
   file.close();
   // A file that is no picture, and no file at all, clear the picture; the panel and the options
-  // it stores hold the path that was asked for, and the options count as changed.
+  // it stores hold the path that was asked for, and the options count as changed. Without a
+  // picture there is nothing to preview or confirm.
   for (const QString& path : {broken, QString()}) {
     SCOPED_TRACE(path.toStdString());
     P().subLoadWatermarkImage(picture);
@@ -427,8 +429,12 @@ TEST_F(PanelTest, WatermarkPictureAndItsSize) {
     edit_->Panels().subReadTaskOptions();
     EXPECT_EQ(shell::gSetup.TaskOptions.Watermark.ImageFile, path);
     EXPECT_TRUE(viewer_->Mouse().mbTaskOptionsChanged);
-    EXPECT_TRUE(edit_->cmdApply->isEnabled());
+    EXPECT_FALSE(edit_->cmdApply->isEnabled());
+    EXPECT_FALSE(edit_->cmdOK->isEnabled());
   }
+  P().subLoadWatermarkImage(picture);
+  EXPECT_TRUE(edit_->cmdApply->isEnabled());
+  EXPECT_TRUE(edit_->cmdOK->isEnabled());
 }
 
 // The mean colour of a picture's pixels.
@@ -693,6 +699,57 @@ TEST_F(EditModeTest, KeysOfTheBrowseViewDoNothingInEditMode) {
   window_->lvFolder->setFocus();
   QTest::keyClick(window_->lvFolder, Qt::Key_Return);
   EXPECT_TRUE(QTest::qWaitFor([this] { return window_->lvPages->topLevelItemCount() == 1; }));
+}
+
+// Stepping through the file list in edit mode keeps edit mode's arrangement whichever files
+// carry metadata; leaving it shows the metadata pane as the file then shown asks.
+TEST_F(EditModeTest, SteppingInEditModeKeepsTheTaskPaneOverTheMetadataPane) {
+  ASSERT_TRUE(QTest::qWaitFor([this] {
+    return window_->Panel(QStringLiteral("folder"))->text().contains(u"Current Folder");
+  }));
+  ShowPicture();  // a PNG: no metadata pane
+  const QString jpeg = dir_.filePath(QStringLiteral("photo.jpg"));
+  ASSERT_EQ(std::system(("convert -size 16x12 xc:orange '" + jpeg.toStdString() +
+                         "' && exiftool -q -overwrite_original -Artist=Somebody '" +
+                         jpeg.toStdString() + "'")
+                            .c_str()),
+            0);
+  for (const QString& path : {dir_.filePath(QStringLiteral("plain.png")), jpeg}) {
+    if (path.endsWith(u".png")) {
+      ASSERT_EQ(std::system(("convert -size 8x8 xc:green '" + path.toStdString() + "'").c_str()),
+                0);
+    }
+    auto* row = new QTreeWidgetItem(window_->lvFolder, {QFileInfo(path).fileName()});
+    row->setData(0, browse::kRowTagRole, path);
+  }
+  window_->lvFolder->topLevelItem(0)->setSelected(true);
+  ASSERT_EQ(window_->CurrentArrangement(), Arrangement::BrowseMetadataHidden);
+  QTest::mouseClick(window_->CmdPreviewEdit, Qt::LeftButton);
+  ASSERT_EQ(edit_->State().glEditMode, 1);
+
+  const auto expectEditMode = [this](const char* where) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(window_->CurrentArrangement(), Arrangement::Edit);
+    EXPECT_TRUE(window_->eb->isVisible());
+    EXPECT_FALSE(window_->PicMetadata->isVisible());
+    EXPECT_FALSE(window_->picBrowse->isVisible());
+    EXPECT_EQ(window_->CmdPreviewEdit->text(), QStringLiteral("     Finish"));
+  };
+  QTest::mouseClick(window_->cmdPreviewNext, Qt::LeftButton);
+  QTest::mouseClick(window_->cmdPreviewNext, Qt::LeftButton);
+  ASSERT_EQ(viewer_->View().ShownPath(), jpeg);
+  expectEditMode("on the JPEG with EXIF");
+  QTest::mouseClick(window_->cmdPreviewPrevious, Qt::LeftButton);
+  expectEditMode("back on a PNG");
+  QTest::mouseClick(window_->cmdPreviewNext, Qt::LeftButton);
+  expectEditMode("on the JPEG again");
+
+  QTest::mouseClick(edit_->cmdOK, Qt::LeftButton);  // "Finish"
+  EXPECT_EQ(edit_->State().glEditMode, 0);
+  EXPECT_EQ(window_->CmdPreviewEdit->text(), QStringLiteral("     Edit"));
+  EXPECT_EQ(window_->CurrentArrangement(), Arrangement::BrowseMetadataShown);
+  EXPECT_TRUE(window_->PicMetadata->isVisible());
+  EXPECT_FALSE(window_->eb->isVisible());
 }
 
 TEST_F(PanelTest, MouseResultsReachThePanels) {

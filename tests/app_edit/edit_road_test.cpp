@@ -36,19 +36,23 @@ class RoadTest : public EditModeTest {
   void SelectWithMouse(QCheckBox* box, QPoint from, QPoint to) {
     bool dragged = false;
     QTimer::singleShot(20, [&] {
-      QWidget* control = window_->ibMain->ControlWidget();
-      QWidget* surface = control->childAt(from);
-      ASSERT_NE(surface, nullptr) << "nothing under " << from.x() << "," << from.y();
-      const QPoint offset = surface->mapTo(control, QPoint(0, 0));
-      QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from - offset);
-      QTest::mouseMove(surface, (from + to) / 2 - offset);
-      QTest::mouseMove(surface, to - offset);
-      QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to - offset);
+      DragOnImage(from, to);
       dragged = true;
     });
     box->setChecked(true);
     QTRY_VERIFY(dragged);
     QApplication::processEvents();
+  }
+  // A drag with the left button from `from` to `to` (the same point: a click).
+  void DragOnImage(QPoint from, QPoint to) {
+    QWidget* control = window_->ibMain->ControlWidget();
+    QWidget* surface = control->childAt(from);
+    ASSERT_NE(surface, nullptr) << "nothing under " << from.x() << "," << from.y();
+    const QPoint offset = surface->mapTo(control, QPoint(0, 0));
+    QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from - offset);
+    QTest::mouseMove(surface, (from + to) / 2 - offset);
+    QTest::mouseMove(surface, to - offset);
+    QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to - offset);
   }
   // "Preview", as the user presses it: only when the options enabled it.
   void PressPreview() {
@@ -107,6 +111,51 @@ TEST_F(RoadTest, TwoMouseCropsInARowCutTheSecondRegionFromTheConfirmedImage) {
   EXPECT_TRUE(SamePixels(Shown(), expected));
 }
 
+// Options that would change nothing: a click on the picture in "Select region" mode that draws
+// no region (with the tool off or on, or after Key-in and back), and a watermark with no picture.
+TEST_F(RoadTest, OptionsThatChangeNothingLeavePreviewAndConfirmDisabledAndRecordNothing) {
+  ShowAndEdit("-size 120x90 xc:gray -fill white -draw 'rectangle 10,10 60,40'");
+  const auto selectRegionMode = [this] {
+    Choose("Crop");
+    P().optCropSelect->button(1)->click();
+    P().optCropSelect->button(0)->click();
+  };
+  const struct Case {
+    const char* name;
+    std::function<void()> act;
+  } cases[] = {
+      {"key-in and back", selectRegionMode},
+      {"click",
+       [&] {
+         selectRegionMode();
+         DragOnImage({30, 30}, {30, 30});
+       }},
+      {"click with the tool on",
+       [&] {
+         selectRegionMode();
+         SelectWithMouse(P().chkCropMouse, {30, 30}, {30, 30});
+       }},
+      {"watermark without a picture",
+       [&] {
+         shell::gSetup.TaskOptions.Watermark.ImageFile.clear();
+         Choose("Watermark");
+       }},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    EXPECT_FALSE(edit_->cmdApply->isEnabled()) << c.name;
+    EXPECT_FALSE(edit_->cmdOK->isEnabled()) << c.name;
+    edit_->ConfirmTask();  // what "Confirm" runs
+    EXPECT_EQ(viewer_->Tasks().Count(), 0) << c.name;
+    EXPECT_TRUE(SamePixels(Shown(), confirmedAtStart_)) << c.name;
+  }
+  // A drawn region is something to crop.
+  selectRegionMode();
+  SelectWithMouse(P().chkCropMouse, {20, 20}, {50, 40});
+  EXPECT_TRUE(edit_->cmdApply->isEnabled());
+  EXPECT_TRUE(edit_->cmdOK->isEnabled());
+}
+
 // Red skin around two red eyes: a reduction beyond the ellipses would show on every pixel.
 class RedEyeTest : public RoadTest {
  protected:
@@ -142,6 +191,16 @@ class RedEyeTest : public RoadTest {
       EXPECT_EQ(now.pixel(corner), confirmedAtStart_.pixel(corner));
       EXPECT_NE(now.pixel(eye.center()), confirmedAtStart_.pixel(eye.center()));
     }
+  }
+  // A photo of the same size as the corrected one, with an eye of colour where its left eye is.
+  QString OtherPhoto(const std::string& colour) {
+    const QString path = dir_.filePath(QString::fromStdString("other " + colour + ".png"));
+    EXPECT_EQ(std::system(("convert -size 300x200 xc:'rgb(200,80,60)' -fill '" + colour +
+                           "' -draw 'circle 80,100 100,100' -type TrueColor PNG24:'" +
+                           path.toStdString() + "'")
+                              .c_str()),
+              0);
+    return path;
   }
   const QRect left_{QPoint(60, 80), QPoint(100, 120)};
   const QRect right_{QPoint(200, 80), QPoint(240, 120)};
@@ -205,6 +264,92 @@ TEST_F(RedEyeTest, AConfirmedCorrectionSurvivesRemoveReentrySaveAndTheBatch) {
   ExpectBatchOutput(path_, saved, corrected, dir_.path());
 }
 
+// Two other photos of the same size, red where the eyes of the first were: the correction belongs
+// to the first alone.
+TEST_F(RedEyeTest, TheBatchCorrectsOnlyThePictureTheEyesWereCorrectedOn) {
+  CorrectEye(left_);
+  edit_->cmdOK->click();
+  ASSERT_EQ(viewer_->Tasks().Count(), 1);
+  const QImage corrected = Shown();
+  const QStringList others = {OtherPhoto("rgb(250,10,30)"), OtherPhoto("rgb(220,40,40)")};
+  const std::vector<QImage> batch =
+      BatchOutputs({path_, others[0], others[1]}, viewer_->Tasks(), dir_.path(), "with");
+  const std::vector<QImage> plain = BatchOutputs(others, {}, dir_.path(), "without");
+  ASSERT_EQ(batch.size(), 3u);
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_TRUE(SamePixels(batch[0], corrected));
+  for (int k = 0; k < 2; ++k) {
+    // Red enough inside the ellipse for a correction to show.
+    const QRgb eye = plain[k].pixel(left_.center());
+    ASSERT_GT(qRed(eye), std::max(qGreen(eye), qBlue(eye)) + 30);
+    EXPECT_TRUE(SamePixels(batch[k + 1], plain[k])) << k;
+  }
+}
+
+// The "Optimized" view shows the recorded tasks on every picture: the correction only on its own.
+TEST_F(RedEyeTest, TheOptimizedViewCorrectsOnlyThePictureTheEyesWereCorrectedOn) {
+  CorrectEye(left_);
+  edit_->cmdOK->click();
+  const QImage corrected = Shown();
+  SetOptimizedView(false);
+  edit_->CmdPreviewEdit_Click();
+  ASSERT_EQ(edit_->State().glEditMode, 0);
+  const auto optimized = [this](const QString& path) {
+    viewer_->View().mnuPreviewType_Click(0);  // "Original"
+    ShowFile(path);
+    viewer_->View().mnuPreviewType_Click(1);  // "Optimized": the tasks replayed on it
+    return Shown();
+  };
+  const QString other = OtherPhoto("rgb(250,10,30)");
+  EXPECT_TRUE(SamePixels(optimized(other), QImage(other).convertToFormat(QImage::Format_RGB32)));
+  EXPECT_TRUE(SamePixels(optimized(path_), corrected));
+}
+
+// A red-eye row of a task basket file corrects only the picture it names. A row of an older file
+// names none: it takes the picture shown when the file is opened. A row naming a file that is
+// gone corrects nothing, and the file still opens.
+TEST_F(RedEyeTest, AnOpenedRowCorrectsOnlyThePictureItNames) {
+  const struct Case {
+    QString picture;  // p5 to p7 of the row
+    QString width, height;
+    bool corrects;
+  } cases[] = {
+      {QString(), QString(), QString(), true},
+      {path_, "300", "200", true},
+      {path_, "300", "201", false},
+      {dir_.filePath(QStringLiteral("gone.png")), "300", "200", false},
+  };
+  for (const Case& c : cases) {
+    const QString file = dir_.filePath(QStringLiteral("eyes.tbf"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QStringList fields{"16", "redeye", "60", "80", "100", "120", c.picture, c.width, c.height};
+    while (fields.size() < 19) fields.append(QString());
+    QTextStream(&out) << "\"" + fields.join(QStringLiteral("\",\"")) + "\"\r\n";
+    out.close();
+    ui_.messages.clear();
+    ChooseFile(file);
+    edit_->Basket().cmdEditPreview[1]->click();
+    const std::string which = c.picture.toStdString() + " " + c.height.toStdString();
+    EXPECT_TRUE(ui_.messages.empty()) << which;
+    ASSERT_EQ(viewer_->Tasks().Count(), 1) << which;
+    if (c.corrects) {
+      ExpectOnlyInside({left_});
+      EXPECT_EQ(viewer_->Tasks().Row(0).p5, path_) << which;
+    } else {
+      EXPECT_TRUE(SamePixels(Shown(), confirmedAtStart_)) << which;
+    }
+    // Saved and opened again, the row names the same picture.
+    const QString again = dir_.filePath(QStringLiteral("again.tbf"));
+    QString saved = again;
+    ASSERT_TRUE(browse::fncSaveTaskBasket(saved, viewer_->Tasks()));
+    tasks::TaskList reopened;
+    ASSERT_TRUE(browse::fncOpenTaskBasket(again, reopened));
+    EXPECT_EQ(reopened.Rows(), viewer_->Tasks().Rows()) << which;
+    edit_->Basket().cmdEditBar_Click(0);
+  }
+}
+
 // A stored ellipse that does not lie on the image it is replayed on (a smaller image in the
 // batch, a damaged file) changes no pixel; nor does a row that names no ellipse.
 TEST_F(RedEyeTest, AReplayedEllipseOffTheImageChangesNothing) {
@@ -213,10 +358,11 @@ TEST_F(RedEyeTest, AReplayedEllipseOffTheImageChangesNothing) {
         QStringList{"", "", "", ""}, QStringList{"100", "80", "60", "120"}}) {
     tasks::EditingTask eye = tasks::NewEditingTask(tasks::tskRedEye);
     for (int n = 1; n <= 4; ++n) eye.Param(n) = bounds[n - 1];
+    tasks::NameRedEyePicture(eye, viewer_->View().ShownPicture());
     tasks::TaskList list;
     list.Append(eye);
     ASSERT_EQ(tasks::subProcessTaskBasket(list, *window_->ibMain, *window_->frmFrameDummy->ibTemp,
-                                          true, 1),
+                                          true, 1, viewer_->View().ShownPicture()),
               tasks::ReplayEnd::Finished);
     EXPECT_TRUE(SamePixels(Shown(), confirmedAtStart_)) << bounds.join(',').toStdString();
     EXPECT_EQ(Box().get_SelectionType(), 0);
@@ -234,11 +380,12 @@ TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
   struct Case {
     QStringList fields;  // the leading fields of the second row
     int reports;         // error reports of the replay
-  } const cases[] = {{{"16", "redeye", "10", "10", "5", "20"}, 0},
-                     {{"16", "redeye", "-4", "10", "30", "20"}, 0},
-                     {{"16", "redeye", "a", "10", "30", "20"}, 0},
-                     {{"16", "redeye", "10.5", "10", "30", "20"}, 0},
-                     {{"2", "rotate", "False", "40000", "0"}, 1}};
+    QString fault;       // what the message says is wrong in the file
+  } const cases[] = {{{"16", "redeye", "10", "10", "5", "20"}, 0, "10, 10, 5, 20"},
+                     {{"16", "redeye", "-4", "10", "30", "20"}, 0, "-4, 10, 30, 20"},
+                     {{"16", "redeye", "a", "10", "30", "20"}, 0, "a, 10, 30, 20"},
+                     {{"16", "redeye", "10.5", "10", "30", "20"}, 0, "10.5, 10, 30, 20"},
+                     {{"2", "rotate", "False", "40000", "0"}, 1, {}}};
   for (const Case& c : cases) {
     const QString file = dir_.filePath(QStringLiteral("bad.tbf"));
     QFile out(file);
@@ -256,8 +403,15 @@ TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
     const std::string which = c.fields.join(',').toStdString();
     EXPECT_EQ(reports.count, c.reports) << which;
     ASSERT_EQ(ui_.messages.size(), 1u) << which;
-    EXPECT_EQ(ui_.messages[0].text, QStringLiteral("Error opening task basket!\r\n"
-                                                   "Please select a valid task basket file."));
+    // A file that reads is refused by its replay, whose report said why.
+    const QString why = c.fault.isEmpty()
+                            ? QString()
+                            : "\r\n\r\nRow 2: the red-eye bounds " + c.fault + " are no ellipse.";
+    EXPECT_EQ(ui_.messages[0].text,
+              "Error opening task basket!\r\n"
+              "Please select a valid task basket file." +
+                  why)
+        << which;
     EXPECT_EQ(viewer_->Tasks().Rows(), before.Rows()) << which;
     EXPECT_TRUE(SamePixels(Shown(), confirmed)) << which;
     EXPECT_EQ(edit_->State().gvarConfirmedSnapshot, snapshot);
@@ -372,7 +526,7 @@ TEST_F(RoadTest, AWatermarkWithTheDefaultTransparentColourKeysOutWhite) {
     Box().ReadBinary(edit::kTiffSnapshot,
                      plat::com::ToVariant(edit_->State().gvarConfirmedSnapshot));
     EXPECT_EQ(tasks::subProcessTaskBasket(list, *window_->ibMain, *window_->frmFrameDummy->ibTemp,
-                                          true, 1),
+                                          true, 1, viewer_->View().ShownPicture()),
               tasks::ReplayEnd::Finished);
     return Shown();
   };

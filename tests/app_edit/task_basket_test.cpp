@@ -169,8 +169,11 @@ TEST_F(BasketTest, AnUnreadableTaskBasketOnlySaysSo) {
   ChooseFile(file);
   basket_->cmdEditPreview[1]->click();
   ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_EQ(ui_.messages[0].text, QStringLiteral("Error opening task basket!\r\n"
-                                                 "Please select a valid task basket file."));
+  // The usual words, then which row is wrong and how.
+  EXPECT_EQ(ui_.messages[0].text,
+            QStringLiteral("Error opening task basket!\r\nPlease select a valid task basket file."
+                           "\r\n\r\nRow 1: the task id \"flip\" is not a number from -32768 to "
+                           "32767."));
   EXPECT_EQ(reports.count, 0);
   EXPECT_EQ(viewer_->Tasks().Rows(), rows);
   EXPECT_EQ(Preview()->topLevelItemCount(), 3);

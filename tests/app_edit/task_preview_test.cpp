@@ -43,8 +43,9 @@ class PreviewTest : public EditModeTest {
   QImage Replayed() { return Replayed(viewer_->Tasks()); }
   QImage Replayed(const tasks::TaskList& list) {
     return OnFreshControl([&](plat::com::ControlHost& host, plat::com::ControlHost& scaler) {
-      EXPECT_EQ(tasks::subProcessTaskBasket(list, host, scaler, true, 0),
-                tasks::ReplayEnd::Finished);
+      EXPECT_EQ(
+          tasks::subProcessTaskBasket(list, host, scaler, true, 0, viewer_->View().ShownPicture()),
+          tasks::ReplayEnd::Finished);
     });
   }
   // The image as read after act on a fresh hidden control (and one that scales masks).
@@ -102,7 +103,9 @@ TEST_F(PreviewTest, EveryConfirmedTaskReplaysToTheConfirmedImage) {
        }},
       {"Watermark", 9,
        [](PreviewTest& t) {
+         // As "Select Image" takes it.
          shell::gSetup.TaskOptions.Watermark.ImageFile = t.WatermarkFile();
+         t.P().subLoadWatermarkImage(shell::gSetup.TaskOptions.Watermark.ImageFile);
          t.W().cboMergeStyle->setCurrentIndex(1);
        }},
       {"Text", 10,
@@ -235,27 +238,31 @@ TEST_F(PreviewTest, RedEyeIsRecordedWithItsEllipse) {
   EXPECT_TRUE(SamePixels(Replayed(), Shown()));
 }
 
-TEST_F(PreviewTest, AWatermarkWithoutAPictureSaysSoAndStillRecords) {
+// The picture chosen is no longer there when "Preview" is pressed: the user hears why, the image
+// stays, and "Confirm" records nothing.
+TEST_F(PreviewTest, AWatermarkWhosePictureWentSaysSoAndRecordsNothing) {
   const QImage original = Shown();
-  shell::gSetup.TaskOptions.Watermark.ImageFile.clear();
-  Choose("Watermark");
-  shell::gSetup.TaskOptions.Watermark.ImageFile.clear();
-  Preview();
-  ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_EQ(ui_.messages[0].text,
-            QStringLiteral("Please select an image/logo for watermarking the image."));
-  edit_->cmdOK->click();
-  ASSERT_EQ(viewer_->Tasks().Count(), 1);
-  EXPECT_TRUE(SamePixels(Shown(), original));
-
-  shell::gSetup.TaskOptions.Watermark.ImageFile = dir_.filePath(QStringLiteral("gone.png"));
-  Choose("Watermark");
-  shell::gSetup.TaskOptions.Watermark.ImageFile = dir_.filePath(QStringLiteral("gone.png"));
-  Preview();
-  ASSERT_EQ(ui_.messages.size(), 2u);
-  EXPECT_EQ(ui_.messages[1].text,
-            QStringLiteral("The last watermark image/logo file has either moved, renamed or "
-                           "deleted.\r\nPlease select an image/logo from disk."));
+  const struct Case {
+    QString picture;
+    QString message;
+  } cases[] = {
+      {QString(), QStringLiteral("Please select an image/logo for watermarking the image.")},
+      {dir_.filePath(QStringLiteral("gone.png")),
+       QStringLiteral("The last watermark image/logo file has either moved, renamed or "
+                      "deleted.\r\nPlease select an image/logo from disk.")},
+  };
+  for (const Case& c : cases) {
+    shell::gSetup.TaskOptions.Watermark.ImageFile = WatermarkFile();
+    Choose("Watermark");
+    shell::gSetup.TaskOptions.Watermark.ImageFile = c.picture;
+    ui_.messages.clear();
+    Preview();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text, c.message);
+    EXPECT_TRUE(SamePixels(Shown(), original));
+    edit_->cmdOK->click();
+    EXPECT_EQ(viewer_->Tasks().Count(), 0);
+  }
 }
 
 TEST_F(PreviewTest, VerticalTextAtTheFirstAnchor) {

@@ -20,6 +20,7 @@
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_tables.h"
 #include "app/shell/errors.h"
+#include "app_shell/recording_ui.h"
 #include "platform/base/datetime.h"
 #include "support/qstring_print.h"
 
@@ -146,6 +147,48 @@ TEST_F(AttributeDialogTest, EditOfADateThatDoesNotReadAsOneRaisesForThePane) {
   EXPECT_EQ(state_.gstrAttributeValue, QStringLiteral("next Tuesday"));
 }
 
+// An IPTC text longer than its dataset takes is refused by the field's name and limit; the
+// dialog stays open with the text for the user to shorten. EXIF names have no such limit.
+TEST_F(AttributeDialogTest, EditKeepsAnIptcTextLongerThanItsDatasetAndSaysTheLimit) {
+  RecordingUi ui;
+  struct Case {
+    const char* name;
+    int limit;
+  };
+  const Case cases[] = {{"Category", 3}, {"Object Name (Title)", 64}, {"Caption", 2000}};
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    state_ = {QString::fromUtf8(c.name), QString(), false};
+    frmExifEditAttribute dialog(state_, Clock());
+    dialog.subSetup();
+    dialog.show();
+    const QString tooLong(c.limit + 1, QLatin1Char('F'));
+    dialog.txtValue->setText(tooLong);
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible()) << c.name;
+    EXPECT_FALSE(state_.gbAttributeOK) << c.name;
+    EXPECT_EQ(dialog.txtValue->text(), tooLong) << c.name;
+    ASSERT_EQ(ui.messages.size(), 1u) << c.name;
+    const QString& said = ui.messages[0].text;
+    EXPECT_TRUE(said.contains(QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.name))))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("at most %1 ").arg(c.limit))) << said.toStdString();
+    dialog.txtValue->setText(QString(c.limit, QLatin1Char('F')));
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible()) << c.name;
+    EXPECT_TRUE(state_.gbAttributeOK) << c.name;
+    EXPECT_EQ(state_.gstrAttributeValue, QString(c.limit, QLatin1Char('F'))) << c.name;
+  }
+  ui.messages.clear();
+  state_ = {QStringLiteral("Artist"), QString(), false};
+  frmExifEditAttribute dialog(state_, Clock());
+  dialog.subSetup();
+  dialog.txtValue->setText(QString(300, QLatin1Char('A')));
+  QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+  EXPECT_TRUE(state_.gbAttributeOK);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(AttributeDialogTest, EditCancelReportsNoChange) {
   state_ = {QStringLiteral("Artist"), QStringLiteral("Ann"), true};
   frmExifEditAttribute dialog(state_, Clock());
@@ -191,10 +234,10 @@ TEST_F(AttributeDialogTest, FrameCloseOfEitherDialogChangesNothing) {
   }
 }
 
-// Both dialogs read the picker's stored properties: the day spelt "d mmm yyyy", the system's
-// first day of the week, no days outside the month, the hand pointer, Tahoma 8.25 points; and
-// the picker hooks the dialog, so a click on the dialog's surface closes the open calendar and a
-// move of the dialog takes the calendar along.
+// Both dialogs read the picker's stored properties: the day spelt "d mmm yyyy" (and so the hint
+// beside it), the system's first day of the week, no days outside the month, the hand pointer,
+// Tahoma 8.25 points; and the picker hooks the dialog, so a click on the dialog's surface closes
+// the open calendar and a move of the dialog takes the calendar along.
 TEST_F(AttributeDialogTest, BothPickersTakeTheirStoredPropertiesAndFollowTheDialog) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   state_ = {QStringLiteral("DateTimeOriginal"), QStringLiteral("7/4/2003 1:05:09 PM"), false};
@@ -215,6 +258,13 @@ TEST_F(AttributeDialogTest, BothPickersTakeTheirStoredPropertiesAndFollowTheDial
     EXPECT_TRUE(picker->UseHandCursor());
     EXPECT_EQ(picker->Font().family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(picker->Font().pointSizeF(), 8.25);
+    // The hint beside the picker, read as a pattern of day, month and year letters ("m" a month,
+    // as in the picker's stored format), spells the picked day as the picker shows it.
+    QString hint = dialog->Label1->text();
+    hint.replace(QLatin1Char('m'), QLatin1Char('M'));
+    EXPECT_EQ(QLocale::c().toString(velmora::DayOf(picker->DateSelected()), hint),
+              picker->Text1()->text())
+        << dialog->Label1->text().toStdString();
 
     dialog->move(100, 80);
     dialog->show();
@@ -229,7 +279,6 @@ TEST_F(AttributeDialogTest, BothPickersTakeTheirStoredPropertiesAndFollowTheDial
   }
   EXPECT_EQ(edit.ucDateTime->Text1()->text(), QStringLiteral("4 Jul 2003"));
   EXPECT_EQ(add.ucDateTime->Text1()->text(), QStringLiteral("15 Mar 2024"));
-  EXPECT_EQ(edit.Label1->text(), QStringLiteral("mm/dd/yyyy"));
 }
 
 // Under a visual style the dialog's picker hears of a pointer leaving its drop button and of a

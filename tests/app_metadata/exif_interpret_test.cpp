@@ -108,6 +108,13 @@ TEST(ExifInterpret, SetsTheActivityItReports) {
   EXPECT_EQ(shell::gstrCurrentActivity,
             QStringLiteral("Read exif attribute - 'FNumber' with Value '28/10' and interpret it "
                            "to readable format"));
+  // A value of an image's EXIF block (up to 64 KB) and an unknown name of any length show as
+  // short pieces.
+  const QString piece = QString(32, QLatin1Char('v')) + QStringLiteral("...");
+  fncEXIFInterpret(QString(70000, QLatin1Char('v')), QString(65533, QLatin1Char('v')));
+  EXPECT_EQ(shell::gstrCurrentActivity, QStringLiteral("Read exif attribute - '%1' with Value "
+                                                       "'%1' and interpret it to readable format")
+                                            .arg(piece));
 }
 
 // First and last entry of each table, a number it lacks, and the catch-alls.

@@ -13,6 +13,7 @@
 
 #include "app/metadata/iptc_list_dialogs.h"
 #include "app_metadata/control_fixture.h"
+#include "app_shell/recording_ui.h"
 #include "support/qstring_print.h"
 
 namespace {
@@ -111,6 +112,46 @@ TEST_F(IptcListDialogs, CategoriesAndUrgencyAreListedAndHandedBackTogether) {
   EXPECT_EQ(pane_.categories->first, (QStringList{"Norway", " Fjords "}));
   EXPECT_EQ(pane_.categories->second, QStringLiteral("None"));
   EXPECT_FALSE(pane_.keywords);
+}
+
+// An entry longer than its dataset takes is refused by the field's name and limit and stays in
+// the box to be shortened; an entry at the limit is added.
+TEST_F(IptcListDialogs, AnEntryLongerThanItsDatasetIsRefusedByNameAndKeptInTheBox) {
+  RecordingUi ui;
+  Load("tagged.jpg");
+  frmIPTCKeywords keywords(pane_);
+  keywords.subSetup(&host_);
+  frmIPTCCategory categories(pane_);
+  categories.subSetup(&host_);
+  struct Case {
+    QListWidget* list;
+    QLineEdit* box;
+    QPushButton* add;
+    const char* field;
+    int limit;
+  };
+  const Case cases[] = {
+      {keywords.lstKeywords, keywords.txtKeywordAdd, keywords.cmdAddKeyword, "Keywords", 64},
+      {categories.lstSupCats, categories.txtSupCatAdd, categories.cmdAddSupCat,
+       "Supplemental Categories", 32},
+  };
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    const QStringList before = Entries(c.list);
+    const QString tooLong(c.limit + 1, QLatin1Char('k'));
+    Add(c.box, c.add, tooLong);
+    EXPECT_EQ(Entries(c.list), before) << c.field;
+    EXPECT_EQ(c.box->text(), tooLong) << c.field;
+    ASSERT_EQ(ui.messages.size(), 1u) << c.field;
+    const QString& said = ui.messages[0].text;
+    EXPECT_TRUE(said.contains(QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.field))))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("at most %1 ").arg(c.limit))) << said.toStdString();
+    Add(c.box, c.add, QString(c.limit, QLatin1Char('k')));
+    EXPECT_EQ(Entries(c.list), before + QStringList{QString(c.limit, QLatin1Char('k'))}) << c.field;
+    EXPECT_TRUE(c.box->text().isEmpty()) << c.field;
+    EXPECT_EQ(ui.messages.size(), 1u) << c.field;
+  }
 }
 
 TEST_F(IptcListDialogs, CancelAfterEditsCallsNothing) {

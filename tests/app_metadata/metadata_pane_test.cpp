@@ -92,6 +92,19 @@ class MetadataPaneTest : public testing::Test {
     Show(path);
     return path;
   }
+  // A PSD with EXIF (maker, artist, date) and an IPTC city, shown in the viewer.
+  QString ShowPsdWithExif() {
+    const QString path = dir_.filePath(QStringLiteral("layers.psd"));
+    const std::string file = "'" + path.toStdString() + "'";
+    EXPECT_EQ(Shell("convert -size 32x32 xc:red " + file), 0);
+    EXPECT_EQ(Shell("exiftool -q -overwrite_original -EXIF:Make=Acme -EXIF:Artist=Ann "
+                    "'-EXIF:DateTimeOriginal=2003:07:04 13:05:09' -IPTC:City=Oslo " +
+                    file),
+              0);
+    EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "Acme");
+    Show(path);
+    return path;
+  }
   void Show(const QString& path) {
     auto* item = new QTreeWidgetItem(window_->lvFolder, {QFileInfo(path).fileName()});
     item->setData(0, browse::kRowTagRole, path);
@@ -131,6 +144,14 @@ class MetadataPaneTest : public testing::Test {
         if (!qobject_cast<QFileDialog*>(dialog)) dialog->reject();
     });
     errorCloser_.start(20);
+  }
+  // Exports the shown image's IPTC fields to `name` in the scratch folder; the file's path.
+  QString ExportFileInfo(const QString& name) {
+    Tab(1);
+    const QString info = dir_.filePath(name);
+    ChooseInNextFileDialog(info);
+    Iptc(2);
+    return info;
   }
   void Exif(int index) { window_->cmdEXIFBar[static_cast<size_t>(index)]->click(); }
   void Iptc(int index) { window_->cmdIPTCBar[static_cast<size_t>(index)]->click(); }
@@ -454,10 +475,7 @@ TEST_F(MetadataPaneTest, ClearAllRewritesTiffAndPsdInPlace) {
 TEST_F(MetadataPaneTest, FileInfoImportAsksOnlyOverIptcAndReportsABadFile) {
   // Fields to import, exported from an image that has them.
   const QString path = ShowJpeg();
-  Tab(1);
-  const QString info = dir_.filePath(QStringLiteral("fields.ffo"));
-  ChooseInNextFileDialog(info);
-  Iptc(2);
+  const QString info = ExportFileInfo(QStringLiteral("fields.ffo"));
   ASSERT_TRUE(QFile::exists(info));
   // Into an image without IPTC: no question, and the list is read again.
   const QString bare = dir_.filePath(QStringLiteral("bare.jpg"));
@@ -540,19 +558,125 @@ TEST_F(MetadataPaneTest, AFileInfoFileThatDoesNotParseWholeIsRefusedAndNamed) {
   }
 }
 
-TEST_F(MetadataPaneTest, ACaptionLongerThanItsRecordIsRefusedAndNamed) {
+// A value longer than its IPTC dataset takes is refused in the edit dialog, which keeps it for the
+// user to shorten; nothing reaches the image or the file.
+TEST_F(MetadataPaneTest, AnIptcValueLongerThanItsDatasetStaysInTheEditDialog) {
   const QString path = ShowJpeg();
   Tab(1);
-  MetadataRow row = Select(window_->lvIPTC, QStringLiteral("Caption"));
   const QByteArray before = Bytes(path);
-  CloseErrorReports();
-  TypeInNextDialog(QString(70 * 1024, QLatin1Char('w')));  // more than a line edit holds by default
-  Iptc(0);
-  ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_TRUE(ui_.messages[0].text.contains(path)) << ui_.messages[0].text.toStdString();
-  EXPECT_TRUE(ui_.messages[0].text.contains(u"32767")) << ui_.messages[0].text.toStdString();
-  EXPECT_EQ(row.Value(), QStringLiteral("Harbour"));
+  struct Case {
+    const char* label;
+    QString typed;
+    int limit;
+  };
+  const Case cases[] = {{"Category", QStringLiteral("FAMILY"), 3},
+                        {"Caption", QString(70 * 1024, QLatin1Char('w')), 2000}};
+  for (const Case& c : cases) {
+    MetadataRow row = Select(window_->lvIPTC, QString::fromUtf8(c.label));
+    const QString shown = row.Value();
+    ui_.messages.clear();
+    WhenModalOpens([&](QDialog* dialog) {
+      auto* edit = qobject_cast<metadata::frmExifEditAttribute*>(dialog);
+      ASSERT_NE(edit, nullptr);
+      edit->txtValue->setText(c.typed);
+      QTest::mouseClick(edit->cmdOK, Qt::LeftButton);
+      EXPECT_TRUE(edit->isVisible()) << c.label;
+      EXPECT_EQ(edit->txtValue->text(), c.typed) << c.label;
+      edit->cmdCancel->click();
+    });
+    Iptc(0);
+    ASSERT_EQ(ui_.messages.size(), 1u) << c.label;
+    const QString& said = ui_.messages[0].text;
+    EXPECT_TRUE(said.contains(QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.label))))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("at most %1 ").arg(c.limit))) << said.toStdString();
+    EXPECT_EQ(row.Value(), shown) << c.label;
+  }
   EXPECT_EQ(Bytes(path), before);
+  const pictavo::ax::ImageBoxProxy box(window_->ibMain->Dispatch());
+  EXPECT_EQ(box.get_FFO_Category().Utf8(), "");
+}
+
+// A value the control refuses keeps the add dialog open with what was typed, and the message says
+// the form the attribute's value takes; the mended value is then written.
+TEST_F(MetadataPaneTest, AddOfARefusedValueKeepsTheDialogAndSaysTheForm) {
+  const QString path = ShowJpeg();
+  const QByteArray before = Bytes(path);
+  const QString typed = QStringLiteral("a comment");
+  QString textAfterRefusal;
+  bool openAfterRefusal = false;
+  std::vector<RecordedMessage> refusal;
+  WhenModalOpens([&](QDialog* dialog) {
+    auto* add = qobject_cast<metadata::frmExifNewAttribute*>(dialog);
+    ASSERT_NE(add, nullptr);
+    const int index = add->cmbAttribute->findText(QStringLiteral("UserComment"));
+    ASSERT_GE(index, 0);
+    add->cmbAttribute->setCurrentIndex(index);
+    emit add->cmbAttribute->activated(index);
+    QTest::keyClicks(add->txtValue, typed);
+    QTest::mouseClick(add->cmdOK, Qt::LeftButton);
+    openAfterRefusal = add->isVisible();
+    textAfterRefusal = add->txtValue->text();
+    refusal = ui_.messages;
+    EXPECT_EQ(Bytes(path), before);
+    add->txtValue->setText(QStringLiteral("48,69"));
+    QTest::mouseClick(add->cmdOK, Qt::LeftButton);
+  });
+  Exif(1);
+  EXPECT_TRUE(openAfterRefusal);
+  EXPECT_EQ(textAfterRefusal, typed);
+  ASSERT_EQ(refusal.size(), 1u);
+  EXPECT_TRUE(refusal[0].text.startsWith(u"The value is not valid for this attribute!"))
+      << refusal[0].text.toStdString();
+  EXPECT_TRUE(refusal[0].text.contains(
+      u"UserComment takes bytes: two hexadecimal digits a byte, separated by commas"))
+      << refusal[0].text.toStdString();
+  EXPECT_EQ(ui_.messages.size(), 1u);
+  int rows = 0;
+  for (int i = 0; i < window_->lvExif->topLevelItemCount(); ++i)
+    rows += MetadataRow(window_->lvExif->topLevelItem(i)).Key() == u"UserComment";
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(ExifTool(path, "-EXIF:UserComment -b"), "Hi");
+}
+
+// An info file with a keyword longer than a keyword's dataset takes is refused by name and
+// limit; the image and its file keep their IPTC data.
+TEST_F(MetadataPaneTest, AFileInfoFileWithAnOverlongKeywordIsRefusedByName) {
+  const QString path = ShowJpeg();
+  Tab(1);
+  const QByteArray before = Bytes(path);
+  const QByteArray keyword(75, 'k');
+  const QByteArray bytes = QByteArray("\xAA\x01\x00\x00\x00\x00\x01\x00\x00", 9) +
+                           QByteArray("\x1C\x02\x19\x00", 4) + char(keyword.size()) + keyword;
+  ui_.yesNoAnswer = true;
+  CloseErrorReports();
+  const QString file = OpenThrough([&] { Iptc(1); }, QStringLiteral("long.ffo"), bytes);
+  const std::vector<QString> told = Told(ui_);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].contains(file)) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains(u"The Keywords value")) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains(u"at most 64 bytes")) << told[0].toStdString();
+  EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("Keywords")).Value(), QStringLiteral("x"));
+}
+
+// More keywords than one JPEG segment carries: the message says so, the file stays as it was.
+TEST_F(MetadataPaneTest, KeywordsTooLargeForTheSegmentAreSaidToBeSo) {
+  const QString path = ShowJpeg();
+  Tab(1);
+  MetadataRow row = Select(window_->lvIPTC, QStringLiteral("Keywords"));
+  const QByteArray before = Bytes(path);
+  QStringList keywords;
+  for (int i = 0; i < 12000; ++i) keywords << QStringLiteral("keyword %1").arg(i);
+  ui_.messages.clear();
+  pane_.subUpdateIPTC_Keywords(keywords);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  const QString& said = ui_.messages[0].text;
+  EXPECT_TRUE(said.contains(path)) << said.toStdString();
+  EXPECT_TRUE(said.contains(u"too large for one JPEG segment")) << said.toStdString();
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(row.Value(), QStringLiteral("x"));
 }
 
 TEST_F(MetadataPaneTest, AnExifSetWithABadDateOnRowTwoWritesNothingAndNamesTheRow) {
@@ -610,6 +734,41 @@ TEST_F(MetadataPaneTest, BadExifSetFilesAreRefusedAndTheImageStaysByteIdentical)
   EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Caf\xC3\xA9");
 }
 
+// A refusal names a value from the file by a short piece of it, however long the field: the
+// message box stays a few lines.
+TEST_F(MetadataPaneTest, RefusalsQuoteAShortPieceOfALongField) {
+  const QString path = ShowJpeg();
+  const QString info = ExportFileInfo(QStringLiteral("fields.ffo"));
+  const QByteArray before = Bytes(path);
+  const QByteArray megabyte(1024 * 1024, 'w');
+  const QByteArray longestValue(65533, 'w');  // as long as an EXIF value may be
+  const QString quoted = QStringLiteral("\"%1...\"").arg(QString(32, QLatin1Char('w')));
+  const struct {
+    QString name;
+    QByteArray bytes;
+    int bar;  // 0 EXIF, 1 IPTC
+    QString shown;
+  } cases[] = {
+      {QStringLiteral("name.xiff"), "\"" + megabyte + "\",\"1\"\r\n", 0, quoted},
+      {QStringLiteral("value.xiff"), "\"NoSuchTag\",\"" + longestValue + "\"\r\n", 0, quoted},
+      {QStringLiteral("date.xiff"), "\"DateTime\",\"" + longestValue + "\"\r\n", 0, quoted},
+      {QStringLiteral("tail.ffo"), Bytes(info) + megabyte, 1, QString()},
+  };
+  ui_.threeWayAnswer = shell::Answer::Yes;
+  ui_.yesNoAnswer = true;
+  CloseErrorReports();
+  for (const auto& c : cases) {
+    const QString file = OpenThrough([&] { c.bar == 0 ? Exif(4) : Iptc(1); }, c.name, c.bytes);
+    const std::vector<QString> told = Told(ui_);
+    ASSERT_EQ(told.size(), 1u) << c.name.toStdString();
+    EXPECT_LT(told[0].size(), file.size() + 200) << c.name.toStdString();
+    EXPECT_TRUE(told[0].startsWith(file)) << told[0].left(300).toStdString();
+    EXPECT_TRUE(told[0].contains(c.shown)) << told[0].left(300).toStdString();
+    EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+    EXPECT_EQ(Bytes(path), before) << c.name.toStdString();
+  }
+}
+
 TEST_F(MetadataPaneTest, AFileThatCannotBeWrittenIsNamedOnceWithTheReason) {
   QDir(dir_.path()).mkdir(QStringLiteral("album"));
   const QString path = ShowJpeg("album/harbour.jpg");
@@ -635,15 +794,7 @@ TEST_F(MetadataPaneTest, AFileThatCannotBeWrittenIsNamedOnceWithTheReason) {
 }
 
 TEST_F(MetadataPaneTest, APsdWithExifListsItsExifRows) {
-  const QString path = dir_.filePath(QStringLiteral("layers.psd"));
-  const std::string file = "'" + path.toStdString() + "'";
-  ASSERT_EQ(Shell("convert -size 32x32 xc:red " + file), 0);
-  ASSERT_EQ(Shell("exiftool -q -overwrite_original -EXIF:Make=Acme -EXIF:Artist=Ann "
-                  "'-EXIF:DateTimeOriginal=2003:07:04 13:05:09' -IPTC:City=Oslo " +
-                  file),
-            0);
-  ASSERT_EQ(ExifTool(path, "-EXIF:Make"), "Acme");
-  Show(path);
+  const QString path = ShowPsdWithExif();
   EXPECT_TRUE(window_->tbsMetadata->isEnabled());
   EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Make")).Value(), QStringLiteral("Acme"));
   EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(), QStringLiteral("Ann"));
@@ -659,6 +810,52 @@ TEST_F(MetadataPaneTest, APsdWithExifListsItsExifRows) {
   EXPECT_EQ(ExifTool(path, "-IPTC:City"), "Bergen");
   EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "Acme");
   EXPECT_EQ(ExifTool(path, "-validate -warning -a").find("IPTC"), std::string::npos);
+}
+
+// Every way to change a PSD's EXIF (a double click on a row, the edit button, the add button)
+// says once that it is not written, opens no dialog and leaves the file alone.
+TEST_F(MetadataPaneTest, APsdsExifRefusesAChangeWithAWord) {
+  const QString path = ShowPsdWithExif();
+  Tab(0);
+  const QByteArray before = Bytes(path);
+  int dialogs = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&dialogs] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++dialogs;
+      dialog->reject();
+    }
+  });
+  closer.start(20);
+  const std::pair<const char*, std::function<void()>> attempts[] = {
+      {"double click",
+       [&] {
+         QTreeWidget* list = window_->lvExif;
+         const QRect row = list->visualItemRect(Select(list, QStringLiteral("Artist")).Item());
+         // As a mouse sends it: a click, then the second press as a double click.
+         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+         QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+       }},
+      {"edit button",
+       [&] {
+         Select(window_->lvExif, QStringLiteral("Make"));
+         Exif(0);
+       }},
+      {"add button", [&] { Exif(1); }}};
+  for (const auto& [name, attempt] : attempts) {
+    ui_.messages.clear();
+    attempt();
+    QTest::qWait(60);
+    ASSERT_EQ(ui_.messages.size(), 1u) << name;
+    EXPECT_EQ(ui_.messages[0].text,
+              QStringLiteral("The EXIF of a PSD file is shown but not written."))
+        << name;
+    EXPECT_EQ(ui_.messages[0].icon, shell::MessageIcon::Information) << name;
+  }
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Ann");
 }
 
 TEST_F(MetadataPaneTest, ATiffWhoseIptcWeWroteValidatesWithoutIptcWarnings) {

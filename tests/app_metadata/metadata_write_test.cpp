@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "app/metadata/iptc_fields.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_tables.h"
 #include "app/metadata/metadata_write.h"
@@ -218,6 +220,75 @@ TEST_F(MetadataWrite, AJpegThatCannotBeRewrittenIsReportedAndKeepsTheChange) {
     EXPECT_EQ(refused.Reason(), QStringLiteral("File not found: gone.jpg"));
   }
   EXPECT_EQ(Box().get_FFO_Caption().Utf8(), "Lost?");
+}
+
+// The IPTC text fields with a limit of their own (the custom fields and notes take what a
+// standard dataset holds), with exiftool as the referee of the limits: at its limit every field
+// validates, one character more is refused by name and limit, exiftool finds each such value too
+// long, and the control's info-file reader holds the same limits.
+TEST_F(MetadataWrite, IptcTextsAreHeldToTheirDatasetLimits) {
+  constexpr int kStandardDataSetMost = 32767;
+  const QString path = Jpeg(QStringLiteral("limits.jpg"));
+  std::vector<const metadata::IptcField*> limited;
+  for (const metadata::IptcField& field : metadata::IptcFields())
+    if (field.kind == metadata::IptcKind::Text && field.maxLength > 0 &&
+        field.maxLength < kStandardDataSetMost)
+      limited.push_back(&field);
+  ASSERT_GE(limited.size(), 20u);
+  const auto value = [](int length) { return QString(length, QLatin1Char('7')); };
+
+  for (const metadata::IptcField* field : limited)
+    ASSERT_TRUE(Update(path, 1, field->label, value(field->maxLength))) << field->label;
+  Box().FFO_KeywordsAdd(value(64).toStdU16String());
+  Box().FFO_SuppCatAdd(value(32).toStdU16String());
+  ASSERT_TRUE(Update(path, 1, "Keywords", QString()));
+  const std::string valid = metadata_test::ExifToolOutput(path, "-validate -warning -a");
+  EXPECT_EQ(valid.find("IPTC"), std::string::npos) << valid;
+
+  const QByteArray before = Bytes(path);
+  for (const metadata::IptcField* field : limited) {
+    try {
+      Update(path, 1, field->label, value(field->maxLength + 1));
+      ADD_FAILURE() << field->label;
+    } catch (const metadata::FileRefused& refused) {
+      EXPECT_TRUE(refused.Reason().contains(QString::fromUtf8(field->label)))
+          << refused.Reason().toStdString();
+      EXPECT_TRUE(refused.Reason().contains(QStringLiteral("at most %1 ").arg(field->maxLength)))
+          << refused.Reason().toStdString();
+    }
+  }
+  EXPECT_EQ(Bytes(path), before);
+
+  const pictavo::ax::ImageBoxProxy box = Box();
+  for (const metadata::IptcField* field : limited)
+    field->writeText(box, value(field->maxLength + 1));
+  box.OverwriteMetaData(path.toStdU16String());
+  const std::string warnings = metadata_test::ExifToolOutput(path, "-validate -warning -a");
+  size_t too_long = 0;
+  for (size_t at = warnings.find("too long"); at != std::string::npos;
+       at = warnings.find("too long", at + 1))
+    ++too_long;
+  EXPECT_EQ(too_long, limited.size()) << warnings;
+
+  const std::u16string info = Path("field.ffo").toStdU16String();
+  for (const metadata::IptcField* field : limited) {
+    box.FFO_Clear();
+    box.FFO_KeywordsAdd(u"a keyword that makes the file long enough");
+    field->writeText(box, value(field->maxLength));
+    box.FFO_Save(info);
+    EXPECT_NO_THROW(box.FFO_Load(info)) << field->label;
+    field->writeText(box, value(field->maxLength + 1));
+    box.FFO_Save(info);
+    try {
+      box.FFO_Load(info);
+      ADD_FAILURE() << field->label;
+    } catch (const plat::com::EOleException& e) {
+      EXPECT_NE(
+          std::string(e.what()).find("at most " + std::to_string(field->maxLength) + " bytes"),
+          std::string::npos)
+          << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -28,6 +28,11 @@ inline std::vector<RatePicture> RatePictures() {
                       "-draw \"text 12,70 'Velmora 2026'\""},
       {"flat", size + "xc:SteelBlue"},
       {"tiny", "-size 12x9 gradient:red-blue"},
+      // Pages with alpha, laid on white: mostly white, they need far less than any lossy share.
+      {"alpha-page",
+       "-size 320x240 xc:none -fill 'rgba(200,0,0,0.6)' -draw \"circle 160,120 "
+       "160,30\" -fill black -pointsize 28 -draw \"text 20,40 'Page 3'\""},
+      {"alpha-fade", size + "gradient:none-navy"},
   };
 }
 

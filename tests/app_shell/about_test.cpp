@@ -7,15 +7,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include "app/shell/about.h"
 #include "app/shell/paths.h"
 #include "app/shell/version_record.h"
+#include "desktop_opener_stand_in.h"
 #include "recording_ui.h"
 
 namespace {
@@ -59,48 +57,21 @@ TEST(AboutBox, PictureAndAddressOpenTheHomePageAndOkCloses) {
   EXPECT_EQ(about.result(), QDialog::Accepted);
 }
 
-// The help items on a desktop where nothing opens what they hand on. The search path holds only
-// what a case puts there: no opener at all, or an xdg-open that gives up as the real one does
-// without a browser, or one that takes the target.
+// The help items on a desktop where nothing opens what they hand on, or with an xdg-open that
+// gives up as the real one does without a browser, or one that takes the target.
 class HelpMenuOpener : public testing::Test {
  protected:
   void SetUp() override {
     QCoreApplication::setApplicationName("VelmoraJPEG2000B");
-    gstrHelpFile = bin_.filePath("share/VelmoraJPEG2000B/Help.html");
-    path_ = qgetenv("PATH");
-    qputenv("PATH", bin_.path().toLocal8Bit());
-    qunsetenv("BROWSER");
-    qunsetenv("DEFAULT_BROWSER");
-  }
-  void TearDown() override { qputenv("PATH", path_); }
-
-  void InstallXdgOpen(const QString& script) {
-    QFile opener(bin_.filePath("xdg-open"));
-    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write(("#!/bin/sh\n" + script + "\n").toLocal8Bit());
-    opener.close();
-    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    gstrHelpFile = desktop_.FilePath("share/VelmoraJPEG2000B/Help.html");
   }
 
-  // Runs help item `index` and answers the message boxes that follow until the opener it
-  // started, if any, has ended; their texts are in shown_.
+  // Runs help item `index`; the texts of the message boxes that follow are in shown_.
   void RunItem(int index) {
-    QStringList& shown = shown_;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        shown << box->text();
-        box->accept();
-      }
-    });
-    answer.start(5);
-    mnuAbout_Click(nullptr, index);
-    QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 20000);
-    QTest::qWait(50);  // a box raised as the opener ended
+    shown_ = DesktopOpenerStandIn::MessagesOf([index] { mnuAbout_Click(nullptr, index); });
   }
 
-  QTemporaryDir bin_;
-  QByteArray path_;
+  DesktopOpenerStandIn desktop_;
   QStringList shown_;
 };
 
@@ -113,7 +84,6 @@ TEST_F(HelpMenuOpener, NothingToOpenWithIsSaidWithWhatWasToBeOpened) {
   const QString tutorials = QString::fromUtf8(version::kTutorialPage);
   for (const Case& c : {Case{0, tutorials}, Case{1, home}, Case{3, gstrHelpFile}}) {
     SCOPED_TRACE(c.target.toStdString());
-    shown_.clear();
     RunItem(c.index);
     ASSERT_EQ(shown_.size(), 1);
     EXPECT_TRUE(shown_[0].contains(c.target)) << shown_[0].toStdString();
@@ -122,7 +92,7 @@ TEST_F(HelpMenuOpener, NothingToOpenWithIsSaidWithWhatWasToBeOpened) {
 }
 
 TEST_F(HelpMenuOpener, AnOpenerThatGivesUpIsSaidWithItsReason) {
-  InstallXdgOpen("echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3");
+  desktop_.InstallXdgOpen("echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3");
   RunItem(3);
   ASSERT_EQ(shown_.size(), 1);
   EXPECT_EQ(shown_[0], "Could not open " + gstrHelpFile +
@@ -130,10 +100,10 @@ TEST_F(HelpMenuOpener, AnOpenerThatGivesUpIsSaidWithItsReason) {
 }
 
 TEST_F(HelpMenuOpener, AnOpenerThatTakesTheTargetLeavesNoMessage) {
-  InstallXdgOpen("printf %s \"$1\" > '" + bin_.filePath("handed") + "'");
+  desktop_.InstallXdgOpen("printf %s \"$1\" > '" + desktop_.FilePath("handed") + "'");
   RunItem(1);
   EXPECT_TRUE(shown_.isEmpty());
-  QFile handed(bin_.filePath("handed"));
+  QFile handed(desktop_.FilePath("handed"));
   ASSERT_TRUE(handed.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(handed.readAll()), QString::fromUtf8(version::kHomePage));
 }

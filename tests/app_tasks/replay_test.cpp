@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLayout>
 #include <QTimer>
@@ -127,11 +128,12 @@ class Replay : public testing::Test {
     return QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
   }
   void Load(const std::string& path) { box_.LoadFromFile(path); }
-  ReplayEnd Run(const TaskList& list, bool allRows = true, int32_t editMode = 0) {
-    return tasks::subProcessTaskBasket(list, host_, scaler_, allRows, editMode);
+  ReplayEnd Run(const TaskList& list, bool allRows = true, int32_t editMode = 0,
+                const tasks::TaskPicture& picture = {}) {
+    return tasks::subProcessTaskBasket(list, host_, scaler_, allRows, editMode, picture);
   }
   ReplayEnd RunOn(ControlHost& host, const TaskList& list) {
-    return tasks::subProcessTaskBasket(list, host, scaler_, true, 0);
+    return tasks::subProcessTaskBasket(list, host, scaler_, true, 0, {});
   }
 
   static fs::path scratch_;
@@ -286,13 +288,42 @@ TEST_F(Replay, EmptyListsAndUnknownIdsChangeNothing) {
   EXPECT_EQ(shell::gstrCurrentActivity, "Processing task ID - '99'");
 }
 
+// A red-eye row corrects only the picture it names, spelled any way, of the size it names; another
+// file of the same size, the file at another size, or no picture keep their red.
+TEST_F(Replay, ARedEyeRowCorrectsOnlyThePictureItNames) {
+  const QString eyes =
+      QString::fromStdString(Make("eyes.png", "-size 60x40 xc:'rgb(230,20,20)' -type TrueColor"));
+  const QString twin =
+      QString::fromStdString(Make("twin.png", "-size 60x40 xc:'rgb(230,20,20)' -type TrueColor"));
+  const TaskList list = ListOf({Row("16", {"10", "10", "30", "30", eyes, "60", "40"})});
+  const struct Case {
+    tasks::TaskPicture replayedOn;
+    bool corrects;
+  } cases[] = {
+      {{eyes, QSize(60, 40)}, true},
+      {{QFileInfo(eyes).path() + "/./eyes.png", QSize(60, 40)}, true},
+      {{twin, QSize(60, 40)}, false},
+      {{eyes, QSize(60, 41)}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    Load(c.replayedOn.path.isEmpty() ? eyes.toStdString() : c.replayedOn.path.toStdString());
+    const QImage before = Pixels(box_);
+    EXPECT_EQ(Run(list, true, 0, c.replayedOn), ReplayEnd::Finished);
+    const QImage after = Pixels(box_);
+    const std::string which = c.replayedOn.path.toStdString();
+    EXPECT_EQ(after.pixel(20, 20) != before.pixel(20, 20), c.corrects) << which;
+    EXPECT_EQ(after.pixel(2, 2), before.pixel(2, 2)) << which;  // outside the ellipse
+  }
+}
+
 TEST_F(Replay, ShowsTheBusyPointerPerRowAndReportsProgress) {
   Load(Path("blocks.png"));
   TaskList list = ListOf({OneColumnMore(), OneColumnMore(), OneColumnMore(), OneColumnMore()});
   std::vector<std::pair<int, int>> reported;
   bool busy = true;
   const ReplayEnd end =
-      tasks::subProcessTaskBasket(list, host_, scaler_, true, 0, [&](int row, int count) {
+      tasks::subProcessTaskBasket(list, host_, scaler_, true, 0, {}, [&](int row, int count) {
         reported.emplace_back(row, count);
         busy = busy && QGuiApplication::overrideCursor() &&
                QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
@@ -361,6 +392,31 @@ TEST_F(Replay, AnOverflowIsReportedAndEndsTheReplay) {
   EXPECT_EQ(shell::gstrErrorActivity, "Processing task ID - '2'");
   EXPECT_EQ(box_.get_ImageWidth(), 41);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A field of a task basket, however long, shows in the activity, and so in the error report,
+// as a short piece of it.
+TEST_F(Replay, ActivitiesShowAShortPieceOfALongField) {
+  Load(Path("blocks.png"));
+  const QString field(1024 * 1024, QLatin1Char('w'));
+  const QString piece = QString(32, QLatin1Char('w')) + QStringLiteral("...");
+  const struct {
+    TaskList list;
+    QString activity;
+  } cases[] = {
+      {ListOf({Row(field)}), "Processing task ID - '" + piece + "'"},
+      {ListOf({Row("8", {field})}), "Reading Crop task - '" + piece + "'"},
+      {ListOf({Row("9", {field, "0", "2", "", "0"})}), "Reading Watermark value '" + piece + "'"},
+  };
+  for (const auto& c : cases) {
+    Run(c.list);
+    EXPECT_EQ(shell::gstrCurrentActivity, c.activity);
+  }
+  // A row whose id is no number turns again with its own angle, which overflows.
+  const ReportCloser closer;
+  EXPECT_EQ(Run(ListOf({Row("2", {"False", "90", "0"}), Row(field, {"False", "40000", "0"})})),
+            ReplayEnd::Failed);
+  EXPECT_EQ(shell::gstrErrorActivity, "Processing task ID - '" + piece + "'");
 }
 
 // The border band of a frame is the tiles' alone: a colour only the source has must be gone.

@@ -223,6 +223,29 @@ TEST_F(ViewerTest, RefusedJpegFallsBackToTheLoader) {
   EXPECT_TRUE(NoMessages());
 }
 
+// A JPEG cut short is shown as far as it decodes, and the status bar names the damage until a
+// sound file is shown.
+TEST_F(ViewerTest, AJpegCutShortIsShownAndTheStatusBarNamesTheDamage) {
+  const QString whole = File(QStringLiteral("whole.jpg"));
+  Make("-size 120x90 plasma:fractal -quality 90", whole);
+  QFile in(whole);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray bytes = in.readAll();
+  const QString half = File(QStringLiteral("half.jpg"));
+  QFile out(half);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(bytes.left(bytes.size() / 2));
+  out.close();
+  Show(half);
+  EXPECT_EQ(viewer_->ShownPath(), half);
+  EXPECT_EQ(Box().get_ImageHeight(), 90);
+  EXPECT_EQ(Panel("filename"),
+            QStringLiteral("half.jpg - shown from damaged data: Premature end of JPEG file"));
+  Show(whole);
+  EXPECT_EQ(Panel("filename"), QStringLiteral("whole.jpg"));
+  EXPECT_TRUE(NoMessages());
+}
+
 TEST_F(ViewerTest, UnreadableOrVanishedFilesLeaveTheViewEmptyAndSayWhy) {
   const QString good = File(QStringLiteral("good.png"));
   Make("-size 20x20 xc:green", good);

@@ -91,6 +91,24 @@ TEST(Text, CaseFoldingIsAsciiOnly) {
   EXPECT_TRUE(SameTextIgnoringCase(u"Pictavo.ImageBox", u"PICTAVO.IMAGEBOX"));
 }
 
+// A value quoted in a message: characters counted, not bytes, and a character never cut.
+TEST(Text, AnExcerptKeepsWholeCharactersAndEscapesTheRest) {
+  const std::string cafe = "caf\xC3\xA9";
+  const struct {
+    std::string text, quoted;
+  } cases[] = {
+      {"", "\"\""},
+      {std::string(32, 'a'), "\"" + std::string(32, 'a') + "\""},
+      {std::string(33, 'a'), "\"" + std::string(32, 'a') + "...\""},
+      {std::string(31, 'a') + cafe, "\"" + std::string(31, 'a') + "c...\""},
+      {std::string(28, 'a') + cafe, "\"" + std::string(28, 'a') + cafe + "\""},
+      {"tab\there \"q\" back\\slash", "\"tab\\x09here \\x22q\\x22 back\\x5Cslash\""},
+      {"caf\xE9 \xC2\x85", "\"caf\\xE9 \\xC2\\x85\""},  // Windows-1252, a C1 control
+      {std::string(2, '\0') + "x", "\"\\x00\\x00x\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuotedExcerpt(c.text), c.quoted) << c.text;
+}
+
 TEST(DateTime, CountsDaysFromTheEndOf1899) {
   struct Case {
     DateParts parts;

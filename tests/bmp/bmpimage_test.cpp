@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
 
 namespace pictavo {
@@ -41,6 +42,11 @@ TEST_P(Bmp24RowSizes, FileAndImageSizeFollowTheRowSize) {
   const RowCase c = GetParam();
   EXPECT_EQ(Bmp24RowSize(c.width), c.row_size);
   TBMPImage image = Image(TPixelFormat::pf24bit, c.width, c.height);
+  if (c.width == 0) {
+    // Programs refuse a BMP without pixels, so none is written.
+    EXPECT_THROW(Saved(image), plat::EInvalidGraphic);
+    return;
+  }
   const std::vector<uint8_t> file = Saved(image);
   const int64_t expected = 54 + c.row_size * c.height;
   EXPECT_EQ(static_cast<int64_t>(file.size()), expected);
@@ -102,14 +108,19 @@ TEST(BMPImage, SavingBehindOtherDataPatchesTheResolutionOfItsOwnFile) {
 }
 
 TEST(BMPImage, FileOfExactly54BytesLeavesResolutionAlone) {
-  TBMPImage empty = Image(TPixelFormat::pf24bit, 3, 0, 1, 1);
-  std::vector<uint8_t> file = Saved(empty);
-  ASSERT_EQ(file.size(), 54u);
+  // The headers of a 24-bit image 3 pixels wide and 0 high, resolution 1 x 1: no pixels follow.
+  std::vector<uint8_t> file(54, 0);
+  const std::pair<size_t, uint32_t> fields[] = {{2, 54}, {10, 54}, {14, 40}, {18, 3},
+                                                {26, 1}, {28, 24}, {38, 1},  {42, 1}};
+  file[0] = 'B';
+  file[1] = 'M';
+  for (const auto& [at, value] : fields)
+    for (size_t k = 0; k < 4; ++k) file[at + k] = static_cast<uint8_t>(value >> (8 * k));
   TBMPImage image;
   image.SetXPelsPerMeter(77);
   image.SetYPelsPerMeter(88);
   plat::TMemoryStream stream(file);
-  image.LoadFromStream(stream);
+  EXPECT_THROW(image.LoadFromStream(stream), plat::EInvalidGraphic);
   EXPECT_EQ(image.GetXPelsPerMeter(), 77);
   EXPECT_EQ(image.GetYPelsPerMeter(), 88);
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,6 +82,42 @@ fs::path EmptyStagingFolder(const fs::path& beside) {
     for (const auto& entry : fs::directory_iterator(staging)) fs::remove(entry.path());
   return staging;
 }
+
+// Another process that holds an exclusive flock on a file, as a live save holds its staged name,
+// until it is stopped.
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& file) {
+    int channel[2];
+    if (pipe(channel) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(channel[0]);
+      const int fd = open(file.c_str(), O_RDONLY);
+      if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+      (void)!write(channel[1], "h", 1);
+      for (;;) pause();
+    }
+    close(channel[1]);
+    char locked = 0;
+    holding_ = pid_ > 0 && read(channel[0], &locked, 1) == 1;
+    close(channel[0]);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  ~LockHolder() { Stop(); }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+  bool Holding() const { return holding_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool holding_ = false;
+};
 
 class SafeSave : public testing::Test {
  protected:
@@ -316,29 +353,14 @@ TEST_F(SafeSave, TheNextSaveClearsStagedNamesNoLiveSaveHoldsAndKeepsHeldOnes) {
   const fs::path held = staging / ".report.pdf.d4e5f6";
   WriteText(abandoned.string(), "a save killed a moment ago");
   WriteText(held.string(), "a save renaming now");
-  int channel[2];
-  ASSERT_EQ(pipe(channel), 0);
-  const pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    close(channel[0]);
-    const int fd = open(held.c_str(), O_RDONLY);
-    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
-    (void)!write(channel[1], "h", 1);
-    for (;;) pause();
-  }
-  close(channel[1]);
-  char locked = 0;
-  const bool holding = read(channel[0], &locked, 1) == 1;
-  close(channel[0]);
+  LockHolder holder(held);
 
   const std::string path = Path("saved.bin");
   WriteText(path, "old");
   plat::WriteFileReplacing(path, [](plat::TStream& out) { out.WriteByte(7); });
   const std::vector<std::string> while_held = Listing(staging);
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-  ASSERT_TRUE(holding) << "the holder never locked its name";
+  holder.Stop();
+  ASSERT_TRUE(holder.Holding()) << "the holder never locked its name";
   EXPECT_EQ(ReadBytes(path), Bytes{7});
   EXPECT_EQ(Names(), std::vector<std::string>{"saved.bin"});
   EXPECT_EQ(while_held, std::vector<std::string>{held.filename().string()});
@@ -346,6 +368,60 @@ TEST_F(SafeSave, TheNextSaveClearsStagedNamesNoLiveSaveHoldsAndKeepsHeldOnes) {
   plat::WriteFileReplacing(path, [](plat::TStream& out) { out.WriteByte(8); });
   EXPECT_EQ(ReadBytes(path), Bytes{8});
   EXPECT_EQ(Listing(staging), std::vector<std::string>{}) << "the holder has died";
+}
+
+// A folder on another file system than the cache's, where a save names its file beside the
+// target for the rename: a tmpfs mounted for the test, else /dev/shm when it is one; empty when
+// neither can be had.
+class SaveOnAnotherFileSystem : public SafeSave {
+ protected:
+  void SetUp() override {
+    SafeSave::SetUp();
+    const fs::path mount_point = dir_ / "other";
+    fs::create_directories(mount_point);
+    if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=16m") == 0) {
+      mounted_ = mount_point;
+      folder_ = mount_point;
+    } else if (fs::is_directory("/dev/shm")) {
+      folder_ = fs::path("/dev/shm") / dir_.filename();
+      fs::create_directories(folder_);
+    }
+    struct stat here {};
+    struct stat cache {};
+    const char* cache_home = std::getenv("XDG_CACHE_HOME");
+    if (!folder_.empty() && cache_home != nullptr && stat(folder_.c_str(), &here) == 0 &&
+        stat(cache_home, &cache) == 0 && here.st_dev == cache.st_dev)
+      folder_.clear();
+  }
+  void TearDown() override {
+    if (!mounted_.empty())
+      umount(mounted_.c_str());
+    else if (!folder_.empty())
+      fs::remove_all(folder_);
+    SafeSave::TearDown();
+  }
+  fs::path mounted_;
+  fs::path folder_;
+};
+
+TEST_F(SaveOnAnotherFileSystem, TheNextSaveThereClearsStagedNamesNoLiveSaveHolds) {
+  if (folder_.empty()) GTEST_SKIP() << "no folder on another file system than the cache's";
+  const std::vector<std::string> kept = {
+      ".dest.bmp.d4e5f6",   // a save renaming now
+      ".ghost.jpg.x1y2z3",  // no file of that name here
+      ".notes.txt.backup",  // the user's own hidden copy
+      "dest.bmp",          "notes.txt", "other.png",
+  };
+  const std::vector<std::string> abandoned = {".dest.bmp.k3j9x2", ".other.png.7abcde"};
+  for (const std::vector<std::string>& names : {kept, abandoned})
+    for (const std::string& name : names) WriteText((folder_ / name).string(), name);
+  LockHolder holder(folder_ / ".dest.bmp.d4e5f6");
+  ASSERT_TRUE(holder.Holding());
+
+  const fs::path target = folder_ / "dest.bmp";
+  plat::WriteFileReplacing(target.string(), [](plat::TStream& out) { out.WriteByte(7); });
+  EXPECT_EQ(ReadBytes(target), Bytes{7});
+  EXPECT_EQ(Listing(folder_), kept);
 }
 
 // Saves running side by side in several processes share the staging folder: none takes another's

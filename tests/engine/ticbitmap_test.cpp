@@ -225,6 +225,110 @@ TEST_F(ScratchDir, SaveRefusesUnknownExtensionAndKeepsExistingFile) {
   EXPECT_FALSE(fs::exists(Path("x.xyz")));
 }
 
+// Files of zero width or height are refused by the programs that open them: no writer puts
+// one out, whatever the pixel format and whichever way the control saves.
+TEST_F(ScratchDir, NoWriterSavesAnImageWithoutPixels) {
+  const std::string kNoPixels = "An image without pixels cannot be saved";
+  const struct {
+    int width;
+    int height;
+    TPixelFormat format;
+  } images[] = {{0, 32, TPixelFormat::pf24bit},
+                {32, 0, TPixelFormat::pf8bit},
+                {0, 5, TPixelFormat::pf1bit},
+                {7, 0, TPixelFormat::pf4bit}};
+  const struct {
+    const char* extension;
+    int format;
+  } writers[] = {{".bmp", gfBMP}, {".gif", gfGIF}, {".jpg", gfJPG},
+                 {".pcx", gfPCX}, {".png", gfPNG}, {".wbmp", gfWBMP},
+                 {".psd", gfPSD}, {".tif", gfTIF}, {".pdf", gfPDF}};
+  for (const auto& image : images) {
+    TicBitmap empty;
+    empty.SetPixelFormat(image.format);
+    empty.SetSize(image.width, image.height);
+    empty.UpdateColorFormat();
+    for (uint8_t compression : {0, 1, 2})
+      for (const auto& writer : writers) {
+        SCOPED_TRACE(std::to_string(image.width) + "x" + std::to_string(image.height) +
+                     writer.extension + " compression " + std::to_string(compression));
+        empty.TIFCompression = compression;
+        const std::string expected = writer.format == gfPSD ? "PSD file not saved" : kNoPixels;
+        const std::string path = Path(std::string("empty") + writer.extension);
+        EXPECT_EQ(MessageOf<plat::Exception>([&] { empty.SaveImageFile(path, true, 75); }),
+                  expected);
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_EQ(MessageOf<plat::Exception>([&] { empty.SaveToBytes(writer.format, true, 75); }),
+                  expected);
+        EXPECT_EQ(MessageOf<plat::Exception>([&] { empty.EncodedSize(writer.format, true, 75); }),
+                  expected);
+      }
+    EXPECT_EQ(MessageOf<plat::Exception>([&] { empty.InsertIntoTIF(Path("pages.tif"), "", 0); }),
+              kNoPixels);
+    EXPECT_FALSE(fs::exists(Path("pages.tif")));
+    EXPECT_EQ(
+        MessageOf<plat::Exception>([&] { empty.InsertIntoPDF(Path("pages.pdf"), "", 0, 75); }),
+        kNoPixels);
+    EXPECT_FALSE(fs::exists(Path("pages.pdf")));
+  }
+}
+
+// A GIF whose logical screen and only frame are 0 pixels wide and 32 high.
+const std::vector<uint8_t> kZeroWidthGif = {
+    'G', 'I', 'F', '8', '9', 'a', 0, 0, 32, 0,  0x80, 0, 0, 0, 0,    0, 255,
+    255, 255, ',', 0,   0,   0,   0, 0, 0,  32, 0,    0, 2, 1, 0x2C, 0, ';'};
+
+std::vector<uint8_t> WithByte(std::vector<uint8_t> bytes, size_t at, uint8_t value) {
+  bytes.at(at) = value;
+  return bytes;
+}
+
+// A file that declares no pixels is refused with its reader's message; the image it was to
+// replace stays, and the next load works.
+TEST_F(ScratchDir, FilesWithoutPixelsAreRefusedAndChangeNothing) {
+  constexpr size_t kFrameWidthAt = 24;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  } files[] = {
+      {"zero_width.gif", kZeroWidthGif, "Invalid image dimensions"},
+      // a frame 1 pixel wide on a logical screen 0 pixels wide
+      {"zero_screen.gif", WithByte(kZeroWidthGif, kFrameWidthAt, 1), "Invalid image dimensions"},
+      // IHDR of width 0, height 32, 8-bit grey, an empty IDAT, IEND
+      {"zero_width.png",
+       {0x89, 'P',  'N',  'G', '\r', '\n', 0x1A, '\n', 0,    0,    0,    13,   'I',  'H',  'D',
+        'R',  0,    0,    0,   0,    0,    0,    0,    32,   8,    0,    0,    0,    0,    0x19,
+        0x4C, 0x26, 0xF8, 0,   0,    0,    0,    'I',  'D',  'A',  'T',  0x35, 0xAF, 0x06, 0x1E,
+        0,    0,    0,    0,   'I',  'E',  'N',  'D',  0xAE, 0x42, 0x60, 0x82},
+       "PNG Error\r\n\r\nInvalid PNG file header."},
+      // a 24-bit BMP 0 pixels wide and 32 high
+      {"zero_width.bmp",
+       {'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0, 1,
+        0,   24,  0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0},
+       "Bitmap image is not valid: the image has no pixels"},
+  };
+  Gradient(5, 4).SaveImageFile(Path("good.bmp"), false, 75);
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    std::ofstream(Path(file.name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.bytes.data()),
+               static_cast<std::streamsize>(file.bytes.size()));
+    TicBitmap image = Gradient(3, 2);
+    image.UseLZW = true;
+    EXPECT_EQ(MessageOf<plat::Exception>([&] { image.LoadImageFile(Path(file.name), 1); }),
+              file.message);
+    EXPECT_EQ(image.Width(), 3);
+    EXPECT_EQ(image.Height(), 2);
+    TicBitmap bytes;
+    bytes.UseLZW = true;
+    EXPECT_THROW(bytes.LoadFromBytes(file.bytes.data(), static_cast<int64_t>(file.bytes.size()), 1),
+                 plat::Exception);
+    image.LoadImageFile(Path("good.bmp"), 1);
+    EXPECT_EQ(image.Width(), 5);
+  }
+}
+
 TEST(TicBitmapBytes, RoundTripAndDibData) {
   TicBitmap image = Gradient(6, 5);
   const std::vector<uint8_t> bytes = image.SaveToBytes(gfBMP, false, 75);

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "control/engine/raster/ticbitmap.h"
 #include "platform/base/exceptions.h"
+#include "platform/base/streams.h"
 #include "platform/net/http.h"
 #include "support/loopback_port.h"
 #include "support/test_files.h"
@@ -96,6 +98,16 @@ class FileServer : public testing::Test {
     std::ofstream(dir_ / "note.txt") << "just text";
     fs::copy_file(dir_ / "small.bmp", dir_ / "cut.bmp");
     fs::resize_file(dir_ / "cut.bmp", 40);
+    // Bytes that arrive whole but are no image: a GIF cut short, a BMP of four bytes, and
+    // random bytes behind the BMP's first byte.
+    velmora::test::Shell("convert -size 64x64 gradient:red-blue " +
+                         velmora::test::Quoted(dir_ / "cut.gif"));
+    fs::resize_file(dir_ / "cut.gif", 200);
+    std::ofstream(dir_ / "four.bmp", std::ios::binary) << "BM00";
+    std::string garbage = "B";
+    for (uint32_t seed = 7; garbage.size() < 600;)
+      garbage += static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    std::ofstream(dir_ / "garbage.bmp", std::ios::binary) << garbage;
     // "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
     const std::string text = StartServer({"python3", "-u", "-m", "http.server", "0", "--bind",
                                           "127.0.0.1", "--directory", dir_.string()},
@@ -140,8 +152,42 @@ TEST_F(FileServer, EachFailureHasItsMessage) {
                 "missing.bmp answered with HTTP status 404.");
   EXPECT_EQ(FailureOf<EInvalidFormat>("note.txt"),
             "Image type specified is not a supported format.");
-  EXPECT_EQ(FailureOf<plat::EInvalidGraphic>("cut.bmp"),
-            "The LoadFromURL method has failed to read an image.");
+}
+
+// The reason is the reader's own, the one it gives for the same bytes read from memory.
+std::string ReaderReason(const std::string& bytes) {
+  TicBitmap reader;
+  reader.UseLZW = true;
+  TicBitmap target;
+  plat::TReadOnlyMemoryStream stream(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                     static_cast<int64_t>(bytes.size()));
+  try {
+    reader.LoadFromStreamByFirstByte(stream, 1, target);
+  } catch (const plat::EInvalidGraphic& e) {
+    return e.what();
+  }
+  return "(read)";
+}
+
+TEST_F(FileServer, UnreadableDownloadsNameTheAddressAndTheReason) {
+  for (const std::string name : {"cut.gif", "four.bmp", "garbage.bmp", "cut.bmp"}) {
+    const std::string reason = ReaderReason(velmora::test::ReadAll(dir_ / name));
+    ASSERT_NE(reason, "(read)") << name;
+    ASSERT_FALSE(reason.empty()) << name;
+    TicBitmap image = SmallImage();
+    image.UseLZW = true;
+    std::string message = "(loaded)";
+    try {
+      image.LoadFromURL(base_ + name, "", 1, "");
+    } catch (const plat::EInvalidGraphic& e) {
+      message = e.what();
+    }
+    EXPECT_TRUE(message.starts_with("The LoadFromURL method has failed to read an image. " + base_ +
+                                    name + ": " + reason))
+        << message;
+    EXPECT_EQ(image.Width(), 4) << name;
+    EXPECT_EQ(image.ScanLine(0)[2], 0xAB) << name;
+  }
 }
 
 }  // namespace

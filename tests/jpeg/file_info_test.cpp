@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/formats/jpeg/be_stream.h"
 #include "control/formats/jpeg/file_info.h"
@@ -47,8 +49,9 @@ TEST(FileInfo, CaptionOnlyGivesTheDocumentedDatasetsAndInfoFile) {
 // Every field of the tables survives the trip through a resource container and the info file.
 TEST(FileInfo, EveryFieldRoundTripsThroughContainerAndInfoFile) {
   TFileInfo info;
+  // Each as long as its dataset allows at most, ending in a character outside ASCII.
   for (const TFileInfoText& text : FileInfoTexts())
-    info.*(text.Field) = std::string(text.Name) + " \xE9";
+    info.*(text.Field) = std::string(text.Name).substr(0, text.MaxBytes - 1) + "\xE9";
   for (size_t i = 0; i < FileInfoDates().size(); ++i) {
     const TFileInfoDate& date = FileInfoDates()[i];
     info.*(date.Field) = date.Kind == TDateKind::Date
@@ -221,6 +224,45 @@ TEST(FileInfo, InfoFileErrors) {
     ADD_FAILURE();
   } catch (const EJPEG& e) {
     EXPECT_STREQ(e.what(), "Info file not found.");
+  }
+}
+
+// An info file whose value is longer than its IPTC dataset allows is refused as a whole, naming
+// the field and its limit; a value at the limit is read.
+TEST(FileInfo, InfoFileValuesLongerThanTheirDatasetAreRefusedByName) {
+  struct Case {
+    uint8_t dataset;
+    const char* name;
+    size_t limit;
+  };
+  const Case cases[] = {
+      {25, "Keywords", 64},  {15, "Category", 3},    {20, "SupplementalCategories", 32},
+      {5, "ObjectName", 64}, {120, "Caption", 2000},
+  };
+  const Bytes head("\xAA\x01\x00\x00\x00\x00\x01\x00\x00", 9);
+  auto file_with = [&](uint8_t dataset, size_t length) {
+    Bytes bytes = head + "\x1C\x02" + static_cast<char>(dataset) + static_cast<char>(length >> 8) +
+                  static_cast<char>(length & 0xFF) + Bytes(length, 'v');
+    return plat::TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  };
+  for (const Case& c : cases) {
+    TFileInfo info;
+    plat::TMemoryStream fits = file_with(c.dataset, c.limit);
+    EXPECT_NO_THROW(info.LoadFromStream(fits)) << c.name;
+    EXPECT_TRUE(info.HasFileInfo) << c.name;
+    info.City = "Oslo";
+    plat::TMemoryStream too_long = file_with(c.dataset, c.limit + 1);
+    try {
+      info.LoadFromStream(too_long);
+      ADD_FAILURE() << c.name;
+    } catch (const EJPEG& e) {
+      const std::string_view text = e.what();
+      EXPECT_TRUE(text.starts_with("Invalid File Info. ")) << text;
+      EXPECT_NE(text.find(std::string("The ") + c.name + " value"), std::string_view::npos) << text;
+      EXPECT_NE(text.find("at most " + std::to_string(c.limit) + " bytes"), std::string_view::npos)
+          << text;
+    }
+    EXPECT_EQ(info.City, "Oslo") << c.name;
   }
 }
 

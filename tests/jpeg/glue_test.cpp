@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 #include "control/engine/raster/glue/jpeg_glue.h"
 #include "control/engine/raster/ticbitmap.h"
 #include "control/formats/jpeg/exif.h"
@@ -51,6 +55,89 @@ TEST(JpegThroughTheRasterImage, ACorruptFileIsReportedByName) {
     EXPECT_STREQ(e.what(), "The file bad.jpg is corrupt or not in JPG format.");
   }
   EXPECT_NO_THROW(image.LoadImageFile(scratch.Path("broken.jpg"), 0));  // a cut scan still shows
+  EXPECT_EQ(image.DamageWarning, "Premature end of JPEG file");  // and says what it passed over
+  TicBitmap copy(image);
+  EXPECT_EQ(copy.DamageWarning, image.DamageWarning);
+  Shell(scratch, "cjpeg in.ppm > whole.jpg");
+  image.LoadImageFile(scratch.Path("whole.jpg"), 0);
+  EXPECT_EQ(image.DamageWarning, "");
+}
+
+// A density with only an aspect ratio (no unit, 1:1, what cjpeg writes) is stated by every
+// save as "no unit" or, where the format has none, 72 dpi; a picture without any resolution
+// states none where it can; a real density goes through as it is. The grey picture is held with
+// a palette, the others with 24 bits, so both ways of each writer are taken.
+TEST(JpegThroughTheRasterImage, EverySaveStatesADensityWithoutUnitAsNoneAndARealOneAsItIs) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 12, 8);
+  Shell(scratch,
+        "cjpeg -grayscale in.ppm > nounit.jpg && convert in.ppm -strip none.png && cjpeg in.ppm "
+        "> dpi300.jpg && exiftool -q -overwrite_original -JFIF:ResolutionUnit=inches "
+        "-JFIF:XResolution=300 -JFIF:YResolution=300 dpi300.jpg");
+  const std::string jfif = "exiftool -s3 -JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution ";
+  ASSERT_EQ(Shell(scratch, jfif + "nounit.jpg"), "None\n1\n1\n");
+  ASSERT_EQ(Shell(scratch, jfif + "dpi300.jpg"), "inches\n300\n300\n");
+  ASSERT_EQ(Shell(scratch, "exiftool -s3 -PNG-pHYs:all none.png"), "");
+
+  const char* const sources[] = {"nounit.jpg", "none.png", "dpi300.jpg"};
+  struct Case {
+    const char* extension;
+    std::string referee;  // the outside tool's command on out.<extension>
+    const char* read[3];  // what it reads of each source saved in the format
+  };
+  const Case cases[] = {
+      {"jpg", jfif + "out.jpg", {"None\n1\n1\n", "None\n1\n1\n", "inches\n300\n300\n"}},
+      {"tif",
+       "tiffinfo out.tif | grep Resolution",
+       {"  Resolution: 1, 1 (unitless)\n", "  Resolution: 1, 1 (unitless)\n",
+        "  Resolution: 300, 300 pixels/inch\n"}},
+      {"psd",
+       "exiftool -s3 -Photoshop:XResolution -Photoshop:YResolution out.psd",
+       {"72\n72\n", "", "300\n300\n"}},
+      {"pcx",
+       "identify -format '%x %y %U' out.pcx",
+       // identify takes the zeros written for no resolution as 72 dpi too
+       {"72 72 PixelsPerInch", "72 72 PixelsPerInch", "300 300 PixelsPerInch"}},
+      {"bmp",
+       "exiftool -s3 -PixelsPerMeterX -PixelsPerMeterY out.bmp",
+       {"0\n0\n", "0\n0\n", "11811\n11811\n"}},
+      {"png",
+       "pngcheck -q out.png && exiftool -s3 -PNG-pHYs:all out.png",
+       {"", "", "11811\n11811\nmeters\n"}},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(std::string(sources[i]) + " as " + c.extension);
+      TicBitmap image;
+      image.LoadImageFile(scratch.Path(sources[i]), 0);
+      image.SaveImageFile(scratch.Path(std::string("out.") + c.extension), false, 90);
+      EXPECT_EQ(Shell(scratch, c.referee), c.read[i]);
+    }
+  }
+}
+
+// A camera that rewrote a shorter value over a longer one leaves bytes behind the zero that ends
+// it; the value is what stands in front of that zero, in a JPEG and in a TIFF alike.
+TEST(JpegThroughTheRasterImage, AnExifTextEndsAtItsFirstZero) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 8, 8);
+  Shell(scratch,
+        "cjpeg in.ppm > a.jpg && convert in.ppm a.tif && exiftool -q -overwrite_original "
+        "-IFD0:Model=ION230xF a.jpg a.tif");
+  for (const char* name : {"a.jpg", "a.tif"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> file = ReadBytes(scratch.Path(name));
+    const std::string model = "ION230xF";
+    auto at = std::search(file.begin(), file.end(), model.begin(), model.end());
+    ASSERT_NE(at, file.end());
+    at[6] = 0;
+    WriteBytes(scratch.Path(name), file);
+    ASSERT_EQ(Shell(scratch, std::string("exiftool -s3 -IFD0:Model ") + name), "ION230\n");
+
+    TicBitmap image;
+    image.LoadImageFile(scratch.Path(name), 0);
+    EXPECT_EQ(image.Exif->Value("Model"), "ION230");
+  }
 }
 
 // Sets the field type of the first directory entry of tag to type, in either byte order.
@@ -122,6 +209,20 @@ TEST(JpegThroughTheRasterImage, OverwriteMetaData) {
     }
     EXPECT_EQ(ReadBytes(scratch.Path(c.file)), before);
   }
+
+  // File info that no JPEG segment can carry is refused by what it is; the file stays as it was.
+  image.FileInfo->Keywords.assign(1000000, "keyword");
+  const std::vector<uint8_t> before = ReadBytes(scratch.Path("a.jpg"));
+  try {
+    glue::OverwriteJpegMetaData(image, scratch.Path("a.jpg"));
+    ADD_FAILURE();
+  } catch (const plat::Exception& e) {
+    const std::string_view text = e.what();
+    EXPECT_TRUE(text.starts_with("Error overwriting JPEG Meta Data. ")) << text;
+    EXPECT_NE(text.find("too large for one JPEG segment"), std::string_view::npos) << text;
+    EXPECT_NE(text.find("at most 65533"), std::string_view::npos) << text;
+  }
+  EXPECT_EQ(ReadBytes(scratch.Path("a.jpg")), before);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from player_referee import (ENV, check, check_cut_short_package, check_links_only_the_system,  # noqa: E402
-                            finish, finished, fresh_folder, run, start, wait_for_window)
+                            finish, finished, fresh_folder, poll, run, start, wait_for_window)
 
 PLAYER, WRITER, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
 fresh_folder(WORK)
@@ -34,6 +34,10 @@ def geometry(window):
             if line.startswith(key):
                 size[key] = int(line.split()[1])
     return size.get("Width:"), size.get("Height:")
+
+
+def settled_geometry(window, wanted):
+    return poll(lambda: geometry(window), lambda size: size == wanted, 5)
 
 
 def differing_pixels(a, b, region):
@@ -61,8 +65,8 @@ process = start(card)
 window = wait_for_window("card")
 check(window is not None, "the greeting opens a window titled with its file's name")
 if window:
-    time.sleep(0.5)
-    check(geometry(window) == (400, 300), "the window has the picture's size: %s" % (geometry(window),))
+    size = settled_geometry(window, (400, 300))
+    check(size == (400, 300), "the window has the picture's size: %s" % (size,))
     shot = os.path.join(WORK, "before.png")
     run("import", "-window", window, shot)
     check(differing_pixels(shot, expected, "400x300+0+0") < 40, "the window shows the picture")
@@ -81,12 +85,12 @@ if window:
     check(far == 0, "pixels far from the firework stay the picture's (%d changed)" % far)
 
     run("xdotool", "windowfocus", "--sync", window, "key", "f")
-    time.sleep(0.5)
-    check(geometry(window) == (1024, 768), "f makes the window cover the screen: %s" % (geometry(window),))
+    size = settled_geometry(window, (1024, 768))
+    check(size == (1024, 768), "f makes the window cover the screen: %s" % (size,))
     run("import", "-window", "root", os.path.join(WORK, "full_screen.png"))
     run("xdotool", "windowfocus", "--sync", window, "key", "f")
-    time.sleep(0.5)
-    check(geometry(window) == (400, 300), "f again restores it: %s" % (geometry(window),))
+    size = settled_geometry(window, (400, 300))
+    check(size == (400, 300), "f again restores it: %s" % (size,))
     run("xdotool", "windowfocus", "--sync", window, "key", "q")
 check(finished(process) == 0, "q ends the greeting with status 0 within 5 s")
 errors = process.stderr.read()
@@ -94,8 +98,10 @@ check("ALSA" not in errors, "no sound device: silent (%s)" % errors.strip())
 
 
 
-def window_state(window):
-    return run("xprop", "-id", window, "_NET_WM_STATE")
+def window_state(window, full_screen):
+    """The window's _NET_WM_STATE once it is full screen or not as asked (or after 5 s)."""
+    return poll(lambda: run("xprop", "-id", window, "_NET_WM_STATE"),
+                lambda state: ("_NET_WM_STATE_FULLSCREEN" in state) == full_screen, 5)
 
 
 def full_screen_under_a_window_manager():
@@ -111,20 +117,20 @@ def full_screen_under_a_window_manager():
         check(window is not None, "under openbox the greeting opens its window")
         if not window:
             return
-        time.sleep(0.5)
+        # A key pressed before openbox manages the window would ask an unmanaged window.
+        poll(lambda: run("xprop", "-id", window, "_NET_FRAME_EXTENTS"), lambda s: "=" in s, 5)
         run("xdotool", "windowfocus", "--sync", window, "key", "f")
-        time.sleep(0.5)
-        state = window_state(window)
+        state = window_state(window, True)
         check("_NET_WM_STATE_FULLSCREEN" in state, "f asks for full screen: " + state.strip())
         check("_NET_WM_STATE_MAXIMIZED" not in state, "f does not maximise: " + state.strip())
-        check(geometry(window) == (1024, 768),
-              "full screen covers the screen, title bar and all: %s" % (geometry(window),))
+        size = settled_geometry(window, (1024, 768))
+        check(size == (1024, 768), "full screen covers the screen, title bar and all: %s" % (size,))
         run("import", "-window", "root", os.path.join(WORK, "full_screen_openbox.png"))
         run("xdotool", "windowfocus", "--sync", window, "key", "f")
-        time.sleep(0.5)
-        state = window_state(window)
+        state = window_state(window, False)
         check("_NET_WM_STATE_FULLSCREEN" not in state, "f again leaves full screen: " + state.strip())
-        check(geometry(window) == (400, 300), "and restores the picture's size: %s" % (geometry(window),))
+        size = settled_geometry(window, (400, 300))
+        check(size == (400, 300), "and restores the picture's size: %s" % (size,))
         run("xdotool", "windowfocus", "--sync", window, "key", "q")
         check(finished(process) == 0, "q ends the greeting under openbox")
     finally:

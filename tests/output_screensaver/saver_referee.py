@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from player_referee import (ENV, check, check_cut_short_package, check_links_only_the_system,  # noqa: E402
-                            finish, finished, fresh_folder, near, pixel, run, start,
+                            finish, finished, fresh_folder, near, pixel, poll, run, start,
                             wait_for_window, windows_named)
 
 PLAYER, WRITER, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -81,21 +81,28 @@ def changed_pixels(a, b):
 
 
 def wait_for_child(host, seconds=10):
-    end = time.time() + seconds
-    while time.time() < end:
-        if '"saver.scr"' in children(host):
-            return True
-        time.sleep(0.1)
-    return False
+    return '"saver.scr"' in poll(lambda: children(host), lambda c: '"saver.scr"' in c, seconds)
 
 
 def wait_for_child_at(host, geometry, seconds=5):
-    end = time.time() + seconds
-    while time.time() < end:
-        if geometry in children(host):
-            return True
-        time.sleep(0.1)
-    return False
+    return geometry in poll(lambda: children(host), lambda c: geometry in c, seconds)
+
+
+def rockets_change(name, least, crop=None):
+    """Pixels changed between one screen shot and later ones, until more than `least` have
+    changed (or 10 s have passed); `crop` limits the shots to a region."""
+    def taken(suffix):
+        path = shot(name + suffix)
+        if crop:
+            run("convert", path, "-crop", crop, "+repage", path)
+        return path
+    before = taken("")
+    return poll(lambda: changed_pixels(before, taken("_later")), lambda n: n > least)
+
+
+def settled_pixel(name, x, y, colour):
+    """The pixel at (x, y) of a screen shot, once it is near `colour` (or after 5 s)."""
+    return poll(lambda: pixel(shot(name), x, y), lambda p: near(p, colour), 5)
 
 
 def host_size(width, height):
@@ -105,13 +112,10 @@ def host_size(width, height):
 
 def full_screen_window(seconds=10):
     """The player's window that covers the screen (a preview beside it has the same name)."""
-    end = time.time() + seconds
-    while time.time() < end:
-        for window in windows_named("saver.scr"):
-            if "Width: 1024" in run("xwininfo", "-id", window):
-                return window
-        time.sleep(0.1)
-    return None
+    def covering():
+        return [w for w in windows_named("saver.scr") if "Width: 1024" in run("xwininfo", "-id", w)]
+    found = poll(covering, bool, seconds)
+    return found[0] if found else None
 
 
 def ends_at_once(*arguments):
@@ -131,23 +135,21 @@ settings(BgColor=0x402010, Transition=60)
 host_process = subprocess.Popen([sys.executable, "-c", HOST], stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, text=True, env=ENV)
 host = int(host_process.stdout.readline())
-time.sleep(0.5)
-desktop = shot("desktop")
+settled_pixel("desktop", 100, 100, HOST_COLOUR)
+desktop = os.path.join(WORK, "desktop.png")
 
 # Full screen.
 process = start(saver)
 window = full_screen_window()
 check(window is not None, "full screen: a window titled with the file's name")
 if window:
-    time.sleep(1)
-    before = shot("full_screen")
-    check(near(pixel(before, 512, 384), (224, 192, 128)), "the picture in the centre: %s" %
-          (pixel(before, 512, 384),))
+    centre = settled_pixel("full_screen", 512, 384, (224, 192, 128))
+    before = os.path.join(WORK, "full_screen.png")
+    check(near(centre, (224, 192, 128)), "the picture in the centre: %s" % (centre,))
     check(near(pixel(before, 1010, 750), BACKGROUND) and near(pixel(before, 5, 5), BACKGROUND),
           "the background colour elsewhere, over the host window too: %s %s" %
           (pixel(before, 1010, 750), pixel(before, 5, 5)))
-    time.sleep(1)
-    check(changed_pixels(before, shot("full_screen_later")) > 30, "rockets change pixels")
+    check(rockets_change("rockets", 30) > 30, "rockets change pixels")
     check(ends_at_once(), "a second full-screen start ends at once")
     check(ends_at_once("/P", str(host)), "a preview beside the full screen ends at once")
     run("xdotool", "windowfocus", "--sync", window, "key", "x")
@@ -161,18 +163,16 @@ for arguments in (["/P", str(host)], ["-window-id", hex(host)]):
     check("320x240+0+0" in children(host), what + ": at the host's client size: " +
           children(host))
     if arguments[0] == "/P":
-        time.sleep(0.5)
-        inside = shot("preview")
+        settled_pixel("preview", 160, 120, (224, 192, 128))
+        inside = os.path.join(WORK, "preview.png")
         check(near(pixel(inside, 160, 120), (224, 192, 128)) and
               near(pixel(inside, 318, 238), (224, 192, 128)),
               "the preview stretches the picture over the host: %s" % (pixel(inside, 160, 120),))
         host_size(400, 300)
         check(wait_for_child_at(host, "400x300+0+0"), "the preview follows the host's new size: " +
               children(host))
-        time.sleep(0.5)
-        grown = shot("preview_grown")
-        check(near(pixel(grown, 390, 290), (224, 192, 128)),
-              "and stretches the picture over it: %s" % (pixel(grown, 390, 290),))
+        grown = settled_pixel("preview_grown", 390, 290, (224, 192, 128))
+        check(near(grown, (224, 192, 128)), "and stretches the picture over it: %s" % (grown,))
         host_size(320, 240)
         check(wait_for_child_at(host, "320x240+0+0"), "and back: " + children(host))
         check(ends_at_once("/P", str(host)), "a second preview ends at once")
@@ -189,13 +189,8 @@ for arguments in (["/P", str(host)], ["-window-id", hex(host)]):
 ENV["XSCREENSAVER_WINDOW"] = hex(host)
 process = start(saver, "-root")
 check(wait_for_child(host), "-root: the player draws into $XSCREENSAVER_WINDOW")
-time.sleep(1)
-a = shot("daemon")
-time.sleep(1)
-b = shot("daemon_later")
-run("convert", a, "-crop", "320x240+0+0", "+repage", a)
-run("convert", b, "-crop", "320x240+0+0", "+repage", b)
-check(changed_pixels(a, b) > 10, "-root: rockets change pixels in the host window")
+check(rockets_change("daemon", 10, "320x240+0+0") > 10,
+      "-root: rockets change pixels in the host window")
 process.send_signal(signal.SIGTERM)
 check(finished(process) == 0, "-root: SIGTERM ends it with status 0")
 del ENV["XSCREENSAVER_WINDOW"]
@@ -206,8 +201,8 @@ settings(UseDesktop=1, BgColor=0x402010)
 process = start(saver)
 window = full_screen_window()
 if window:
-    time.sleep(1)
-    over_desktop = shot("use_desktop")
+    settled_pixel("use_desktop", 100, 100, pixel(desktop, 100, 100))
+    over_desktop = os.path.join(WORK, "use_desktop.png")
     for x, y in ((100, 100), (300, 220)):
         check(near(pixel(over_desktop, x, y), pixel(desktop, x, y)),
               "the background is the desktop at (%d, %d): %s" % (x, y, pixel(over_desktop, x, y)))

@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "app/output/players/screensaver/setting_dialog.h"
+#include "app/shell/version_record.h"
+#include "app_shell/desktop_opener_stand_in.h"
 #include "app_shell/modal_helper.h"
 
 namespace players::screensaver {
@@ -153,6 +155,55 @@ TEST(SettingDialog, TheColourDialogStartsFromTheLastColourAndCancelChangesNothin
   EXPECT_EQ(d.dialog->BackColour(), 0xFF8040u);
   QTest::mouseClick(d.dialog->SaveSettings, Qt::LeftButton);
   EXPECT_EQ(d.Stored("BgColor"), QString::number(0xFF8040));
+}
+
+// The makers' address and logo lead to the workbench's home page, the note below them to the
+// samples page under it.
+TEST(SettingDialog, TheLinksHandTheirPagesToTheDesktop) {
+  Dialog d;
+  d.Open();
+  const QString home = QString::fromUtf8(shell::version::kHomePage);
+  EXPECT_EQ(d.dialog->lblQuorvex->text(), home);
+  EXPECT_FALSE(d.dialog->iQuorvex->pixmap().isNull());
+  EXPECT_EQ(d.dialog->lblSample->text(),
+            "Learn more about other screensaver plugins available ...");
+  DesktopOpenerStandIn desktop;
+  desktop.InstallXdgOpen("printf '%s\\n' \"$1\" >> '" + desktop.FilePath("handed") + "'");
+  const QStringList shown = DesktopOpenerStandIn::MessagesOf([&d] {
+    for (QLabel* link : {d.dialog->lblQuorvex, d.dialog->iQuorvex, d.dialog->lblSample})
+      QTest::mouseClick(link, Qt::LeftButton);
+  });
+  EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
+  QFile handed(desktop.FilePath("handed"));
+  ASSERT_TRUE(handed.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(handed.readAll()).split('\n', Qt::SkipEmptyParts),
+            QStringList({home, home, home + "screensavers/"}));
+}
+
+// When nothing opens a page, the user hears so as from the workbench's help menu: no opener at
+// all, or one that gives up, named with the page.
+TEST(SettingDialog, ALinkNothingOpensIsSaidWithThePage) {
+  QCoreApplication::setApplicationName("Garden.scr");
+  Dialog d;
+  d.Open();
+  const QString home = QString::fromUtf8(shell::version::kHomePage);
+  struct Case {
+    const char* opener;  // empty for none
+    QString said;
+  } const cases[] = {
+      {"", "Could not open " + home + ": no web browser or xdg-open is installed"},
+      {"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3",
+       "Could not open " + home + ": xdg-open: no method available for opening '" + home + "'"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opener);
+    DesktopOpenerStandIn desktop;
+    if (*c.opener) desktop.InstallXdgOpen(c.opener);
+    QStringList captions;
+    const QStringList shown = DesktopOpenerStandIn::MessagesOf(
+        [&d] { QTest::mouseClick(d.dialog->lblQuorvex, Qt::LeftButton); }, &captions);
+    EXPECT_EQ(shown, QStringList{c.said});
+    EXPECT_EQ(captions, QStringList{"Garden.scr"});
+  }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from player_referee import (check, check_cut_short_package, check_links_only_the_system,  # noqa: E402
-                            finish, finished, fresh_folder, near, pixel, run, start,
+                            finish, finished, fresh_folder, near, pixel, poll, run, start,
                             wait_for_window, windows_named)
 
 PLAYER, WRITER, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -37,10 +37,13 @@ show = start(holiday)
 window = wait_for_window("Holiday")
 check(window is not None, "the slide show opens a window")
 if window:
-    time.sleep(0.5)
     shot = os.path.join(WORK, "show.png")
-    run("import", "-window", "root", shot)
-    check(near(pixel(shot, 512, 384), (0xe0, 0x10, 0x10)), "the centre shows the first image")
+
+    def centre_shown():
+        run("import", "-window", "root", shot)
+        return pixel(shot, 512, 384)
+    centre = poll(centre_shown, lambda p: near(p, (0xe0, 0x10, 0x10)), 5)
+    check(near(centre, (0xe0, 0x10, 0x10)), "the centre shows the first image: %s" % (centre,))
     check(near(pixel(shot, 5, 5), (0x20, 0x60, 0xA0), 2), "a corner shows the background colour")
     check(near(pixel(shot, 1020, 5), (0x20, 0x60, 0xA0), 2), "the window fills the screen")
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -34,11 +35,26 @@ inline int PrinterIndexOf(const std::string& name) {
   return found == printers.end() ? -1 : static_cast<int>(found - printers.begin());
 }
 
-#define VELMORA_REQUIRE_QUEUES()                                             \
-  if (!velmora_test::QueueAvailable(velmora_test::kA4Queue) ||               \
-      !velmora_test::QueueAvailable(velmora_test::kLetterQueue))             \
-  GTEST_SKIP() << "no cups-pdf queues VelmoraPDF and VelmoraPDFLetter: run " \
-                  "'scripts/cups-pdf.sh start' first (scripts/test.sh does)"
+inline bool QueuesAvailable() {
+  return QueueAvailable(kA4Queue) && QueueAvailable(kLetterQueue);
+}
+
+// CI starts the scheduler and the queues itself, so there a missing queue is a broken run, not a
+// test to skip: a skipped printing test would count as passed.
+inline bool UnderCi() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
+inline constexpr const char* kNoQueues =
+    "no cups-pdf queues VelmoraPDF and VelmoraPDFLetter: run 'scripts/cups-pdf.sh start' first "
+    "(scripts/test.sh does)";
+
+#define VELMORA_REQUIRE_QUEUES()                                          \
+  if (!velmora_test::QueuesAvailable()) {                                 \
+    if (velmora_test::UnderCi()) GTEST_FAIL() << velmora_test::kNoQueues; \
+    GTEST_SKIP() << velmora_test::kNoQueues;                              \
+  }
 
 // A page rendered by pdftoppm, 8-bit RGB, rows top-down.
 struct RenderedPage {

@@ -2,6 +2,8 @@
 // a PSD carries (IPTC file info, DPI, whether it was CMYK).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "activex/member_client.h"
 #include "control/activex/imagebox.h"
 #include "control/formats/pcx/pcx_image.h"
@@ -88,6 +90,45 @@ TEST_F(FormatsControl, FilesAndByteArraysOfEachFormat) {
     EXPECT_EQ(copy.Get("ImageWidth"), TCallValue(c.width));
     EXPECT_EQ(copy.Ok("WriteBinary", Accessor::Call, {c.code}), bytes);
   }
+}
+
+// A GIF whose logical screen is 0 pixels wide and 32 high, its one frame the same. Other
+// libraries keep such a file to test that readers refuse it.
+const pictavo::TBytes kZeroWidthGif = {'G', 'I', 'F', '8', '9', 'a', 0,   0,    32, 0,  0x80, 0,
+                                       0,   0,   0,   0,   255, 255, 255, ',',  0,  0,  0,    0,
+                                       0,   0,   32,  0,   0,   2,   1,   0x2C, 0,  ';'};
+
+TEST_F(FormatsControl, AGifWithoutPixelsIsRefusedAndNothingIsWritten) {
+  WriteBytes(dir_.File("zero_width.gif"), kZeroWidthGif);
+  const std::vector<std::string> outputs = {"out.png", "out.bmp", "out.gif", "out.tif"};
+  Box fresh;
+  const MemberOutcome refused =
+      fresh.Invoke("LoadFromFile", Accessor::Call, {Wide(dir_.File("zero_width.gif"))});
+  EXPECT_EQ(refused.hresult, pictavo::kEUnexpected);
+  EXPECT_EQ(refused.message, "Invalid image dimensions");
+  const MemberOutcome bytes =
+      fresh.Invoke("ReadBinary", Accessor::Call, {int64_t{1}, kZeroWidthGif});
+  EXPECT_EQ(bytes.hresult, pictavo::kEUnexpected);
+  EXPECT_EQ(bytes.message, "The ReadBinary method has failed to read an image.");
+  EXPECT_EQ(fresh.Get("ImageWidth"), TCallValue(int64_t{0}));
+  for (const std::string& name : outputs) {
+    fresh.Invoke("SaveToFile", Accessor::Call, {Wide(dir_.File(name))});
+    EXPECT_FALSE(std::filesystem::exists(dir_.File(name))) << name;
+  }
+
+  // The picture shown before stays, and it is what a save writes.
+  Box shown;
+  shown.Ok("LoadFromFile", Accessor::Call, {Wide(dir_.File("in.pcx"))});
+  EXPECT_EQ(
+      shown.Invoke("LoadFromFile", Accessor::Call, {Wide(dir_.File("zero_width.gif"))}).message,
+      "Invalid image dimensions");
+  EXPECT_EQ(shown.Get("ImageWidth"), TCallValue(int64_t{47}));
+  for (const std::string& name : outputs) {
+    shown.Ok("SaveToFile", Accessor::Call, {Wide(dir_.File(name))});
+    EXPECT_EQ(Capture("identify -format '%w %h' '" + dir_.File(name) + "' 2>&1"), "47 29") << name;
+  }
+  shown.Ok("LoadFromFile", Accessor::Call, {Wide(dir_.File("in.wbmp"))});
+  EXPECT_EQ(shown.Get("ImageWidth"), TCallValue(int64_t{20}));
 }
 
 TEST_F(FormatsControl, PsdKeepsFileInfoAndDpiAndTellsCmyk) {

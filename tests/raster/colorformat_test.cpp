@@ -223,13 +223,17 @@ TEST(ColorFormat, LargeUniformImagesKeepTheirColour) {
 }
 
 TEST(ColorFormat, EmptyImageConverts) {
-  for (uint8_t code = cf256Color; code <= cfMonoBW; ++code) {
-    TicBitmap bmp;
-    Make24(bmp, 0, 0);
-    bmp.SetColorFormat(code);
-    EXPECT_EQ(bmp.ColorFormat, code);
-    EXPECT_TRUE(bmp.GetEmpty());
-  }
+  const int sizes[][2] = {{0, 0}, {0, 32}, {32, 0}};
+  for (const auto& size : sizes)
+    for (uint8_t code = cf256Color; code <= cfMonoBW; ++code) {
+      SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " to " +
+                   std::to_string(code));
+      TicBitmap bmp;
+      Make24(bmp, size[0], size[1]);
+      bmp.SetColorFormat(code);
+      EXPECT_EQ(bmp.ColorFormat, code);
+      EXPECT_TRUE(bmp.GetEmpty());
+    }
 }
 
 TEST(RemapToPalette, ExactColoursTakeTheirFirstIndex) {

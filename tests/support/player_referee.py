@@ -26,14 +26,20 @@ def windows_named(name):
                           capture_output=True, text=True).stdout.split()
 
 
-def wait_for_window(name, seconds=10):
+def poll(read, done, seconds=10):
+    """Reads until done(value) holds or `seconds` have passed, and gives the last value read. A
+    loaded machine is slow to map, resize and repaint windows, so no check waits a fixed time."""
     end = time.time() + seconds
-    while time.time() < end:
-        found = windows_named(name)
-        if found:
-            return found[0]
+    while True:
+        value = read()
+        if done(value) or time.time() >= end:
+            return value
         time.sleep(0.1)
-    return None
+
+
+def wait_for_window(name, seconds=10):
+    found = poll(lambda: windows_named(name), bool, seconds)
+    return found[0] if found else None
 
 
 def pixel(png, x, y):

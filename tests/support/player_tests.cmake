@@ -13,8 +13,9 @@ function(velmora_add_player_tests)
     SOURCES ${P_SCREENSHOTS}
     LIBS velmora_widgets_test_main ${P_LIB} Qt6::Test
     LABELS "app")
+  velmora_xvfb_command(xvfb 1024x768)
   add_test(NAME ${P_NAME}_referee
-    COMMAND xvfb-run -a -s "-screen 0 1024x768x24" python3
+    COMMAND ${xvfb} python3
             ${CMAKE_CURRENT_SOURCE_DIR}/${P_REFEREE} $<TARGET_FILE:${P_PLAYER}>
             ${CMAKE_SOURCE_DIR}/tests/output_package/write_package.py
             ${CMAKE_CURRENT_BINARY_DIR}/referee)

@@ -103,6 +103,67 @@ TEST_F(TiffDecodeTable, OurPixelsEqualLibtiffs) {
   }
 }
 
+// FillOrder 2 reverses the bits of every stored byte, at any sample depth: each page reads as
+// its FillOrder 1 twin does, and as libtiff reads it.
+TEST_F(TiffDecodeTable, FillOrderTwoPagesDecodeAsTheirFillOrderOneTwins) {
+  ASSERT_TRUE(Shell(*dir_, "convert grey.pgm -depth 2 -compress none g2.tif"));
+  const struct {
+    const char* options;  // tiffcp options and source
+    int tolerance;
+    const char* refusal;  // the message both twins are refused with, or nullptr
+  } cases[] = {
+      {"-c none g8.tif", 0, nullptr},
+      {"-c packbits -r 7 g8.tif", 0, nullptr},
+      {"-c lzw:2 -B g8.tif", 0, nullptr},
+      {"-c none g4.tif", 0, nullptr},
+      {"-c lzw g4.tif", 0, nullptr},
+      {"-c none p8.tif", 1, nullptr},
+      {"-c lzw p4.tif", 1, nullptr},
+      {"-c none -p separate rgb.tif", 0, nullptr},
+      {"-c lzw:2 rgb.tif", 0, nullptr},
+      {"-c none -B rgb16.tif", 0, nullptr},
+      {"-c packbits cmyk.tif", 1, nullptr},
+      // 2-bit grey is not read at either fill order.
+      {"-c none g2.tif", 0, "TIFF file has unknown or unsupported format"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string options = c.options;
+    ASSERT_TRUE(Shell(*dir_, "rm -f one.tif two.tif && tiffcp -f msb2lsb " + options +
+                                 " one.tif && tiffcp -f lsb2msb " + options + " two.tif"));
+    ASSERT_NE(Capture("tiffinfo '" + dir_->File("two.tif") + "'").find("FillOrder: lsb-to-msb"),
+              std::string::npos);
+    if (c.refusal) {
+      for (const char* name : {"one.tif", "two.tif"})
+        EXPECT_THROW(
+            {
+              try {
+                DecodeTiff(dir_->File(name));
+              } catch (const plat::EInvalidGraphic& e) {
+                EXPECT_STREQ(e.what(), c.refusal);
+                throw;
+              }
+            },
+            plat::EInvalidGraphic)
+            << name;
+      continue;
+    }
+    ASSERT_TRUE(Shell(*dir_,
+                      "tiff2rgba -c none one.tif ref1.tif && "
+                      "tiff2rgba -c none two.tif ref2.tif"));
+    const RgbaImage twin = ReadWithImageMagick(*dir_, dir_->File("ref1.tif"));
+    ASSERT_GT(twin.width, 0);
+    EXPECT_EQ(ReadWithImageMagick(*dir_, dir_->File("ref2.tif")).rgba, twin.rgba);
+    try {
+      ExpectSamePixels(DecodeTiff(dir_->File("one.tif")), twin, c.tolerance);
+      ExpectSamePixels(DecodeTiff(dir_->File("two.tif")), twin, c.tolerance);
+      ExpectSamePixels(DecodeTiffInPlace(dir_->File("two.tif")), twin, c.tolerance);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
 // Large flat areas make LZW strings up to the longest the table allows, and short repeats make
 // strings of every length in between: each is copied out of the decoded bytes as libtiff does.
 TEST_F(TiffDecodeTable, LongAndUnevenLzwStringsDecodeAsLibtiffReadsThem) {

@@ -243,6 +243,7 @@ void Viewer::DropOriginalSnapshot() {
 
 void Viewer::ForgetShownFile() {
   DropOriginalSnapshot();
+  shownSize_ = QSize();
   picTiff_ = QImage();
   w_.PicTiff->setProperty(kTag, QString());
   w_.ibMain->setProperty(kTag, QString());
@@ -285,13 +286,21 @@ void Viewer::ReadByLoader(const QString& Path, const ViewerRow& Shown) {
 void Viewer::FinishRead(const QString& Path, const ViewerRow& Shown) {
   // Another row was asked for during the load: that one is shown instead, not both in turn.
   if (pendingRow_) return;
+  ImageBoxProxy box(w_.ibMain->Dispatch());
+  const QString damage = QString::fromStdString(box.get_LastWarning().Utf8());
+  const tasks::TaskPicture read{Path, QSize(box.get_ImageWidth(), box.get_ImageHeight())};
   // Owed from here, so that a replay encodes the image as read before it changes it.
   snapshotOwed_ = true;
-  if (w_.mbOptimizedView && !ReplayTasks()) return DropOriginalSnapshot();
+  if (w_.mbOptimizedView && !ReplayTasks(read)) return DropOriginalSnapshot();
   shell::subFitImageToView(w_.PicViewImage, w_.ibMain, w_.hsbView, w_.vsbView);
+  shownSize_ = read.size;
   w_.PicTiff->setProperty(kTag, Path);
   shell::gobjFileInfo().FilePath(Path);
-  w_.Panel(QStringLiteral("filename"))->setText(shell::gobjFileInfo().fName32bit());
+  // A file cut short or otherwise damaged is shown as far as it could be decoded, and says so.
+  w_.Panel(QStringLiteral("filename"))
+      ->setText(damage.isEmpty() ? shell::gobjFileInfo().fName32bit()
+                                 : shell::gobjFileInfo().fName32bit() +
+                                       QStringLiteral(" - shown from damaged data: ") + damage);
   ShowFilePanels(Shown);
   w_.ibMain->setVisible(true);
   w_.ibMain->setProperty(kTag, Path);
@@ -308,12 +317,12 @@ void Viewer::ShowFilePanels(const ViewerRow& Shown) {
       ->setText(Shown.Resolution() + QStringLiteral("     ") + Shown.Size());
 }
 
-bool Viewer::ReplayTasks() {
+bool Viewer::ReplayTasks(const tasks::TaskPicture& read) {
   if (tasks_.Count() > 0) KeepOriginalSnapshot();
   replaying_ = true;
   stopReplay_ = false;
   const tasks::ReplayEnd end = tasks::subProcessTaskBasket(
-      tasks_, *w_.ibMain, maskScaler_, false, 0, [this](int, int) { return !stopReplay_; });
+      tasks_, *w_.ibMain, maskScaler_, false, 0, read, [this](int, int) { return !stopReplay_; });
   replaying_ = false;
   const bool stopped = stopReplay_ || end == tasks::ReplayEnd::Cancelled;
   stopReplay_ = false;
@@ -403,7 +412,7 @@ void Viewer::mnuPreviewType_Click(int Index) {
     ImageBoxProxy box(w_.ibMain->Dispatch());
     if (!plat::com::IsTrue(box.get_ImageLoaded())) return;
     if (w_.mbOptimizedView)
-      ReplayTasks();
+      ReplayTasks(ShownPicture());
     else
       box.ReadBinary(kTiffSnapshot, plat::com::ToVariant(OriginalSnapshot()));
   });

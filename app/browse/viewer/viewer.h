@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/browse/viewer/viewer_row.h"
+#include "app/tasks/editing_task.h"
 
 class QTreeWidget;
 namespace plat::com {
@@ -47,6 +48,8 @@ class Viewer : public QObject {
 
   // The file last read completely; empty before the first and after a read that stopped early.
   QString ShownPath() const;
+  // The shown file with the size of its image as read: the picture the task list is applied to.
+  tasks::TaskPicture ShownPicture() const { return {ShownPath(), shownSize_}; }
   // The image as read, encoded as TIFF (gvarOriginalSnapshot); empty whenever ShownPath is, and
   // once the window has ended. Encoding costs as much memory as the image itself, so it is done
   // on the first request: until the shown image changes, ibMain holds the image as read.
@@ -79,8 +82,9 @@ class Viewer : public QObject {
   void FillResolution(ViewerRow& Item);
   void ShowMetadata(const QString& Path);
   void ShowMetadataPanel();
-  // Replays the task list on ibMain unless a new show asks to stop; false when it was stopped.
-  bool ReplayTasks();
+  // Replays the task list on ibMain, which holds the picture just read, unless a new show asks to
+  // stop; false when it was stopped.
+  bool ReplayTasks(const tasks::TaskPicture& read);
   void ShowPendingRow();
   void Step(QTreeWidget* List, int offset);
   QTreeWidget* FocusedList() const;
@@ -93,6 +97,7 @@ class Viewer : public QObject {
   // The shown file was read completely and ibMain still holds its image as read: the original
   // snapshot is taken from there when first needed.
   bool snapshotOwed_ = false;
+  QSize shownSize_;
   QImage picTiff_;
   // Why the last read did not show its file; empty after a read that did.
   QString readFailure_;

@@ -149,6 +149,7 @@ void ViewerMouse::subInitDrawingState() {
 
 void ViewerMouse::subClearSelection() {
   band_.Clear();
+  cropDragged_ = false;
   ResetPointer();
   if (overlay_) overlay_->update();
 }
@@ -287,6 +288,7 @@ void ViewerMouse::ibMain_OnMouseUp(int, int, int x, int y) {
     if (!ImageShown()) return;
     if (mbCropByMouse) {
       RecordDrag(x, y, false);
+      cropDragged_ = mlDragStartX != mlDragEndX && mlDragStartY != mlDragEndY;
       ChangeOptions();
       mbCropByMouse = false;
       emit Untick(MouseBox::CropMouse);
@@ -324,6 +326,12 @@ void ViewerMouse::ArmCropByMouse() {
     band_.mlMouseTool = kToolNone;
     box.MouseSelectRectangle();
   });
+}
+
+bool ViewerMouse::CropRegionDrawn() const {
+  if (band_.BandVisible())
+    return band_.mintSelX1 != band_.mintSelX2 && band_.mintSelY1 != band_.mintSelY2;
+  return cropDragged_;
 }
 
 void ViewerMouse::DisarmCropByMouse() {

@@ -71,6 +71,9 @@ class ViewerMouse : public QObject {
   QPoint WatermarkPosition() const { return {mlWatermarkX, mlWatermarkY}; }
   QPoint PickedPixel() const { return {mlPickX, mlPickY}; }
   bool CropByMouse() const { return mbCropByMouse; }
+  // Whether a crop region with an area is drawn: the band, or on an image zoomed to fit the drag
+  // of the control's own selection since the crop tool was armed.
+  bool CropRegionDrawn() const;
   bool PickPosition() const { return mbPickPosition; }
 
   // The current task's options changed since the last preview; the preview clears it.
@@ -112,6 +115,7 @@ class ViewerMouse : public QObject {
   int32_t mlPickX = 0, mlPickY = 0;
   bool mbCropByMouse = false;
   int32_t mlDragStartX = 0, mlDragStartY = 0, mlDragEndX = 0, mlDragEndY = 0;
+  bool cropDragged_ = false;
   bool mbPickPosition = false;
   int32_t mlTextX = 0, mlTextY = 0;
   int32_t mlWatermarkX = 0, mlWatermarkY = 0;

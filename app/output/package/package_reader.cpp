@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/base/byte_cursor.h"
+#include "platform/base/text.h"
 
 namespace output::package {
 
@@ -50,27 +51,6 @@ std::vector<std::string_view> Split(std::string_view text, std::string_view sepa
   }
 }
 
-// A field's text in double quotes for a message: printable characters as they are, any other
-// byte as \xHH, and no more than a short line of it, so a field of binary bytes (an index offset
-// that points into the player) neither ends the message at a zero byte nor fills the screen.
-std::string Quoted(std::string_view text) {
-  constexpr size_t kShown = 32;
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string quoted = "\"";
-  for (const char c : text.substr(0, kShown)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
-      quoted += c;
-    } else {
-      quoted += "\\x";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 15];
-    }
-  }
-  if (text.size() > kShown) quoted += "...";
-  return quoted + "\"";
-}
-
 // Field `field` of an index line as a signed 32-bit number that is not negative.
 int64_t Number(const std::vector<std::string_view>& fields, size_t field, const char* name,
                size_t line) {
@@ -80,7 +60,8 @@ int64_t Number(const std::vector<std::string_view>& fields, size_t field, const 
   if (!text.empty() && text.front() == '-' && Digits(text.substr(1)) >= 0)
     Damaged(where + " has a negative " + name + " (" + std::string(text) + ")");
   const int64_t value = Digits(text);
-  if (value < 0) Damaged(where + " has " + name + " " + Quoted(text) + ", which is no number");
+  if (value < 0)
+    Damaged(where + " has " + name + " " + plat::QuotedExcerpt(text) + ", which is no number");
   if (value > INT32_MAX) Damaged(where + " has a " + name + " too large for a package");
   return value;
 }

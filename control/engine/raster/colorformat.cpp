@@ -115,6 +115,7 @@ plat::TColor ColourAt(const plat::TBitmap& copy, const uint8_t* row, int x, int 
 void DrawNearest(const plat::TBitmap& copy, plat::TBitmap& target) {
   const int bits = plat::BitsPerPixel(target.PixelFormat());
   const bool direct = copy.PixelFormat() == TPixelFormat::pf24bit;
+  if (copy.Width() == 0) return;  // rows without pixels: nothing to look up
   const TNearestColour nearest(target.Palette());
   OwnPixels(target);
   ForRowBands(copy.Height(), copy.Width(), [&](int y0, int y1) {

@@ -141,6 +141,7 @@ void TicBitmap::Assign(const plat::TGraphic& source) {
   ProgressiveJPEG = ic->ProgressiveJPEG;
   JPEGApproxQuality = ic->JPEGApproxQuality;
   JPEGApproxQualityError = ic->JPEGApproxQualityError;
+  DamageWarning = ic->DamageWarning;
 }
 
 void TicBitmap::UpdateColorFormat() {
@@ -303,8 +304,10 @@ void TicBitmap::LoadFromURL(const std::string& url, const std::string& user, int
     LoadFromStreamByFirstByte(data, page, loaded);
   } catch (const EInvalidFormat&) {
     throw EInvalidFormat("Image type specified is not a supported format.");
-  } catch (const plat::EInvalidGraphic&) {
-    throw plat::EInvalidGraphic("The LoadFromURL method has failed to read an image.");
+  } catch (const plat::EInvalidGraphic& e) {
+    // As a failed download does: the address, and why its bytes are no image.
+    throw plat::EInvalidGraphic(plat::WithReason(
+        "The LoadFromURL method has failed to read an image.", url + ": " + e.what()));
   }
   Assign(loaded);
 }

@@ -106,6 +106,9 @@ class TicBitmap : public TBMPImage {
   bool ProgressiveJPEG = false;              // JPEG output is progressive
   double JPEGApproxQualityError = 0;
   int JPEGApproxQuality = 0;  // 0..100, 0 when not estimated
+  // What the decoder passed over in the data the image was read from, in its own words; empty
+  // when the data read cleanly.
+  std::string DamageWarning;
 
   // --- the selection: a shape, a mask of Width x Height bytes (1 = selected) and its inclusive
   // bounds. UseSelection (operations and exports honour the selection) holds only while a

@@ -75,6 +75,7 @@ class TImageDocument {
   bool WasCMYK() const { return image_ && image_->WasCMYK; }
   int32_t JPEGApproxQuality() const { return image_ ? image_->JPEGApproxQuality : 0; }
   double JPEGApproxQualityError() const { return image_ ? image_->JPEGApproxQualityError : 0; }
+  std::string DamageWarning() const { return image_ ? image_->DamageWarning : std::string(); }
   int32_t XPelsPerMeter() const { return image_ ? image_->GetXPelsPerMeter() : 0; }
   int32_t YPelsPerMeter() const { return image_ ? image_->GetYPelsPerMeter() : 0; }
   int32_t XDPI() const { return image_ ? image_->GetXDPI() : 0; }

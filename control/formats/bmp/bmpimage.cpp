@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include "control/formats/support/icutils.h"
+#include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
 #include "platform/graphics/bmp_format.h"
+#include "platform/graphics/resolution.h"
 
 namespace pictavo {
 
@@ -60,13 +63,21 @@ void TBMPImage::LoadFromStream(plat::TStream& stream) {
     stream.SetPosition(0);
   }
   TBitmap::LoadFromStream(stream);
+  if (Width() == 0 || Height() == 0)
+    throw plat::EInvalidGraphic("Bitmap image is not valid: the image has no pixels");
   x_pels_per_meter_ = x_ppm;
   y_pels_per_meter_ = y_ppm;
 }
 
 void TBMPImage::SaveToStream(plat::TStream& stream) const {
+  RequirePixelsToWrite(Width(), Height());
+  // A resolution that gives no size is stated as none (0), so other programs do not lay the
+  // picture out at a few dots per inch.
+  const bool sized = plat::GivesPhysicalSize(x_pels_per_meter_, y_pels_per_meter_);
+  const int32_t x_ppm = sized ? x_pels_per_meter_ : 0;
+  const int32_t y_ppm = sized ? y_pels_per_meter_ : 0;
   if (PixelFormat() == plat::TPixelFormat::pf24bit) {
-    Write24BitFile(*this, x_pels_per_meter_, y_pels_per_meter_, stream);
+    Write24BitFile(*this, x_ppm, y_ppm, stream);
     return;
   }
   // The resolution is patched relative to where the file starts, so a file written behind
@@ -75,8 +86,8 @@ void TBMPImage::SaveToStream(plat::TStream& stream) const {
   TBitmap::SaveToStream(stream);
   if (stream.Size() - start <= plat::bmp::kHeadersSize) return;
   uint8_t resolution[8];
-  plat::bmp::Put32(resolution, static_cast<uint32_t>(x_pels_per_meter_));
-  plat::bmp::Put32(resolution + 4, static_cast<uint32_t>(y_pels_per_meter_));
+  plat::bmp::Put32(resolution, static_cast<uint32_t>(x_ppm));
+  plat::bmp::Put32(resolution + 4, static_cast<uint32_t>(y_ppm));
   stream.SetPosition(start + plat::bmp::kXPelsPerMeterAt);
   stream.WriteBuffer(resolution, 8);
   stream.SetPosition(start);

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "control/formats/gif/gif_optimizer.h"
+#include "control/formats/support/icutils.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/clipboard.h"
 #include "platform/graphics/display.h"
@@ -119,6 +120,9 @@ void TGIFImage::LoadFromStream(plat::TStream& stream) {
 
 void TGIFImage::ReadStream(plat::TStream& stream) {
   header_.LoadFromStream(stream);
+  // The picture is the logical screen: one without pixels cannot be shown or written.
+  if (header_.LogicalScreenWidth == 0 || header_.LogicalScreenHeight == 0)
+    RaiseGIFError("Invalid image dimensions");
   frames_.ReadItems(stream, this);
   TGIFTrailer(this).LoadFromStream(stream);
 }
@@ -129,6 +133,8 @@ void TGIFImage::SaveToStream(plat::TStream& stream) const {
 }
 
 void TGIFImage::WriteStream(plat::TStream& stream) {
+  // An image without frames is refused by the header, which finds no version to write.
+  if (!GetEmpty()) RequirePixelsToWrite(GetWidth(), GetHeight());
   TGIFProgress progress(*this, "Saving...", true);
   header_.SaveToStream(stream);
   frames_.WriteItems(stream);

@@ -247,9 +247,9 @@ std::string ValueText(TExifDataType type, std::span<const uint8_t> data, uint32_
   std::vector<std::string> items;
   switch (type) {
     case kAscii: {
-      std::string text;
-      for (uint8_t byte : data)
-        if (byte != 0) text += static_cast<char>(byte);
+      // The value ends at its first zero; what follows is padding or leftovers of an older value.
+      const auto end = std::find(data.begin(), data.end(), uint8_t{0});
+      std::string text(data.begin(), end);
       // Bytes that are not UTF-8 are taken as they stand: older writers stored the code page.
       return convert_utf8 && plat::IsValidUtf8(text) ? plat::Utf8ToAnsi(text) : text;
     }

@@ -18,52 +18,52 @@ constexpr TTextRule kFirst = TTextRule::FirstWins;
 constexpr TTextRule kLast = TTextRule::LastWins;
 
 constexpr std::array<TFileInfoText, kFileInfoTextCount> kTexts = {{
-    {"Caption", &F::Caption, 120, kFirst},
-    {"CaptionWriter", &F::CaptionWriter, 122, kFirst},
-    {"Headline", &F::Headline, 105, kFirst},
-    {"SpecialInstructions", &F::SpecialInstructions, 40, kFirst},
-    {"ObjectName", &F::ObjectName, 5, kFirst},
-    {"City", &F::City, 90, kFirst},
-    {"ProvinceState", &F::ProvinceState, 95, kFirst},
-    {"CountryName", &F::CountryName, 101, kFirst},
-    {"Category", &F::Category, 15, kFirst},
-    {"Byline", &F::Byline, 80, kFirst},
-    {"BylineTitle", &F::BylineTitle, 85, kFirst},
-    {"Credit", &F::Credit, 110, kFirst},
-    {"Source", &F::Source, 115, kFirst},
-    {"OTR", &F::OTR, 103, kFirst},
-    {"CopyrightNotice", &F::CopyrightNotice, 116, kFirst},
-    {"EditStatus", &F::EditStatus, 7, kLast},
-    {"FixtureIdentifier", &F::FixtureIdentifier, 22, kLast},
-    {"ReferenceService", &F::ReferenceService, 45, kLast},
-    {"ReferenceNumber", &F::ReferenceNumber, 50, kLast},
-    {"OriginatingProgram", &F::OriginatingProgram, 65, kLast},
-    {"ProgramVersion", &F::ProgramVersion, 70, kLast},
-    {"ObjectCycle", &F::ObjectCycle, 75, kLast},
-    {"Sublocation", &F::Sublocation, 92, kLast},
-    {"CountryCode", &F::CountryCode, 100, kLast},
-    {"LocalCaption", &F::LocalCaption, 121, kLast},
-    {"CustomField1", &F::CustomField1, 200, kLast},
-    {"CustomField2", &F::CustomField2, 201, kLast},
-    {"CustomField3", &F::CustomField3, 202, kLast},
-    {"CustomField4", &F::CustomField4, 203, kLast},
-    {"CustomField5", &F::CustomField5, 204, kLast},
-    {"CustomField6", &F::CustomField6, 205, kLast},
-    {"CustomField7", &F::CustomField7, 206, kLast},
-    {"CustomField8", &F::CustomField8, 207, kLast},
-    {"CustomField9", &F::CustomField9, 208, kLast},
-    {"CustomField10", &F::CustomField10, 209, kLast},
-    {"CustomField11", &F::CustomField11, 210, kLast},
-    {"CustomField12", &F::CustomField12, 211, kLast},
-    {"CustomField13", &F::CustomField13, 212, kLast},
-    {"CustomField14", &F::CustomField14, 213, kLast},
-    {"CustomField15", &F::CustomField15, 214, kLast},
-    {"CustomField16", &F::CustomField16, 215, kLast},
-    {"CustomField17", &F::CustomField17, 216, kLast},
-    {"CustomField18", &F::CustomField18, 217, kLast},
-    {"CustomField19", &F::CustomField19, 218, kLast},
-    {"CustomField20", &F::CustomField20, 219, kLast},
-    {"ImageNotes", &F::ImageNotes, 230, kLast},
+    {"Caption", &F::Caption, 120, kFirst, 2000},
+    {"CaptionWriter", &F::CaptionWriter, 122, kFirst, 32},
+    {"Headline", &F::Headline, 105, kFirst, 256},
+    {"SpecialInstructions", &F::SpecialInstructions, 40, kFirst, 256},
+    {"ObjectName", &F::ObjectName, 5, kFirst, 64},
+    {"City", &F::City, 90, kFirst, 32},
+    {"ProvinceState", &F::ProvinceState, 95, kFirst, 32},
+    {"CountryName", &F::CountryName, 101, kFirst, 64},
+    {"Category", &F::Category, 15, kFirst, 3},
+    {"Byline", &F::Byline, 80, kFirst, 32},
+    {"BylineTitle", &F::BylineTitle, 85, kFirst, 32},
+    {"Credit", &F::Credit, 110, kFirst, 32},
+    {"Source", &F::Source, 115, kFirst, 32},
+    {"OTR", &F::OTR, 103, kFirst, 32},
+    {"CopyrightNotice", &F::CopyrightNotice, 116, kFirst, 128},
+    {"EditStatus", &F::EditStatus, 7, kLast, 64},
+    {"FixtureIdentifier", &F::FixtureIdentifier, 22, kLast, 32},
+    {"ReferenceService", &F::ReferenceService, 45, kLast, 10},
+    {"ReferenceNumber", &F::ReferenceNumber, 50, kLast, 8},
+    {"OriginatingProgram", &F::OriginatingProgram, 65, kLast, 32},
+    {"ProgramVersion", &F::ProgramVersion, 70, kLast, 10},
+    {"ObjectCycle", &F::ObjectCycle, 75, kLast, 1},
+    {"Sublocation", &F::Sublocation, 92, kLast, 32},
+    {"CountryCode", &F::CountryCode, 100, kLast, 3},
+    {"LocalCaption", &F::LocalCaption, 121, kLast, 256},
+    {"CustomField1", &F::CustomField1, 200, kLast, kMaxDataSetSize},
+    {"CustomField2", &F::CustomField2, 201, kLast, kMaxDataSetSize},
+    {"CustomField3", &F::CustomField3, 202, kLast, kMaxDataSetSize},
+    {"CustomField4", &F::CustomField4, 203, kLast, kMaxDataSetSize},
+    {"CustomField5", &F::CustomField5, 204, kLast, kMaxDataSetSize},
+    {"CustomField6", &F::CustomField6, 205, kLast, kMaxDataSetSize},
+    {"CustomField7", &F::CustomField7, 206, kLast, kMaxDataSetSize},
+    {"CustomField8", &F::CustomField8, 207, kLast, kMaxDataSetSize},
+    {"CustomField9", &F::CustomField9, 208, kLast, kMaxDataSetSize},
+    {"CustomField10", &F::CustomField10, 209, kLast, kMaxDataSetSize},
+    {"CustomField11", &F::CustomField11, 210, kLast, kMaxDataSetSize},
+    {"CustomField12", &F::CustomField12, 211, kLast, kMaxDataSetSize},
+    {"CustomField13", &F::CustomField13, 212, kLast, kMaxDataSetSize},
+    {"CustomField14", &F::CustomField14, 213, kLast, kMaxDataSetSize},
+    {"CustomField15", &F::CustomField15, 214, kLast, kMaxDataSetSize},
+    {"CustomField16", &F::CustomField16, 215, kLast, kMaxDataSetSize},
+    {"CustomField17", &F::CustomField17, 216, kLast, kMaxDataSetSize},
+    {"CustomField18", &F::CustomField18, 217, kLast, kMaxDataSetSize},
+    {"CustomField19", &F::CustomField19, 218, kLast, kMaxDataSetSize},
+    {"CustomField20", &F::CustomField20, 219, kLast, kMaxDataSetSize},
+    {"ImageNotes", &F::ImageNotes, 230, kLast, kMaxDataSetSize},
 }};
 
 constexpr std::array<TFileInfoDate, 5> kDates = {{
@@ -125,6 +125,19 @@ const TFileInfoText* TextOfDataSet(uint8_t number) {
   for (const TFileInfoText& text : kTexts)
     if (text.DataSet == number) return &text;
   return nullptr;
+}
+
+// The field a text dataset fills and the longest value it takes; no name for other datasets.
+struct TDataSetLimit {
+  const char* Name = nullptr;
+  size_t MaxBytes = 0;
+};
+
+TDataSetLimit LimitOfDataSet(uint8_t number) {
+  if (const TFileInfoText* text = TextOfDataSet(number)) return {text->Name, text->MaxBytes};
+  if (number == kKeywordsDataSet) return {"Keywords", kMaxKeywordBytes};
+  if (number == kSuppCatDataSet) return {"SupplementalCategories", kMaxSuppCatBytes};
+  return {};
 }
 
 const TFileInfoDate* DateOfDataSet(uint8_t number) {
@@ -301,6 +314,11 @@ void TFileInfo::ReadInfoFile(const std::vector<uint8_t>& bytes) {
     // The top bit marks an extended dataset, whose length this file cannot carry.
     if (length & 0x8000)
       Invalid("The IPTC dataset at byte " + std::to_string(at) + " has an extended length.");
+    const TDataSetLimit limit = LimitOfDataSet(header[2]);
+    if (limit.Name && length > limit.MaxBytes)
+      Invalid(std::string("The ") + limit.Name + " value at byte " + std::to_string(at) + " is " +
+              std::to_string(length) + " bytes long; " + limit.Name + " takes at most " +
+              std::to_string(limit.MaxBytes) + " bytes.");
     TSegmentData& set = iptc.AddDataSet();
     set.DataSet = header[2];
     set.Value = Within([&] { return cursor.Text(length); }, "an IPTC dataset");

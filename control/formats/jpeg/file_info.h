@@ -45,7 +45,8 @@ class TFileInfo {
   TApp14Segment ToSegment() const;
 
   // The file-info file. Loading raises EJPEG "Info file not found." for a missing file and
-  // "Invalid File Info." for one it cannot read; saving raises EJPEG when the URL is longer
+  // "Invalid File Info." for one it cannot read or whose value is longer than its dataset
+  // takes (the message names the field and its limit); saving raises EJPEG when the URL is longer
   // than the file's one-byte length field allows or a dataset is too long.
   void LoadFromFile(const std::string& path);
   void LoadFromStream(plat::TStream& stream);
@@ -66,6 +67,9 @@ struct TFileInfoText {
   std::string TFileInfo::*Field;
   uint8_t DataSet;
   TTextRule Rule;
+  // Longest value the dataset takes (the IPTC limit; the largest standard dataset for the
+  // custom fields and notes, which have none).
+  size_t MaxBytes;
 };
 
 enum class TDateKind { Date, TimeOfDay };
@@ -86,6 +90,9 @@ std::span<const TFileInfoDate> FileInfoDates();
 
 constexpr uint8_t kKeywordsDataSet = 25;
 constexpr uint8_t kSuppCatDataSet = 20;
+// Longest single keyword and supplemental category.
+constexpr size_t kMaxKeywordBytes = 64;
+constexpr size_t kMaxSuppCatBytes = 32;
 constexpr uint8_t kUrgencyDataSet = 10;
 constexpr uint8_t kRecordVersionDataSet = 0;
 

@@ -6,5 +6,7 @@
 namespace pictavo {
 
 VELMORA_EXCEPTION(EJPEG, plat::EInvalidGraphic);
+// Metadata larger than the one segment that has to carry it.
+VELMORA_EXCEPTION(ESegmentTooLarge, EJPEG);
 
 }  // namespace pictavo

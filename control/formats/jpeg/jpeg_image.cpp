@@ -9,6 +9,7 @@
 
 #include <jpeglib.h>
 
+#include "control/formats/support/icutils.h"
 #include "platform/base/large_blocks.h"
 #include "platform/base/rounding.h"
 #include "platform/base/streams.h"
@@ -29,18 +30,25 @@ namespace {
 struct TErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
+  char first_warning[JMSG_LENGTH_MAX];
 };
 
 extern "C" void ErrorExit(j_common_ptr info) {
   std::longjmp(reinterpret_cast<TErrorManager*>(info->err)->jump, 1);
 }
 
-// Warnings (a truncated scan, for example) are dropped: the decoder goes on with what it has.
-extern "C" void EmitMessage(j_common_ptr, int) {}
+// A warning (a scan cut short, for example) does not stop the decoder, which goes on with what
+// it has; the first one is kept to say what was passed over. Trace messages are dropped.
+extern "C" void EmitMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  auto* manager = reinterpret_cast<TErrorManager*>(info->err);
+  if (manager->pub.num_warnings++ == 0) manager->pub.format_message(info, manager->first_warning);
+}
 extern "C" void OutputMessage(j_common_ptr) {}
 
 void InstallErrorManager(TErrorManager& manager) {
   jpeg_std_error(&manager.pub);
+  manager.first_warning[0] = '\0';
   manager.pub.error_exit = ErrorExit;
   manager.pub.emit_message = EmitMessage;
   manager.pub.output_message = OutputMessage;
@@ -75,6 +83,8 @@ class TDecompressor {
   TDecompressor& operator=(const TDecompressor&) = delete;
 
   jpeg_decompress_struct& Info() { return info_; }
+  // The text of the first warning of the run; empty when there was none.
+  std::string FirstWarning() const { return errors_.first_warning; }
   void ReadHeader(const std::vector<uint8_t>& data) {
     Run([this, &data] {
       jpeg_mem_src(&info_, data.data(), static_cast<unsigned long>(data.size()));
@@ -436,10 +446,13 @@ void TJPEGImageExtra::Decode() const {
   bitmap->SetXPelsPerMeter(static_cast<int32_t>(plat::PelsPerMetreByFactor(GetXDensity())));
   bitmap->SetYPelsPerMeter(static_cast<int32_t>(plat::PelsPerMetreByFactor(GetYDensity())));
   bitmap_ = std::move(bitmap);
+  const std::string warning = decompressor.FirstWarning();
+  if (!warning.empty() && WarningHandler) WarningHandler(warning);
 }
 
 void TJPEGImageExtra::Compress() const {
-  if (!bitmap_ || bitmap_->Width() == 0 || bitmap_->Height() == 0) return;
+  if (!bitmap_) return;
+  RequirePixelsToWrite(bitmap_->Width(), bitmap_->Height());
   if (grayscale_) ConvertToGrayscale(*bitmap_);
   TBMPImage source;
   source.Assign(static_cast<const plat::TBitmap&>(*bitmap_));

@@ -3,6 +3,7 @@
 // TBMPImage only when pixels are needed, and encoded from a bitmap through libjpeg-turbo. It
 // carries the file's IPTC file info and EXIF attributes and the estimated save quality.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ enum TJPEGColorSpaceKind : uint8_t {
 
 class TJPEGImageExtra : public plat::TGraphic {
  public:
+  // Receives the first warning of a decode that went on past damaged data (a file cut short,
+  // say): the decoder's own text. What the data no longer held is filled in, mostly grey.
+  using TWarningHandler = std::function<void(const std::string& message)>;
+
   TJPEGImageExtra();
   ~TJPEGImageExtra() override;
 
@@ -85,6 +90,7 @@ class TJPEGImageExtra : public plat::TGraphic {
   TExif Exif;
   int ApproxQuality = 0;
   double ApproxQualityError = 0;
+  TWarningHandler WarningHandler;
 
   // Replaces the EXIF and IPTC segments of an existing JPEG file without touching its image
   // data; the file is replaced through a temporary file. Raises plat::EInvalidGraphic "Error"

@@ -94,7 +94,7 @@ std::string ExifSegment(const TExif& exif, std::span<const uint8_t> previous) {
   }
   if (payload.empty()) return {};
   if (payload.size() > kMaxSegmentPayload)
-    throw EJPEG("The EXIF data does not fit in one JPEG segment.");
+    throw ESegmentTooLarge("The EXIF data does not fit in one JPEG segment.");
   std::string segment = "\xFF\xE1";
   PutWordBE(segment, static_cast<uint32_t>(payload.size() + 2));
   return segment + payload;

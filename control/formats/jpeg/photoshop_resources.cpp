@@ -192,7 +192,9 @@ std::string TApp14Segment::APP13Bytes() const {
   out += '\0';
   out += ResourceBytes();
   if (out.size() - 4 > kMaxSegmentPayload)
-    throw EJPEG("The file info does not fit in one JPEG segment.");
+    throw ESegmentTooLarge(
+        "The file info is too large for one JPEG segment: " + std::to_string(out.size() - 4) +
+        " bytes, at most " + std::to_string(kMaxSegmentPayload) + ".");
   uint32_t length = static_cast<uint32_t>(out.size() - 2);
   out[2] = static_cast<char>(length >> 8);
   out[3] = static_cast<char>(length & 0xFF);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "control/formats/jpeg/be_stream.h"
+#include "control/formats/support/icutils.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
 #include "platform/graphics/pixel_access.h"
@@ -290,6 +291,7 @@ void SplitRow(const plat::TBitmap& image, TLayout layout, int y, size_t line_siz
 }  // namespace
 
 void TPCXImage::SaveToStream(plat::TStream& stream) const {
+  RequirePixelsToWrite(PixelHolder.Width(), PixelHolder.Height());
   plat::TBitmap colour;
   const plat::TBitmap* image = &PixelHolder;
   TLayout layout = TLayout::Colour24;
@@ -326,8 +328,9 @@ void TPCXImage::SaveToStream(plat::TStream& stream) const {
   PutWordLE(out, 0);
   PutWordLE(out, static_cast<uint32_t>(width - 1));
   PutWordLE(out, static_cast<uint32_t>(image->Height() - 1));
-  PutWordLE(out, static_cast<uint32_t>(std::clamp(GetXDPI(), 0, 65535)));
-  PutWordLE(out, static_cast<uint32_t>(std::clamp(GetYDPI(), 0, 65535)));
+  const plat::TDpiPair dpi = plat::DpiForInchOnlyFormat(GetXDPI(), GetYDPI());
+  PutWordLE(out, static_cast<uint32_t>(std::clamp(dpi.x, 0, 65535)));
+  PutWordLE(out, static_cast<uint32_t>(std::clamp(dpi.y, 0, 65535)));
   AppendColours(out, bit_planes ? palette : plat::TColorTable{}, 16);
   out += '\0';
   out += static_cast<char>(planes);

@@ -7,6 +7,7 @@
 #include "control/formats/bmp/bmpimage.h"
 #include "control/formats/jpeg/jpeg_image.h"
 #include "control/formats/pdf/pdf_objects.h"
+#include "control/formats/support/icutils.h"
 #include "control/formats/tiff/ccitt.h"
 #include "platform/base/streams.h"
 #include "platform/graphics/resolution.h"
@@ -106,6 +107,7 @@ const TPDFImage* TImageList::Items(int n) const {
 }
 
 void TicPDF::AddJPEGPage(const TBMPImage& bitmap, int position, uint8_t quality) {
+  RequirePixelsToWrite(bitmap.Width(), bitmap.Height());
   auto page = std::make_unique<TPDFImage>();
   const bool grey = bitmap.IsGrayscalePalette();
   TJPEGImageExtra jpeg;
@@ -119,6 +121,7 @@ void TicPDF::AddJPEGPage(const TBMPImage& bitmap, int position, uint8_t quality)
 }
 
 void TicPDF::AddG4Page(const TBMPImage& bitmap, int position) {
+  RequirePixelsToWrite(bitmap.Width(), bitmap.Height());
   if (bitmap.PixelFormat() != plat::TPixelFormat::pf1bit)
     throw EPDFError("Group 4 pages need a 1-bit image");
   auto page = std::make_unique<TPDFImage>();

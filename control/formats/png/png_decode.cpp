@@ -59,9 +59,11 @@ bool DepthAllowed(int color_type, int depth) {
 }
 
 Header ValidatedHeader(const TChunkIHDR& ihdr) {
-  // Zero is accepted as an empty image; anything the format or the bitmap cannot hold is not.
+  // An image without pixels is no image; anything the format or the bitmap cannot hold is not
+  // one either.
   constexpr uint32_t kMaxDimension = 0x7FFFFFFF;
-  if (ihdr.Width() > kMaxDimension || ihdr.Height() > kMaxDimension)
+  if (ihdr.Width() == 0 || ihdr.Height() == 0 || ihdr.Width() > kMaxDimension ||
+      ihdr.Height() > kMaxDimension)
     RaisePNGError("Invalid PNG file header.");
   if (!DepthAllowed(ihdr.ColorType(), ihdr.BitDepth())) RaisePNGError("Invalid colour type.");
   if (ihdr.InterlaceMethod() > 1) RaisePNGError("Unknown interlace method.");

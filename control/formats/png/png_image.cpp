@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+
+#include "platform/graphics/resolution.h"
+
+#include "control/formats/support/icutils.h"
 
 namespace pictavo {
 
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr const char* kPhysicalSizeType = "pHYs";
 
 uint16_t SampleAt(const TChunk& chunk, size_t offset) {
   const std::vector<uint8_t>& data = chunk.ChunkData.Bytes();
@@ -117,12 +123,15 @@ void TPNGImage::TakeTransparentColor() {
 // Saving
 
 void TPNGImage::SaveToStream(plat::TStream& stream) const {
+  RequirePixelsToWrite(Width(), Height());
   // The chunk list is arranged and the pixels possibly converted on a working copy, so saving
   // leaves this image as it was.
   TPNGImage work;
   work.CopyChunks(*this);
   work.HasTransparentColor = HasTransparentColor;
   work.TransparentColor = TransparentColor;
+  work.XPelsPerMeter = XPelsPerMeter;
+  work.YPelsPerMeter = YPelsPerMeter;
   work.TBitmap::Assign(*this);
   // Only 1-, 4- and 8-bit images with a palette are written indexed: without a palette the
   // file would lack the PLTE chunk its colour type requires.
@@ -158,6 +167,23 @@ void TPNGImage::ArrangeChunksForWriting() {
     chunks_.Add<TChunkIDAT>();
     chunks_.Move(chunks_.Count() - 1, chunks_.IndexOfClass(typeid(TChunkIEND)));
   }
+  PlacePhysicalSize();
+}
+
+// A resolution that gives a size goes in front of the image data in pixels per metre, replacing
+// any kept from a load; one that gives none is not stated, which programs read as "no unit".
+void TPNGImage::PlacePhysicalSize() {
+  if (!plat::GivesPhysicalSize(XPelsPerMeter, YPelsPerMeter)) return;
+  for (int i = chunks_.Count() - 1; i >= 0; --i)
+    if (chunks_.Item(i).ChunkType == kPhysicalSizeType) chunks_.Remove(chunks_.Item(i));
+  auto chunk = std::make_unique<TChunk>(chunks_);
+  chunk->ChunkType = kPhysicalSizeType;
+  WriteBE32(chunk->ChunkData, static_cast<uint32_t>(XPelsPerMeter));
+  WriteBE32(chunk->ChunkData, static_cast<uint32_t>(YPelsPerMeter));
+  const uint8_t metre = 1;
+  chunk->ChunkData.WriteBuffer(&metre, 1);
+  chunks_.Add(std::move(chunk));
+  chunks_.Move(chunks_.Count() - 1, chunks_.IndexOfClass(typeid(TChunkIDAT)));
 }
 
 void TPNGImage::WriteChunks(plat::TStream& stream) {

@@ -40,6 +40,9 @@ class TPNGImage : public plat::TBitmap {
 
   bool HasTransparentColor = false;
   plat::TColor TransparentColor = 0;
+  // Written as the pHYs chunk when they give a size; otherwise the file states none.
+  int32_t XPelsPerMeter = 0;
+  int32_t YPelsPerMeter = 0;
 
  private:
   void ReadChunks(plat::TStream& stream);
@@ -47,6 +50,7 @@ class TPNGImage : public plat::TBitmap {
   void TakeTransparentColor();
   // Puts the chunks a file needs in place around the ones kept from a load.
   void ArrangeChunksForWriting();
+  void PlacePhysicalSize();
   void WriteChunks(plat::TStream& stream);
   void CopyChunks(const TPNGImage& source);
 

@@ -20,6 +20,11 @@ uint8_t BitMask(int n) {
 
 }  // namespace
 
+void RequirePixelsToWrite(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0)
+    throw plat::EInvalidGraphic("An image without pixels cannot be saved");
+}
+
 uint8_t GetBit(uint8_t b, int n) {
   return (b & BitMask(n)) != 0 ? 1 : 0;
 }

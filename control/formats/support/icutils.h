@@ -15,6 +15,10 @@ class TStream;
 
 namespace pictavo {
 
+// Raises EInvalidGraphic unless a picture of this size has pixels: a file of zero width or
+// height is one that other programs refuse, so no writer puts one out.
+void RequirePixelsToWrite(int64_t width, int64_t height);
+
 // Bits are numbered 1 to 8 from the most significant bit (bit 1 = 128), the order of pixels in
 // a packed 1-bit row. Bit numbers outside 1..8 read as 0 and are never written.
 uint8_t GetBit(uint8_t b, int n);

@@ -7,6 +7,7 @@
 #include "control/formats/tiff/psd_image.h"
 #include "platform/base/streams.h"
 #include "platform/graphics/pixel_access.h"
+#include "platform/graphics/resolution.h"
 
 namespace pictavo {
 
@@ -96,7 +97,8 @@ void AppendResources(std::string& out, const TFileInfo& file_info, int32_t x_dpi
     }
   }
   auto in_range = [](int32_t dpi) { return dpi >= 1 && dpi <= 65535; };
-  if (in_range(x_dpi) && in_range(y_dpi)) blocks += ResolutionBlock(x_dpi, y_dpi);
+  const plat::TDpiPair dpi = plat::DpiForInchOnlyFormat(x_dpi, y_dpi);
+  if (in_range(dpi.x) && in_range(dpi.y)) blocks += ResolutionBlock(dpi.x, dpi.y);
   if (blocks.size() > UINT32_MAX) NotSaved();
   PutDWordBE(out, static_cast<uint32_t>(blocks.size()));
   out += blocks;

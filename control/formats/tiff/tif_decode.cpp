@@ -108,8 +108,9 @@ TTIFImage::TStripData TTIFImage::StripBytes(size_t strip, uint64_t padTo) const 
   const TStrip& s = strips_[strip];
   const std::span<const uint8_t> stored(stored_.data() + s.offset, s.available);
   const uint64_t padded = std::min(s.size, std::max<uint64_t>(s.available, padTo));
-  // Bilevel rows of the non-fax codings are stored with the first pixel in the lowest bit.
-  const bool reversed = fillOrder_ == 2 && bitsPerSample_[0] == 1 && !IsFaxCompression(Compression);
+  // FillOrder 2 stores every byte of the non-fax codings with its bits reversed, whatever the
+  // sample depth; the fax decoders read such bytes themselves.
+  const bool reversed = fillOrder_ == 2 && !IsFaxCompression(Compression);
   if (padded == s.available && !reversed) return {stored, std::nullopt};
   std::vector<uint8_t> bytes(stored.begin(), stored.end());
   bytes.resize(padded, 0);

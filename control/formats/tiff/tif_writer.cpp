@@ -16,6 +16,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/channel_order.h"
 #include "platform/graphics/pixel_access.h"
+#include "platform/graphics/resolution.h"
 
 namespace pictavo {
 
@@ -107,6 +108,17 @@ TOutEntry Values(uint16_t tag, uint16_t type, const std::vector<uint32_t>& value
 
 uint32_t Dpi(int32_t dpi) {
   return static_cast<uint32_t>(std::clamp(dpi, 0, 4294967));
+}
+
+// A resolution that gives no size is written as a plain 1:1 aspect without a unit, so other
+// programs do not lay the picture out at one dot per inch (or at none).
+void AddResolutionEntries(std::vector<TOutEntry>& entries, int32_t x_dpi, int32_t y_dpi) {
+  const bool sized = plat::DpiPairGivesPhysicalSize(x_dpi, y_dpi);
+  const uint32_t x = sized ? Dpi(x_dpi) * 1000 : 1000;
+  const uint32_t y = sized ? Dpi(y_dpi) * 1000 : 1000;
+  entries.push_back(Values(282, kTypeRational, {x, 1000}));
+  entries.push_back(Values(283, kTypeRational, {y, 1000}));
+  entries.push_back(Inline(296, kTypeShort, sized ? 2 : 1));  // inch, or no unit
 }
 
 }  // namespace
@@ -259,6 +271,7 @@ bool TTIFImage::CopyablePredictor() const {
 }
 
 int64_t TTIFImage::WriteIFD(plat::TStream& file) const {
+  RequirePixelsToWrite(imageWidth_, imageLength_);
   if (!MustReencode()) return WriteDirectory(file);
   TBMPImage pixels;
   AssignTo(pixels);
@@ -391,10 +404,8 @@ int64_t TTIFImage::WriteDirectory(plat::TStream& file) const {
   entries.push_back(Inline(277, kTypeShort, samplesPerPixel_));
   entries.push_back(Inline(278, kTypeLong, rowsPerStrip_));
   entries.push_back(Values(279, kTypeLong, counts));
-  entries.push_back(Values(282, kTypeRational, {Dpi(XDPI) * 1000, 1000}));
-  entries.push_back(Values(283, kTypeRational, {Dpi(YDPI) * 1000, 1000}));
+  AddResolutionEntries(entries, XDPI, YDPI);
   entries.push_back(Inline(284, kTypeShort, 1));  // the strips hold whole pixels
-  entries.push_back(Inline(296, kTypeShort, 2));
   if (predictor_ != 1) entries.push_back(Inline(317, kTypeShort, predictor_));
   if (photometric_ == 3)
     entries.push_back(Values(320, kTypeShort, {colorMap_.begin(), colorMap_.end()}));

@@ -3,6 +3,7 @@
 #include <climits>
 #include <vector>
 
+#include "control/formats/support/icutils.h"
 #include "platform/base/byte_cursor.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
@@ -97,6 +98,7 @@ void TWBMPImage::LoadFromStream(plat::TStream& stream) {
 }
 
 void TWBMPImage::SaveToStream(plat::TStream& stream) const {
+  RequirePixelsToWrite(MonoBitmap.Width(), MonoBitmap.Height());
   const plat::TBitmap mono = BlackAndWhite(
       MonoBitmap, [](uint8_t r, uint8_t g, uint8_t b) { return r > 126 && g > 126 && b > 126; });
   std::string out(2, '\0');

@@ -6,9 +6,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/shell/desktop_opener.h"
+#include "app/shell/version_record.h"
 #include "platform/graphics/system_colors.h"
 
 namespace players::screensaver {
@@ -158,7 +163,18 @@ SettingDialog::SettingDialog(QSettings& store, QWidget* parent) : QDialog(parent
   connect(SaveSettings, &QPushButton::clicked, this, &SettingDialog::Save);
   connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
+  lblQuorvex = Link(new QLabel(HomePage(), this));
+  iQuorvex = Link(new QLabel(this));
+  iQuorvex->setPixmap(QPixmap(QStringLiteral(":/screensaver/logo.png")));
+  lblSample = Link(
+      new QLabel(QStringLiteral("Learn more about other screensaver plugins available ..."), this));
+  auto* addresses = new QVBoxLayout;
+  addresses->addWidget(lblQuorvex);
+  addresses->addWidget(lblSample);
+
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(iQuorvex);
+  buttons->addLayout(addresses);
   buttons->addStretch();
   buttons->addWidget(SaveSettings);
   buttons->addWidget(cmdCancel);
@@ -174,6 +190,42 @@ SettingDialog::SettingDialog(QSettings& store, QWidget* parent) : QDialog(parent
   all->addLayout(columns);
   all->addLayout(buttons);
   setFixedSize(sizeHint());
+}
+
+QString SettingDialog::HomePage() {
+  return QString::fromUtf8(shell::version::kHomePage);
+}
+
+QString SettingDialog::SamplesPage() {
+  return QUrl(HomePage()).resolved(QUrl(QStringLiteral("screensavers/"))).toString();
+}
+
+QLabel* SettingDialog::Link(QLabel* label) {
+  label->setCursor(Qt::PointingHandCursor);
+  QPalette link = label->palette();
+  link.setColor(QPalette::WindowText, link.color(QPalette::Link));
+  label->setPalette(link);
+  label->installEventFilter(this);
+  return label;
+}
+
+bool SettingDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::MouseButtonRelease ||
+      static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+    return QDialog::eventFilter(watched, event);
+  if (watched == lblQuorvex || watched == iQuorvex) OpenPage(HomePage());
+  if (watched == lblSample) OpenPage(SamplesPage());
+  return QDialog::eventFilter(watched, event);
+}
+
+void SettingDialog::OpenPage(const QString& page) {
+  // The opener may give up after "Ok" or "Cancel" closed this window.
+  const QPointer<SettingDialog> owner(this);
+  shell::desktop::OpenOnDesktop(page, [owner](const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text,
+                    QMessageBox::Ok, owner.data());
+    box.exec();
+  });
 }
 
 void SettingDialog::SetBackColour(uint32_t colour) {

@@ -1,9 +1,11 @@
 #pragma once
 // The screensaver's settings window, "Setting - Fireworks": each number as a text box beside small
 // up and down arrows that stay in step with it, the burst kinds, music and desktop switches, and
-// the background colour. "Ok" stores everything, "Cancel" nothing; either closes it.
+// the background colour. "Ok" stores everything, "Cancel" nothing; either closes it. The makers'
+// address and logo open their home page, the note below them the page of sample screensavers.
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -52,12 +54,23 @@ class SettingDialog : public QDialog {
   QCheckBox* chkUseDesktop;
   QPushButton* SaveSettings;
   QPushButton* cmdCancel;
+  QLabel* lblQuorvex;  // the home page's address
+  QLabel* iQuorvex;    // the logo
+  QLabel* lblSample;   // "Learn more about other screensaver plugins available ..."
+
+  // The pages the links open.
+  static QString HomePage();
+  static QString SamplesPage();
 
   uint32_t BackColour() const { return back_colour_; }
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // Opens the colour dialog over this window from the colour last chosen; true on OK.
   bool ChooseColour();
 
  private:
+  QLabel* Link(QLabel* label);
+  // Hands the page to the desktop; when nothing opens it, says so in a message box.
+  void OpenPage(const QString& page);
   void SetBackColour(uint32_t colour);
   SaverSettings Values() const;
   void Save();

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "control/engine/raster/glue/glue.h"
 #include "control/engine/raster/glue/jpeg_glue.h"
+#include "control/formats/jpeg/jpeg_errors.h"
 #include "control/formats/jpeg/jpeg_image.h"
 #include "platform/base/streams.h"
 
@@ -16,6 +18,8 @@ namespace pictavo::glue {
 void LoadJpeg(LoadRequest& request) {
   TJPEGImageExtra jpeg;
   jpeg.SetPixelFormat(TJPEGPixelFormat::jf24Bit);
+  std::string damage;
+  jpeg.WarningHandler = [&damage](const std::string& message) { damage = message; };
   try {
     jpeg.LoadFromStream(request.stream);
     request.target.Assign(static_cast<const plat::TBitmap&>(jpeg.GetBitmap()));
@@ -25,6 +29,7 @@ void LoadJpeg(LoadRequest& request) {
                                 " is corrupt or not in JPG format.");
   }
   TicBitmap& target = request.target;
+  target.DamageWarning = damage;
   target.SetXDPI(jpeg.GetXDensity());
   target.SetYDPI(jpeg.GetYDensity());
   target.WasCMYK = jpeg.ColorSpaceKind == kColorSpaceCMYK;
@@ -73,6 +78,9 @@ void OverwriteJpegMetaData(const TicBitmap& image, const std::string& file_name)
     throw;
   } catch (const plat::EWriteError&) {
     throw;
+  } catch (const ESegmentTooLarge& e) {
+    // The file is fine; what the image holds is not writable into it.
+    throw plat::EInvalidGraphic(std::string("Error overwriting JPEG Meta Data. ") + e.what());
   } catch (const plat::Exception&) {
     throw plat::EInvalidGraphic("Error overwriting JPEG Meta Data.");
   }

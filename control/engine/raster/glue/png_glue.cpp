@@ -58,6 +58,8 @@ void LoadPng(LoadRequest& request) {
 void SavePng(SaveRequest& request) {
   TPNGImage png;
   png.Assign(request.bitmap);
+  png.XPelsPerMeter = request.bitmap.GetXPelsPerMeter();
+  png.YPelsPerMeter = request.bitmap.GetYPelsPerMeter();
   if (request.bitmap.Transparent) {
     png.HasTransparentColor = true;
     png.TransparentColor = request.bitmap.BGColor;
