@@ -290,15 +290,22 @@ void EditMode::EnterEditMode() {
   state_.gCurrentTask.Enhancement = 0;
   state_.mbImageModified = false;
   eb_ItemClick(velmora::kSpecialGroupKey, kNothingKey);
+  // Editing changes the shown image: the image as read must be kept before.
+  browse::Viewer& viewer = viewerPane_.View();
+  const bool asRead = viewer.ShowsImageAsRead();
+  viewer.KeepOriginalSnapshot();
   if (!w_.mbOptimizedView) {
-    const tasks::ReplayEnd end = ReplayOnViewer(w_, viewerPane_.Tasks(), state_.glEditMode,
-                                                viewerPane_.View().ShownPicture());
+    const tasks::ReplayEnd end =
+        ReplayOnViewer(w_, viewerPane_.Tasks(), state_.glEditMode, viewer.ShownPicture());
     w_.subResize();
     // Cancelled, no image is confirmed: the window goes back to the explorer view.
     if (end == tasks::ReplayEnd::Cancelled) return LeaveEditMode();
   }
+  // An image no task has changed is confirmed as read: both snapshots share one encoding.
+  const bool replayed = !w_.mbOptimizedView && viewerPane_.Tasks().Count() > 0;
   state_.gvarConfirmedSnapshot =
-      plat::com::ToQVariant(box.WriteBinary(kTiffSnapshot)).toByteArray();
+      asRead && !replayed ? viewer.OriginalSnapshot()
+                          : plat::com::ToQVariant(box.WriteBinary(kTiffSnapshot)).toByteArray();
   w_.CmdPreviewEdit->setText(QStringLiteral("     Finish"));
 }
 

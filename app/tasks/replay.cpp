@@ -1,10 +1,10 @@
 #include "app/tasks/replay.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLayout>
 #include <QSet>
 
+#include "app/shell/busy_pointer.h"
 #include "app/shell/errors.h"
 #include "app/shell/paths.h"
 #include "app/tasks/bitmap_merge.h"
@@ -85,14 +85,6 @@ class ReplayRegistration {
 
  private:
   const ControlHost* control_;
-};
-
-class BusyPointer {
- public:
-  BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
-  BusyPointer(const BusyPointer&) = delete;
-  BusyPointer& operator=(const BusyPointer&) = delete;
 };
 
 // ---- The tasks -----------------------------------------------------------------------------
@@ -427,7 +419,7 @@ ReplayEnd subProcessTaskBasket(const TaskList& tasks, ControlHost& control, Cont
   std::optional<shell::TrappedError> error;
   {
     const ReplayRegistration registration(control);
-    const BusyPointer busy;
+    const shell::BusyPointer busy;
     error = shell::RunTrapped(
         [&] { end = ApplyRows(tasks, control, maskScaler, allRows, editMode, picture, progress); },
         __LINE__);

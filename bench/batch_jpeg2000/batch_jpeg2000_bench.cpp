@@ -8,12 +8,9 @@
 // its peak memory is its own. VELMORA_BENCH_IMAGES sets the number of images (default 20).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QProgressBar>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +26,7 @@
 #include "app/shell/settings.h"
 #include "app/shell/ui_service.h"
 #include "app/tasks/task_list.h"
+#include "bench/child_run.h"
 #include "bench/rgb_tiff.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/base/workers.h"
@@ -102,37 +100,8 @@ std::string OpjCommand(const std::string& in, int threads) {
          std::to_string(threads) + " > /dev/null 2>&1";
 }
 
-// Runs body in a child process; the wall time it took and the peak memory of the child or of
-// its largest descendant.
-struct Measured {
-  double seconds = 0;
-  double peakMegabytes = 0;
-  bool ok = false;
-};
-
-Measured InChild(const std::function<bool()>& body) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    bool ok = false;
-    try {
-      ok = body();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-    }
-    std::fflush(nullptr);
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  const auto end = std::chrono::steady_clock::now();
-  Measured measured;
-  measured.seconds = std::chrono::duration<double>(end - start).count();
-  measured.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  measured.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return measured;
-}
+using velmora::bench::InChild;
+using velmora::bench::Measured;
 
 // The largest opj_compress process the child waited for.
 double LargestChildMegabytes() {

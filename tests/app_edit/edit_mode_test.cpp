@@ -76,6 +76,19 @@ TEST_F(EditModeTest, EditWithoutAnImageDoesNothing) {
   EXPECT_NE(window_->CurrentArrangement(), Arrangement::Edit);
 }
 
+// Entering edit mode with nothing to replay confirms the image as read: its snapshot is the
+// original snapshot itself, not a second encoding of the same image.
+TEST_F(EditModeTest, EnteringWithNothingToReplaySharesTheSnapshotAsRead) {
+  ShowPicture();
+  SetOptimizedView(false);
+  edit_->CmdPreviewEdit_Click();
+  const edit::EditState& state = edit_->State();
+  ASSERT_EQ(state.glEditMode, 1);
+  EXPECT_EQ(state.gvarConfirmedSnapshot, Snapshot());
+  EXPECT_EQ(state.gvarConfirmedSnapshot.constData(),
+            viewer_->View().OriginalSnapshot().constData());
+}
+
 TEST_F(EditModeTest, EnteringAndLeavingInTheOriginalView) {
   ShowPicture();
   SetOptimizedView(false);

@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -73,11 +77,14 @@ class MetadataStandIn final : public metadata::MetadataService {
   void subInitMetadataTables() override {}
   void ReadFileEXIFInfo(plat::com::ControlHost*, QTreeWidget* list, const QString&) override {
     if (exifRows) new QTreeWidgetItem(list, {QStringLiteral("Make"), QStringLiteral("x")});
+    const QCursor* pointer = QApplication::overrideCursor();
+    pointerWhileShowing = pointer ? std::optional(pointer->shape()) : std::nullopt;
   }
   void ReadFileIPTCInfo(plat::com::ControlHost*, QTreeWidget*, const QString&) override {}
   void cmdEXIFBar_Click(int16_t) override {}
   void cmdIPTCBar_Click(int16_t) override {}
   bool exifRows = false;
+  std::optional<Qt::CursorShape> pointerWhileShowing;
 };
 
 class ViewerTest : public testing::Test {
@@ -271,6 +278,105 @@ TEST_F(ViewerTest, UnreadableOrVanishedFilesLeaveTheViewEmptyAndSayWhy) {
     EXPECT_EQ(Panel("filename"), QStringLiteral("Cannot show ") + QString::fromUtf8(name) +
                                      QStringLiteral(": The file no longer exists."));
   }
+}
+
+// Clicks and keys that come in while a file loads wait in the queue; once the load returns they
+// are dropped, not handed to whatever lies under the pointer by then. The waiting pointer shows
+// while the file is shown and is gone afterwards, also when the load fails.
+TEST_F(ViewerTest, InputDuringALoadIsDroppedAndThePointerWaits) {
+  MetadataStandIn standIn;
+  metadata::SetMetadataService(&standIn);
+  QPushButton elsewhere(window_.get());
+  elsewhere.setGeometry(0, 0, 60, 20);
+  elsewhere.show();
+  int clicks = 0;
+  QObject::connect(&elsewhere, &QPushButton::clicked, [&] { ++clicks; });
+  QLineEdit typedInto(window_.get());
+  typedInto.setGeometry(0, 30, 60, 20);
+  typedInto.show();
+
+  const QString good = File(QStringLiteral("good.jpg"));
+  Make("-size 64x48 gradient:red-blue", good);
+  QFile whole(good);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  const QString cut = File(QStringLiteral("cut.jpg"));
+  QFile cutFile(cut);
+  ASSERT_TRUE(cutFile.open(QIODevice::WriteOnly));
+  cutFile.write(bytes.left(bytes.size() / 3));
+  cutFile.close();
+  const QString junk = File(QStringLiteral("junk.jpg"));
+  QFile junkFile(junk);
+  ASSERT_TRUE(junkFile.open(QIODevice::WriteOnly));
+  junkFile.write("\xFF\xD8 not a picture at all");
+  junkFile.close();
+
+  for (const QString& path : {good, cut, junk}) {
+    SCOPED_TRACE(path.toStdString());
+    const QPoint centre = elsewhere.rect().center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      QApplication::postEvent(
+          &elsewhere, new QMouseEvent(type, centre, elsewhere.mapToGlobal(centre), Qt::LeftButton,
+                                      Qt::LeftButton, Qt::NoModifier));
+    QApplication::postEvent(&typedInto, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
+                                                      QStringLiteral("a")));
+    standIn.pointerWhileShowing.reset();
+    Show(path);
+    EXPECT_EQ(standIn.pointerWhileShowing, std::optional(Qt::WaitCursor));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(typedInto.text(), QString());
+  }
+  EXPECT_EQ(viewer_->ShownPath(), QString());  // the junk file is not shown
+  // Input that comes after the load reaches its widget as ever.
+  QTest::mouseClick(&elsewhere, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
+// Every path a widget's "Tag" property is set to, in turn.
+class TagRecorder final : public QObject {
+ public:
+  explicit TagRecorder(QObject* watched) { watched->installEventFilter(this); }
+  QStringList tags;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "Tag")
+      tags.append(watched->property("Tag").toString());
+    return false;
+  }
+};
+
+// A second row asked for while the first file loads is shown in its place: the first is never
+// named as shown, fitted or replayed.
+TEST_F(ViewerTest, SecondRowAskedForDuringALoadIsShownInstead) {
+  const QString first = File(QStringLiteral("first.jpg"));
+  const QString second = File(QStringLiteral("second.png"));
+  Make("-size 40x30 xc:red", first);
+  Make("-size 24x16 gradient:blue-yellow", second);
+  TagRecorder recorder(window_->PicTiff);
+  QTimer::singleShot(0, [&] { Show(second); });
+  Show(first);
+  QApplication::processEvents();
+  EXPECT_EQ(viewer_->ShownPath(), second);
+  EXPECT_TRUE(SamePixels(Pixels(window_->ibMain), Referee(second)));
+  EXPECT_FALSE(recorder.tags.contains(first)) << recorder.tags.join(u' ').toStdString();
+  EXPECT_EQ(recorder.tags.last(), second);
+}
+
+// The file list refilled while a file loads (a listing that ended meanwhile) takes the row away:
+// the file is shown all the same, without the row's columns.
+TEST_F(ViewerTest, RowRemovedDuringALoadStillShowsItsFile) {
+  const QString path = File(QStringLiteral("listed.jpg"));
+  Make("-size 40x30 xc:red", path);
+  QTimer::singleShot(0, [&] { window_->lvFolder->clear(); });
+  Show(path);
+  EXPECT_EQ(viewer_->ShownPath(), path);
+  EXPECT_EQ(Box().get_ImageWidth(), 40);
+  EXPECT_EQ(Panel("pages"), QString());
+  EXPECT_EQ(Panel("resolution"), QString());
 }
 
 TEST_F(ViewerTest, UnknownResolutionIsFilledFromTheImage) {

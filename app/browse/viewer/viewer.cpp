@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "app/browse/folder_rows.h"
 #include "app/browse/picture_loader.h"
 #include "app/metadata/metadata_service.h"
+#include "app/shell/busy_pointer.h"
 #include "app/shell/control_file_types.h"
 #include "app/shell/errors.h"
 #include "app/shell/file_facts.h"
@@ -74,7 +76,7 @@ Viewer::Viewer(shell::MainWindow& window, const tasks::TaskList& tasks,
                plat::com::ControlHost& maskScaler)
     : QObject(&window), w_(window), tasks_(tasks), maskScaler_(maskScaler) {
   WireMenus();
-  connect(&w_, &shell::MainWindow::Ending, this, [this] { originalSnapshot_ = QByteArray(); });
+  connect(&w_, &shell::MainWindow::Ending, this, [this] { DropOriginalSnapshot(); });
 }
 
 // The handlers decide from the tick as it was before the click, so the menus do not tick by
@@ -100,11 +102,24 @@ QString Viewer::ShownPath() const {
   return w_.PicTiff->property(kTag).toString();
 }
 
+const QByteArray& Viewer::OriginalSnapshot() {
+  KeepOriginalSnapshot();
+  return originalSnapshot_;
+}
+
+void Viewer::KeepOriginalSnapshot() {
+  if (!snapshotOwed_) return;
+  snapshotOwed_ = false;
+  ImageBoxProxy box(w_.ibMain->Dispatch());
+  originalSnapshot_ = plat::com::ToQVariant(box.WriteBinary(kTiffSnapshot)).toByteArray();
+}
+
 void Viewer::subShowSelectedItem(ViewerRow& Item) {
   const QString path = Item.Path();
   if (path == ShownPath()) return;
-  if (replaying_) {
-    // The replay yields per row; reading now would let its next row land on the new image.
+  if (replaying_ || reading_) {
+    // The replay yields per row; reading now would let its next row land on the new image. A
+    // row asked for while a file loads is shown in that file's place once the load returns.
     stopReplay_ = true;
     pendingRow_ = Item.Clone();
     return;
@@ -112,11 +127,15 @@ void Viewer::subShowSelectedItem(ViewerRow& Item) {
   // A replay edit mode runs on the image is not ours to stop: its remaining rows would land on
   // the new image.
   if (tasks::IsReplaying(*w_.ibMain)) return;
+  const shell::BusyPointer busy;
   IgnoreErrors([this] { ImageBoxProxy(w_.ibMain->Dispatch()).Clear(); });
   w_.lvExif->clear();
   w_.lvIPTC->clear();
   readFailure_.clear();
-  fncReadFile(path, Item);
+  {
+    const QScopedValueRollback<bool> reading(reading_, true);
+    fncReadFile(path, Item);
+  }
   if (!readFailure_.isEmpty()) ShowReadFailure(path);
   IgnoreErrors([&] { FillResolution(Item); });
   IgnoreErrors([&] { ShowMetadata(path); });
@@ -130,6 +149,8 @@ void Viewer::ShowPendingRow() {
 }
 
 void Viewer::FillResolution(ViewerRow& Item) {
+  // The list may have been refilled while the file loaded.
+  if (!Item.Listed()) return;
   const QString resolution = Item.Resolution();
   if (resolution != u"0 X 0 X 0" && !resolution.isEmpty()) return;
   ImageBoxProxy box(w_.ibMain->Dispatch());
@@ -215,8 +236,13 @@ void Viewer::ShowReadFailure(const QString& Path) {
                  QStringLiteral(": ") + readFailure_);
 }
 
+void Viewer::DropOriginalSnapshot() {
+  snapshotOwed_ = false;
+  originalSnapshot_ = QByteArray();
+}
+
 void Viewer::ForgetShownFile() {
-  originalSnapshot_.clear();
+  DropOriginalSnapshot();
   shownSize_ = QSize();
   picTiff_ = QImage();
   w_.PicTiff->setProperty(kTag, QString());
@@ -229,7 +255,10 @@ void Viewer::ForgetShownFile() {
 void Viewer::ReadByControl(const QString& Path, const ViewerRow& Shown) {
   ImageBoxProxy box(w_.ibMain->Dispatch());
   box.put_ReadImageNumber(1);
-  box.LoadFromFile(Path.toStdString());
+  {
+    const shell::InputHeldOff heldOff;
+    box.LoadFromFile(Path.toStdString());
+  }
   // A blank white page stays loaded but is not taken as the shown file.
   if (plat::com::IsTrue(box.get_IsBlank())) return;
   FinishRead(Path, Shown);
@@ -238,25 +267,32 @@ void Viewer::ReadByControl(const QString& Path, const ViewerRow& Shown) {
 void Viewer::ReadByLoader(const QString& Path, const ViewerRow& Shown) {
   int32_t width = 0;
   int32_t height = 0;
-  picTiff_ = LoadPic(Path, kOwnSize, -1, -1, kWhite, width, height);
+  {
+    const shell::InputHeldOff heldOff;
+    picTiff_ = LoadPic(Path, kOwnSize, -1, -1, kWhite, width, height);
+    if (!picTiff_.isNull()) {
+      ImageBoxProxy box(w_.ibMain->Dispatch());
+      tasks::LoadBitmap(box, plat::FromQImage(picTiff_));
+    }
+  }
   if (picTiff_.isNull()) {
     w_.PicTiff->hide();
     readFailure_ = UnreadableReason(Path);
     return;
   }
-  ImageBoxProxy box(w_.ibMain->Dispatch());
-  tasks::LoadBitmap(box, plat::FromQImage(picTiff_));
   FinishRead(Path, Shown);
 }
 
 void Viewer::FinishRead(const QString& Path, const ViewerRow& Shown) {
+  // Another row was asked for during the load: that one is shown instead, not both in turn.
+  if (pendingRow_) return;
   ImageBoxProxy box(w_.ibMain->Dispatch());
   const QString damage = QString::fromStdString(box.get_LastWarning().Utf8());
-  const QByteArray snapshot = plat::com::ToQVariant(box.WriteBinary(kTiffSnapshot)).toByteArray();
   const tasks::TaskPicture read{Path, QSize(box.get_ImageWidth(), box.get_ImageHeight()), true};
-  if (w_.mbOptimizedView && !ReplayTasks(read)) return;
+  // Owed from here, so that a replay encodes the image as read before it changes it.
+  snapshotOwed_ = true;
+  if (w_.mbOptimizedView && !ReplayTasks(read)) return DropOriginalSnapshot();
   shell::subFitImageToView(w_.PicViewImage, w_.ibMain, w_.hsbView, w_.vsbView);
-  originalSnapshot_ = snapshot;
   shownSize_ = read.size;
   w_.PicTiff->setProperty(kTag, Path);
   shell::gobjFileInfo().FilePath(Path);
@@ -287,6 +323,7 @@ void Viewer::ShowFilePanels(const ViewerRow& Shown) {
 }
 
 bool Viewer::ReplayTasks(const tasks::TaskPicture& read) {
+  if (tasks_.Count() > 0) KeepOriginalSnapshot();
   replaying_ = true;
   stopReplay_ = false;
   const tasks::ReplayEnd end = tasks::subProcessTaskBasket(
@@ -384,7 +421,7 @@ void Viewer::mnuPreviewType_Click(int Index) {
     if (w_.mbOptimizedView)
       ReplayTasks(ShownPicture());
     else
-      box.ReadBinary(kTiffSnapshot, plat::com::ToVariant(originalSnapshot_));
+      box.ReadBinary(kTiffSnapshot, plat::com::ToVariant(OriginalSnapshot()));
   });
   w_.cmdPreviewType->setText(QStringLiteral("     ") + caption);
   IgnoreErrors([this] { w_.subResize(); });

@@ -51,8 +51,13 @@ class Viewer : public QObject {
   // The shown file with the size of its image as read: the picture the task list is applied to.
   tasks::TaskPicture ShownPicture() const { return {ShownPath(), shownSize_, true}; }
   // The image as read, encoded as TIFF (gvarOriginalSnapshot); empty whenever ShownPath is, and
-  // once the window has ended.
-  const QByteArray& OriginalSnapshot() const { return originalSnapshot_; }
+  // once the window has ended. Encoding costs as much memory as the image itself, so it is done
+  // on the first request: until the shown image changes, ibMain holds the image as read.
+  const QByteArray& OriginalSnapshot();
+  // Encodes the original snapshot now if it is still owed: call it before changing ibMain's image.
+  void KeepOriginalSnapshot();
+  // Whether ibMain still holds the shown file's image as read, its snapshot not yet taken.
+  bool ShowsImageAsRead() const { return snapshotOwed_; }
   // The picture the loader gave for the shown file (PicTiff's picture).
   const QImage& PicTiffPicture() const { return picTiff_; }
 
@@ -71,6 +76,7 @@ class Viewer : public QObject {
   void ReadByControl(const QString& Path, const ViewerRow& Shown);
   void ReadByLoader(const QString& Path, const ViewerRow& Shown);
   void FinishRead(const QString& Path, const ViewerRow& Shown);
+  void DropOriginalSnapshot();
   void ForgetShownFile();
   void ShowFilePanels(const ViewerRow& Shown);
   void FillResolution(ViewerRow& Item);
@@ -88,13 +94,17 @@ class Viewer : public QObject {
   const tasks::TaskList& tasks_;
   plat::com::ControlHost& maskScaler_;
   QByteArray originalSnapshot_;
+  // The shown file was read completely and ibMain still holds its image as read: the original
+  // snapshot is taken from there when first needed.
+  bool snapshotOwed_ = false;
   QSize shownSize_;
   QImage picTiff_;
   // Why the last read did not show its file; empty after a read that did.
   QString readFailure_;
+  bool reading_ = false;
   bool replaying_ = false;
   bool stopReplay_ = false;
-  // A row asked for while the replay ran; shown once it has stopped.
+  // A row asked for while a file loaded or the replay ran; shown once they have stopped.
   std::unique_ptr<ViewerRow> pendingRow_;
 };
 

@@ -1,0 +1,34 @@
+#pragma once
+// The waiting pointer while the GUI thread works, and the user's input that arrives meanwhile.
+#include <QObject>
+
+namespace shell {
+
+// Shows the waiting pointer over the whole program for its lifetime.
+class BusyPointer {
+ public:
+  BusyPointer();
+  ~BusyPointer();
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+// While the GUI thread is held up (a large picture loading), the window system queues the
+// user's clicks and keys; handed on afterwards, each would act on whatever lies under the
+// pointer by then. For its lifetime the waiting pointer shows, and when it ends the input that
+// came in meanwhile is taken from the queue and discarded; other events go on as usual.
+class InputHeldOff final : public QObject {
+ public:
+  InputHeldOff();
+  ~InputHeldOff() override;
+  InputHeldOff(const InputHeldOff&) = delete;
+  InputHeldOff& operator=(const InputHeldOff&) = delete;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  BusyPointer pointer_;
+};
+
+}  // namespace shell
