@@ -8,6 +8,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -90,6 +91,24 @@ class RowWriter {
   size_t start_;
 };
 
+// One row of a decoded image held against the samples a RowWriter would write there; clears
+// same at the first sample that differs.
+class RowMatcher {
+ public:
+  RowMatcher(const opj_image_t& image, int y, bool& same)
+      : image_(image), start_(size_t{image.comps[0].w} * y), same_(same) {}
+  void Put(int x, uint8_t red, uint8_t green, uint8_t blue) {
+    same_ &= image_.comps[0].data[start_ + x] == red && image_.comps[1].data[start_ + x] == green &&
+             image_.comps[2].data[start_ + x] == blue;
+  }
+  void PutGrey(int x, uint8_t grey) { same_ &= image_.comps[0].data[start_ + x] == grey; }
+
+ private:
+  const opj_image_t& image_;
+  size_t start_;
+  bool& same_;
+};
+
 // Every index a row can hold maps to a colour: indices past a short palette are black.
 std::array<plat::TRGBQuad, 256> FullPalette(const plat::TColorTable& palette) {
   std::array<plat::TRGBQuad, 256> full{};
@@ -97,21 +116,23 @@ std::array<plat::TRGBQuad, 256> FullPalette(const plat::TColorTable& palette) {
   return full;
 }
 
-void WriteDirect(const plat::TBitmap& bitmap, int bytes_per_pixel, opj_image_t& image) {
+// The Visit functions hand each pixel's samples to the row rowAt(y) gives for its row.
+template <typename RowAt>
+void VisitDirect(const plat::TBitmap& bitmap, int bytes_per_pixel, RowAt rowAt) {
   for (int y = 0; y < bitmap.Height(); ++y) {
     const uint8_t* pixel = bitmap.ScanLine(y);
-    RowWriter row(image, y);
+    auto row = rowAt(y);
     for (int x = 0; x < bitmap.Width(); ++x, pixel += bytes_per_pixel)
       row.Put(x, pixel[2], pixel[1], pixel[0]);
   }
 }
 
-void WriteIndexed(const plat::TBitmap& bitmap, int bits, opj_image_t& image) {
+template <typename RowAt>
+void VisitIndexed(const plat::TBitmap& bitmap, int bits, bool grey, RowAt rowAt) {
   const std::array<plat::TRGBQuad, 256> palette = FullPalette(bitmap.Palette());
-  const bool grey = image.numcomps == 1;
   for (int y = 0; y < bitmap.Height(); ++y) {
     const uint8_t* indices = bitmap.ScanLine(y);
-    RowWriter row(image, y);
+    auto row = rowAt(y);
     for (int x = 0; x < bitmap.Width(); ++x) {
       const plat::TRGBQuad& colour = palette[plat::IndexAt(indices, x, bits)];
       if (grey)
@@ -123,9 +144,10 @@ void WriteIndexed(const plat::TBitmap& bitmap, int bits, opj_image_t& image) {
 }
 
 // 15 and 16 bits are rare enough to go through the bitmap's own colour lookup.
-void WritePacked(const plat::TBitmap& bitmap, opj_image_t& image) {
+template <typename RowAt>
+void VisitPacked(const plat::TBitmap& bitmap, RowAt rowAt) {
   for (int y = 0; y < bitmap.Height(); ++y) {
-    RowWriter row(image, y);
+    auto row = rowAt(y);
     for (int x = 0; x < bitmap.Width(); ++x) {
       const plat::TColor colour = bitmap.PixelColor(x, y);
       row.Put(x, plat::GetRValue(colour), plat::GetGValue(colour), plat::GetBValue(colour));
@@ -133,24 +155,44 @@ void WritePacked(const plat::TBitmap& bitmap, opj_image_t& image) {
   }
 }
 
-// The bitmap's pixels as OpenJPEG's 8-bit components.
-ImagePtr ImageOf(const plat::TBitmap& bitmap) {
-  ImagePtr image = EmptyImage(bitmap.Width(), bitmap.Height(), ComponentsOf(bitmap));
+// The bitmap's pixels as OpenJPEG's 8-bit components, one component for a grey palette.
+template <typename RowAt>
+void VisitSamples(const plat::TBitmap& bitmap, RowAt rowAt) {
   const int bits = plat::BitsPerPixel(bitmap.PixelFormat());
   switch (bits) {
     case 1:
     case 4:
     case 8:
-      WriteIndexed(bitmap, bits, *image);
+      VisitIndexed(bitmap, bits, ComponentsOf(bitmap) == 1, rowAt);
       break;
     case 24:
     case 32:
-      WriteDirect(bitmap, bits / 8, *image);
+      VisitDirect(bitmap, bits / 8, rowAt);
       break;
     default:
-      WritePacked(bitmap, *image);
+      VisitPacked(bitmap, rowAt);
   }
+}
+
+ImagePtr ImageOf(const plat::TBitmap& bitmap) {
+  ImagePtr image = EmptyImage(bitmap.Width(), bitmap.Height(), ComponentsOf(bitmap));
+  VisitSamples(bitmap, [&](int y) { return RowWriter(*image, y); });
   return image;
+}
+
+// Whether the decoded image holds exactly the samples ImageOf makes of the bitmap.
+bool SameSamples(const opj_image_t& decoded, const plat::TBitmap& bitmap) {
+  const int components = ComponentsOf(bitmap);
+  if (decoded.numcomps != static_cast<OPJ_UINT32>(components)) return false;
+  for (int c = 0; c < components; ++c) {
+    const opj_image_comp_t& component = decoded.comps[c];
+    if (component.w != static_cast<OPJ_UINT32>(bitmap.Width()) ||
+        component.h != static_cast<OPJ_UINT32>(bitmap.Height()) || component.data == nullptr)
+      return false;
+  }
+  bool same = true;
+  VisitSamples(bitmap, [&](int y) { return RowMatcher(decoded, y, same); });
+  return same;
 }
 
 int ResolutionsFor(int width, int height) {
@@ -311,19 +353,92 @@ int64_t ShareOf(const plat::TBitmap& bitmap, int32_t rate) {
   return int64_t{bitmap.Width()} * bitmap.Height() * ComponentsOf(bitmap) * rate / 100;
 }
 
-// Only the lossless stream tells whether a picture fits its share: a lossy stream that did not
-// have to be cut still ends some code blocks before a last pass that adds nothing, and the
-// estimate of the flush bytes there can make it a few bytes longer than the lossless stream. So
-// a picture whose lossless stream fits is stored without loss; any other is cut to its share,
-// and the smaller of the two streams is kept (the boxes of a JP2 file can take a cut stream a
-// few bytes past a lossless one just over the share).
+// OpenJPEG's read callbacks over bytes in memory.
+struct Source {
+  std::span<const uint8_t> bytes;
+  size_t position = 0;
+
+  static OPJ_SIZE_T Read(void* buffer, OPJ_SIZE_T count, void* source) {
+    Source& self = *static_cast<Source*>(source);
+    const size_t available = std::min(count, self.bytes.size() - self.position);
+    if (available == 0) return static_cast<OPJ_SIZE_T>(-1);
+    std::copy_n(self.bytes.begin() + static_cast<ptrdiff_t>(self.position), available,
+                static_cast<uint8_t*>(buffer));
+    self.position += available;
+    return available;
+  }
+  static OPJ_OFF_T Skip(OPJ_OFF_T count, void* source) {
+    Source& self = *static_cast<Source*>(source);
+    const auto target = static_cast<OPJ_OFF_T>(self.position) + count;
+    if (target < 0 || target > static_cast<OPJ_OFF_T>(self.bytes.size())) return -1;
+    self.position = static_cast<size_t>(target);
+    return count;
+  }
+  static OPJ_BOOL Seek(OPJ_OFF_T position, void* source) {
+    Source& self = *static_cast<Source*>(source);
+    if (position < 0 || position > static_cast<OPJ_OFF_T>(self.bytes.size())) return OPJ_FALSE;
+    self.position = static_cast<size_t>(position);
+    return OPJ_TRUE;
+  }
+};
+
+StreamPtr StreamFrom(Source& source) {
+  StreamPtr stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+  if (!stream) RaiseOutOfMemory();
+  opj_stream_set_user_data(stream.get(), &source, nullptr);
+  opj_stream_set_user_data_length(stream.get(), source.bytes.size());
+  opj_stream_set_read_function(stream.get(), &Source::Read);
+  opj_stream_set_skip_function(stream.get(), &Source::Skip);
+  opj_stream_set_seek_function(stream.get(), &Source::Seek);
+  return stream;
+}
+
+// Our own stream decoded again; empty when OpenJPEG cannot read it.
+ImagePtr Decoded(std::span<const uint8_t> bytes, int32_t format, int threads) {
+  Report report;
+  Source source{bytes};
+  CodecPtr codec(opj_create_decompress(format == kJp2Format ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+  if (!codec) RaiseOutOfMemory();
+  opj_set_error_handler(codec.get(), &Report::OnError, &report);
+  opj_set_warning_handler(codec.get(), &Report::OnWarning, &report);
+  opj_dparameters_t parameters;
+  opj_set_default_decoder_parameters(&parameters);
+  StreamPtr stream = StreamFrom(source);
+  opj_image_t* raw = nullptr;
+  const bool read = opj_setup_decoder(codec.get(), &parameters) &&
+                    opj_codec_set_threads(codec.get(), threads) &&
+                    opj_read_header(stream.get(), codec.get(), &raw);
+  ImagePtr image(raw);
+  if (!read || !opj_decode(codec.get(), stream.get(), image.get()) ||
+      !opj_end_decompress(codec.get(), stream.get()))
+    return nullptr;
+  return image;
+}
+
+// Whether the lossy stream is the rate's cut. OpenJPEG's allocation leaves out a pass that
+// changes a sample only when the share cannot hold every such pass, so a stream that does not
+// give the picture back was cut, and the lossless stream, which holds them all, is larger.
+bool WasCut(std::span<const uint8_t> lossy, int32_t format, const plat::TBitmap& bitmap,
+            int threads) {
+  const ImagePtr decoded = Decoded(lossy, format, threads);
+  return decoded && !SameSamples(*decoded, bitmap);
+}
+
+// A lossy stream that was not cut still ends some code blocks before a last pass that adds
+// nothing, and the estimate of the flush bytes there can make it a few bytes longer than the
+// lossless stream. So when the rate did not cut the picture, the lossless stream decides: a
+// picture whose lossless stream fits its share is stored without loss, any other keeps the
+// smaller of the two streams (the boxes of a JP2 file can take a cut stream a few bytes past a
+// lossless one just over the share). A picture the rate cuts, almost every photo, takes one
+// encode and a decode of its far smaller lossy stream.
 std::vector<uint8_t> LossyOrLosslessBytes(const plat::TBitmap& bitmap, int32_t format, int32_t rate,
                                           int threads) {
+  plat::TMemoryStream lossy;
+  EncodeImage(*ImageToEncode(bitmap), format, rate, threads, lossy);
+  if (WasCut(lossy.Bytes(), format, bitmap, threads)) return lossy.TakeBytes();
   plat::TMemoryStream lossless;
   EncodeImage(*ImageToEncode(bitmap), format, TJpeg2000Encoder::kLosslessRate, threads, lossless);
   if (lossless.Size() <= ShareOf(bitmap, rate)) return lossless.TakeBytes();
-  plat::TMemoryStream lossy;
-  EncodeImage(*ImageToEncode(bitmap), format, rate, threads, lossy);
   return (lossy.Size() <= lossless.Size() ? lossy : lossless).TakeBytes();
 }
 
