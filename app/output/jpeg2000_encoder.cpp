@@ -91,21 +91,24 @@ class RowWriter {
   size_t start_;
 };
 
-// One row of a decoded image held against the samples a RowWriter would write there; clears
+// One row of a decoded area held against the samples a RowWriter would write there; clears
 // same at the first sample that differs.
 class RowMatcher {
  public:
-  RowMatcher(const opj_image_t& image, int y, bool& same)
-      : image_(image), start_(size_t{image.comps[0].w} * y), same_(same) {}
+  RowMatcher(const opj_image_t& area, int y, bool& same)
+      : area_(area),
+        start_(static_cast<ptrdiff_t>(area.comps[0].w) * (y - static_cast<int>(area.comps[0].y0)) -
+               static_cast<ptrdiff_t>(area.comps[0].x0)),
+        same_(same) {}
   void Put(int x, uint8_t red, uint8_t green, uint8_t blue) {
-    same_ &= image_.comps[0].data[start_ + x] == red && image_.comps[1].data[start_ + x] == green &&
-             image_.comps[2].data[start_ + x] == blue;
+    same_ &= area_.comps[0].data[start_ + x] == red && area_.comps[1].data[start_ + x] == green &&
+             area_.comps[2].data[start_ + x] == blue;
   }
-  void PutGrey(int x, uint8_t grey) { same_ &= image_.comps[0].data[start_ + x] == grey; }
+  void PutGrey(int x, uint8_t grey) { same_ &= area_.comps[0].data[start_ + x] == grey; }
 
  private:
-  const opj_image_t& image_;
-  size_t start_;
+  const opj_image_t& area_;
+  ptrdiff_t start_;
   bool& same_;
 };
 
@@ -116,24 +119,38 @@ std::array<plat::TRGBQuad, 256> FullPalette(const plat::TColorTable& palette) {
   return full;
 }
 
-// The Visit functions hand each pixel's samples to the row rowAt(y) gives for its row.
+// Columns left to right - 1 of rows top to bottom - 1.
+struct Area {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+
+  bool operator==(const Area&) const = default;
+};
+
+Area WholeOf(const plat::TBitmap& bitmap) {
+  return {0, 0, bitmap.Width(), bitmap.Height()};
+}
+
+// The Visit functions hand the samples of each pixel in the area to the row rowAt(y) gives.
 template <typename RowAt>
-void VisitDirect(const plat::TBitmap& bitmap, int bytes_per_pixel, RowAt rowAt) {
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const uint8_t* pixel = bitmap.ScanLine(y);
+void VisitDirect(const plat::TBitmap& bitmap, int bytes_per_pixel, Area area, RowAt rowAt) {
+  for (int y = area.top; y < area.bottom; ++y) {
+    const uint8_t* pixel = bitmap.ScanLine(y) + ptrdiff_t{area.left} * bytes_per_pixel;
     auto row = rowAt(y);
-    for (int x = 0; x < bitmap.Width(); ++x, pixel += bytes_per_pixel)
+    for (int x = area.left; x < area.right; ++x, pixel += bytes_per_pixel)
       row.Put(x, pixel[2], pixel[1], pixel[0]);
   }
 }
 
 template <typename RowAt>
-void VisitIndexed(const plat::TBitmap& bitmap, int bits, bool grey, RowAt rowAt) {
+void VisitIndexed(const plat::TBitmap& bitmap, int bits, bool grey, Area area, RowAt rowAt) {
   const std::array<plat::TRGBQuad, 256> palette = FullPalette(bitmap.Palette());
-  for (int y = 0; y < bitmap.Height(); ++y) {
+  for (int y = area.top; y < area.bottom; ++y) {
     const uint8_t* indices = bitmap.ScanLine(y);
     auto row = rowAt(y);
-    for (int x = 0; x < bitmap.Width(); ++x) {
+    for (int x = area.left; x < area.right; ++x) {
       const plat::TRGBQuad& colour = palette[plat::IndexAt(indices, x, bits)];
       if (grey)
         row.PutGrey(x, colour.rgbRed);
@@ -145,10 +162,10 @@ void VisitIndexed(const plat::TBitmap& bitmap, int bits, bool grey, RowAt rowAt)
 
 // 15 and 16 bits are rare enough to go through the bitmap's own colour lookup.
 template <typename RowAt>
-void VisitPacked(const plat::TBitmap& bitmap, RowAt rowAt) {
-  for (int y = 0; y < bitmap.Height(); ++y) {
+void VisitPacked(const plat::TBitmap& bitmap, Area area, RowAt rowAt) {
+  for (int y = area.top; y < area.bottom; ++y) {
     auto row = rowAt(y);
-    for (int x = 0; x < bitmap.Width(); ++x) {
+    for (int x = area.left; x < area.right; ++x) {
       const plat::TColor colour = bitmap.PixelColor(x, y);
       row.Put(x, plat::GetRValue(colour), plat::GetGValue(colour), plat::GetBValue(colour));
     }
@@ -157,41 +174,43 @@ void VisitPacked(const plat::TBitmap& bitmap, RowAt rowAt) {
 
 // The bitmap's pixels as OpenJPEG's 8-bit components, one component for a grey palette.
 template <typename RowAt>
-void VisitSamples(const plat::TBitmap& bitmap, RowAt rowAt) {
+void VisitSamples(const plat::TBitmap& bitmap, Area area, RowAt rowAt) {
   const int bits = plat::BitsPerPixel(bitmap.PixelFormat());
   switch (bits) {
     case 1:
     case 4:
     case 8:
-      VisitIndexed(bitmap, bits, ComponentsOf(bitmap) == 1, rowAt);
+      VisitIndexed(bitmap, bits, ComponentsOf(bitmap) == 1, area, rowAt);
       break;
     case 24:
     case 32:
-      VisitDirect(bitmap, bits / 8, rowAt);
+      VisitDirect(bitmap, bits / 8, area, rowAt);
       break;
     default:
-      VisitPacked(bitmap, rowAt);
+      VisitPacked(bitmap, area, rowAt);
   }
 }
 
 ImagePtr ImageOf(const plat::TBitmap& bitmap) {
   ImagePtr image = EmptyImage(bitmap.Width(), bitmap.Height(), ComponentsOf(bitmap));
-  VisitSamples(bitmap, [&](int y) { return RowWriter(*image, y); });
+  VisitSamples(bitmap, WholeOf(bitmap), [&](int y) { return RowWriter(*image, y); });
   return image;
 }
 
-// Whether the decoded image holds exactly the samples ImageOf makes of the bitmap.
-bool SameSamples(const opj_image_t& decoded, const plat::TBitmap& bitmap) {
+// Whether the decoded area holds exactly the samples ImageOf makes of the bitmap there.
+bool SameSamples(const opj_image_t& decoded, const plat::TBitmap& bitmap, Area area) {
   const int components = ComponentsOf(bitmap);
   if (decoded.numcomps != static_cast<OPJ_UINT32>(components)) return false;
   for (int c = 0; c < components; ++c) {
     const opj_image_comp_t& component = decoded.comps[c];
-    if (component.w != static_cast<OPJ_UINT32>(bitmap.Width()) ||
-        component.h != static_cast<OPJ_UINT32>(bitmap.Height()) || component.data == nullptr)
+    if (component.x0 != static_cast<OPJ_UINT32>(area.left) ||
+        component.y0 != static_cast<OPJ_UINT32>(area.top) ||
+        component.w != static_cast<OPJ_UINT32>(area.right - area.left) ||
+        component.h != static_cast<OPJ_UINT32>(area.bottom - area.top) || component.data == nullptr)
       return false;
   }
   bool same = true;
-  VisitSamples(bitmap, [&](int y) { return RowMatcher(decoded, y, same); });
+  VisitSamples(bitmap, area, [&](int y) { return RowMatcher(decoded, y, same); });
   return same;
 }
 
@@ -393,8 +412,8 @@ StreamPtr StreamFrom(Source& source) {
   return stream;
 }
 
-// Our own stream decoded again; empty when OpenJPEG cannot read it.
-ImagePtr Decoded(std::span<const uint8_t> bytes, int32_t format, int threads) {
+// An area of our own stream decoded again; empty when OpenJPEG cannot read it.
+ImagePtr DecodedArea(std::span<const uint8_t> bytes, int32_t format, int threads, Area area) {
   Report report;
   Source source{bytes};
   CodecPtr codec(opj_create_decompress(format == kJp2Format ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
@@ -409,19 +428,42 @@ ImagePtr Decoded(std::span<const uint8_t> bytes, int32_t format, int threads) {
                     opj_codec_set_threads(codec.get(), threads) &&
                     opj_read_header(stream.get(), codec.get(), &raw);
   ImagePtr image(raw);
-  if (!read || !opj_decode(codec.get(), stream.get(), image.get()) ||
+  if (!read ||
+      !opj_set_decode_area(codec.get(), image.get(), area.left, area.top, area.right,
+                           area.bottom) ||
+      !opj_decode(codec.get(), stream.get(), image.get()) ||
       !opj_end_decompress(codec.get(), stream.get()))
     return nullptr;
   return image;
 }
 
+bool DiffersIn(std::span<const uint8_t> stream, int32_t format, const plat::TBitmap& bitmap,
+               int threads, Area area) {
+  const ImagePtr decoded = DecodedArea(stream, format, threads, area);
+  return decoded && !SameSamples(*decoded, bitmap, area);
+}
+
+// Side of the square in the middle of a picture that is decoded first.
+constexpr int kProbeSide = 128;
+
+Area MiddleOf(const plat::TBitmap& bitmap) {
+  const int width = std::min(bitmap.Width(), kProbeSide);
+  const int height = std::min(bitmap.Height(), kProbeSide);
+  const int left = (bitmap.Width() - width) / 2;
+  const int top = (bitmap.Height() - height) / 2;
+  return {left, top, left + width, top + height};
+}
+
 // Whether the lossy stream is the rate's cut. OpenJPEG's allocation leaves out a pass that
 // changes a sample only when the share cannot hold every such pass, so a stream that does not
-// give the picture back was cut, and the lossless stream, which holds them all, is larger.
+// give the picture back was cut, and the lossless stream, which holds them all, is larger. An
+// area decodes to the samples the whole picture has there, and a cut photo differs almost
+// everywhere: the middle alone nearly always tells, at a fraction of a whole decode.
 bool WasCut(std::span<const uint8_t> lossy, int32_t format, const plat::TBitmap& bitmap,
             int threads) {
-  const ImagePtr decoded = Decoded(lossy, format, threads);
-  return decoded && !SameSamples(*decoded, bitmap);
+  const Area middle = MiddleOf(bitmap);
+  if (DiffersIn(lossy, format, bitmap, threads, middle)) return true;
+  return middle != WholeOf(bitmap) && DiffersIn(lossy, format, bitmap, threads, WholeOf(bitmap));
 }
 
 // A lossy stream that was not cut still ends some code blocks before a last pass that adds
