@@ -41,6 +41,9 @@ inline std::vector<RatePicture> RatePictures() {
       {"alpha-tint",
        "-size 256x256 xc:none -fill 'rgba(0,90,200,0.3)' -draw \"circle 128,128 "
        "128,32\" -fill black -pointsize 28 -draw \"text 20,40 'Q4 2026'\""},
+      // Cut at every rate, yet from 18 up the flat middle comes back exactly.
+      {"flat-middle",
+       "-size 320x240 xc:gray50 +noise Random -fill SteelBlue -draw \"rectangle 70,40 250,200\""},
   };
 }
 
