@@ -4,12 +4,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/streams.h"
@@ -53,8 +57,8 @@ OPJ_INT32* SampleMemory(size_t samples) {
   return memory;
 }
 
-// An image of the bitmap's size whose samples are still to be written.
-ImagePtr EmptyImage(int width, int height, int components) {
+// An image to encode, of the bitmap's size, that holds no samples yet.
+ImagePtr ImageShell(int width, int height, int components) {
   std::array<opj_image_cmptparm_t, 3> parameters{};
   for (opj_image_cmptparm_t& component : parameters) {
     component.dx = 1;
@@ -69,6 +73,12 @@ ImagePtr EmptyImage(int width, int height, int components) {
   if (!image) RaiseOutOfMemory();
   image->x1 = static_cast<OPJ_UINT32>(width);
   image->y1 = static_cast<OPJ_UINT32>(height);
+  return image;
+}
+
+// An image of the bitmap's size whose samples are still to be written.
+ImagePtr EmptyImage(int width, int height, int components) {
+  ImagePtr image = ImageShell(width, height, components);
   const size_t plane = static_cast<size_t>(width) * static_cast<size_t>(height);
   // The image frees every block it holds, also when a later one cannot be had.
   for (int c = 0; c < components; ++c) image->comps[c].data = SampleMemory(plane);
@@ -91,27 +101,6 @@ class RowWriter {
   size_t start_;
 };
 
-// One row of a decoded area held against the samples a RowWriter would write there; clears
-// same at the first sample that differs.
-class RowMatcher {
- public:
-  RowMatcher(const opj_image_t& area, int y, bool& same)
-      : area_(area),
-        start_(static_cast<ptrdiff_t>(area.comps[0].w) * (y - static_cast<int>(area.comps[0].y0)) -
-               static_cast<ptrdiff_t>(area.comps[0].x0)),
-        same_(same) {}
-  void Put(int x, uint8_t red, uint8_t green, uint8_t blue) {
-    same_ &= area_.comps[0].data[start_ + x] == red && area_.comps[1].data[start_ + x] == green &&
-             area_.comps[2].data[start_ + x] == blue;
-  }
-  void PutGrey(int x, uint8_t grey) { same_ &= area_.comps[0].data[start_ + x] == grey; }
-
- private:
-  const opj_image_t& area_;
-  ptrdiff_t start_;
-  bool& same_;
-};
-
 // Every index a row can hold maps to a colour: indices past a short palette are black.
 std::array<plat::TRGBQuad, 256> FullPalette(const plat::TColorTable& palette) {
   std::array<plat::TRGBQuad, 256> full{};
@@ -131,6 +120,10 @@ struct Area {
 
 Area WholeOf(const plat::TBitmap& bitmap) {
   return {0, 0, bitmap.Width(), bitmap.Height()};
+}
+
+Area WholeOf(const opj_image_t& image) {
+  return {0, 0, static_cast<int>(image.x1), static_cast<int>(image.y1)};
 }
 
 // The Visit functions hand the samples of each pixel in the area to the row rowAt(y) gives.
@@ -195,23 +188,6 @@ ImagePtr ImageOf(const plat::TBitmap& bitmap) {
   ImagePtr image = EmptyImage(bitmap.Width(), bitmap.Height(), ComponentsOf(bitmap));
   VisitSamples(bitmap, WholeOf(bitmap), [&](int y) { return RowWriter(*image, y); });
   return image;
-}
-
-// Whether the decoded area holds exactly the samples ImageOf makes of the bitmap there.
-bool SameSamples(const opj_image_t& decoded, const plat::TBitmap& bitmap, Area area) {
-  const int components = ComponentsOf(bitmap);
-  if (decoded.numcomps != static_cast<OPJ_UINT32>(components)) return false;
-  for (int c = 0; c < components; ++c) {
-    const opj_image_comp_t& component = decoded.comps[c];
-    if (component.x0 != static_cast<OPJ_UINT32>(area.left) ||
-        component.y0 != static_cast<OPJ_UINT32>(area.top) ||
-        component.w != static_cast<OPJ_UINT32>(area.right - area.left) ||
-        component.h != static_cast<OPJ_UINT32>(area.bottom - area.top) || component.data == nullptr)
-      return false;
-  }
-  bool same = true;
-  VisitSamples(bitmap, area, [&](int y) { return RowMatcher(decoded, y, same); });
-  return same;
 }
 
 int ResolutionsFor(int width, int height) {
@@ -377,8 +353,8 @@ void EncodeImage(opj_image_t& image, int32_t format, int32_t rate, int threads,
 }
 
 // The raw samples' bytes a lossy rate allows: rate per cent of them.
-int64_t ShareOf(const plat::TBitmap& bitmap, int32_t rate) {
-  return int64_t{bitmap.Width()} * bitmap.Height() * ComponentsOf(bitmap) * rate / 100;
+int64_t ShareOf(const opj_image_t& image, int32_t rate) {
+  return int64_t{image.x1} * image.y1 * image.numcomps * rate / 100;
 }
 
 // OpenJPEG's read callbacks over bytes in memory.
@@ -443,34 +419,118 @@ ImagePtr DecodedArea(std::span<const uint8_t> bytes, int32_t format, int threads
   return image;
 }
 
-bool DiffersIn(std::span<const uint8_t> stream, int32_t format, const plat::TBitmap& bitmap,
-               int threads, Area area) {
-  const ImagePtr decoded = DecodedArea(stream, format, threads, area);
-  return decoded && !SameSamples(*decoded, bitmap, area);
-}
-
 // Side of the square in the middle of a picture that is decoded first.
 constexpr int kProbeSide = 128;
 
-Area MiddleOf(const plat::TBitmap& bitmap) {
-  const int width = std::min(bitmap.Width(), kProbeSide);
-  const int height = std::min(bitmap.Height(), kProbeSide);
-  const int left = (bitmap.Width() - width) / 2;
-  const int top = (bitmap.Height() - height) / 2;
+Area MiddleOf(const opj_image_t& image) {
+  const Area whole = WholeOf(image);
+  const int width = std::min(whole.right, kProbeSide);
+  const int height = std::min(whole.bottom, kProbeSide);
+  const int left = (whole.right - width) / 2;
+  const int top = (whole.bottom - height) / 2;
   return {left, top, left + width, top + height};
 }
 
-// Whether the lossy stream is the rate's cut, which is smaller than the lossless stream: OpenJPEG's
-// allocation leaves out a pass that changes a sample only when the share cannot hold every such
-// pass, so a stream that does not give the picture back lacks one of them and did not fit; the
-// lossless stream holds them all and more. An area decodes to the samples the whole picture has
-// there, and a cut photo differs almost everywhere: its middle tells at a small cost (a 128 x 128
-// area of a 12-megapixel photo takes about 1/70 of its encode).
-bool WasCut(std::span<const uint8_t> lossy, int32_t format, const plat::TBitmap& bitmap,
-            int threads) {
-  const Area middle = MiddleOf(bitmap);
-  if (DiffersIn(lossy, format, bitmap, threads, middle)) return true;
-  return middle != WholeOf(bitmap) && DiffersIn(lossy, format, bitmap, threads, WholeOf(bitmap));
+// A digest of every sample of an image of ours; empty where a sample lies outside 0..255, which
+// no picture of ours holds. The samples are hashed as the bytes they are, a quarter of the
+// memory OpenJPEG keeps them in.
+QByteArray DigestOf(const opj_image_t& image) {
+  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+  std::array<char, 1 << 16> bytes{};
+  for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
+    const opj_image_comp_t& component = image.comps[c];
+    const size_t samples = size_t{component.w} * component.h;
+    for (size_t start = 0; start < samples; start += bytes.size()) {
+      const size_t count = std::min(bytes.size(), samples - start);
+      OPJ_INT32 outside = 0;
+      for (size_t i = 0; i < count; ++i) {
+        const OPJ_INT32 sample = component.data[start + i];
+        outside |= sample & ~0xFF;
+        bytes[i] = static_cast<char>(sample);
+      }
+      if (outside != 0) return {};
+      hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(count)));
+    }
+  }
+  return hash.result();
+}
+
+// What the check of a lossy stream needs of the picture, taken before the encode changes
+// OpenJPEG's samples in place: the middle square's samples as they were and a digest of all.
+struct Probe {
+  int components = 0;
+  Area whole;
+  Area middle;
+  std::vector<std::vector<OPJ_INT32>> middle_samples;  // per component, row after row
+  QByteArray digest;
+};
+
+Probe ProbeOf(const opj_image_t& image) {
+  Probe probe{
+      static_cast<int>(image.numcomps), WholeOf(image), MiddleOf(image), {}, DigestOf(image)};
+  const Area& middle = probe.middle;
+  for (int c = 0; c < probe.components; ++c) {
+    std::vector<OPJ_INT32>& samples = probe.middle_samples.emplace_back();
+    samples.reserve(size_t(middle.right - middle.left) * size_t(middle.bottom - middle.top));
+    for (int y = middle.top; y < middle.bottom; ++y) {
+      const OPJ_INT32* row = image.comps[c].data + size_t{image.comps[c].w} * y;
+      samples.insert(samples.end(), row + middle.left, row + middle.right);
+    }
+  }
+  return probe;
+}
+
+// Whether every component of the decoded image holds the samples of exactly the area.
+bool Covers(const opj_image_t& decoded, Area area, int components) {
+  if (decoded.numcomps != static_cast<OPJ_UINT32>(components)) return false;
+  for (int c = 0; c < components; ++c) {
+    const opj_image_comp_t& component = decoded.comps[c];
+    if (component.x0 != static_cast<OPJ_UINT32>(area.left) ||
+        component.y0 != static_cast<OPJ_UINT32>(area.top) ||
+        component.w != static_cast<OPJ_UINT32>(area.right - area.left) ||
+        component.h != static_cast<OPJ_UINT32>(area.bottom - area.top) || component.data == nullptr)
+      return false;
+  }
+  return true;
+}
+
+bool SameMiddle(const opj_image_t& decoded, const Probe& probe) {
+  if (!Covers(decoded, probe.middle, probe.components)) return false;
+  for (int c = 0; c < probe.components; ++c) {
+    const std::vector<OPJ_INT32>& samples = probe.middle_samples[c];
+    if (!std::equal(samples.begin(), samples.end(), decoded.comps[c].data)) return false;
+  }
+  return true;
+}
+
+// The picture again, decoded from the lossy stream, when the rate did not cut it; empty when it
+// did. OpenJPEG's allocation leaves out a pass that changes a sample only when the share cannot
+// hold every such pass, so a stream that does not give the picture back lacks one of them and
+// did not fit: it is smaller than the lossless stream, which holds them all and more. An area
+// decodes to the samples the whole picture has there, and a cut photo differs almost
+// everywhere: its middle tells at a small cost (a 128 x 128 area of a 12-megapixel photo takes
+// about 1/70 of its encode). Only where the middle comes back exactly is the whole stream
+// decoded and held against the digest; a stream that cannot be read back is kept as it is, as
+// without the picture there is nothing to encode without loss.
+ImagePtr PictureIfNotCut(std::span<const uint8_t> lossy, int32_t format, int threads,
+                         const Probe& probe) {
+  ImagePtr middle = DecodedArea(lossy, format, threads, probe.middle);
+  if (!middle || !SameMiddle(*middle, probe)) return nullptr;
+  ImagePtr whole = probe.middle == probe.whole ? std::move(middle)
+                                               : DecodedArea(lossy, format, threads, probe.whole);
+  if (!whole || !Covers(*whole, probe.whole, probe.components) || DigestOf(*whole) != probe.digest)
+    return nullptr;
+  return whole;
+}
+
+// An image to encode that takes the decoded image's samples over, made as ImageToEncode makes
+// one, so that its stream is byte for byte the stream of the picture it was decoded from.
+ImagePtr ImageToEncodeOf(opj_image_t& decoded) {
+  ImagePtr image = ImageShell(static_cast<int>(decoded.x1), static_cast<int>(decoded.y1),
+                              static_cast<int>(decoded.numcomps));
+  for (OPJ_UINT32 c = 0; c < decoded.numcomps; ++c)
+    image->comps[c].data = std::exchange(decoded.comps[c].data, nullptr);
+  return image;
 }
 
 // A lossy stream that was not cut still ends some code blocks before a last pass that adds
@@ -479,15 +539,21 @@ bool WasCut(std::span<const uint8_t> lossy, int32_t format, const plat::TBitmap&
 // picture whose lossless stream fits its share is stored without loss, any other keeps the
 // smaller of the two streams (the boxes of a JP2 file can take a cut stream a few bytes past a
 // lossless one just over the share). A picture the rate cuts, almost every photo, takes one
-// encode and the decode of a small area.
-std::vector<uint8_t> LossyOrLosslessBytes(const plat::TBitmap& bitmap, int32_t format, int32_t rate,
+// encode and the decode of a small area. OpenJPEG's image is the only copy of the picture: the
+// lossless stream is encoded from the decode that matched it.
+std::vector<uint8_t> LossyOrLosslessBytes(ImagePtr image, int32_t format, int32_t rate,
                                           int threads) {
+  const int64_t share = ShareOf(*image, rate);
+  const Probe probe = ProbeOf(*image);
   plat::TMemoryStream lossy;
-  EncodeImage(*ImageToEncode(bitmap), format, rate, threads, lossy);
-  if (WasCut(lossy.Bytes(), format, bitmap, threads)) return lossy.TakeBytes();
+  EncodeImage(*image, format, rate, threads, lossy);
+  image.reset();
+  const ImagePtr picture = PictureIfNotCut(lossy.Bytes(), format, threads, probe);
+  if (!picture) return lossy.TakeBytes();
   plat::TMemoryStream lossless;
-  EncodeImage(*ImageToEncode(bitmap), format, TJpeg2000Encoder::kLosslessRate, threads, lossless);
-  if (lossless.Size() <= ShareOf(bitmap, rate)) return lossless.TakeBytes();
+  EncodeImage(*ImageToEncodeOf(*picture), format, TJpeg2000Encoder::kLosslessRate, threads,
+              lossless);
+  if (lossless.Size() <= share) return lossless.TakeBytes();
   return (lossy.Size() <= lossless.Size() ? lossy : lossless).TakeBytes();
 }
 
@@ -532,15 +598,15 @@ void TJpeg2000Encoder::SetThreads(int threads) {
 
 void TJpeg2000Encoder::SaveFile(int32_t& format, const std::string& path) {
   if (format != kJp2Format && format != kCodestreamFormat) RaiseUnsupported(std::to_string(format));
-  if (rate_ != kLosslessRate) {
-    const std::vector<uint8_t> bytes = LossyOrLosslessBytes(bitmap_, format, rate_, threads_);
-    bitmap_ = plat::TBitmap();
-    plat::WriteFileReplacing(path, [&](plat::TStream& out) { WriteBytes(bytes, out); });
-    return;
-  }
   ImagePtr image = ImageToEncode(bitmap_);
   // OpenJPEG holds its own samples now: the picture need not stay for the length of the encode.
   bitmap_ = plat::TBitmap();
+  if (rate_ != kLosslessRate) {
+    const std::vector<uint8_t> bytes =
+        LossyOrLosslessBytes(std::move(image), format, rate_, threads_);
+    plat::WriteFileReplacing(path, [&](plat::TStream& out) { WriteBytes(bytes, out); });
+    return;
+  }
   plat::WriteFileReplacing(
       path, [&](plat::TStream& out) { EncodeImage(*image, format, rate_, threads_, out); });
 }
@@ -552,7 +618,7 @@ size_t TJpeg2000Encoder::SampleBytes() const {
 
 void TJpeg2000Encoder::Encode(int32_t format, plat::TStream& out) const {
   if (rate_ != kLosslessRate)
-    return WriteBytes(LossyOrLosslessBytes(bitmap_, format, rate_, threads_), out);
+    return WriteBytes(LossyOrLosslessBytes(ImageToEncode(bitmap_), format, rate_, threads_), out);
   EncodeImage(*ImageToEncode(bitmap_), format, rate_, threads_, out);
 }
 
