@@ -4,11 +4,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/streams.h"
@@ -52,8 +57,8 @@ OPJ_INT32* SampleMemory(size_t samples) {
   return memory;
 }
 
-// An image of the bitmap's size whose samples are still to be written.
-ImagePtr EmptyImage(int width, int height, int components) {
+// An image to encode, of the bitmap's size, that holds no samples yet.
+ImagePtr ImageShell(int width, int height, int components) {
   std::array<opj_image_cmptparm_t, 3> parameters{};
   for (opj_image_cmptparm_t& component : parameters) {
     component.dx = 1;
@@ -68,6 +73,12 @@ ImagePtr EmptyImage(int width, int height, int components) {
   if (!image) RaiseOutOfMemory();
   image->x1 = static_cast<OPJ_UINT32>(width);
   image->y1 = static_cast<OPJ_UINT32>(height);
+  return image;
+}
+
+// An image of the bitmap's size whose samples are still to be written.
+ImagePtr EmptyImage(int width, int height, int components) {
+  ImagePtr image = ImageShell(width, height, components);
   const size_t plane = static_cast<size_t>(width) * static_cast<size_t>(height);
   // The image frees every block it holds, also when a later one cannot be had.
   for (int c = 0; c < components; ++c) image->comps[c].data = SampleMemory(plane);
@@ -97,22 +108,42 @@ std::array<plat::TRGBQuad, 256> FullPalette(const plat::TColorTable& palette) {
   return full;
 }
 
-void WriteDirect(const plat::TBitmap& bitmap, int bytes_per_pixel, opj_image_t& image) {
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const uint8_t* pixel = bitmap.ScanLine(y);
-    RowWriter row(image, y);
-    for (int x = 0; x < bitmap.Width(); ++x, pixel += bytes_per_pixel)
+// Columns left to right - 1 of rows top to bottom - 1.
+struct Area {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+
+  bool operator==(const Area&) const = default;
+};
+
+Area WholeOf(const plat::TBitmap& bitmap) {
+  return {0, 0, bitmap.Width(), bitmap.Height()};
+}
+
+Area WholeOf(const opj_image_t& image) {
+  return {0, 0, static_cast<int>(image.x1), static_cast<int>(image.y1)};
+}
+
+// The Visit functions hand the samples of each pixel in the area to the row rowAt(y) gives.
+template <typename RowAt>
+void VisitDirect(const plat::TBitmap& bitmap, int bytes_per_pixel, Area area, RowAt rowAt) {
+  for (int y = area.top; y < area.bottom; ++y) {
+    const uint8_t* pixel = bitmap.ScanLine(y) + ptrdiff_t{area.left} * bytes_per_pixel;
+    auto row = rowAt(y);
+    for (int x = area.left; x < area.right; ++x, pixel += bytes_per_pixel)
       row.Put(x, pixel[2], pixel[1], pixel[0]);
   }
 }
 
-void WriteIndexed(const plat::TBitmap& bitmap, int bits, opj_image_t& image) {
+template <typename RowAt>
+void VisitIndexed(const plat::TBitmap& bitmap, int bits, bool grey, Area area, RowAt rowAt) {
   const std::array<plat::TRGBQuad, 256> palette = FullPalette(bitmap.Palette());
-  const bool grey = image.numcomps == 1;
-  for (int y = 0; y < bitmap.Height(); ++y) {
+  for (int y = area.top; y < area.bottom; ++y) {
     const uint8_t* indices = bitmap.ScanLine(y);
-    RowWriter row(image, y);
-    for (int x = 0; x < bitmap.Width(); ++x) {
+    auto row = rowAt(y);
+    for (int x = area.left; x < area.right; ++x) {
       const plat::TRGBQuad& colour = palette[plat::IndexAt(indices, x, bits)];
       if (grey)
         row.PutGrey(x, colour.rgbRed);
@@ -123,33 +154,39 @@ void WriteIndexed(const plat::TBitmap& bitmap, int bits, opj_image_t& image) {
 }
 
 // 15 and 16 bits are rare enough to go through the bitmap's own colour lookup.
-void WritePacked(const plat::TBitmap& bitmap, opj_image_t& image) {
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    RowWriter row(image, y);
-    for (int x = 0; x < bitmap.Width(); ++x) {
+template <typename RowAt>
+void VisitPacked(const plat::TBitmap& bitmap, Area area, RowAt rowAt) {
+  for (int y = area.top; y < area.bottom; ++y) {
+    auto row = rowAt(y);
+    for (int x = area.left; x < area.right; ++x) {
       const plat::TColor colour = bitmap.PixelColor(x, y);
       row.Put(x, plat::GetRValue(colour), plat::GetGValue(colour), plat::GetBValue(colour));
     }
   }
 }
 
-// The bitmap's pixels as OpenJPEG's 8-bit components.
-ImagePtr ImageOf(const plat::TBitmap& bitmap) {
-  ImagePtr image = EmptyImage(bitmap.Width(), bitmap.Height(), ComponentsOf(bitmap));
+// The bitmap's pixels as OpenJPEG's 8-bit components, one component for a grey palette.
+template <typename RowAt>
+void VisitSamples(const plat::TBitmap& bitmap, Area area, RowAt rowAt) {
   const int bits = plat::BitsPerPixel(bitmap.PixelFormat());
   switch (bits) {
     case 1:
     case 4:
     case 8:
-      WriteIndexed(bitmap, bits, *image);
+      VisitIndexed(bitmap, bits, ComponentsOf(bitmap) == 1, area, rowAt);
       break;
     case 24:
     case 32:
-      WriteDirect(bitmap, bits / 8, *image);
+      VisitDirect(bitmap, bits / 8, area, rowAt);
       break;
     default:
-      WritePacked(bitmap, *image);
+      VisitPacked(bitmap, area, rowAt);
   }
+}
+
+ImagePtr ImageOf(const plat::TBitmap& bitmap) {
+  ImagePtr image = EmptyImage(bitmap.Width(), bitmap.Height(), ComponentsOf(bitmap));
+  VisitSamples(bitmap, WholeOf(bitmap), [&](int y) { return RowWriter(*image, y); });
   return image;
 }
 
@@ -277,12 +314,21 @@ StreamPtr StreamInto(Sink& sink) {
   return stream;
 }
 
-CodecPtr CodecFor(int32_t format, Report& report) {
-  CodecPtr codec(opj_create_compress(format == kJp2Format ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+// A codec of ours reports into report, so that no message goes to the terminal.
+CodecPtr Reporting(opj_codec_t* created, Report& report) {
+  CodecPtr codec(created);
   if (!codec) RaiseOutOfMemory();
   opj_set_error_handler(codec.get(), &Report::OnError, &report);
   opj_set_warning_handler(codec.get(), &Report::OnWarning, &report);
   return codec;
+}
+
+OPJ_CODEC_FORMAT CodecFormatOf(int32_t format) {
+  return format == kJp2Format ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K;
+}
+
+CodecPtr CodecFor(int32_t format, Report& report) {
+  return Reporting(opj_create_compress(CodecFormatOf(format)), report);
 }
 
 ImagePtr ImageToEncode(const plat::TBitmap& bitmap) {
@@ -307,23 +353,207 @@ void EncodeImage(opj_image_t& image, int32_t format, int32_t rate, int threads,
 }
 
 // The raw samples' bytes a lossy rate allows: rate per cent of them.
-int64_t ShareOf(const plat::TBitmap& bitmap, int32_t rate) {
-  return int64_t{bitmap.Width()} * bitmap.Height() * ComponentsOf(bitmap) * rate / 100;
+int64_t ShareOf(const opj_image_t& image, int32_t rate) {
+  return int64_t{image.x1} * image.y1 * image.numcomps * rate / 100;
 }
 
-// Only the lossless stream tells whether a picture fits its share: a lossy stream that did not
-// have to be cut still ends some code blocks before a last pass that adds nothing, and the
-// estimate of the flush bytes there can make it a few bytes longer than the lossless stream. So
-// a picture whose lossless stream fits is stored without loss; any other is cut to its share,
-// and the smaller of the two streams is kept (the boxes of a JP2 file can take a cut stream a
-// few bytes past a lossless one just over the share).
-std::vector<uint8_t> LossyOrLosslessBytes(const plat::TBitmap& bitmap, int32_t format, int32_t rate,
+// OpenJPEG's read callbacks over bytes in memory.
+struct Source {
+  std::span<const uint8_t> bytes;
+  size_t position = 0;
+
+  static OPJ_SIZE_T Read(void* buffer, OPJ_SIZE_T count, void* source) {
+    Source& self = *static_cast<Source*>(source);
+    const size_t available = std::min(count, self.bytes.size() - self.position);
+    if (available == 0) return static_cast<OPJ_SIZE_T>(-1);
+    std::copy_n(self.bytes.begin() + static_cast<ptrdiff_t>(self.position), available,
+                static_cast<uint8_t*>(buffer));
+    self.position += available;
+    return available;
+  }
+  static OPJ_OFF_T Skip(OPJ_OFF_T count, void* source) {
+    Source& self = *static_cast<Source*>(source);
+    const auto target = static_cast<OPJ_OFF_T>(self.position) + count;
+    if (target < 0 || target > static_cast<OPJ_OFF_T>(self.bytes.size())) return -1;
+    self.position = static_cast<size_t>(target);
+    return count;
+  }
+  static OPJ_BOOL Seek(OPJ_OFF_T position, void* source) {
+    Source& self = *static_cast<Source*>(source);
+    if (position < 0 || position > static_cast<OPJ_OFF_T>(self.bytes.size())) return OPJ_FALSE;
+    self.position = static_cast<size_t>(position);
+    return OPJ_TRUE;
+  }
+};
+
+StreamPtr StreamFrom(Source& source) {
+  StreamPtr stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+  if (!stream) RaiseOutOfMemory();
+  opj_stream_set_user_data(stream.get(), &source, nullptr);
+  opj_stream_set_user_data_length(stream.get(), source.bytes.size());
+  opj_stream_set_read_function(stream.get(), &Source::Read);
+  opj_stream_set_skip_function(stream.get(), &Source::Skip);
+  opj_stream_set_seek_function(stream.get(), &Source::Seek);
+  return stream;
+}
+
+// An area of our own stream decoded again; empty when OpenJPEG cannot read it.
+ImagePtr DecodedArea(std::span<const uint8_t> bytes, int32_t format, int threads, Area area) {
+  Report report;
+  Source source{bytes};
+  CodecPtr codec = Reporting(opj_create_decompress(CodecFormatOf(format)), report);
+  opj_dparameters_t parameters;
+  opj_set_default_decoder_parameters(&parameters);
+  StreamPtr stream = StreamFrom(source);
+  opj_image_t* raw = nullptr;
+  const bool read = opj_setup_decoder(codec.get(), &parameters) &&
+                    opj_codec_set_threads(codec.get(), threads) &&
+                    opj_read_header(stream.get(), codec.get(), &raw);
+  ImagePtr image(raw);
+  if (!read ||
+      !opj_set_decode_area(codec.get(), image.get(), area.left, area.top, area.right,
+                           area.bottom) ||
+      !opj_decode(codec.get(), stream.get(), image.get()) ||
+      !opj_end_decompress(codec.get(), stream.get()))
+    return nullptr;
+  return image;
+}
+
+// Side of the square in the middle of a picture that is decoded first.
+constexpr int kProbeSide = 128;
+
+Area MiddleOf(const opj_image_t& image) {
+  const Area whole = WholeOf(image);
+  const int width = std::min(whole.right, kProbeSide);
+  const int height = std::min(whole.bottom, kProbeSide);
+  const int left = (whole.right - width) / 2;
+  const int top = (whole.bottom - height) / 2;
+  return {left, top, left + width, top + height};
+}
+
+// A digest of every sample of an image of ours; empty where a sample lies outside 0..255, which
+// no picture of ours holds. The samples are hashed as the bytes they are, a quarter of the
+// memory OpenJPEG keeps them in.
+QByteArray DigestOf(const opj_image_t& image) {
+  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+  std::array<char, 1 << 16> bytes{};
+  for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
+    const opj_image_comp_t& component = image.comps[c];
+    const size_t samples = size_t{component.w} * component.h;
+    for (size_t start = 0; start < samples; start += bytes.size()) {
+      const size_t count = std::min(bytes.size(), samples - start);
+      OPJ_INT32 outside = 0;
+      for (size_t i = 0; i < count; ++i) {
+        const OPJ_INT32 sample = component.data[start + i];
+        outside |= sample & ~0xFF;
+        bytes[i] = static_cast<char>(sample);
+      }
+      if (outside != 0) return {};
+      hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(count)));
+    }
+  }
+  return hash.result();
+}
+
+// What the check of a lossy stream needs of the picture, taken before the encode changes
+// OpenJPEG's samples in place: the middle square's samples as they were and a digest of all.
+struct Probe {
+  int components = 0;
+  Area whole;
+  Area middle;
+  std::vector<std::vector<OPJ_INT32>> middle_samples;  // per component, row after row
+  QByteArray digest;
+};
+
+Probe ProbeOf(const opj_image_t& image) {
+  Probe probe{
+      static_cast<int>(image.numcomps), WholeOf(image), MiddleOf(image), {}, DigestOf(image)};
+  const Area& middle = probe.middle;
+  for (int c = 0; c < probe.components; ++c) {
+    std::vector<OPJ_INT32>& samples = probe.middle_samples.emplace_back();
+    samples.reserve(size_t(middle.right - middle.left) * size_t(middle.bottom - middle.top));
+    for (int y = middle.top; y < middle.bottom; ++y) {
+      const OPJ_INT32* row = image.comps[c].data + size_t{image.comps[c].w} * y;
+      samples.insert(samples.end(), row + middle.left, row + middle.right);
+    }
+  }
+  return probe;
+}
+
+// Whether every component of the decoded image holds the samples of exactly the area.
+bool Covers(const opj_image_t& decoded, Area area, int components) {
+  if (decoded.numcomps != static_cast<OPJ_UINT32>(components)) return false;
+  for (int c = 0; c < components; ++c) {
+    const opj_image_comp_t& component = decoded.comps[c];
+    if (component.x0 != static_cast<OPJ_UINT32>(area.left) ||
+        component.y0 != static_cast<OPJ_UINT32>(area.top) ||
+        component.w != static_cast<OPJ_UINT32>(area.right - area.left) ||
+        component.h != static_cast<OPJ_UINT32>(area.bottom - area.top) || component.data == nullptr)
+      return false;
+  }
+  return true;
+}
+
+bool SameMiddle(const opj_image_t& decoded, const Probe& probe) {
+  if (!Covers(decoded, probe.middle, probe.components)) return false;
+  for (int c = 0; c < probe.components; ++c) {
+    const std::vector<OPJ_INT32>& samples = probe.middle_samples[c];
+    if (!std::equal(samples.begin(), samples.end(), decoded.comps[c].data)) return false;
+  }
+  return true;
+}
+
+// The picture again, decoded from the lossy stream, when the rate did not cut it; empty when it
+// did. OpenJPEG's allocation leaves out a pass that changes a sample only when the share cannot
+// hold every such pass, so a stream that does not give the picture back lacks one of them and
+// did not fit: it is smaller than the lossless stream, which holds them all and more. An area
+// decodes to the samples the whole picture has there, and a cut photo differs almost
+// everywhere: its middle tells at a small cost (a 128 x 128 area of a 12-megapixel photo takes
+// about 1/70 of its encode). Only where the middle comes back exactly is the whole stream
+// decoded and held against the digest; a stream that cannot be read back is kept as it is, as
+// without the picture there is nothing to encode without loss.
+ImagePtr PictureIfNotCut(std::span<const uint8_t> lossy, int32_t format, int threads,
+                         const Probe& probe) {
+  ImagePtr middle = DecodedArea(lossy, format, threads, probe.middle);
+  if (!middle || !SameMiddle(*middle, probe)) return nullptr;
+  ImagePtr whole = probe.middle == probe.whole ? std::move(middle)
+                                               : DecodedArea(lossy, format, threads, probe.whole);
+  if (!whole || !Covers(*whole, probe.whole, probe.components) || DigestOf(*whole) != probe.digest)
+    return nullptr;
+  return whole;
+}
+
+// An image to encode that takes the decoded image's samples over, made as ImageToEncode makes
+// one, so that its stream is byte for byte the stream of the picture it was decoded from.
+ImagePtr ImageToEncodeOf(opj_image_t& decoded) {
+  ImagePtr image = ImageShell(static_cast<int>(decoded.x1), static_cast<int>(decoded.y1),
+                              static_cast<int>(decoded.numcomps));
+  for (OPJ_UINT32 c = 0; c < decoded.numcomps; ++c)
+    image->comps[c].data = std::exchange(decoded.comps[c].data, nullptr);
+  return image;
+}
+
+// A lossy stream that was not cut still ends some code blocks before a last pass that adds
+// nothing, and the estimate of the flush bytes there can make it a few bytes longer than the
+// lossless stream. So when the rate did not cut the picture, the lossless stream decides: a
+// picture whose lossless stream fits its share is stored without loss, any other keeps the
+// smaller of the two streams (the boxes of a JP2 file can take a cut stream a few bytes past a
+// lossless one just over the share). A picture the rate cuts, almost every photo, takes one
+// encode and the decode of a small area. OpenJPEG's image is the only copy of the picture: the
+// lossless stream is encoded from the decode that matched it.
+std::vector<uint8_t> LossyOrLosslessBytes(ImagePtr image, int32_t format, int32_t rate,
                                           int threads) {
-  plat::TMemoryStream lossless;
-  EncodeImage(*ImageToEncode(bitmap), format, TJpeg2000Encoder::kLosslessRate, threads, lossless);
-  if (lossless.Size() <= ShareOf(bitmap, rate)) return lossless.TakeBytes();
+  const int64_t share = ShareOf(*image, rate);
+  const Probe probe = ProbeOf(*image);
   plat::TMemoryStream lossy;
-  EncodeImage(*ImageToEncode(bitmap), format, rate, threads, lossy);
+  EncodeImage(*image, format, rate, threads, lossy);
+  image.reset();
+  const ImagePtr picture = PictureIfNotCut(lossy.Bytes(), format, threads, probe);
+  if (!picture) return lossy.TakeBytes();
+  plat::TMemoryStream lossless;
+  EncodeImage(*ImageToEncodeOf(*picture), format, TJpeg2000Encoder::kLosslessRate, threads,
+              lossless);
+  if (lossless.Size() <= share) return lossless.TakeBytes();
   return (lossy.Size() <= lossless.Size() ? lossy : lossless).TakeBytes();
 }
 
@@ -368,15 +598,15 @@ void TJpeg2000Encoder::SetThreads(int threads) {
 
 void TJpeg2000Encoder::SaveFile(int32_t& format, const std::string& path) {
   if (format != kJp2Format && format != kCodestreamFormat) RaiseUnsupported(std::to_string(format));
-  if (rate_ != kLosslessRate) {
-    const std::vector<uint8_t> bytes = LossyOrLosslessBytes(bitmap_, format, rate_, threads_);
-    bitmap_ = plat::TBitmap();
-    plat::WriteFileReplacing(path, [&](plat::TStream& out) { WriteBytes(bytes, out); });
-    return;
-  }
   ImagePtr image = ImageToEncode(bitmap_);
   // OpenJPEG holds its own samples now: the picture need not stay for the length of the encode.
   bitmap_ = plat::TBitmap();
+  if (rate_ != kLosslessRate) {
+    const std::vector<uint8_t> bytes =
+        LossyOrLosslessBytes(std::move(image), format, rate_, threads_);
+    plat::WriteFileReplacing(path, [&](plat::TStream& out) { WriteBytes(bytes, out); });
+    return;
+  }
   plat::WriteFileReplacing(
       path, [&](plat::TStream& out) { EncodeImage(*image, format, rate_, threads_, out); });
 }
@@ -388,7 +618,7 @@ size_t TJpeg2000Encoder::SampleBytes() const {
 
 void TJpeg2000Encoder::Encode(int32_t format, plat::TStream& out) const {
   if (rate_ != kLosslessRate)
-    return WriteBytes(LossyOrLosslessBytes(bitmap_, format, rate_, threads_), out);
+    return WriteBytes(LossyOrLosslessBytes(ImageToEncode(bitmap_), format, rate_, threads_), out);
   EncodeImage(*ImageToEncode(bitmap_), format, rate_, threads_, out);
 }
 

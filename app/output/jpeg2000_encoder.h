@@ -61,9 +61,9 @@ class TJpeg2000Encoder final : public IJpeg2000Encoder {
   int32_t FormatOfExtension(const std::string& extension) override;
   // Encodes through the safe-save helper: a failure raises with OpenJPEG's message and leaves
   // neither a partial file nor a damaged earlier file of that name. The encoder gives its copy
-  // of the bitmap up once OpenJPEG holds the samples (a lossy save once it knows whether the
-  // lossless stream is the smaller), so every save follows its own SetBitmap, as the binding
-  // makes them.
+  // of the bitmap up once OpenJPEG holds the samples, also for a lossy save, whose check of its
+  // stream keeps only a small part of them and a digest; so every save follows its own
+  // SetBitmap, as the binding makes them.
   void SaveFile(int32_t& format, const std::string& path) override;
 
   // Threads OpenJPEG may use for one image; at least 1. The default is the program's worker

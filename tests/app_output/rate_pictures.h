@@ -33,6 +33,17 @@ inline std::vector<RatePicture> RatePictures() {
        "-size 320x240 xc:none -fill 'rgba(200,0,0,0.6)' -draw \"circle 160,120 "
        "160,30\" -fill black -pointsize 28 -draw \"text 20,40 'Page 3'\""},
       {"alpha-fade", size + "gradient:none-navy"},
+      // Whole at every rate from 11 up, yet a lossy stream of them ends some code blocks before
+      // a last pass that adds nothing and comes out 1 or 2 bytes past the lossless one.
+      {"alpha-disc",
+       "-size 300x200 xc:none -fill 'rgba(200,0,0,0.6)' -draw \"circle 150,100 "
+       "150,25\" -fill black -pointsize 28 -draw \"text 20,40 'Page 3'\""},
+      {"alpha-tint",
+       "-size 256x256 xc:none -fill 'rgba(0,90,200,0.3)' -draw \"circle 128,128 "
+       "128,32\" -fill black -pointsize 28 -draw \"text 20,40 'Q4 2026'\""},
+      // Cut at every rate, yet from 18 up the flat middle comes back exactly.
+      {"flat-middle",
+       "-size 320x240 xc:gray50 +noise Random -fill SteelBlue -draw \"rectangle 70,40 250,200\""},
   };
 }
 
