@@ -55,6 +55,16 @@ void Make(const QString& operations, const QString& path) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// Writes `to` with the first `share` (0 to 1) of the bytes of `from`: a file cut short.
+void WriteCutCopy(const QString& from, const QString& to, double share) {
+  QFile whole(from);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  QFile cut(to);
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(bytes.left(static_cast<qsizetype>(bytes.size() * share)));
+}
+
 QImage Pixels(plat::com::ControlHost* control) {
   ImageBoxProxy box(control->Dispatch());
   return ::Pixels(box);
@@ -229,14 +239,8 @@ TEST_F(ViewerTest, RefusedJpegFallsBackToTheLoader) {
 TEST_F(ViewerTest, AJpegCutShortIsShownAndTheStatusBarNamesTheDamage) {
   const QString whole = File(QStringLiteral("whole.jpg"));
   Make("-size 120x90 plasma:fractal -quality 90", whole);
-  QFile in(whole);
-  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-  const QByteArray bytes = in.readAll();
   const QString half = File(QStringLiteral("half.jpg"));
-  QFile out(half);
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(bytes.left(bytes.size() / 2));
-  out.close();
+  WriteCutCopy(whole, half, 0.5);
   Show(half);
   EXPECT_EQ(viewer_->ShownPath(), half);
   EXPECT_EQ(Box().get_ImageHeight(), 90);
@@ -297,14 +301,8 @@ TEST_F(ViewerTest, InputDuringALoadIsDroppedAndThePointerWaits) {
 
   const QString good = File(QStringLiteral("good.jpg"));
   Make("-size 64x48 gradient:red-blue", good);
-  QFile whole(good);
-  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-  const QByteArray bytes = whole.readAll();
   const QString cut = File(QStringLiteral("cut.jpg"));
-  QFile cutFile(cut);
-  ASSERT_TRUE(cutFile.open(QIODevice::WriteOnly));
-  cutFile.write(bytes.left(bytes.size() / 3));
-  cutFile.close();
+  WriteCutCopy(good, cut, 1.0 / 3);
   const QString junk = File(QStringLiteral("junk.jpg"));
   QFile junkFile(junk);
   ASSERT_TRUE(junkFile.open(QIODevice::WriteOnly));
