@@ -82,13 +82,10 @@ QString RowFault(qsizetype rowNumber, const QString& what) {
 
 // Why a record just read spoils the file; empty when it is sound.
 QString TaskRowFault(const tasks::TaskRow& row) {
-  int16_t id = 0;
-  try {
-    id = tasks::Short(row.Text);
-  } catch (const shell::AppError&) {
+  const std::optional<int16_t> id = tasks::TaskIdOf(row.Text);
+  if (!id)
     return QStringLiteral("the task id \"%1\" is not a number from -32768 to 32767").arg(row.Text);
-  }
-  if (id == tasks::tskRedEye && !RedEyeRowSound(row))
+  if (*id == tasks::tskRedEye && !RedEyeRowSound(row))
     return QStringLiteral("the red-eye bounds %1, %2, %3, %4 are no ellipse")
         .arg(row.p1, row.p2, row.p3, row.p4);
   return QString();

@@ -51,7 +51,7 @@ bool Confirmed(const QString& text) {
 }
 
 void ShowError(const QString& text) {
-  shell::Ui().Message(text, Title(), shell::MessageIcon::Error);
+  SayValueRefused(text);
 }
 
 // Runs a pane command: a file or field that refuses the change is said once, not reported as an

@@ -138,13 +138,12 @@ WriteBack WriteBackFor(const QString& path) {
   return WriteBack::ControlOnly;
 }
 
-void TellRefused(const FileRefused& refused) {
-  shell::Ui().Message(refused.File() + QStringLiteral("\r\n") + refused.Reason(),
-                      QApplication::applicationName(), shell::MessageIcon::Error);
-}
-
 void SayValueRefused(const QString& why) {
   shell::Ui().Message(why, QApplication::applicationName(), shell::MessageIcon::Error);
+}
+
+void TellRefused(const FileRefused& refused) {
+  SayValueRefused(refused.File() + QStringLiteral("\r\n") + refused.Reason());
 }
 
 void WriteMetadataBack(const QString& path, plat::com::ControlHost* control) {

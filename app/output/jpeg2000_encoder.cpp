@@ -118,32 +118,26 @@ struct Area {
   bool operator==(const Area&) const = default;
 };
 
-Area WholeOf(const plat::TBitmap& bitmap) {
-  return {0, 0, bitmap.Width(), bitmap.Height()};
-}
-
 Area WholeOf(const opj_image_t& image) {
   return {0, 0, static_cast<int>(image.x1), static_cast<int>(image.y1)};
 }
 
-// The Visit functions hand the samples of each pixel in the area to the row rowAt(y) gives.
-template <typename RowAt>
-void VisitDirect(const plat::TBitmap& bitmap, int bytes_per_pixel, Area area, RowAt rowAt) {
-  for (int y = area.top; y < area.bottom; ++y) {
-    const uint8_t* pixel = bitmap.ScanLine(y) + ptrdiff_t{area.left} * bytes_per_pixel;
-    auto row = rowAt(y);
-    for (int x = area.left; x < area.right; ++x, pixel += bytes_per_pixel)
+void WriteDirect(const plat::TBitmap& bitmap, int bytes_per_pixel, opj_image_t& image) {
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* pixel = bitmap.ScanLine(y);
+    RowWriter row(image, y);
+    for (int x = 0; x < bitmap.Width(); ++x, pixel += bytes_per_pixel)
       row.Put(x, pixel[2], pixel[1], pixel[0]);
   }
 }
 
-template <typename RowAt>
-void VisitIndexed(const plat::TBitmap& bitmap, int bits, bool grey, Area area, RowAt rowAt) {
+void WriteIndexed(const plat::TBitmap& bitmap, int bits, opj_image_t& image) {
   const std::array<plat::TRGBQuad, 256> palette = FullPalette(bitmap.Palette());
-  for (int y = area.top; y < area.bottom; ++y) {
+  const bool grey = image.numcomps == 1;
+  for (int y = 0; y < bitmap.Height(); ++y) {
     const uint8_t* indices = bitmap.ScanLine(y);
-    auto row = rowAt(y);
-    for (int x = area.left; x < area.right; ++x) {
+    RowWriter row(image, y);
+    for (int x = 0; x < bitmap.Width(); ++x) {
       const plat::TRGBQuad& colour = palette[plat::IndexAt(indices, x, bits)];
       if (grey)
         row.PutGrey(x, colour.rgbRed);
@@ -154,39 +148,33 @@ void VisitIndexed(const plat::TBitmap& bitmap, int bits, bool grey, Area area, R
 }
 
 // 15 and 16 bits are rare enough to go through the bitmap's own colour lookup.
-template <typename RowAt>
-void VisitPacked(const plat::TBitmap& bitmap, Area area, RowAt rowAt) {
-  for (int y = area.top; y < area.bottom; ++y) {
-    auto row = rowAt(y);
-    for (int x = area.left; x < area.right; ++x) {
+void WritePacked(const plat::TBitmap& bitmap, opj_image_t& image) {
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    RowWriter row(image, y);
+    for (int x = 0; x < bitmap.Width(); ++x) {
       const plat::TColor colour = bitmap.PixelColor(x, y);
       row.Put(x, plat::GetRValue(colour), plat::GetGValue(colour), plat::GetBValue(colour));
     }
   }
 }
 
-// The bitmap's pixels as OpenJPEG's 8-bit components, one component for a grey palette.
-template <typename RowAt>
-void VisitSamples(const plat::TBitmap& bitmap, Area area, RowAt rowAt) {
+// The bitmap's pixels as OpenJPEG's 8-bit components.
+ImagePtr ImageOf(const plat::TBitmap& bitmap) {
+  ImagePtr image = EmptyImage(bitmap.Width(), bitmap.Height(), ComponentsOf(bitmap));
   const int bits = plat::BitsPerPixel(bitmap.PixelFormat());
   switch (bits) {
     case 1:
     case 4:
     case 8:
-      VisitIndexed(bitmap, bits, ComponentsOf(bitmap) == 1, area, rowAt);
+      WriteIndexed(bitmap, bits, *image);
       break;
     case 24:
     case 32:
-      VisitDirect(bitmap, bits / 8, area, rowAt);
+      WriteDirect(bitmap, bits / 8, *image);
       break;
     default:
-      VisitPacked(bitmap, area, rowAt);
+      WritePacked(bitmap, *image);
   }
-}
-
-ImagePtr ImageOf(const plat::TBitmap& bitmap) {
-  ImagePtr image = EmptyImage(bitmap.Width(), bitmap.Height(), ComponentsOf(bitmap));
-  VisitSamples(bitmap, WholeOf(bitmap), [&](int y) { return RowWriter(*image, y); });
   return image;
 }
 
@@ -557,7 +545,11 @@ std::vector<uint8_t> LossyOrLosslessBytes(ImagePtr image, int32_t format, int32_
   return (lossy.Size() <= lossless.Size() ? lossy : lossless).TakeBytes();
 }
 
-void WriteBytes(const std::vector<uint8_t>& bytes, plat::TStream& out) {
+// The picture's stream at `rate` into out: lossless as it comes, lossy through the check above.
+void EncodeAtRate(ImagePtr image, int32_t format, int32_t rate, int threads, plat::TStream& out) {
+  if (rate == TJpeg2000Encoder::kLosslessRate)
+    return EncodeImage(*image, format, rate, threads, out);
+  const std::vector<uint8_t> bytes = LossyOrLosslessBytes(std::move(image), format, rate, threads);
   out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
@@ -601,14 +593,9 @@ void TJpeg2000Encoder::SaveFile(int32_t& format, const std::string& path) {
   ImagePtr image = ImageToEncode(bitmap_);
   // OpenJPEG holds its own samples now: the picture need not stay for the length of the encode.
   bitmap_ = plat::TBitmap();
-  if (rate_ != kLosslessRate) {
-    const std::vector<uint8_t> bytes =
-        LossyOrLosslessBytes(std::move(image), format, rate_, threads_);
-    plat::WriteFileReplacing(path, [&](plat::TStream& out) { WriteBytes(bytes, out); });
-    return;
-  }
-  plat::WriteFileReplacing(
-      path, [&](plat::TStream& out) { EncodeImage(*image, format, rate_, threads_, out); });
+  plat::WriteFileReplacing(path, [&](plat::TStream& out) {
+    EncodeAtRate(std::move(image), format, rate_, threads_, out);
+  });
 }
 
 size_t TJpeg2000Encoder::SampleBytes() const {
@@ -617,9 +604,7 @@ size_t TJpeg2000Encoder::SampleBytes() const {
 }
 
 void TJpeg2000Encoder::Encode(int32_t format, plat::TStream& out) const {
-  if (rate_ != kLosslessRate)
-    return WriteBytes(LossyOrLosslessBytes(ImageToEncode(bitmap_), format, rate_, threads_), out);
-  EncodeImage(*ImageToEncode(bitmap_), format, rate_, threads_, out);
+  EncodeAtRate(ImageToEncode(bitmap_), format, rate_, threads_, out);
 }
 
 }  // namespace velmora

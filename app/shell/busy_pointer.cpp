@@ -44,8 +44,8 @@ BusyPointer::~BusyPointer() {
 
 InputHeldOff::InputHeldOff() {
   QCoreApplication::instance()->installEventFilter(this);
-  // The window system gets the waiting pointer now, not once the thread is free again. Input
-  // already waiting came in while the work leading here ran: it is dropped as well.
+  // The window system gets the owner's waiting pointer now, not once the thread is free again.
+  // Input already waiting came in while the work leading here ran: it is dropped as well.
   QGuiApplication::sync();
 }
 

@@ -15,8 +15,8 @@ class BusyPointer {
 
 // While the GUI thread is held up (a large picture loading), the window system queues the
 // user's clicks and keys; handed on afterwards, each would act on whatever lies under the
-// pointer by then. For its lifetime the waiting pointer shows, and when it ends the input that
-// came in meanwhile is taken from the queue and discarded; other events go on as usual.
+// pointer by then. When it ends, the input that came in meanwhile is taken from the queue and
+// discarded; other events go on as usual. Its owner shows the waiting pointer (BusyPointer).
 class InputHeldOff final : public QObject {
  public:
   InputHeldOff();
@@ -26,9 +26,6 @@ class InputHeldOff final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  BusyPointer pointer_;
 };
 
 }  // namespace shell

@@ -60,8 +60,7 @@ QString Excerpt(const QString& value) {
 }
 
 QString QuotedExcerpt(const QString& value) {
-  const QByteArray head = ExcerptSource(value);
-  return QString::fromStdString(plat::QuotedExcerpt({head.constData(), size_t(head.size())}));
+  return QLatin1Char('"') + Excerpt(value) + QLatin1Char('"');
 }
 
 void subInitErrorHandling() {

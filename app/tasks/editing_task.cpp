@@ -160,6 +160,14 @@ int16_t Short(const QString& text) {
   return ShortOf(Real(text));
 }
 
+std::optional<int16_t> TaskIdOf(const QString& text) {
+  try {
+    return Short(text);
+  } catch (const shell::AppError&) {
+    return std::nullopt;
+  }
+}
+
 uint8_t Byte(const QString& text) {
   return RoundedInto<uint8_t>(Real(text));
 }

@@ -81,6 +81,8 @@ inline constexpr int32_t kErrTypeMismatch = 13;
 double Real(const QString& text);
 int32_t Whole(const QString& text);
 int16_t Short(const QString& text);
+// A row's task id as the replay reads it; nothing when the text is no 16-bit number.
+std::optional<int16_t> TaskIdOf(const QString& text);
 uint8_t Byte(const QString& text);
 // "True"/"False" in any letter case, or a number: any non-zero number is true.
 bool Flag(const QString& text);

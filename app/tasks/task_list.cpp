@@ -1,18 +1,11 @@
 #include "app/tasks/task_list.h"
 
-#include "app/shell/errors.h"
-
 namespace tasks {
 
 namespace {
 
-// The replay reads the row text as a 16-bit number.
 bool IsRedEyeRow(const TaskRow& row) {
-  try {
-    return Short(row.Text) == tskRedEye;
-  } catch (const shell::AppError&) {
-    return false;
-  }
+  return TaskIdOf(row.Text) == tskRedEye;
 }
 
 }  // namespace

@@ -100,9 +100,11 @@ def rockets_change(name, least, crop=None):
     return poll(lambda: changed_pixels(before, taken("_later")), lambda n: n > least)
 
 
-def settled_pixel(name, x, y, colour):
-    """The pixel at (x, y) of a screen shot, once it is near `colour` (or after 5 s)."""
-    return poll(lambda: pixel(shot(name), x, y), lambda p: near(p, colour), 5)
+def settled_shot(name, x, y, colour):
+    """A screen shot taken once the pixel at (x, y) is near `colour` (or after 5 s): its path
+    and that pixel."""
+    path = os.path.join(WORK, name + ".png")
+    return path, poll(lambda: pixel(shot(name), x, y), lambda p: near(p, colour), 5)
 
 
 def host_size(width, height):
@@ -135,16 +137,14 @@ settings(BgColor=0x402010, Transition=60)
 host_process = subprocess.Popen([sys.executable, "-c", HOST], stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, text=True, env=ENV)
 host = int(host_process.stdout.readline())
-settled_pixel("desktop", 100, 100, HOST_COLOUR)
-desktop = os.path.join(WORK, "desktop.png")
+desktop, _ = settled_shot("desktop", 100, 100, HOST_COLOUR)
 
 # Full screen.
 process = start(saver)
 window = full_screen_window()
 check(window is not None, "full screen: a window titled with the file's name")
 if window:
-    centre = settled_pixel("full_screen", 512, 384, (224, 192, 128))
-    before = os.path.join(WORK, "full_screen.png")
+    before, centre = settled_shot("full_screen", 512, 384, (224, 192, 128))
     check(near(centre, (224, 192, 128)), "the picture in the centre: %s" % (centre,))
     check(near(pixel(before, 1010, 750), BACKGROUND) and near(pixel(before, 5, 5), BACKGROUND),
           "the background colour elsewhere, over the host window too: %s %s" %
@@ -163,15 +163,14 @@ for arguments in (["/P", str(host)], ["-window-id", hex(host)]):
     check("320x240+0+0" in children(host), what + ": at the host's client size: " +
           children(host))
     if arguments[0] == "/P":
-        settled_pixel("preview", 160, 120, (224, 192, 128))
-        inside = os.path.join(WORK, "preview.png")
+        inside, _ = settled_shot("preview", 160, 120, (224, 192, 128))
         check(near(pixel(inside, 160, 120), (224, 192, 128)) and
               near(pixel(inside, 318, 238), (224, 192, 128)),
               "the preview stretches the picture over the host: %s" % (pixel(inside, 160, 120),))
         host_size(400, 300)
         check(wait_for_child_at(host, "400x300+0+0"), "the preview follows the host's new size: " +
               children(host))
-        grown = settled_pixel("preview_grown", 390, 290, (224, 192, 128))
+        _, grown = settled_shot("preview_grown", 390, 290, (224, 192, 128))
         check(near(grown, (224, 192, 128)), "and stretches the picture over it: %s" % (grown,))
         host_size(320, 240)
         check(wait_for_child_at(host, "320x240+0+0"), "and back: " + children(host))
@@ -201,8 +200,7 @@ settings(UseDesktop=1, BgColor=0x402010)
 process = start(saver)
 window = full_screen_window()
 if window:
-    settled_pixel("use_desktop", 100, 100, pixel(desktop, 100, 100))
-    over_desktop = os.path.join(WORK, "use_desktop.png")
+    over_desktop, _ = settled_shot("use_desktop", 100, 100, pixel(desktop, 100, 100))
     for x, y in ((100, 100), (300, 220)):
         check(near(pixel(over_desktop, x, y), pixel(desktop, x, y)),
               "the background is the desktop at (%d, %d): %s" % (x, y, pixel(over_desktop, x, y)))

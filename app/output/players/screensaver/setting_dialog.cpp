@@ -7,11 +7,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/controls/popup_menu.h"
 #include "app/shell/desktop_opener.h"
 #include "app/shell/version_record.h"
 #include "platform/graphics/system_colors.h"
@@ -163,11 +163,12 @@ SettingDialog::SettingDialog(QSettings& store, QWidget* parent) : QDialog(parent
   connect(SaveSettings, &QPushButton::clicked, this, &SettingDialog::Save);
   connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  lblQuorvex = Link(new QLabel(HomePage(), this));
-  iQuorvex = Link(new QLabel(this));
+  lblQuorvex = Link(new QLabel(HomePage(), this), HomePage());
+  iQuorvex = Link(new QLabel(this), HomePage());
   iQuorvex->setPixmap(QPixmap(QStringLiteral(":/screensaver/logo.png")));
   lblSample = Link(
-      new QLabel(QStringLiteral("Learn more about other screensaver plugins available ..."), this));
+      new QLabel(QStringLiteral("Learn more about other screensaver plugins available ..."), this),
+      SamplesPage());
   auto* addresses = new QVBoxLayout;
   addresses->addWidget(lblQuorvex);
   addresses->addWidget(lblSample);
@@ -200,22 +201,13 @@ QString SettingDialog::SamplesPage() {
   return QUrl(HomePage()).resolved(QUrl(QStringLiteral("screensavers/"))).toString();
 }
 
-QLabel* SettingDialog::Link(QLabel* label) {
+QLabel* SettingDialog::Link(QLabel* label, const QString& page) {
   label->setCursor(Qt::PointingHandCursor);
   QPalette link = label->palette();
   link.setColor(QPalette::WindowText, link.color(QPalette::Link));
   label->setPalette(link);
-  label->installEventFilter(this);
+  velmora::OnClick(label, [this, page] { OpenPage(page); });
   return label;
-}
-
-bool SettingDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::MouseButtonRelease ||
-      static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-    return QDialog::eventFilter(watched, event);
-  if (watched == lblQuorvex || watched == iQuorvex) OpenPage(HomePage());
-  if (watched == lblSample) OpenPage(SamplesPage());
-  return QDialog::eventFilter(watched, event);
 }
 
 void SettingDialog::OpenPage(const QString& page) {

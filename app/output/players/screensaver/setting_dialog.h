@@ -63,12 +63,12 @@ class SettingDialog : public QDialog {
   static QString SamplesPage();
 
   uint32_t BackColour() const { return back_colour_; }
-  bool eventFilter(QObject* watched, QEvent* event) override;
   // Opens the colour dialog over this window from the colour last chosen; true on OK.
   bool ChooseColour();
 
  private:
-  QLabel* Link(QLabel* label);
+  // Shows label as a link that opens page.
+  QLabel* Link(QLabel* label, const QString& page);
   // Hands the page to the desktop; when nothing opens it, says so in a message box.
   void OpenPage(const QString& page);
   void SetBackColour(uint32_t colour);

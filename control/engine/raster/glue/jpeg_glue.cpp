@@ -80,7 +80,7 @@ void OverwriteJpegMetaData(const TicBitmap& image, const std::string& file_name)
     throw;
   } catch (const ESegmentTooLarge& e) {
     // The file is fine; what the image holds is not writable into it.
-    throw plat::EInvalidGraphic(std::string("Error overwriting JPEG Meta Data. ") + e.what());
+    throw plat::EInvalidGraphic(plat::WithReason("Error overwriting JPEG Meta Data.", e.what()));
   } catch (const plat::Exception&) {
     throw plat::EInvalidGraphic("Error overwriting JPEG Meta Data.");
   }
