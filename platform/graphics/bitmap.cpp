@@ -74,13 +74,14 @@ void ClearRowPadding(TPixelBytes& bytes, int width, int height, int bits, int64_
 
 }  // namespace
 
-void TBitmap::Image::Allocate(int w, int h, TPixelFormat f, TFill fill) {
+void TBitmap::Image::Allocate(int w, int h, TPixelFormat f, TFill fill, int64_t block_bytes) {
   if (w < 0 || h < 0) throw EInvalidGraphicOperation("Invalid image size");
   const int64_t new_row_bytes = BytesPerRow(w, BitsPerPixel(f));
   // No budget holds more than 64 bits can count, and the product must not overflow first.
   if (h > 0 && new_row_bytes > INT64_MAX / h) throw EImageTooLarge(kImageTooLarge);
-  TPixelReservation held(new_row_bytes * h);
-  TPixelBytes storage(static_cast<size_t>(new_row_bytes * h));
+  const int64_t bytes = std::max(new_row_bytes * h, block_bytes);
+  TPixelReservation held(bytes);
+  TPixelBytes storage(static_cast<size_t>(bytes));
   if (fill == TFill::kZero)
     ClearOnWorkers(storage);
   else
@@ -157,11 +158,24 @@ void TBitmap::SetSize(int width, int height) {
 }
 
 void TBitmap::SetSizeForDecoding(int width, int height) {
+  // A block of just the rows is one EndDecodingInPlace would leave as it is.
+  SetSizeForDecodingInPlace(width, height, 0);
+}
+
+uint8_t* TBitmap::SetSizeForDecodingInPlace(int width, int height, int64_t block_bytes) {
   Image fresh;
-  fresh.Allocate(width, height, image_->format, Image::TFill::kPaddingOnly);
+  fresh.Allocate(width, height, image_->format, Image::TFill::kPaddingOnly, block_bytes);
   fresh.palette = image_->palette;
   image_ = std::make_shared<Image>(std::move(fresh));
   Changed();
+  return image_->pixels.data();
+}
+
+void TBitmap::EndDecodingInPlace() {
+  Image& img = Mutable();
+  // A smaller size keeps the block, which the reservation goes on counting.
+  img.pixels.resize(static_cast<size_t>(img.height * img.row_bytes));
+  ClearRowPadding(img.pixels, img.width, img.height, BitsPerPixel(img.format), img.row_bytes);
 }
 
 void TBitmap::ClearRowsFrom(int row) {

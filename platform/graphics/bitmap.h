@@ -66,6 +66,13 @@ class TBitmap : public TGraphic {
   // is 0), which saves clearing a block that is overwritten at once. A decoder that stops early
   // clears the rows it did not reach with ClearRowsFrom before the bitmap is used.
   void SetSizeForDecoding(int width, int height);
+  // SetSizeForDecoding for a decoder that first stages its input in the pixel block itself and
+  // then writes each row over input it has already read: the block holds at least block_bytes
+  // (more than the rows, where the input needs it) and its start is returned. EndDecodingInPlace
+  // must follow however the decoding ends: it clears the padding after each row, which the input
+  // overwrote, and gives the bitmap its ordinary size again.
+  uint8_t* SetSizeForDecodingInPlace(int width, int height, int64_t block_bytes);
+  void EndDecodingInPlace();
   // Sets every byte from the start of row to the bottom of the image to 0.
   void ClearRowsFrom(int row);
 

@@ -30,8 +30,9 @@ struct TBitmap::Image {
   // whatever the allocator left there, except the padding at each row's end, which is 0.
   enum class TFill { kZero, kPaddingOnly };
 
-  // New storage of w x h pixels of format f, filled as fill says.
-  void Allocate(int w, int h, TPixelFormat f, TFill fill = TFill::kZero);
+  // New storage of w x h pixels of format f, filled as fill says, in a block of at least
+  // block_bytes (a decoder staging its input there asks for more than the rows).
+  void Allocate(int w, int h, TPixelFormat f, TFill fill = TFill::kZero, int64_t block_bytes = 0);
 };
 
 // The colour table a new bitmap of an indexed format starts with.

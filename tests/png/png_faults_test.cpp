@@ -210,9 +210,21 @@ Loaded LoadWithoutRoomForACopy(const Bytes& file) {
   return loaded;
 }
 
+// 8-bit grey with opaque alpha, grey (x, y) as in GreyRows. Its rows are longer filtered than in
+// the bitmap, so its data are inflated into a block of their own, which a tight pixel budget
+// leaves no room for.
+Bytes GreyAlphaRows(int width, int height) {
+  Bytes raw;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < width; ++x) raw.insert(raw.end(), {static_cast<uint8_t>(x * 16 + y), 0xFF});
+  }
+  return raw;
+}
+
 TEST(ImageData, DecodeTheSameInOnePieceAndARowAtATime) {
   constexpr int kWidth = 200, kHeight = 60;
-  const Bytes raw = GreyRows(kWidth, kHeight);
+  const Bytes raw = GreyAlphaRows(kWidth, kHeight);
   const Bytes whole = pngtest::Deflate(raw);
   Bytes more = raw;
   more.insert(more.end(), 500, 7);
@@ -229,17 +241,61 @@ TEST(ImageData, DecodeTheSameInOnePieceAndARowAtATime) {
       {"cut short", Bytes(whole.begin(), whole.begin() + whole.size() / 2), false},
       {"cut before the checksum", Bytes(whole.begin(), whole.end() - 4), true},
   };
+  const Bytes first_row = GreyRows(kWidth, 1);
   for (const auto& c : cases) {
-    auto chunks = GreyFile(kWidth, kHeight);
-    chunks[1].data = c.data;
-    const Bytes file = pngtest::JoinChunks(chunks);
+    const Bytes file = pngtest::JoinChunks(
+        {{"IHDR", Header(kWidth, kHeight, 8, 4)}, {"IDAT", c.data}, {"IEND", {}}});
     const Loaded loaded = Load(file);
     EXPECT_EQ(loaded.error.empty(), c.loads) << c.name << ": " << loaded.error;
     ASSERT_EQ(loaded.rows.size(), size_t{kHeight}) << c.name;
-    EXPECT_TRUE(std::equal(loaded.rows[0].begin(), loaded.rows[0].end(), raw.begin() + 1))
+    EXPECT_TRUE(std::equal(loaded.rows[0].begin(), loaded.rows[0].end(), first_row.begin() + 1))
         << c.name;
     EXPECT_EQ(loaded, LoadWithoutRoomForACopy(file)) << c.name;
   }
+}
+
+// 8-bit grey and colour rows are written over their own inflated data in the bitmap's block.
+// Whatever a row's length against the bitmap's 4-byte rows, every row keeps its pixels, the
+// padding after them is 0, and a row the decoding did not reach is 0 too.
+TEST(ImageData, RowsWrittenOverTheirDataKeepTheirPixelsAndClearTheRest) {
+  constexpr int kHeight = 9;
+  for (const int color_type : {0, 2})
+    for (const int width : {36, 37, 38, 39, 12, 13, 14, 15})
+      for (const int bad_row : {-1, 5}) {
+        SCOPED_TRACE("colour type " + std::to_string(color_type) + ", width " +
+                     std::to_string(width) + ", unknown filter in row " + std::to_string(bad_row));
+        const int channels = color_type == 2 ? 3 : 1;
+        const auto sample = [](int x, int y, int c) {
+          return static_cast<uint8_t>(x * 7 + y * 31 + c * 90);
+        };
+        Bytes raw;
+        for (int y = 0; y < kHeight; ++y) {
+          raw.push_back(y == bad_row ? 5 : 0);
+          for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) raw.push_back(sample(x, y, c));
+        }
+        plat::TMemoryStream stream(
+            pngtest::JoinChunks({{"IHDR", Header(width, kHeight, 8, color_type)},
+                                 {"IDAT", pngtest::Deflate(raw)},
+                                 {"IEND", {}}}));
+        TPNGImage png;
+        try {
+          png.LoadFromStream(stream);
+          EXPECT_EQ(bad_row, -1);
+        } catch (const EPNGImageException& e) {
+          EXPECT_EQ(std::string(e.what()), PngError("Unknown filter type."));
+        }
+        ASSERT_EQ(png.Height(), kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+          Bytes expected(static_cast<size_t>(png.RowBytes()), 0);
+          if (bad_row == -1 || y < bad_row)
+            for (int x = 0; x < width; ++x)
+              for (int c = 0; c < channels; ++c)
+                expected[x * channels + (channels - 1 - c)] = sample(x, y, c);  // BGR in the bitmap
+          EXPECT_EQ(Bytes(png.ScanLine(y), png.ScanLine(y) + png.RowBytes()), expected)
+              << "row " << y;
+        }
+      }
 }
 
 TEST(Transparency, GreyscaleWithTrnsLoadsWithThatGrey) {

@@ -194,35 +194,59 @@ class RowConverter {
   TRowBuffer swapped_;
 };
 
-// Image data inflated in one call, with the share of the pixel budget the copy takes.
-struct TInflatedWhole {
+// A block the image data are inflated into, with the share of the pixel budget it takes.
+struct TInflateBlock {
   plat::TPixelReservation share;
   plat::TLargeBytes bytes;
 };
 
-// The image data inflated in one call, several times faster than a row at a time through a
-// stream. Nothing when they do not inflate to exactly `size` bytes (cut short, damaged, more data
-// than the image holds, or a checksum that does not match) or when a copy of that size would not
-// fit the pixel budget: the rows are then inflated one at a time, which decodes all the data
-// reach and reports the rest in its own words, exactly as before.
-std::optional<TInflatedWhole> InflateWhole(const void* data, int64_t data_size, int64_t size) {
-  std::optional<TInflatedWhole> whole;
+// A block of size bytes, or nothing when it would not fit the pixel budget.
+std::optional<TInflateBlock> InflateBlock(int64_t size) {
+  std::optional<TInflateBlock> block;
   try {
-    whole.emplace(TInflatedWhole{plat::TPixelReservation(size), {}});
+    block.emplace(TInflateBlock{plat::TPixelReservation(size), {}});
   } catch (const plat::EImageTooLarge&) {
     return std::nullopt;
   }
-  whole->bytes.resize(static_cast<size_t>(size));
+  block->bytes.resize(static_cast<size_t>(size));
+  return block;
+}
+
+// Inflates the image data into out in one call, several times faster than a row at a time
+// through a stream. False when they do not inflate to exactly `size` bytes (cut short, damaged,
+// more data than the image holds, or a checksum that does not match): the rows are then inflated
+// one at a time, which decodes all the data reach and reports the rest in its own words.
+bool InflateWhole(const void* data, int64_t data_size, uint8_t* out, int64_t size) {
   const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
       libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
   size_t inflated = 0;
-  if (!inflater ||
-      libdeflate_zlib_decompress(inflater.get(), data, static_cast<size_t>(data_size),
-                                 whole->bytes.data(), whole->bytes.size(),
-                                 &inflated) != LIBDEFLATE_SUCCESS ||
-      inflated != whole->bytes.size())
-    return std::nullopt;
-  return whole;
+  return inflater &&
+         libdeflate_zlib_decompress(inflater.get(), data, static_cast<size_t>(data_size), out,
+                                    static_cast<size_t>(size), &inflated) == LIBDEFLATE_SUCCESS &&
+         inflated == static_cast<size_t>(size);
+}
+
+// Sizes the image for its rows and returns where the `needed` bytes of inflated image data are to
+// be staged in it, or nothing where they need a block of their own.
+//
+// Rows written whole from the top (rows_written_whole) can be written over the data they come
+// from wherever a filtered row, without its filter byte, is no longer than a bitmap row (8-bit
+// grey, palette and colour): the data then lie at the end of the bitmap's own block, which grows
+// by at most a byte a row, so that each row written ends before the data still to be read. That
+// saves a second block of the image's size, and the page faults of touching it.
+uint8_t* SizeForDecoding(plat::TBitmap& image, const Header& h, bool rows_written_whole,
+                         int64_t needed) {
+  if (!rows_written_whole) {
+    image.SetSize(h.width, h.height);
+    return nullptr;
+  }
+  const int64_t row_bytes = plat::BytesPerRow(h.width, plat::BitsPerPixel(image.PixelFormat()));
+  if (h.RowBytes(h.width) > row_bytes) {
+    image.SetSizeForDecoding(h.width, h.height);
+    return nullptr;
+  }
+  const int64_t block = std::max(row_bytes * h.height, needed);
+  return image.SetSizeForDecodingInPlace(h.width, h.height, block) + (block - needed);
 }
 
 }  // namespace
@@ -238,24 +262,22 @@ void TChunkIDAT::ProcessLoaded() {
   if (!plat::DataJustifies(compressed, needed, plat::best_ratio::kDeflate))
     RaisePNGError("Image data incomplete.");
 
-  image.Clear();
-  image.SetPixelFormat(PixelFormatFor(h));
-  image.SetColorTable(palette);
-  const int dst_bits = plat::BitsPerPixel(image.PixelFormat());
-  // Rows of whole bytes are written whole, top to bottom, unless the image is interlaced; only
-  // those need not be cleared first.
-  const bool rows_written_whole = !h.interlaced && dst_bits >= 8;
-  if (rows_written_whole)
-    image.SetSizeForDecoding(h.width, h.height);
-  else
-    image.SetSize(h.width, h.height);
-  const int filter_bpp = std::max(1, h.BitsPerPixel() / 8);
-
   const int64_t widest = h.RowBytes(h.width);
   // Each row is inflated with its filter type byte in front, into the byte before the data.
   TRowBuffer current(widest);
   TRowBuffer previous(widest);
+  const int filter_bpp = std::max(1, h.BitsPerPixel() / 8);
+
+  image.Clear();
+  image.SetPixelFormat(PixelFormatFor(h));
+  image.SetColorTable(palette);
+  const int dst_bits = plat::BitsPerPixel(image.PixelFormat());
   RowConverter converter(h, dst_bits, widest);
+  // Rows of whole bytes are written whole, top to bottom, unless the image is interlaced; only
+  // those need not be cleared first.
+  const bool rows_written_whole = !h.interlaced && dst_bits >= 8;
+  uint8_t* staged = SizeForDecoding(image, h, rows_written_whole, needed);
+  const bool staged_in_pixels = staged != nullptr;
 
   int rows_done = 0;  // of the last pass
   auto decode_passes = [&](const auto& passes, plat::TStream& inflater) {
@@ -282,21 +304,27 @@ void TChunkIDAT::ProcessLoaded() {
   };
   auto decode = [&](plat::TStream& inflater) {
     if (h.interlaced) return decode_passes(kAdam7, inflater);
-    try {
-      decode_passes(kWholeImage, inflater);
-    } catch (...) {
-      if (rows_written_whole) image.ClearRowsFrom(rows_done);
-      throw;
-    }
+    decode_passes(kWholeImage, inflater);
   };
-  if (const std::optional<TInflatedWhole> whole =
-          InflateWhole(ChunkData.Memory(), compressed, needed)) {
-    plat::TReadOnlyMemoryStream rows(whole->bytes.data(), needed);
-    return decode(rows);
+  auto inflate_and_decode = [&] {
+    std::optional<TInflateBlock> block;
+    if (!staged_in_pixels && (block = InflateBlock(needed))) staged = block->bytes.data();
+    if (staged && InflateWhole(ChunkData.Memory(), compressed, staged, needed)) {
+      plat::TReadOnlyMemoryStream rows(staged, needed);
+      return decode(rows);
+    }
+    plat::TReadOnlyMemoryStream source(ChunkData.Memory(), compressed);
+    TZDecompressionStream inflater(source);
+    decode(inflater);
+  };
+  try {
+    inflate_and_decode();
+  } catch (...) {
+    if (rows_written_whole) image.ClearRowsFrom(rows_done);
+    if (staged_in_pixels) image.EndDecodingInPlace();
+    throw;
   }
-  plat::TReadOnlyMemoryStream source(ChunkData.Memory(), compressed);
-  TZDecompressionStream inflater(source);
-  decode(inflater);
+  if (staged_in_pixels) image.EndDecodingInPlace();
 }
 
 }  // namespace pictavo
