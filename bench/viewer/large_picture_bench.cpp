@@ -2,8 +2,9 @@
 // the picture fitted and painted in the viewer, and the peak memory of the whole workbench
 // (window built, folder listed, picture shown), beside the same file loaded by a bare ImageBox
 // created by ProgID. Each side runs in a fresh child process, so its peak memory is its own; the
-// two sides run in turn for a few rounds and their median times are compared. The picture is
-// written once into the temporary folder by cjpeg from a generated pattern.
+// two sides run in turn for a few rounds, each child after the same pause, and their median
+// times are compared. The picture is written once into the temporary folder by cjpeg from a
+// generated pattern.
 #include <sys/mman.h>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/browse/folder_pane.h"
@@ -199,7 +201,16 @@ struct Side {
   double PeakMegabytes() const { return whole.peakMegabytes * 1.048576; }  // MiB to MB
 };
 
+// How long each child waits to start. On a virtual machine that hands freed memory back to its
+// host, a child started at once gets the pages the child before it just freed, still backed, and
+// a child started later gets pages the host must supply anew, several times slower to touch: the
+// control alone, which reaches its load in a moment, would get the workbench's pages, while the
+// workbench, which builds its window and lists the folder first, would not. After a pause longer
+// than the guest takes to hand memory back (about two seconds), both sides start alike.
+constexpr std::chrono::seconds kSettle{5};
+
 Side Run(bool (*body)()) {
+  std::this_thread::sleep_for(kSettle);
   Side side;
   Shared() = {};
   side.whole = InChild(body);
