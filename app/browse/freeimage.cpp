@@ -41,19 +41,29 @@ FiBitmap FullColor(FIBITMAP* source) {
   return standard ? FiBitmap(FreeImage_ConvertTo32Bits(standard.get())) : nullptr;
 }
 
-// FreeImage keeps rows bottom-up in BGRA order, which is RGB32 read as 32-bit words; the
-// alpha byte is set, as a picture has none.
+// True for a bitmap whose pixels are already blue, green, red (and a fourth byte) in 8 bits each.
+bool IsFullColor(FIBITMAP* bitmap) {
+  const unsigned bits = FreeImage_GetBPP(bitmap);
+  return FreeImage_GetImageType(bitmap) == FIT_BITMAP && (bits == 24 || bits == 32);
+}
+
+// FreeImage keeps rows bottom-up with each pixel's bytes in blue, green, red order; the alpha
+// byte is set, as a picture has none. A full-colour bitmap is read as it is, since a widened copy
+// of a picture of hundreds of megapixels would hold a gigabyte more while the picture is made.
 QImage PictureOf(FIBITMAP* source) {
-  const FiBitmap colour = FullColor(source);
-  if (!colour) return {};
-  const int width = static_cast<int>(FreeImage_GetWidth(colour.get()));
-  const int height = static_cast<int>(FreeImage_GetHeight(colour.get()));
+  FiBitmap widened;
+  if (!IsFullColor(source) && !(widened = FullColor(source))) return {};
+  FIBITMAP* colour = widened ? widened.get() : source;
+  const int width = static_cast<int>(FreeImage_GetWidth(colour));
+  const int height = static_cast<int>(FreeImage_GetHeight(colour));
+  const int step = static_cast<int>(FreeImage_GetBPP(colour) / 8);
   QImage picture(width, height, QImage::Format_RGB32);
   for (int y = 0; y < picture.height(); ++y) {
-    const auto* from =
-        reinterpret_cast<const uint32_t*>(FreeImage_GetScanLine(colour.get(), height - 1 - y));
+    const BYTE* from = FreeImage_GetScanLine(colour, height - 1 - y);
     auto* to = reinterpret_cast<uint32_t*>(picture.scanLine(y));
-    for (int x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
+    for (int x = 0; x < width; ++x, from += step)
+      to[x] = 0xFF000000u | uint32_t{from[FI_RGBA_RED]} << 16 | uint32_t{from[FI_RGBA_GREEN]} << 8 |
+              from[FI_RGBA_BLUE];
   }
   return picture;
 }

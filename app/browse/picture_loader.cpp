@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QThread>
 #include <cmath>
+#include <utility>
 
 #include "app/browse/freeimage.h"
 #include "app/shell/errors.h"
@@ -51,11 +52,11 @@ QImage LoadThroughFreeImage(const QString& path, ScaleMode mode, int32_t boxWidt
                             int32_t boxHeight, uint32_t backColor, int32_t& outWidth,
                             int32_t& outHeight) {
   int32_t format = -1;
-  const QImage picture = fncLoadPictureFromFile(path, format);
+  QImage picture = fncLoadPictureFromFile(path, format);
   outWidth = picture.width();
   outHeight = picture.height();
   if (mode == kOwnSize) return picture;
-  return fncScaleLoadedPicture(picture, mode, boxWidth, boxHeight, backColor);
+  return fncScaleLoadedPicture(std::move(picture), mode, boxWidth, boxHeight, backColor);
 }
 
 // One step of LoadPic: an overflow or an invalid picture gives no picture, so the next step
@@ -127,16 +128,19 @@ QSize CanvasSize(QSize image, ScaleMode Mode, int32_t BoxWidth, int32_t BoxHeigh
   return QSize(width, height);
 }
 
-QImage DrawOnCanvas(const QImage& image, QSize canvas, uint32_t BackColor, bool KeepAspect) {
+QImage DrawOnCanvas(QImage image, QSize canvas, uint32_t BackColor, bool KeepAspect) {
   if (image.isNull() || canvas.isEmpty()) return {};
   QImage picture(canvas, QImage::Format_RGB32);
   picture.fill(ColorFromBgr(BackColor));
   const QRect target =
       KeepAspect ? KeepAspectRect(image.width(), image.height(), canvas.width(), canvas.height())
                  : QRect(QPoint(0, 0), canvas);
-  // Smooth scaling needs full colour: palette and bilevel images are widened first.
-  const QImage scaled = image.convertToFormat(QImage::Format_ARGB32)
-                            .scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // Smooth scaling needs full colour: palette and bilevel images are widened first. A picture
+  // handed over whole is widened in place where it can be (32-bit colour can), so that a picture
+  // of hundreds of megapixels is not held twice.
+  image.convertTo(QImage::Format_ARGB32);
+  const QImage scaled =
+      image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   QPainter painter(&picture);
   painter.drawImage(target.topLeft(), scaled);
   painter.end();
@@ -147,8 +151,9 @@ QImage ReadFilePage(const QString& Path, int page, uint32_t BackColor) {
   QImageReader reader(Path);
   reader.setAutoTransform(false);
   if (page < 1 || !reader.jumpToImage(page - 1)) return {};
-  const QImage image = reader.read();
-  return DrawOnCanvas(image, image.size(), BackColor, false);
+  QImage image = reader.read();
+  const QSize size = image.size();
+  return DrawOnCanvas(std::move(image), size, BackColor, false);
 }
 
 QImage fncLoadScaledPicture(const QString& Path, ScaleMode Mode, int32_t BoxWidth,
@@ -175,11 +180,11 @@ QImage fncLoadScaledPicture(const QString& Path, ScaleMode Mode, int32_t BoxWidt
   return DrawOnCanvas(reader.read(), canvas, BackColor, KeepAspect);
 }
 
-QImage fncScaleLoadedPicture(const QImage& Picture, ScaleMode Mode, int32_t BoxWidth,
-                             int32_t BoxHeight, uint32_t BackColor) {
+QImage fncScaleLoadedPicture(QImage Picture, ScaleMode Mode, int32_t BoxWidth, int32_t BoxHeight,
+                             uint32_t BackColor) {
   if (Picture.isNull()) return {};
-  return DrawOnCanvas(Picture, CanvasSize(Picture.size(), Mode, BoxWidth, BoxHeight), BackColor,
-                      true);
+  const QSize canvas = CanvasSize(Picture.size(), Mode, BoxWidth, BoxHeight);
+  return DrawOnCanvas(std::move(Picture), canvas, BackColor, true);
 }
 
 QImage fncScalePicture(uint32_t Handle, int32_t SourceWidth, int32_t SourceHeight,

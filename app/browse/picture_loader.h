@@ -23,8 +23,9 @@ QRect KeepAspectRect(int32_t ImageWidth, int32_t ImageHeight, int32_t BoxWidth, 
 QSize CanvasSize(QSize image, ScaleMode Mode, int32_t BoxWidth, int32_t BoxHeight);
 
 // Draws an image smoothly onto a canvas of `canvas` size filled with the background
-// (0x00BBGGRR), centred with its aspect kept or stretched over the whole canvas.
-QImage DrawOnCanvas(const QImage& image, QSize canvas, uint32_t BackColor, bool KeepAspect);
+// (0x00BBGGRR), centred with its aspect kept or stretched over the whole canvas. An image moved
+// in is widened for the scaling in place where it can be.
+QImage DrawOnCanvas(QImage image, QSize canvas, uint32_t BackColor, bool KeepAspect);
 
 // Loads a file through Qt's readers into a picture of the mode's size; the out sizes receive the
 // stored size. A file Qt cannot read gives a null image.
@@ -33,8 +34,8 @@ QImage fncLoadScaledPicture(const QString& Path, ScaleMode Mode, int32_t BoxWidt
                             int32_t& OutWidth, int32_t& OutHeight);
 
 // Fits a picture already loaded into the mode's canvas, aspect kept, on the background.
-QImage fncScaleLoadedPicture(const QImage& Picture, ScaleMode Mode, int32_t BoxWidth,
-                             int32_t BoxHeight, uint32_t BackColor);
+QImage fncScaleLoadedPicture(QImage Picture, ScaleMode Mode, int32_t BoxWidth, int32_t BoxHeight,
+                             uint32_t BackColor);
 
 // Page `page` (from 1) of a multipage file at its own size, laid on the background where it is
 // transparent, with samples of more than 8 bits reduced to 8; Qt's readers only. A null image

@@ -41,10 +41,10 @@ TEST(LoadPic, EveryRouteGivesTheStoredPixels) {
     const char* file;
     int tolerance;
   } const cases[] = {
-      {"PNG", "a.png", 1},  {"TIFF", "a.tif", 1}, {"TIFF", "a.tiff", 1}, {"GIF", "a.gif", 1},
-      {"BMP3", "a.bmp", 1}, {"JPEG", "a.jpg", 8}, {"JPEG", "a.jpeg", 8}, {"JPEG", "a.jpe", 8},
-      {"PCX", "a.pcx", 1},  {"PPM", "a.ppm", 1},  {"WBMP", "a.wbmp", 1}, {"WBMP", "a.wbm", 1},
-      {"PSD", "a.psd", 1},
+      {"PNG", "a.png", 1},  {"TIFF", "a.tif", 1},     {"TIFF", "a.tiff", 1}, {"GIF", "a.gif", 1},
+      {"BMP3", "a.bmp", 1}, {"JPEG", "a.jpg", 8},     {"JPEG", "a.jpeg", 8}, {"JPEG", "a.jpe", 8},
+      {"PCX", "a.pcx", 1},  {"PPM", "a.ppm", 1},      {"WBMP", "a.wbmp", 1}, {"WBMP", "a.wbm", 1},
+      {"PSD", "a.psd", 1},  {"PNG32", "rgba.png", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
