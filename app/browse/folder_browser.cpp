@@ -279,7 +279,9 @@ void FolderBrowser::lvFolder_ItemClick() {
 }
 
 void FolderBrowser::lvFolder_KeyUp(int key) {
-  if (IsArrowKey(key)) ShowSelectedRow();
+  const bool moved = w_.lvFolder->currentIndex() != currentAtKeyDown_;
+  currentAtKeyDown_ = w_.lvFolder->currentIndex();
+  if (IsArrowKey(key) || moved) ShowSelectedRow();
 }
 
 bool FolderBrowser::lvFolder_KeyPress(int key, Qt::KeyboardModifiers modifiers) {
@@ -330,6 +332,7 @@ bool FolderBrowser::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::KeyPress: {
       if (watched != w_.lvFolder) return false;
+      currentAtKeyDown_ = w_.lvFolder->currentIndex();
       const auto* key = static_cast<QKeyEvent*>(event);
       return lvFolder_KeyPress(key->key(), key->modifiers());
     }

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -119,6 +120,9 @@ class FolderBrowser : public QObject {
   QMenu* mnuContextFolderParent_;
   QString currentFolder_;
   bool forwarding_ = false;
+  // The list's current row when the last key went down: a key that moved it (End, PageDown, a
+  // typed first letter) shows the new row as the arrow keys do.
+  QPersistentModelIndex currentAtKeyDown_;
 };
 
 // Role of a row's thumbnail's index in the listing's thumbnails (its tag is at kRowTagRole).

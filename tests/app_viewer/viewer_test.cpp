@@ -85,7 +85,8 @@ QImage Referee(const QString& path, const QString& operation = {}) {
 class MetadataStandIn final : public metadata::MetadataService {
  public:
   void subInitMetadataTables() override {}
-  void ReadFileEXIFInfo(plat::com::ControlHost*, QTreeWidget* list, const QString&) override {
+  void ReadFileEXIFInfo(plat::com::ControlHost*, QTreeWidget* list, const QString& path) override {
+    exifPath = path;
     if (exifRows) new QTreeWidgetItem(list, {QStringLiteral("Make"), QStringLiteral("x")});
     const QCursor* pointer = QApplication::overrideCursor();
     pointerWhileShowing = pointer ? std::optional(pointer->shape()) : std::nullopt;
@@ -94,6 +95,7 @@ class MetadataStandIn final : public metadata::MetadataService {
   void cmdEXIFBar_Click(int16_t) override {}
   void cmdIPTCBar_Click(int16_t) override {}
   bool exifRows = false;
+  QString exifPath;  // the file the EXIF list was last asked for
   std::optional<Qt::CursorShape> pointerWhileShowing;
 };
 
@@ -702,6 +704,76 @@ TEST_F(ViewerTest, RowPickedInTheFileListIsShownThroughThePane) {
   QTest::keyClick(list, Qt::Key_Down);
   EXPECT_EQ(pane.View().ShownPath(), File(QStringLiteral("b.png")));
   EXPECT_TRUE(SamePixels(Pixels(window_->ibMain), Referee(File(QStringLiteral("b.png")))));
+  EXPECT_TRUE(NoMessages());
+}
+
+// Every key that makes another row of the file list current shows that row's file the way a click
+// does: in ibMain, the status bar and the metadata pane, under the waiting pointer, read once.
+TEST_F(ViewerTest, EveryKeyThatMovesTheCurrentRowShowsItsFileOnce) {
+  viewer_.reset();
+  MetadataStandIn standIn;
+  metadata::SetMetadataService(&standIn);
+  browse::FolderBrowser* browser = browse::AttachFolderBrowser(*window_);
+  browse::ViewerPane pane(*window_, *browser);
+  const char* const colours[] = {"red", "lime", "blue", "yellow", "magenta"};
+  const char* const names[] = {"apple.jpg", "birch.jpg", "cedar.jpg", "daisy.jpg", "elm.jpg"};
+  for (int i = 0; i < 5; ++i)
+    Make(QStringLiteral("-size 24x16 xc:") + colours[i], File(QString::fromLatin1(names[i])));
+  ASSERT_TRUE(ListFolderAsTheTreeDoes(*browser, dir_.path()));
+  QTreeWidget* list = window_->lvFolder;
+  ASSERT_EQ(list->topLevelItemCount(), 5);
+  int shows = 0;
+  const auto showRow = browser->ShowRowHook;
+  browser->ShowRowHook = [&](QTreeWidgetItem* row) {
+    ++shows;
+    showRow(row);
+  };
+  const auto pathOf = [](const QTreeWidgetItem* row) {
+    return row->data(0, browse::kRowTagRole).toString();
+  };
+
+  list->doItemsLayout();
+  const QRect second = list->visualItemRect(list->topLevelItem(1));
+  ASSERT_FALSE(second.isEmpty());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    QPoint(second.left() + 5, second.center().y()),
+                    QApplication::doubleClickInterval() + 50);
+  ASSERT_EQ(pane.View().ShownPath(), File(QStringLiteral("birch.jpg")));
+
+  // A row the key must land on; none where that depends on how many rows a page holds.
+  const struct {
+    const char* name;
+    std::function<void()> press;
+    const char* lands;
+  } keys[] = {
+      {"End", [&] { QTest::keyClick(list, Qt::Key_End); }, "elm.jpg"},
+      {"Home", [&] { QTest::keyClick(list, Qt::Key_Home); }, "apple.jpg"},
+      {"PageDown", [&] { QTest::keyClick(list, Qt::Key_PageDown); }, nullptr},
+      {"PageUp", [&] { QTest::keyClick(list, Qt::Key_PageUp); }, "apple.jpg"},
+      {"first letter", [&] { QTest::keyClick(list, 'c'); }, "cedar.jpg"},
+      {"Down", [&] { QTest::keyClick(list, Qt::Key_Down); }, "daisy.jpg"},
+      {"Up", [&] { QTest::keyClick(list, Qt::Key_Up); }, "cedar.jpg"},
+  };
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.name);
+    const QTreeWidgetItem* before = list->currentItem();
+    shows = 0;
+    standIn.pointerWhileShowing.reset();
+    key.press();
+    const QTreeWidgetItem* current = list->currentItem();
+    ASSERT_NE(current, nullptr);
+    ASSERT_NE(current, before);
+    if (key.lands) {
+      EXPECT_EQ(pathOf(current), File(QString::fromLatin1(key.lands)));
+    }
+    const QString path = pathOf(current);
+    EXPECT_EQ(pane.View().ShownPath(), path);
+    EXPECT_TRUE(SamePixels(Pixels(window_->ibMain), Referee(path)));
+    EXPECT_EQ(Panel("filename"), QFileInfo(path).fileName());
+    EXPECT_EQ(standIn.exifPath, path);
+    EXPECT_EQ(standIn.pointerWhileShowing, std::optional(Qt::WaitCursor));
+    EXPECT_EQ(shows, 1);
+  }
   EXPECT_TRUE(NoMessages());
 }
 
