@@ -108,6 +108,13 @@ class FileServer : public testing::Test {
     for (uint32_t seed = 7; garbage.size() < 600;)
       garbage += static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
     std::ofstream(dir_ / "garbage.bmp", std::ios::binary) << garbage;
+    // Bytes no reader is picked for: an HTML page and random bytes, both named as pictures.
+    std::ofstream(dir_ / "page.jpg") << "<!DOCTYPE html><html><body>Moved</body></html>";
+    std::ofstream(dir_ / "noise.jpg", std::ios::binary) << "\x7F" << garbage.substr(1);
+    // A PNG signature with garbage behind it, and an answer without a byte.
+    std::ofstream(dir_ / "signed.png", std::ios::binary)
+        << std::string("\x89PNG\r\n\x1A\n", 8) << garbage.substr(1);
+    std::ofstream(dir_ / "empty.png", std::ios::binary).flush();
     // "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
     const std::string text = StartServer({"python3", "-u", "-m", "http.server", "0", "--bind",
                                           "127.0.0.1", "--directory", dir_.string()},
@@ -150,8 +157,9 @@ TEST_F(FileServer, EachFailureHasItsMessage) {
   EXPECT_EQ(FailureOf<plat::EInvalidGraphic>("missing.bmp"),
             "The ReadURL method has failed to read an image. " + base_ +
                 "missing.bmp answered with HTTP status 404.");
-  EXPECT_EQ(FailureOf<EInvalidFormat>("note.txt"),
-            "Image type specified is not a supported format.");
+  EXPECT_EQ(FailureOf<plat::EInvalidGraphic>("empty.png"),
+            "The LoadFromURL method has failed to read an image. " + base_ +
+                "empty.png: The answer is empty.");
 }
 
 // The reason is the reader's own, the one it gives for the same bytes read from memory.
@@ -163,30 +171,47 @@ std::string ReaderReason(const std::string& bytes) {
                                      static_cast<int64_t>(bytes.size()));
   try {
     reader.LoadFromStreamByFirstByte(stream, 1, target);
-  } catch (const plat::EInvalidGraphic& e) {
+  } catch (const plat::Exception& e) {
     return e.what();
   }
   return "(read)";
 }
 
+// Bytes that are no picture fail with the fixed text of their kind, the address (as requested,
+// without the credentials it carried) and the reader's own reason; the image shown before stays.
 TEST_F(FileServer, UnreadableDownloadsNameTheAddressAndTheReason) {
-  for (const std::string name : {"cut.gif", "four.bmp", "garbage.bmp", "cut.bmp"}) {
-    const std::string reason = ReaderReason(velmora::test::ReadAll(dir_ / name));
-    ASSERT_NE(reason, "(read)") << name;
-    ASSERT_FALSE(reason.empty()) << name;
+  const std::string kUnreadable = "The LoadFromURL method has failed to read an image. ";
+  const std::string kUnsupported = "Image type specified is not a supported format. ";
+  const std::string credentials = "http://someone:secret@" + base_.substr(7);
+  const struct {
+    std::string name, url, fixed;
+  } cases[] = {
+      {"cut.gif", base_, kUnreadable},       {"four.bmp", base_, kUnreadable},
+      {"garbage.bmp", base_, kUnreadable},   {"cut.bmp", base_, kUnreadable},
+      {"signed.png", base_, kUnreadable},    {"page.jpg", base_, kUnsupported},
+      {"noise.jpg", base_, kUnsupported},    {"note.txt", base_, kUnsupported},
+      {"cut.gif", credentials, kUnreadable}, {"page.jpg", credentials, kUnsupported},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url + c.name);
+    const std::string reason = ReaderReason(velmora::test::ReadAll(dir_ / c.name));
+    ASSERT_NE(reason, "(read)");
+    ASSERT_FALSE(reason.empty());
     TicBitmap image = SmallImage();
     image.UseLZW = true;
     std::string message = "(loaded)";
+    bool unsupported = false;
     try {
-      image.LoadFromURL(base_ + name, "", 1, "");
-    } catch (const plat::EInvalidGraphic& e) {
+      image.LoadFromURL(c.url + c.name, "", 1, "");
+    } catch (const plat::Exception& e) {
       message = e.what();
+      unsupported = dynamic_cast<const EInvalidFormat*>(&e) != nullptr;
     }
-    EXPECT_TRUE(message.starts_with("The LoadFromURL method has failed to read an image. " + base_ +
-                                    name + ": " + reason))
-        << message;
-    EXPECT_EQ(image.Width(), 4) << name;
-    EXPECT_EQ(image.ScanLine(0)[2], 0xAB) << name;
+    EXPECT_TRUE(message.starts_with(c.fixed + base_ + c.name + ": " + reason)) << message;
+    EXPECT_EQ(message.find("secret"), std::string::npos) << message;
+    EXPECT_EQ(unsupported, c.fixed == kUnsupported);
+    EXPECT_EQ(image.Width(), 4);
+    EXPECT_EQ(image.ScanLine(0)[2], 0xAB);
   }
 }
 

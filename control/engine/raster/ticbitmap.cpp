@@ -26,6 +26,15 @@ using LoadFn = void (*)(glue::LoadRequest&);
 using SaveFn = void (*)(glue::SaveRequest&);
 
 constexpr char kReadBinaryFailed[] = "The ReadBinary method has failed to read an image.";
+constexpr char kLoadFromUrlFailed[] = "The LoadFromURL method has failed to read an image.";
+constexpr char kUnsupportedDownload[] = "Image type specified is not a supported format.";
+constexpr char kEmptyAnswer[] = "The answer is empty.";
+
+// As a failed download does: the address, and why the bytes that came are no image.
+std::string DownloadUnreadable(const char* message, const std::string& url,
+                               const std::string& reason) {
+  return plat::WithReason(message, webprocs::FailureAddress(url) + ": " + reason);
+}
 
 // The codec that reads data starting with this byte; nullptr when none does.
 LoadFn LoaderForFirstByte(uint8_t first) {
@@ -299,15 +308,17 @@ void TicBitmap::LoadFromURL(const std::string& url, const std::string& user, int
   if (!fetched)
     throw plat::EInvalidGraphic(
         plat::WithReason("The ReadURL method has failed to read an image.", failure));
+  if (data.Size() == 0)
+    throw plat::EInvalidGraphic(DownloadUnreadable(kLoadFromUrlFailed, url, kEmptyAnswer));
   TicBitmap loaded;
   try {
     LoadFromStreamByFirstByte(data, page, loaded);
-  } catch (const EInvalidFormat&) {
-    throw EInvalidFormat("Image type specified is not a supported format.");
-  } catch (const plat::EInvalidGraphic& e) {
-    // As a failed download does: the address, and why its bytes are no image.
-    throw plat::EInvalidGraphic(plat::WithReason(
-        "The LoadFromURL method has failed to read an image.", url + ": " + e.what()));
+  } catch (const EInvalidFormat& e) {
+    throw EInvalidFormat(DownloadUnreadable(kUnsupportedDownload, url, e.what()));
+  } catch (const plat::EOutOfMemory&) {
+    throw;
+  } catch (const plat::Exception& e) {
+    throw plat::EInvalidGraphic(DownloadUnreadable(kLoadFromUrlFailed, url, e.what()));
   }
   Assign(loaded);
 }

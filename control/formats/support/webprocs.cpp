@@ -156,6 +156,11 @@ bool CrackURL(const std::string& url, UrlParts& parts) {
   return true;
 }
 
+std::string FailureAddress(const std::string& url) {
+  UrlParts parts;
+  return CrackURL(url, parts) ? RequestUrl(parts) : url;
+}
+
 std::string GetMIMEType(const std::string& extension) {
   if (extension.size() <= 1) return kOctetStream;
   const std::string key = extension.front() == '.' ? extension : "." + extension;

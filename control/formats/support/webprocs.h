@@ -27,6 +27,9 @@ struct UrlParts {
 // A URL without "://" is read as "http://" + URL. Parts longer than the cracker's buffers
 // (scheme 32, host 256, user 128, password 128, path 2048, extra 2048 characters) fail it.
 bool CrackURL(const std::string& url, UrlParts& parts);
+// The address a failure names: the URL as requested, without the user name and password it may
+// carry; the URL itself when it cannot be read.
+std::string FailureAddress(const std::string& url);
 
 // The MIME type registered for an extension ("Content Type" of the key ".ext" under
 // HKEY_CLASSES_ROOT); "application/octet-stream" when none is, or for an extension of at most
