@@ -17,6 +17,7 @@
 
 #include "app/browse/list_sort.h"
 #include "app/shell/errors.h"
+#include "app/shell/file_facts.h"
 #include "app/shell/main_window.h"
 #include "app/shell/paths.h"
 #include "app/shell/settings.h"
@@ -56,6 +57,19 @@ int32_t PagesOrOne(const std::function<int32_t()>& countPages) {
   } catch (const plat::com::EOleSysError& e) {
     if (e.ErrorCode() != plat::com::E_UNEXPECTED) throw;
     return 1;
+  }
+}
+
+void RefreshFileFacts(QTreeWidget* list, const QString& path) {
+  shell::clsFileInfo facts;
+  facts.FilePath(path);
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = list->topLevelItem(i);
+    if (row->data(kName, kRowTagRole).toString() != path) continue;
+    row->setText(kSize, facts.fSizeFormated(CurrentRequest().FileSizeFormat));
+    SetSortValue(row, kSize, QVariant::fromValue<qint64>(facts.fSize()));
+    row->setText(kModified, facts.fDateModified());
+    SetSortValue(row, kModified, facts.DateModifiedValue());
   }
 }
 

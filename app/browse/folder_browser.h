@@ -130,6 +130,10 @@ inline constexpr int kRowThumbnailRole = Qt::UserRole + 1;
 // Role of the reason a row's file could not be shown; unset for a file that was.
 inline constexpr int kRowFailureRole = Qt::UserRole + 3;
 
+// Brings the rows of `list` naming the file at `path` to the file as it is now: its size and the
+// date of its last change, which a write into the file alters.
+void RefreshFileFacts(QTreeWidget* list, const QString& path);
+
 // The page count the image control gives, with a count it cannot make (0x8000FFFF) taken as 1.
 int32_t PagesOrOne(const std::function<int32_t()>& countPages);
 

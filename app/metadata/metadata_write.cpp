@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTreeWidget>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/metadata/control_text.h"
 #include "app/metadata/iptc_fields.h"
@@ -27,6 +29,11 @@ using pictavo::ax::ImageBoxProxy;
 using shell::Routine;
 
 constexpr int32_t kErrTypeMismatch = 13;
+
+std::function<void(const QString&)>& WrittenBackListener() {
+  static std::function<void(const QString&)> listener;
+  return listener;
+}
 
 // A date from the date picker comes as a number or a date; typed dates as text.
 std::optional<double> TryDateOf(const QVariant& value) {
@@ -159,8 +166,13 @@ void WriteMetadataBack(const QString& path, plat::com::ControlHost* control) {
       RewriteFileMetadata(path, control);
       break;
     case WriteBack::ControlOnly:
-      break;
+      return;
   }
+  if (WrittenBackListener()) WrittenBackListener()(path);
+}
+
+void OnFileWrittenBack(std::function<void(const QString& path)> listener) {
+  WrittenBackListener() = std::move(listener);
 }
 
 bool fncUpdateAttribute(const QString& path, uint8_t kind, const QString& name,

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -54,6 +55,9 @@ WriteBack WriteBackFor(const QString& path);
 // Writes the control's metadata into the file at `path` by that rule; raises FileRefused with
 // the control's or the system's reason when the file cannot take it.
 void WriteMetadataBack(const QString& path, plat::com::ControlHost* control);
+// Told the path of every file a write-back changed, so that what the window shows of the file
+// follows it; unset, nobody is told.
+void OnFileWrittenBack(std::function<void(const QString& path)> listener);
 
 // Sets the EXIF attribute or the IPTC field of the list label `name` and writes back. An EXIF
 // date takes the forms the lists show and the EXIF form. False without a report when the control

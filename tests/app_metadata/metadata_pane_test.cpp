@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -26,6 +28,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/browse/folder_browser.h"
+#include "app/browse/folder_pane.h"
+#include "app/browse/folder_rows.h"
+#include "app/browse/list_sort.h"
 #include "app/browse/viewer/viewer.h"
 #include "app/browse/viewer/viewer_row.h"
 #include "app/metadata/attribute_dialogs.h"
@@ -42,6 +48,7 @@
 #include "control/activex/imagebox_interface.h"
 #include "platform/base/datetime.h"
 #include "platform/com/control_host.h"
+#include "support/folder_listing.h"
 
 namespace {
 
@@ -997,6 +1004,69 @@ TEST_F(MetadataPaneTest, ExifSetWithAMissingFieldWritesNothingAndNamesTheRow) {
   EXPECT_EQ(told[0], set + QStringLiteral("\r\nNothing was written: row 2, it has one "
                                           "field, not two."));
   EXPECT_EQ(Bytes(path), before);
+}
+
+// A write-back changes the file's size and date: the file list's row follows, showing what a new
+// listing of the file would show and sorting by the size the file has now.
+TEST_F(MetadataPaneTest, TheFileListRowFollowsTheFileAfterAWriteBack) {
+  const struct {
+    const char* name;
+    const char* source;
+  } files[] = {
+      {"grown.jpg", "-size 64x48 xc:skyblue"},  // metadata segments rewritten by the control
+      {"grown.tif", "-size 32x32 xc:red"},      // metadata blocks replaced in place
+  };
+  const QString artist(3000, QLatin1Char('A'));
+  for (const auto& file : files) {
+    const QString path = dir_.filePath(QString::fromLatin1(file.name));
+    const std::string quoted = "'" + path.toStdString() + "'";
+    ASSERT_EQ(Shell(std::string("convert ") + file.source + " " + quoted), 0);
+    ASSERT_EQ(Shell("exiftool -q -overwrite_original -Artist=Ann " + quoted), 0);
+    // Listed too, and larger than the file before the write but smaller after it.
+    ScratchFile(QString::fromLatin1(file.name) + QStringLiteral(".bmp"),
+                QByteArray(QFileInfo(path).size() + artist.size() / 2, 'x'));
+  }
+  shell::gSetup.FolderListOptions.View = browse::kDetailsView;
+  browse::FolderBrowser* browser = browse::AttachFolderBrowser(*window_);
+  ASSERT_TRUE(ListFolderAsTheTreeDoes(*browser, dir_.path()));
+  QTreeWidget* list = window_->lvFolder;
+  ASSERT_EQ(list->topLevelItemCount(), 4);
+  constexpr int kSizeColumn = 2;
+  constexpr int kModifiedColumn = 6;
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const QString path = dir_.filePath(QString::fromLatin1(file.name));
+    const auto found = list->findItems(QFileInfo(path).fileName(), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QTreeWidgetItem* item = found.front();
+    browse::ListViewRow listed(list, item, browse::RowList::FileList);
+    viewer_->subShowSelectedItem(listed);
+    ASSERT_EQ(viewer_->ShownPath(), path);
+    const QString sizeBefore = item->text(kSizeColumn);
+
+    Tab(0);
+    Select(window_->lvExif, QStringLiteral("Artist"));
+    TypeInNextDialog(artist);
+    Exif(0);
+    ASSERT_EQ(ExifTool(path, "-EXIF:Artist"), artist.toStdString());
+
+    browse::FolderRowRequest request;
+    request.View = browse::kDetailsView;
+    request.FileSizeFormat = static_cast<uint8_t>(shell::gSetup.FolderListOptions.FileSizeFormat);
+    const browse::FolderRow relisted = browse::MakeFolderRow(path, request);
+    EXPECT_NE(item->text(kSizeColumn), sizeBefore);
+    EXPECT_EQ(item->text(kSizeColumn), relisted.Size);
+    EXPECT_EQ(item->text(kModifiedColumn), relisted.Modified);
+  }
+  // Sorted by size, the rows follow the sizes the files have on disk.
+  browse::subSortByColumn(list, kSizeColumn);
+  std::vector<qint64> sizes;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    sizes.push_back(
+        QFileInfo(list->topLevelItem(i)->data(0, browse::kRowTagRole).toString()).size());
+  if (list->header()->sortIndicatorOrder() == Qt::DescendingOrder)
+    std::reverse(sizes.begin(), sizes.end());
+  EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
 }
 
 }  // namespace
