@@ -281,5 +281,44 @@ TEST(MetadataMembers, JpegSaveLoadAndOverwriteThroughTheControl) {
   EXPECT_EQ(empty.Error(), "File not found: a.jpgx");
 }
 
+// A file whose EXIF holds an entry longer than the control reads: exiftool finds it valid. The
+// control lists the entries before it and says why the rest is missing; an IPTC write-back
+// keeps the file's EXIF block byte for byte; a changed EXIF is refused and nothing is written.
+TEST(MetadataMembers, ExifReadInPartIsKeptByAnIptcWriteBackAndRefusedOnceChanged) {
+  TScratch scratch;
+  const std::string exif_block = "exiftool -b -EXIF long.jpg";
+  Shell(scratch,
+        "convert -size 16x16 xc:tan long.jpg && exiftool -q -overwrite_original "
+        "\"-ImageDescription=$(head -c 8000 /dev/zero | tr '\\0' d)\" -Artist=Ann long.jpg");
+  ASSERT_EQ(Shell(scratch, "exiftool -s3 -validate long.jpg"), "OK\n");
+  const std::string before = Shell(scratch, exif_block);
+  ASSERT_GT(before.size(), 8000u);
+  std::u16string file = std::filesystem::path(scratch.Path("long.jpg")).u16string();
+
+  Control control;
+  control.Call("LoadFromFile", {Text(file)});
+  ASSERT_EQ(control.Error(), "");
+  EXPECT_EQ(control.Get("ExifCount"), Long(0));
+  const TValue reason = control.Get("ExifIncompleteReason");
+  ASSERT_TRUE(std::holds_alternative<std::u16string>(reason));
+  const std::u16string& why = std::get<std::u16string>(reason);
+  EXPECT_NE(why.find(u"ImageDescription holds 8001 values"), std::u16string::npos);
+
+  control.Put("FFO_Caption", {Text(u"Quay")});
+  control.Call("OverwriteMetaData", {Text(file)});
+  ASSERT_EQ(control.Error(), "");
+  EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:Caption-Abstract -EXIF:Artist long.jpg"),
+            "Quay\nAnn\n");
+  EXPECT_EQ(Shell(scratch, exif_block), before);
+
+  const std::vector<uint8_t> written = ReadBytes(scratch.Path("long.jpg"));
+  Control changer;
+  changer.Call("LoadFromFile", {Text(file)});
+  EXPECT_EQ(changer.Call("ExifSetAttribute", {Text(u"Artist"), Text(u"Bob")}), TValue(true));
+  changer.Call("OverwriteMetaData", {Text(file)});
+  EXPECT_EQ(changer.Error(), "Error overwriting JPEG Meta Data. " + plat::com::Bstr(why).Utf8());
+  EXPECT_EQ(ReadBytes(scratch.Path("long.jpg")), written);
+}
+
 }  // namespace
 }  // namespace pictavo
