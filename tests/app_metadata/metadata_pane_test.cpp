@@ -985,18 +985,18 @@ TEST_F(MetadataPaneTest, ExifReadInPartIsKeptByIptcWritesAndRefusedToExifCommand
     const std::string held = ExifTool(path, "-EXIF:ImageDescription -EXIF:Artist");
     ASSERT_EQ(held, std::string(8000, 'd') + "\nAnn") << name;
     Show(path);
-    QTreeWidget* list = window_->lvExif;
-    ASSERT_GT(list->topLevelItemCount(), 0) << name;
-    const MetadataRow note(list->topLevelItem(list->topLevelItemCount() - 1));
-    EXPECT_EQ(note.Text(), QStringLiteral("EXIF list incomplete")) << name;
-    EXPECT_TRUE(note.Value().contains(u"ImageDescription holds 8001 values")) << name;
-
     Tab(1);
     Select(window_->lvIPTC, QStringLiteral("Caption"));
     TypeInNextDialog(QStringLiteral("Quay"));
     Iptc(0);
     EXPECT_EQ(ExifTool(path, "-IPTC:Caption-Abstract -IPTC:City"), "Quay\nOslo") << name;
     EXPECT_EQ(ExifTool(path, "-EXIF:ImageDescription -EXIF:Artist"), held) << name;
+
+    QTreeWidget* list = window_->lvExif;
+    ASSERT_GT(list->topLevelItemCount(), 0) << name;
+    const MetadataRow note(list->topLevelItem(list->topLevelItemCount() - 1));
+    ASSERT_EQ(note.Text(), QStringLiteral("EXIF list incomplete")) << name;
+    EXPECT_TRUE(note.Value().contains(u"ImageDescription holds 8001 values")) << name;
 
     const QByteArray written = Bytes(path);
     const bool psd = QFileInfo(path).suffix() == u"psd";

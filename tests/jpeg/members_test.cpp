@@ -299,17 +299,17 @@ TEST(MetadataMembers, ExifReadInPartIsKeptByAnIptcWriteBackAndRefusedOnceChanged
   control.Call("LoadFromFile", {Text(file)});
   ASSERT_EQ(control.Error(), "");
   EXPECT_EQ(control.Get("ExifCount"), Long(0));
-  const TValue reason = control.Get("ExifIncompleteReason");
-  ASSERT_TRUE(std::holds_alternative<std::u16string>(reason));
-  const std::u16string& why = std::get<std::u16string>(reason);
-  EXPECT_NE(why.find(u"ImageDescription holds 8001 values"), std::u16string::npos);
-
   control.Put("FFO_Caption", {Text(u"Quay")});
   control.Call("OverwriteMetaData", {Text(file)});
   ASSERT_EQ(control.Error(), "");
   EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:Caption-Abstract -EXIF:Artist long.jpg"),
             "Quay\nAnn\n");
   EXPECT_EQ(Shell(scratch, exif_block), before);
+
+  const TValue reason = control.Get("ExifIncompleteReason");
+  ASSERT_TRUE(std::holds_alternative<std::u16string>(reason));
+  const std::u16string& why = std::get<std::u16string>(reason);
+  EXPECT_NE(why.find(u"ImageDescription holds 8001 values"), std::u16string::npos);
 
   const std::vector<uint8_t> written = ReadBytes(scratch.Path("long.jpg"));
   Control changer;
