@@ -857,17 +857,36 @@ TEST_F(MetadataPaneTest, APsdWithExifListsItsExifRows) {
   EXPECT_EQ(ExifTool(path, "-validate -warning -a").find("IPTC"), std::string::npos);
 }
 
-// Every way to change a PSD's EXIF (a double click on a row, the edit button, the add button)
-// says once that it is not written, opens no dialog and leaves the file alone.
+// The rows of a list as (text, value, tag), in order.
+std::vector<std::array<QString, 3>> RowsOf(QTreeWidget* list) {
+  std::vector<std::array<QString, 3>> rows;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    const MetadataRow row(list->topLevelItem(i));
+    rows.push_back({row.Text(), row.Value(), row.Tag()});
+  }
+  return rows;
+}
+
+// Every way to change a PSD's EXIF (a double click on a row, the edit, add, remove and discard
+// buttons, a .xiff import) says once that it is not written, asks nothing, opens no dialog,
+// leaves the file alone and the list as a fresh read of the file lists it.
 TEST_F(MetadataPaneTest, APsdsExifRefusesAChangeWithAWord) {
   const QString path = ShowPsdWithExif();
+  const QString set =
+      ScratchFile(QStringLiteral("set.xiff"), "\"Artist\",\"Dee\"\r\n\"Copyright\",\"Dee\"\r\n");
   Tab(0);
   const QByteArray before = Bytes(path);
+  ui_.yesNoAnswer = true;
   int dialogs = 0;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&dialogs] {
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      ++dialogs;
+  QTimer closer;  // a file dialog gets the set file, any other dialog is closed
+  QObject::connect(&closer, &QTimer::timeout, [&dialogs, set] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    ++dialogs;
+    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+      files->selectFile(set);
+      static_cast<QDialog*>(files)->accept();
+    } else {
       dialog->reject();
     }
   });
@@ -887,7 +906,14 @@ TEST_F(MetadataPaneTest, APsdsExifRefusesAChangeWithAWord) {
          Select(window_->lvExif, QStringLiteral("Make"));
          Exif(0);
        }},
-      {"add button", [&] { Exif(1); }}};
+      {"add button", [&] { Exif(1); }},
+      {"remove button",
+       [&] {
+         Select(window_->lvExif, QStringLiteral("Artist"));
+         Exif(2);
+       }},
+      {"discard button", [&] { Exif(3); }},
+      {"import button", [&] { Exif(4); }}};
   for (const auto& [name, attempt] : attempts) {
     ui_.messages.clear();
     attempt();
@@ -897,69 +923,6 @@ TEST_F(MetadataPaneTest, APsdsExifRefusesAChangeWithAWord) {
               QStringLiteral("The EXIF of a PSD file is shown but not written."))
         << name;
     EXPECT_EQ(ui_.messages[0].icon, shell::MessageIcon::Information) << name;
-  }
-  EXPECT_EQ(dialogs, 0);
-  EXPECT_EQ(Bytes(path), before);
-  EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Ann");
-}
-
-// The rows of a list as (text, value, tag), in order.
-std::vector<std::array<QString, 3>> RowsOf(QTreeWidget* list) {
-  std::vector<std::array<QString, 3>> rows;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    const MetadataRow row(list->topLevelItem(i));
-    rows.push_back({row.Text(), row.Value(), row.Tag()});
-  }
-  return rows;
-}
-
-// Every command that would change a PSD's EXIF says once that it is not written, asks nothing,
-// opens no dialog, leaves the file alone and the list as a fresh read of the file lists it.
-TEST_F(MetadataPaneTest, EveryExifCommandOnAPsdSaysOnceThatItIsNotWritten) {
-  const QString path = ShowPsdWithExif();
-  const QString set =
-      ScratchFile(QStringLiteral("set.xiff"), "\"Artist\",\"Dee\"\r\n\"Copyright\",\"Dee\"\r\n");
-  Tab(0);
-  const QByteArray before = Bytes(path);
-  ui_.yesNoAnswer = true;
-  ui_.threeWayAnswer = shell::Answer::Yes;
-  int dialogs = 0;
-  QTimer closer;  // a file dialog gets the set file, any other dialog is closed
-  QObject::connect(&closer, &QTimer::timeout, [&dialogs, set] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    ++dialogs;
-    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
-      files->selectFile(set);
-      static_cast<QDialog*>(files)->accept();
-    } else {
-      dialog->reject();
-    }
-  });
-  closer.start(20);
-  const std::pair<const char*, std::function<void()>> commands[] = {
-      {"edit",
-       [&] {
-         Select(window_->lvExif, QStringLiteral("Make"));
-         Exif(0);
-       }},
-      {"add", [&] { Exif(1); }},
-      {"remove",
-       [&] {
-         Select(window_->lvExif, QStringLiteral("Artist"));
-         Exif(2);
-       }},
-      {"discard all", [&] { Exif(3); }},
-      {"import", [&] { Exif(4); }},
-  };
-  for (const auto& [name, command] : commands) {
-    ui_.messages.clear();
-    command();
-    QTest::qWait(60);
-    ASSERT_EQ(ui_.messages.size(), 1u) << name;
-    EXPECT_EQ(ui_.messages[0].text,
-              QStringLiteral("The EXIF of a PSD file is shown but not written."))
-        << name;
     EXPECT_EQ(Bytes(path), before) << name;
     QTreeWidget fresh;
     pane_.ReadFileEXIFInfo(window_->ibMain, &fresh, path);
@@ -975,13 +938,7 @@ TEST_F(MetadataPaneTest, EveryExifCommandOnAPsdSaysOnceThatItIsNotWritten) {
 TEST_F(MetadataPaneTest, ExifReadInPartIsKeptByIptcWritesAndRefusedToExifCommands) {
   for (const char* name : {"long.jpg", "long.tif", "long.psd"}) {
     const QString path = dir_.filePath(QString::fromLatin1(name));
-    const std::string file = "'" + path.toStdString() + "'";
-    ASSERT_EQ(Shell("convert -size 24x16 xc:tan -depth 8 " + file), 0);
-    ASSERT_EQ(Shell("exiftool -q -overwrite_original "
-                    "\"-EXIF:ImageDescription=$(head -c 8000 /dev/zero | tr '\\0' d)\" "
-                    "-EXIF:Artist=Ann -IPTC:City=Oslo " +
-                    file),
-              0);
+    ASSERT_TRUE(metadata_test::WriteLongDescription(path, 8000, "-IPTC:City=Oslo")) << name;
     const std::string held = ExifTool(path, "-EXIF:ImageDescription -EXIF:Artist");
     ASSERT_EQ(held, std::string(8000, 'd') + "\nAnn") << name;
     Show(path);

@@ -199,12 +199,7 @@ TEST_F(MetadataWrite, DeletingAnAttributeRemovesItFromFileAndList) {
 TEST_F(MetadataWrite, AChangeToExifReadOnlyInPartIsRefusedAndWritesNothing) {
   for (const char* name : {"long.jpg", "long.tif"}) {
     const QString path = dir_.filePath(QString::fromLatin1(name));
-    const std::string file = "'" + path.toStdString() + "'";
-    ASSERT_EQ(Shell("convert -size 24x16 xc:tan -depth 8 " + file), 0);
-    ASSERT_EQ(Shell("exiftool -q -overwrite_original -Artist=Ann "
-                    "\"-ImageDescription=$(head -c 5000 /dev/zero | tr '\\0' d)\" " +
-                    file),
-              0);
+    ASSERT_TRUE(metadata_test::WriteLongDescription(path, 5000)) << name;
     Box().LoadFromFile(path.toStdString());
     const int32_t listed = Box().get_ExifCount();
     const QByteArray before = Bytes(path);
