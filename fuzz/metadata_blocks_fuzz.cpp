@@ -16,12 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (split > rest.size()) return 0;
   const std::span<const uint8_t> file = rest.first(split);
   const std::span<const uint8_t> control = rest.subspan(split);
-  for (bool storeEmpty : {false, true}) {
-    try {
-      (void)metadata::TiffWithMetadata(file, {control, control, storeEmpty});
-    } catch (const plat::Exception&) {
+  for (bool storeEmpty : {false, true})
+    for (bool exifIncomplete : {false, true}) {
+      try {
+        (void)metadata::TiffWithMetadata(file, {control, control, storeEmpty, exifIncomplete});
+      } catch (const plat::Exception&) {
+      }
     }
-  }
   try {
     (void)metadata::PsdWithMetadata(file, control);
   } catch (const plat::Exception&) {

@@ -186,18 +186,26 @@ std::vector<uint8_t> ResourcesOfTiff(const TiffDirectory& ifd0) {
 
 // ---- TIFF
 
+// An entry of the control's TIFF that takes the place of the file's: the IPTC, and every
+// other metadata entry while the file's EXIF was read whole.
+bool TakenFromControl(uint16_t tag, bool exifWhole) {
+  return tag == kIptcTag || (exifWhole && !DescribesThePixels(tag) && !HandledApart(tag));
+}
+
 // The first directory: the file's entries with the control's metadata entries in place of
-// the ones it models, and its IPTC and Photoshop resources.
-TiffDirectory FirstDirectory(const Tiff& file, const Tiff& fresh, const Tiff& read) {
+// the ones it models, and its IPTC and Photoshop resources. EXIF read only in part keeps the
+// file's entries and its pointers to the EXIF and GPS directories.
+TiffDirectory FirstDirectory(const Tiff& file, const Tiff& fresh, const Tiff& read,
+                             bool exifWhole) {
   const std::set<uint16_t> modelled = TagsOf({&fresh.ifd0, &read.ifd0});
   TiffDirectory first = file.ifd0;
   std::erase_if(first.fields, [&](const TiffField& field) {
-    return field.tag == kIptcTag || field.tag == kExifPointerTag || field.tag == kGpsPointerTag ||
-           (modelled.count(field.tag) && !DescribesThePixels(field.tag) &&
-            !HandledApart(field.tag));
+    if (field.tag == kIptcTag) return true;
+    return exifWhole && (field.tag == kExifPointerTag || field.tag == kGpsPointerTag ||
+                         (modelled.count(field.tag) && TakenFromControl(field.tag, exifWhole)));
   });
   for (const TiffField& field : fresh.ifd0.fields)
-    if (field.tag == kIptcTag || (!DescribesThePixels(field.tag) && !HandledApart(field.tag)))
+    if (TakenFromControl(field.tag, exifWhole))
       first.Set(Converted(field, fresh.bigEndian, file.bigEndian));
 
   const std::span<const uint8_t> old_resources = ValueOf(file.ifd0, kPhotoshopTag);
@@ -245,9 +253,9 @@ std::vector<uint8_t> TiffWithMetadata(std::span<const uint8_t> file, const Contr
   const Tiff old = ReadTiff(file);
   const Tiff fresh = ReadTiff(control.fresh);
   const Tiff read = ReadTiff(control.read);
-  TiffDirectory first = FirstDirectory(old, fresh, read);
+  TiffDirectory first = FirstDirectory(old, fresh, read, !control.exifIncomplete);
   TiffDirectory exif, gps;
-  if (!control.storeEmpty) {
+  if (!control.storeEmpty && !control.exifIncomplete) {
     exif = SubDirectory(old.exif, fresh, fresh.exif, read.exif, old.bigEndian);
     gps = SubDirectory(old.gps, fresh, fresh.gps, read.gps, old.bigEndian);
   }

@@ -16,6 +16,9 @@ struct ControlTiffs {
   std::span<const uint8_t> fresh;
   std::span<const uint8_t> read;
   bool storeEmpty = false;  // the image has no EXIF attributes: the file keeps no EXIF or GPS data
+  // The control read the file's EXIF only in part: its EXIF entries and directories stay as they
+  // are, and only the IPTC and the Photoshop resources are taken from `fresh`.
+  bool exifIncomplete = false;
 };
 
 // The TIFF file with a new first directory appended and the header pointing at it: the old

@@ -66,6 +66,14 @@ void AddExifRow(const ImageBoxProxy& box, QTreeWidget* list, int32_t index) {
   }
 }
 
+// EXIF the control read only in part ends the list with a row that says so and why; the row
+// has no tag, key or icon, so no command takes it for an attribute.
+void AddIncompleteNote(const ImageBoxProxy& box, QTreeWidget* list) {
+  const QString reason = Text(box.get_ExifIncompleteReason());
+  if (!reason.isEmpty())
+    MetadataRow::Add(list, QStringLiteral("EXIF list incomplete")).SetValue(reason);
+}
+
 QString JoinedList(const std::function<int32_t()>& count,
                    const std::function<QString(int32_t)>& item) {
   QString joined;
@@ -156,6 +164,7 @@ void ReadFileEXIFInfo(plat::com::ControlHost* control, QTreeWidget* list, const 
     const ImageBoxProxy box = Box(control);
     const int32_t count = box.get_ExifCount();
     for (int32_t i = 0; i < count; ++i) AddExifRow(box, list, i);
+    AddIncompleteNote(box, list);
   });
 }
 

@@ -43,7 +43,8 @@ QString ListTag(const QTreeWidget* list);
 void SetListTag(QTreeWidget* list, const QString& path);
 bool KeyInUse(const QTreeWidget* list, const QString& key);
 
-// Appends the EXIF attributes of the control's image, in the control's order.
+// Appends the EXIF attributes of the control's image, in the control's order, and a last row
+// saying why when the control read the file's EXIF only in part.
 void ReadFileEXIFInfo(plat::com::ControlHost* control, QTreeWidget* list, const QString& path);
 // Appends the 52 IPTC rows.
 void ReadFileIPTCInfo(plat::com::ControlHost* control, QTreeWidget* list, const QString& path);

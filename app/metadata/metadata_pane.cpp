@@ -97,6 +97,19 @@ bool RefusedAsPsdExif(const QString& path) {
   return true;
 }
 
+// Asked by every command that would change the shown file's EXIF, before anything changes: a
+// PSD's EXIF is not written, and EXIF the control read only in part cannot be written whole.
+bool ExifChangeRefused(const QString& path, plat::com::ControlHost* control) {
+  if (RefusedAsPsdExif(path)) return true;
+  try {
+    RefuseExifChangeWhenIncomplete(path, control);
+    return false;
+  } catch (const FileRefused& refused) {
+    TellRefused(refused);
+    return true;
+  }
+}
+
 // Brings the rows of `list` to those of `fresh`, matched by `identity`: a row still there takes
 // the fresh text and value, a new one is appended in the fresh order, a gone one is removed. The
 // rows keep their order and the selection, and rows callers hold stay valid.
@@ -201,6 +214,7 @@ void MetadataPane::cmdIPTCBar_Click(int16_t index) {
 }
 
 void MetadataPane::subOpenExifSet() {
+  if (ExifChangeRefused(ShownPath(), w_->ibMain)) return;
   if (fncOpenEXIF(w_->lvExif, w_->ibMain)) ListWhatTheFileHolds();
 }
 
@@ -240,7 +254,9 @@ void MetadataPane::subEditAttribute() {
     if (!item) return;
     const MetadataRow row(item);
     if (shell::gbytMetadataTab == 0) {
-      if (RefusedAsPsdExif(ListTag(list)) || row.Key().isEmpty()) return;
+      if (RefusedAsPsdExif(ListTag(list)) || row.Key().isEmpty() ||
+          ExifChangeRefused(ListTag(list), w_->ibMain))
+        return;
       state.gstrAttributeName = row.Tag();
     } else {
       state.gstrAttributeName = row.Text();
@@ -294,7 +310,7 @@ void MetadataPane::subAddExifAttribute() {
     shell::SetActivity(Activity::AddingMetadataAttribute);
     const QString path = ShownPath();
     if (path.isEmpty() || shell::gbytMetadataTab != 0) return;
-    if (WriteBackFor(path) == WriteBack::ControlOnly || RefusedAsPsdExif(path)) return;
+    if (WriteBackFor(path) == WriteBack::ControlOnly || ExifChangeRefused(path, w_->ibMain)) return;
     PaneState& state = gPaneState;
     state.gbAttributeOK = false;
     frmExifNewAttribute dialog(w_->lvExif, state, {}, w_);
@@ -318,7 +334,7 @@ void MetadataPane::subDeleteAttribute() {
     shell::SetActivity(Activity::DeletingMetadataAttribute);
     if (shell::gbytMetadataTab == 0) {
       QTreeWidgetItem* item = SelectedItem(w_->lvExif);
-      if (!item) return;
+      if (!item || ExifChangeRefused(ListTag(w_->lvExif), w_->ibMain)) return;
       gPaneState.gstrAttributeName = MetadataRow(item).Tag();
       if (!fncDeleteAttribute(gPaneState.gstrAttributeName, w_->ibMain, w_->lvExif))
         ShowError(QStringLiteral("Error deleting attribute"));
@@ -353,7 +369,8 @@ void MetadataPane::subClearAllAttributes() {
     shell::SetActivity(Activity::ClearingAllMetadata);
     const ImageBoxProxy box = Box(w_->ibMain);
     if (shell::gbytMetadataTab == 0) {
-      if (w_->lvExif->topLevelItemCount() == 0) return;
+      if (w_->lvExif->topLevelItemCount() == 0 || ExifChangeRefused(ShownPath(), w_->ibMain))
+        return;
       if (!Confirmed(
               QStringLiteral("All EXIF metadata available in the current image will be deleted!")))
         return;

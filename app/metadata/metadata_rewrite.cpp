@@ -51,7 +51,9 @@ std::vector<uint8_t> Rewritten(const QString& path, const QByteArray& file,
   if (QFileInfo(path).suffix().compare(u"psd", Qt::CaseInsensitive) == 0)
     return PsdWithMetadata(Bytes(file), Bytes(fresh));
   const QByteArray read = FileAsTheControlWritesIt(path);
-  return TiffWithMetadata(Bytes(file), {Bytes(fresh), Bytes(read), box.get_ExifCount() == 0});
+  const bool incomplete = box.get_ExifIncompleteReason().Length() > 0;
+  return TiffWithMetadata(Bytes(file),
+                          {Bytes(fresh), Bytes(read), box.get_ExifCount() == 0, incomplete});
 }
 
 }  // namespace

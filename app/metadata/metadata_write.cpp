@@ -138,6 +138,11 @@ void SignExifWrite(plat::com::ControlHost* control) {
   SignWithSoftware(Box(control));
 }
 
+void RefuseExifChangeWhenIncomplete(const QString& path, plat::com::ControlHost* control) {
+  const QString reason = Text(Box(control).get_ExifIncompleteReason());
+  if (!reason.isEmpty()) throw FileRefused(path, reason);
+}
+
 WriteBack WriteBackFor(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toLower();
   if (shell::IsJpegExtension(ext)) return WriteBack::JpegSegments;
@@ -181,6 +186,7 @@ bool fncUpdateAttribute(const QString& path, uint8_t kind, const QString& name,
     shell::SetActivity(shell::Activity::UpdatingMetadataAttribute);
     const ImageBoxProxy box = Box(control);
     if (kind == kExifKind) {
+      RefuseExifChangeWhenIncomplete(path, control);
       if (!SetExif(box, name, value)) return false;
     } else {
       SetIptc(box, path, name, value);
@@ -196,6 +202,7 @@ bool fncDeleteAttribute(const QString& name, plat::com::ControlHost* control, QT
     const ImageBoxProxy box = Box(control);
     const QString path = ListTag(list);
     if (!plat::com::IsTrue(box.get_ImageLoaded())) box.LoadFromFile(Arg(path));
+    RefuseExifChangeWhenIncomplete(path, control);
     if (!plat::com::IsTrue(box.ExifDelete(Arg(name)))) return false;
     SignWithSoftware(box);
     shell::gobjFileInfo().FilePath(path);

@@ -49,6 +49,10 @@ QString ExifValueRefusal(const pictavo::ax::ImageBoxProxy& box, const QString& n
 // Stamps the program's name into "Software", as every EXIF change does.
 void SignExifWrite(plat::com::ControlHost* control);
 
+// Raises FileRefused with the control's reason when the image's EXIF was read only in part: a
+// change to it could not be written without losing the entries that were not read.
+void RefuseExifChangeWhenIncomplete(const QString& path, plat::com::ControlHost* control);
+
 // How a file receives the metadata held by the control, by its extension (any letter case).
 enum class WriteBack { JpegSegments, InPlace, ControlOnly };
 WriteBack WriteBackFor(const QString& path);
@@ -61,8 +65,9 @@ void OnFileWrittenBack(std::function<void(const QString& path)> listener);
 
 // Sets the EXIF attribute or the IPTC field of the list label `name` and writes back. An EXIF
 // date takes the forms the lists show and the EXIF form. False without a report when the control
-// refuses an EXIF value. An IPTC text longer than its dataset takes, and a file that cannot be
-// written, raise FileRefused out of this and the two routines below.
+// refuses an EXIF value. An IPTC text longer than its dataset takes, an EXIF change to EXIF read
+// only in part, and a file that cannot be written, raise FileRefused out of this and the two
+// routines below.
 bool fncUpdateAttribute(const QString& path, uint8_t kind, const QString& name,
                         const QVariant& value, plat::com::ControlHost* control);
 // Removes the EXIF attribute, writes back to the EXIF list's file and removes the list's

@@ -172,6 +172,9 @@ PICTAVO_CALL(ExifSetAttribute)
 (TImageBox& box, std::u16string_view name, std::u16string_view argument) {
   return Metadata(box).ExifSetAttribute(Ansi(name), argument);
 }
+PICTAVO_GET(ExifIncompleteReason)(TImageBox& box) {
+  return FromAnsi(Metadata(box).ExifIncompleteReason());
+}
 PICTAVO_GET(ExifConvertUTF8)(TImageBox& box) {
   return Metadata(box).ExifConvertUTF8();
 }

@@ -30,6 +30,17 @@ inline std::string ExifToolOutput(const QString& path, const std::string& args) 
   return out;
 }
 
+// An image by ImageMagick (its kind by the extension) whose EXIF ImageDescription holds
+// `length` letters "d" and is followed by Artist "Ann", with exiftool's `more` tags; true when
+// both tools succeeded. Beyond 4096 the description is longer than the control reads.
+inline bool WriteLongDescription(const QString& path, int length, const std::string& more = {}) {
+  const std::string file = "'" + path.toStdString() + "'";
+  return Shell("convert -size 24x16 xc:tan -depth 8 " + file) == 0 &&
+         Shell("exiftool -q -overwrite_original \"-EXIF:ImageDescription=$(head -c " +
+               std::to_string(length) + " /dev/zero | tr '\\0' d)\" -EXIF:Artist=Ann " + more +
+               " " + file) == 0;
+}
+
 inline QByteArray Bytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -863,17 +864,36 @@ TEST_F(MetadataPaneTest, APsdWithExifListsItsExifRows) {
   EXPECT_EQ(ExifTool(path, "-validate -warning -a").find("IPTC"), std::string::npos);
 }
 
-// Every way to change a PSD's EXIF (a double click on a row, the edit button, the add button)
-// says once that it is not written, opens no dialog and leaves the file alone.
+// The rows of a list as (text, value, tag), in order.
+std::vector<std::array<QString, 3>> RowsOf(QTreeWidget* list) {
+  std::vector<std::array<QString, 3>> rows;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    const MetadataRow row(list->topLevelItem(i));
+    rows.push_back({row.Text(), row.Value(), row.Tag()});
+  }
+  return rows;
+}
+
+// Every way to change a PSD's EXIF (a double click on a row, the edit, add, remove and discard
+// buttons, a .xiff import) says once that it is not written, asks nothing, opens no dialog,
+// leaves the file alone and the list as a fresh read of the file lists it.
 TEST_F(MetadataPaneTest, APsdsExifRefusesAChangeWithAWord) {
   const QString path = ShowPsdWithExif();
+  const QString set =
+      ScratchFile(QStringLiteral("set.xiff"), "\"Artist\",\"Dee\"\r\n\"Copyright\",\"Dee\"\r\n");
   Tab(0);
   const QByteArray before = Bytes(path);
+  ui_.yesNoAnswer = true;
   int dialogs = 0;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&dialogs] {
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      ++dialogs;
+  QTimer closer;  // a file dialog gets the set file, any other dialog is closed
+  QObject::connect(&closer, &QTimer::timeout, [&dialogs, set] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    ++dialogs;
+    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+      files->selectFile(set);
+      static_cast<QDialog*>(files)->accept();
+    } else {
       dialog->reject();
     }
   });
@@ -893,7 +913,14 @@ TEST_F(MetadataPaneTest, APsdsExifRefusesAChangeWithAWord) {
          Select(window_->lvExif, QStringLiteral("Make"));
          Exif(0);
        }},
-      {"add button", [&] { Exif(1); }}};
+      {"add button", [&] { Exif(1); }},
+      {"remove button",
+       [&] {
+         Select(window_->lvExif, QStringLiteral("Artist"));
+         Exif(2);
+       }},
+      {"discard button", [&] { Exif(3); }},
+      {"import button", [&] { Exif(4); }}};
   for (const auto& [name, attempt] : attempts) {
     ui_.messages.clear();
     attempt();
@@ -903,10 +930,56 @@ TEST_F(MetadataPaneTest, APsdsExifRefusesAChangeWithAWord) {
               QStringLiteral("The EXIF of a PSD file is shown but not written."))
         << name;
     EXPECT_EQ(ui_.messages[0].icon, shell::MessageIcon::Information) << name;
+    EXPECT_EQ(Bytes(path), before) << name;
+    QTreeWidget fresh;
+    pane_.ReadFileEXIFInfo(window_->ibMain, &fresh, path);
+    EXPECT_EQ(RowsOf(window_->lvExif), RowsOf(&fresh)) << name;
   }
   EXPECT_EQ(dialogs, 0);
-  EXPECT_EQ(Bytes(path), before);
-  EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Ann");
+  EXPECT_EQ(ExifTool(path, "-EXIF:Artist -EXIF:Copyright"), "Ann");
+}
+
+// EXIF holding an entry longer than the control reads: the list says it ends early and why; an
+// IPTC change is written with the file's EXIF kept as it was; every EXIF command is refused
+// with one message and writes nothing.
+TEST_F(MetadataPaneTest, ExifReadInPartIsKeptByIptcWritesAndRefusedToExifCommands) {
+  for (const char* name : {"long.jpg", "long.tif", "long.psd"}) {
+    const QString path = dir_.filePath(QString::fromLatin1(name));
+    ASSERT_TRUE(metadata_test::WriteLongDescription(path, 8000, "-IPTC:City=Oslo")) << name;
+    const std::string held = ExifTool(path, "-EXIF:ImageDescription -EXIF:Artist");
+    ASSERT_EQ(held, std::string(8000, 'd') + "\nAnn") << name;
+    Show(path);
+    Tab(1);
+    Select(window_->lvIPTC, QStringLiteral("Caption"));
+    TypeInNextDialog(QStringLiteral("Quay"));
+    Iptc(0);
+    EXPECT_EQ(ExifTool(path, "-IPTC:Caption-Abstract -IPTC:City"), "Quay\nOslo") << name;
+    EXPECT_EQ(ExifTool(path, "-EXIF:ImageDescription -EXIF:Artist"), held) << name;
+
+    QTreeWidget* list = window_->lvExif;
+    ASSERT_GT(list->topLevelItemCount(), 0) << name;
+    const MetadataRow note(list->topLevelItem(list->topLevelItemCount() - 1));
+    ASSERT_EQ(note.Text(), QStringLiteral("EXIF list incomplete")) << name;
+    EXPECT_TRUE(note.Value().contains(u"ImageDescription holds 8001 values")) << name;
+
+    const QByteArray written = Bytes(path);
+    const bool psd = QFileInfo(path).suffix() == u"psd";
+    Tab(0);
+    for (int command : {1, 2, 3, 4}) {
+      list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
+      ui_.messages.clear();
+      Exif(command);
+      ASSERT_EQ(ui_.messages.size(), 1u) << name << " " << command;
+      const QString& said = ui_.messages[0].text;
+      if (psd) {
+        EXPECT_EQ(said, QStringLiteral("The EXIF of a PSD file is shown but not written."));
+      } else {
+        EXPECT_TRUE(said.startsWith(path)) << said.left(200).toStdString();
+        EXPECT_TRUE(said.contains(u"too long to edit here")) << said.left(200).toStdString();
+      }
+      EXPECT_EQ(Bytes(path), written) << name << " " << command;
+    }
+  }
 }
 
 TEST_F(MetadataPaneTest, ATiffWhoseIptcWeWroteValidatesWithoutIptcWarnings) {

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -191,6 +192,37 @@ TEST_F(MetadataWrite, DeletingAnAttributeRemovesItFromFileAndList) {
   EXPECT_EQ(ExifTool(path, "Make"), "Acme");
   EXPECT_EQ(ExifTool(path, "Software"), "VelmoraJPEG2000B");
   EXPECT_TRUE(shell::gstrErrorRoutine.isEmpty());
+}
+
+// EXIF the control read only in part: a change or a delete is refused with the control's reason
+// before the control changes, and the file stays byte for byte.
+TEST_F(MetadataWrite, AChangeToExifReadOnlyInPartIsRefusedAndWritesNothing) {
+  for (const char* name : {"long.jpg", "long.tif"}) {
+    const QString path = dir_.filePath(QString::fromLatin1(name));
+    ASSERT_TRUE(metadata_test::WriteLongDescription(path, 5000)) << name;
+    Box().LoadFromFile(path.toStdString());
+    const int32_t listed = Box().get_ExifCount();
+    const QByteArray before = Bytes(path);
+    QTreeWidget list;
+    metadata::ReadFileEXIFInfo(&host_, &list, path);
+    const std::function<void()> changes[] = {
+        [&] { Update(path, 0, "Model", QStringLiteral("Z")); },
+        [&] { metadata::fncDeleteAttribute(QStringLiteral("ImageWidth"), &host_, &list); },
+    };
+    for (const auto& change : changes) {
+      try {
+        change();
+        ADD_FAILURE() << name << ": not refused";
+      } catch (const metadata::FileRefused& refused) {
+        EXPECT_EQ(refused.File(), path);
+        EXPECT_TRUE(refused.Reason().contains(u"ImageDescription holds 5001 values"))
+            << refused.Reason().toStdString();
+      }
+      EXPECT_EQ(Bytes(path), before) << name;
+      EXPECT_EQ(Box().get_ExifCount(), listed) << name;
+      EXPECT_EQ(ExifTool(path, "Artist"), "Ann") << name;
+    }
+  }
 }
 
 TEST_F(MetadataWrite, EmptyingKeywordsAndCategories) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <optional>
 
 #include "control/formats/jpeg/exif.h"
 #include "platform/base/datetime.h"
@@ -229,6 +230,69 @@ TEST(ExifStore, ReadingStopsAtTheFirstProblemAndKeepsWhatItHas) {
   exif.ReadFromStream(other, found, false);
   EXPECT_FALSE(found);
   EXPECT_EQ(exif.Tags, (Lines{"Make=kept"}));
+}
+
+// Reading that ends at an overlong entry says which entry it was, so that a write-back can keep
+// the data's own EXIF while the store still holds what was read; damage is no such entry.
+TEST(ExifStore, AnOverlongEntryIsRecordedWithTheLinesReadBeforeIt) {
+  TExif source;
+  source.Tags = {"Make=A", "Model=B", "Software=CCCCCCC"};
+  const Bytes p = source.JpegPayload();
+  // The count field of IFD0's entry `entry` (from 0), little-endian.
+  const auto with_count = [&p](int entry, uint32_t count) {
+    Bytes b = p;
+    for (int i = 0; i < 4; ++i) b[6 + 10 + 12 * entry + 4 + i] = static_cast<char>(count >> 8 * i);
+    return b;
+  };
+  Bytes far = p;
+  far[6 + 10 + 24 + 11] = '\x7F';
+  const struct {
+    const char* what;
+    Bytes payload;
+    Lines read;
+    std::optional<std::string> unread;
+    uint32_t count;
+  } cases[] = {
+      {"first entry overlong", with_count(0, 8000), {}, "Make", 8000},
+      {"second entry one over", with_count(1, 4097), {"Make=A"}, "Model", 4097},
+      {"read whole", p, {"Make=A", "Model=B", "Software=CCCCCCC"}, std::nullopt, 0},
+      {"offset past the end", far, {"Make=A", "Model=B"}, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    TBEMemoryStream stream = StreamOf(c.payload);
+    TExif exif;
+    bool found = false;
+    exif.ReadFromStream(stream, found, false);
+    EXPECT_EQ(exif.Tags, c.read) << c.what;
+    ASSERT_EQ(exif.Unread.has_value(), c.unread.has_value()) << c.what;
+    EXPECT_EQ(exif.KeepsUnreadExif(), c.unread.has_value()) << c.what;
+    EXPECT_FALSE(exif.ChangedOverUnread()) << c.what;
+    if (!c.unread) {
+      EXPECT_EQ(exif.UnreadReason(), "") << c.what;
+      continue;
+    }
+    EXPECT_EQ(exif.Unread->Name, *c.unread) << c.what;
+    EXPECT_EQ(exif.Unread->Count, c.count) << c.what;
+    const std::string reason = exif.UnreadReason();
+    EXPECT_NE(reason.find(*c.unread + " holds " + std::to_string(c.count) + " values"),
+              std::string::npos)
+        << reason;
+    EXPECT_NE(reason.find("too long to edit here"), std::string::npos) << reason;
+    // A copy carries the record; any change to the lines ends the keeping.
+    TExif changed;
+    changed.CopyFrom(exif);
+    EXPECT_TRUE(changed.KeepsUnreadExif()) << c.what;
+    ASSERT_TRUE(changed.SetAttribute("Artist", u"Bob")) << c.what;
+    EXPECT_FALSE(changed.KeepsUnreadExif()) << c.what;
+    EXPECT_TRUE(changed.ChangedOverUnread()) << c.what;
+    // Emptied, the store holds no EXIF of the data any more; a whole read forgets the record.
+    changed.Clear();
+    EXPECT_FALSE(changed.KeepsUnreadExif() || changed.ChangedOverUnread()) << c.what;
+    TBEMemoryStream whole = StreamOf(p);
+    exif.ReadFromStream(whole, found, false);
+    EXPECT_FALSE(exif.Unread.has_value()) << c.what;
+    EXPECT_EQ(exif.UnreadReason(), "") << c.what;
+  }
 }
 
 TEST(ExifStore, TiffFormContinuesTheCallersIfd) {

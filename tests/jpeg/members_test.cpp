@@ -281,5 +281,68 @@ TEST(MetadataMembers, JpegSaveLoadAndOverwriteThroughTheControl) {
   EXPECT_EQ(empty.Error(), "File not found: a.jpgx");
 }
 
+// Files whose EXIF holds an entry longer than the control reads, valid for exiftool: in IFD0
+// before everything else, and in the EXIF directory of a camera-like block with GPS data and a
+// thumbnail. The control lists the entries before it and says why the rest is missing; an IPTC
+// write-back keeps the file's EXIF block byte for byte; a changed EXIF is refused and nothing
+// is written.
+TEST(MetadataMembers, ExifReadInPartIsKeptByAnIptcWriteBackAndRefusedOnceChanged) {
+  const struct {
+    const char* what;
+    std::string tags;
+    std::u16string listed;  // an attribute read before the long entry; none when empty
+    std::u16string entry;
+  } cases[] = {
+      {"long description",
+       "\"-ImageDescription=$(head -c 8000 /dev/zero | tr '\\0' d)\" -Artist=Ann", u"",
+       u"ImageDescription holds 8001 values"},
+      {"long user comment",
+       "-Make=Acme -Model=X1 -ExposureTime=0.008 -ExifImageWidth=64 -ExifImageHeight=48 "
+       "\"-UserComment=$(head -c 5000 /dev/zero | tr '\\0' u)\" -GPSLatitude=59.9 "
+       "-GPSLatitudeRef=N \"-ThumbnailImage<=thumb.jpg\"",
+       u"Make", u"UserComment holds 5008 values"},
+  };
+  for (const auto& c : cases) {
+    TScratch scratch;
+    const std::string exif_block = "exiftool -b -EXIF long.jpg";
+    Shell(scratch,
+          "convert -size 64x48 gradient:red-blue long.jpg && convert -size 16x12 xc:navy "
+          "thumb.jpg && exiftool -q -overwrite_original " +
+              c.tags + " long.jpg");
+    ASSERT_EQ(Shell(scratch, "exiftool -s3 -validate long.jpg"), "OK\n") << c.what;
+    const std::string before = Shell(scratch, exif_block);
+    ASSERT_GT(before.size(), 5000u) << c.what;
+    std::u16string file = std::filesystem::path(scratch.Path("long.jpg")).u16string();
+
+    Control control;
+    control.Call("LoadFromFile", {Text(file)});
+    ASSERT_EQ(control.Error(), "") << c.what;
+    if (c.listed.empty())
+      EXPECT_EQ(control.Get("ExifCount"), Long(0)) << c.what;
+    else
+      EXPECT_NE(control.Get("ExifValueByName", {Text(c.listed)}), Text(u"")) << c.what;
+    control.Put("FFO_Caption", {Text(u"Quay")});
+    control.Call("OverwriteMetaData", {Text(file)});
+    ASSERT_EQ(control.Error(), "") << c.what;
+    EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:Caption-Abstract long.jpg"), "Quay\n") << c.what;
+    EXPECT_EQ(Shell(scratch, exif_block), before) << c.what;
+    EXPECT_EQ(Shell(scratch, "exiftool -s3 -validate long.jpg"), "OK\n") << c.what;
+
+    const TValue reason = control.Get("ExifIncompleteReason");
+    ASSERT_TRUE(std::holds_alternative<std::u16string>(reason)) << c.what;
+    const std::u16string& why = std::get<std::u16string>(reason);
+    EXPECT_NE(why.find(c.entry), std::u16string::npos) << c.what;
+
+    const std::vector<uint8_t> written = ReadBytes(scratch.Path("long.jpg"));
+    Control changer;
+    changer.Call("LoadFromFile", {Text(file)});
+    EXPECT_EQ(changer.Call("ExifSetAttribute", {Text(u"Artist"), Text(u"Bob")}), TValue(true));
+    changer.Call("OverwriteMetaData", {Text(file)});
+    EXPECT_EQ(changer.Error(), "Error overwriting JPEG Meta Data. " + plat::com::Bstr(why).Utf8())
+        << c.what;
+    EXPECT_EQ(ReadBytes(scratch.Path("long.jpg")), written) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace pictavo

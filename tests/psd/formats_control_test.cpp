@@ -155,6 +155,30 @@ TEST_F(FormatsControl, PsdKeepsFileInfoAndDpiAndTellsCmyk) {
   EXPECT_EQ(back.Get("WasCMYK"), TCallValue(false));  // we write RGB
 }
 
+// A PSD's EXIF reads as the file holds it, with or without a resolution block of its own and
+// whatever that block says.
+TEST_F(FormatsControl, PsdExifResolutionIsWhatTheFileHolds) {
+  ASSERT_TRUE(Shell(dir_,
+                    "convert colour.ppm -depth 8 bare.psd && "
+                    "convert colour.ppm -depth 8 -units PixelsPerInch -density 300 dense.psd && "
+                    "exiftool -q -overwrite_original -EXIF:XResolution=72 -EXIF:YResolution=96 "
+                    "-EXIF:ResolutionUnit=inches -EXIF:Artist=Ann bare.psd dense.psd"));
+  for (const char* name : {"bare.psd", "dense.psd"}) {
+    const std::string held =
+        Capture("exiftool -s3 -EXIF:XResolution -EXIF:YResolution '" + dir_.File(name) + "'");
+    ASSERT_EQ(held, "72\n96\n") << name;
+    Box box;
+    box.Ok("LoadFromFile", Accessor::Call, {Wide(dir_.File(name))});
+    std::string shown;
+    for (const char16_t* tag : {u"XResolution", u"YResolution"}) {
+      const auto value =
+          std::get<std::u16string>(box.Ok("ExifValueByName", Accessor::Get, {std::u16string(tag)}));
+      shown += std::string(value.begin(), value.end()) + "\n";
+    }
+    EXPECT_EQ(shown, "72/1\n96/1\n") << name;
+  }
+}
+
 // Files whose data justify their pixels still stay within the process-wide pixel budget.
 TEST_F(FormatsControl, EachReaderAsksThePixelBudgetFirst) {
   pictavo::TPSDImage psd;

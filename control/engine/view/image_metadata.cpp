@@ -172,6 +172,9 @@ bool TImageMetadata::ExifDelete(std::string_view name) {
 bool TImageMetadata::ExifSetAttribute(std::string_view name, std::u16string_view value) {
   return Exif() && Exif()->SetAttribute(name, value);
 }
+std::string TImageMetadata::ExifIncompleteReason() const {
+  return Exif() ? Exif()->UnreadReason() : std::string();
+}
 bool TImageMetadata::ExifConvertUTF8() const {
   return !Exif() || Exif()->ConvertUTF8;
 }

@@ -53,6 +53,8 @@ class TImageMetadata {
   void ExifClear();
   bool ExifDelete(std::string_view name);
   bool ExifSetAttribute(std::string_view name, std::u16string_view value);
+  // Why the store holds only part of the EXIF its file has; empty when it holds all of it.
+  std::string ExifIncompleteReason() const;
   // True without an image, as a fresh store says.
   bool ExifConvertUTF8() const;
   void SetExifConvertUTF8(bool on);

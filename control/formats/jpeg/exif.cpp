@@ -460,6 +460,19 @@ int TiffFieldType(TExifDataType type) {
   return kFieldTypes[static_cast<int>(type)];
 }
 
+void TExif::Clear() {
+  Tags.clear();
+  Unread.reset();
+  TagsAsRead.clear();
+}
+
+std::string TExif::UnreadReason() const {
+  if (!Unread) return {};
+  return "The EXIF entry " + Unread->Name + " holds " + std::to_string(Unread->Count) +
+         " values, too long to edit here: the EXIF list ends before it, and the file's EXIF "
+         "cannot be changed.";
+}
+
 int TExif::IndexOfName(std::string_view name) const {
   for (size_t i = 0; i < Tags.size(); ++i)
     if (plat::SameTextIgnoringCase(NameOfLine(Tags[i]), name)) return static_cast<int>(i);
@@ -641,7 +654,7 @@ void TExif::ReadFromStream(TBEMemoryStream& stream, bool& found, bool tiffForm) 
   cursor.SetBigEndian(stream.BigEndian);
   if (cursor.Word() != 42) return;
   found = true;
-  Tags.clear();
+  Clear();
   uint64_t offset = 0;
   try {
     offset = cursor.DWord();
@@ -659,7 +672,7 @@ void TExif::ReadTiffIFD(std::span<const uint8_t> file, bool bigEndian, uint64_t 
 }
 
 void TExif::ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first) {
-  Tags.clear();
+  Clear();
   try {
     cursor.Seek(first);
     uint64_t exif_offset = 0, gps_offset = 0;
@@ -692,7 +705,11 @@ bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_off
     }
     std::string name = AttributeNameOf(tag);
     if (name.empty() || count == 0) continue;
-    if (count > kMaxReadCount) return false;
+    if (count > kMaxReadCount) {
+      Unread = TExifUnreadEntry{name, count};
+      TagsAsRead = Tags;
+      return false;
+    }
     const TExifDataType type = TypeOfField(field_type);
     uint64_t total = uint64_t{count} * ElementSize(type);
     uint64_t start = total <= 4 ? value_field : base + offset;

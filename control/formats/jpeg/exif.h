@@ -3,6 +3,7 @@
 // to case), with the built-in table of the 111 attributes the library knows. Read from a JPEG
 // APP1 payload or a TIFF file's IFDs; written back in either form.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,12 +32,23 @@ int TiffFieldType(TExifDataType type);
 constexpr uint16_t kExifIFDPointerTag = 0x8769;
 constexpr uint16_t kGPSIFDPointerTag = 0x8825;
 
+// An entry with more values than the reader converts: reading ends there, so it and every entry
+// after it stay out of the store.
+struct TExifUnreadEntry {
+  std::string Name;
+  uint32_t Count = 0;
+};
+
 class TExif {
  public:
   std::vector<std::string> Tags;  // "name=value", in the order they were added
   bool ConvertUTF8 = true;
+  // Where the last read ended early at an overlong entry, with the lines read before it; a
+  // write-back may then keep the data's own EXIF only as long as Tags are still those lines.
+  std::optional<TExifUnreadEntry> Unread;
+  std::vector<std::string> TagsAsRead;
 
-  void Clear() { Tags.clear(); }
+  void Clear();
   void CopyFrom(const TExif& source) { *this = source; }
 
   // Index of the first line named name (ignoring case), or -1.
@@ -72,6 +84,14 @@ class TExif {
                      int& pointerCount, int64_t baseOffset) const;
   // The APP1 payload of the JPEG form; empty when there is nothing to write.
   std::string JpegPayload() const;
+
+  // The data the store was read from holds entries it does not, and the store is unchanged
+  // since: a write-back keeps the data's EXIF bytes as they are.
+  bool KeepsUnreadExif() const { return Unread && Tags == TagsAsRead; }
+  // Entries were left unread and the store was changed since: writing it would lose them.
+  bool ChangedOverUnread() const { return Unread && Tags != TagsAsRead; }
+  // Why the store does not hold all the EXIF of its data, for the user; empty when it does.
+  std::string UnreadReason() const;
 
  private:
   void SetValue(std::string_view name, std::string value);

@@ -6,7 +6,9 @@
 namespace pictavo {
 
 VELMORA_EXCEPTION(EJPEG, plat::EInvalidGraphic);
+// Metadata the file cannot take as the image holds it; the file itself is fine.
+VELMORA_EXCEPTION(EMetadataNotWritable, EJPEG);
 // Metadata larger than the one segment that has to carry it.
-VELMORA_EXCEPTION(ESegmentTooLarge, EJPEG);
+VELMORA_EXCEPTION(ESegmentTooLarge, EMetadataNotWritable);
 
 }  // namespace pictavo

@@ -95,7 +95,8 @@ class TJPEGImageExtra : public plat::TGraphic {
   // Replaces the EXIF and IPTC segments of an existing JPEG file without touching its image
   // data; the file is replaced through a temporary file. Raises plat::EInvalidGraphic "Error"
   // for a file whose segments run past its end, EJPEG "Error writing file." for EXIF values
-  // that cannot be written.
+  // that cannot be written. EXIF that was not read whole stays as the file has it while `exif`
+  // still holds what was read; once changed, EMetadataNotWritable refuses it (nothing written).
   static void RewriteFileMetadata(const std::string& path, const TFileInfo& info,
                                   const TExif& exif);
 

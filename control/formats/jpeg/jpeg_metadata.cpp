@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "control/formats/jpeg/be_stream.h"
+#include "control/formats/jpeg/jpeg_errors.h"
 #include "control/formats/jpeg/jpeg_image.h"
 #include "control/formats/jpeg/jpeg_segments.h"
 #include "platform/base/rounding.h"
@@ -199,7 +200,10 @@ void TJPEGImageExtra::RewriteFileMetadata(const std::string& path, const TFileIn
   std::vector<uint8_t> data = plat::ReadWholeFile(path);
   TJpegLayout layout = ScanJpegSegments(data);
   if (layout.End != TScanEnd::StartOfScan) throw plat::EInvalidGraphic("Error");
-  std::string exif_segment = ExifSegment(exif, OldExifPayload(data, layout));
+  if (exif.ChangedOverUnread()) throw EMetadataNotWritable(exif.UnreadReason());
+  const bool keep_exif = exif.KeepsUnreadExif();
+  const std::string exif_segment =
+      keep_exif ? std::string() : ExifSegment(exif, OldExifPayload(data, layout));
 
   TApp14Segment resources = info.HasFileInfo ? info.ToSegment() : TApp14Segment();
   resources.Header = "Photoshop 3.0";
@@ -209,7 +213,7 @@ void TJPEGImageExtra::RewriteFileMetadata(const std::string& path, const TFileIn
       for (std::string& block : UnmodelledResourceBlocks(data, segment))
         resources.OtherBlocks.push_back(std::move(block));
       dropped.emplace_back(segment.Start, segment.End());
-    } else if (IsExifSegment(data, segment)) {
+    } else if (IsExifSegment(data, segment) && !keep_exif) {
       dropped.emplace_back(segment.Start, segment.End());
     }
   }

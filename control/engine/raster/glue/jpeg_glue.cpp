@@ -78,7 +78,7 @@ void OverwriteJpegMetaData(const TicBitmap& image, const std::string& file_name)
     throw;
   } catch (const plat::EWriteError&) {
     throw;
-  } catch (const ESegmentTooLarge& e) {
+  } catch (const EMetadataNotWritable& e) {
     // The file is fine; what the image holds is not writable into it.
     throw plat::EInvalidGraphic(plat::WithReason("Error overwriting JPEG Meta Data.", e.what()));
   } catch (const plat::Exception&) {

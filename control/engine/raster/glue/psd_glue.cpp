@@ -12,9 +12,11 @@ void LoadPsd(LoadRequest& request) {
   TicBitmap& target = request.target;
   target.Assign(psd);
   CopyFileInfo(*target.FileInfo, psd.FileInfo);
-  target.Exif->CopyFrom(psd.Exif);
+  // The resolution first: setting it rewrites the store's resolution, which must stay what the
+  // file's EXIF says.
   target.SetXDPI(psd.XDPI);
   target.SetYDPI(psd.YDPI);
+  target.Exif->CopyFrom(psd.Exif);
   target.WasCMYK = psd.WasCMYK;
 }
 
