@@ -60,9 +60,10 @@ inline int64_t DpiOfMetricDensity(double pels_per_metre) {
   return RoundHalfEven(pels_per_metre * 0.0254);
 }
 
-// A pixel shape without a unit (x wide for every y high) held as a pair of dots per inch that
-// gives no size: the nearest ratio of two whole numbers below kLeastSizingDpi, the smaller
-// numbers on a tie. A side of zero says nothing, and the pair is zeros.
+// A density without a unit (x pixels across for every y down the same length: only the pixels'
+// shape) held as a pair of dots per inch that gives no size: the nearest ratio of two whole
+// numbers below kLeastSizingDpi, the smaller numbers on a tie. A side of zero says nothing, and
+// the pair is zeros.
 inline TDpiPair AspectAsUnsizedDpi(uint32_t x, uint32_t y) {
   if (x == 0 || y == 0) return {};
   const double wanted = static_cast<double>(x) / y;
