@@ -7,6 +7,7 @@
 
 #include "platform/base/byte_cursor.h"
 #include "platform/base/rounding.h"
+#include "platform/graphics/resolution.h"
 
 namespace browse {
 
@@ -153,7 +154,7 @@ void ReadPngHeaderChunk(std::span<const uint8_t> chunk, ImageHeader& header) {
 
 void ReadPngDensity(std::span<const uint8_t> chunk, ImageHeader& header) {
   const auto data = CursorOver(chunk, true);
-  if (data.ByteAt(8) == 1) SetDpi(header.dpi, plat::RoundHalfEven(data.DWordAt(0) * 0.0254));
+  if (data.ByteAt(8) == 1) SetDpi(header.dpi, plat::DpiOfMetricDensity(data.DWordAt(0)));
 }
 
 bool ReadPng(plat::TByteCursor& cursor, ImageHeader& header) {

@@ -3,6 +3,7 @@
 // round differently, and the files and settings of earlier versions hold the results of each,
 // so both stay, each written here once.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/base/rounding.h"
@@ -51,6 +52,35 @@ struct TDpiPair {
 inline TDpiPair DpiForInchOnlyFormat(int32_t x_dpi, int32_t y_dpi) {
   if (DpiPairGivesPhysicalSize(x_dpi, y_dpi) || (x_dpi == 0 && y_dpi == 0)) return {x_dpi, y_dpi};
   return {kCustomaryDpi, kCustomaryDpi};
+}
+
+// A file's pixels per metre as the dots per inch it states: times 0.0254, halves to even. The
+// header probe and the PNG reader read a pHYs chunk so.
+inline int64_t DpiOfMetricDensity(double pels_per_metre) {
+  return RoundHalfEven(pels_per_metre * 0.0254);
+}
+
+// A density without a unit (x pixels across for every y down the same length: only the pixels'
+// shape) held as a pair of dots per inch that gives no size: the nearest ratio of two whole
+// numbers below kLeastSizingDpi, the smaller numbers on a tie. A side of zero says nothing, and
+// the pair is zeros.
+inline TDpiPair AspectAsUnsizedDpi(uint32_t x, uint32_t y) {
+  if (x == 0 || y == 0) return {};
+  const double wanted = static_cast<double>(x) / y;
+  TDpiPair best{1, 1};
+  for (int32_t a = 1; a < kLeastSizingDpi; ++a)
+    for (int32_t b = 1; b < kLeastSizingDpi; ++b)
+      if (std::abs(static_cast<double>(a) / b - wanted) <
+          std::abs(static_cast<double>(best.x) / best.y - wanted))
+        best = {a, b};
+  return best;
+}
+
+// What a format that can say "no unit" writes for a pair that gives no size: its aspect, or
+// square pixels when a side is unknown.
+inline TDpiPair AspectOfUnsizedPair(int32_t x_dpi, int32_t y_dpi) {
+  if (x_dpi <= 0 || y_dpi <= 0) return {1, 1};
+  return {x_dpi, y_dpi};
 }
 
 // The JPEG and PCX codecs' view: a factor of 39.37007874, halves rounded to even.

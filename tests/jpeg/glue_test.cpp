@@ -182,6 +182,61 @@ TEST(JpegThroughTheRasterImage, AnUnwritableExifEntryCostsOnlyItself) {
   }
 }
 
+// Stores the one-value RATIONAL entry of tag as type, its value field the number value in the
+// file's byte order (one-byte, two-byte and four-byte types inline; the signed rational keeps
+// the pair where it lies).
+void RestoreExifNumber(std::vector<uint8_t>& file, uint16_t tag, uint16_t type, uint32_t value) {
+  for (size_t i = 0; i + 12 <= file.size(); ++i) {
+    const bool little =
+        file[i] == (tag & 0xFF) && file[i + 1] == tag >> 8 && file[i + 2] == 5 && file[i + 3] == 0;
+    const bool big =
+        file[i] == tag >> 8 && file[i + 1] == (tag & 0xFF) && file[i + 2] == 0 && file[i + 3] == 5;
+    if (!little && !big) continue;
+    file[little ? i + 2 : i + 3] = static_cast<uint8_t>(type);
+    if (type == 10) return;
+    const size_t width = type == 1 ? 1 : type == 3 ? 2 : 4;
+    uint8_t* field = &file[i + 8];
+    std::fill(field, field + 4, 0);
+    for (size_t k = 0; k < width; ++k)
+      field[little ? k : width - 1 - k] = static_cast<uint8_t>(value >> (8 * k));
+    return;
+  }
+  ADD_FAILURE() << "no rational entry of tag " << tag;
+}
+
+// A resolution stored under any numeric type is read by its value: the text the control gives
+// for it, the density a JPEG without a JFIF unit takes from it and what a save then states.
+TEST(JpegThroughTheRasterImage, AnExifNumberIsReadByItsValueWhateverItsType) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 8, 8);
+  const uint32_t dpi = 72;
+  Shell(scratch, "cjpeg in.ppm > a.jpg && exiftool -q -overwrite_original -IFD0:XResolution=" +
+                     std::to_string(dpi) + " -IFD0:ResolutionUnit=inches a.jpg");
+  const std::vector<uint8_t> original = ReadBytes(scratch.Path("a.jpg"));
+  struct Case {
+    const char* type_name;
+    uint16_t type;
+  };
+  const Case cases[] = {{"BYTE", 1},  {"SHORT", 3},    {"LONG", 4},
+                        {"SLONG", 9}, {"RATIONAL", 5}, {"SRATIONAL", 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type_name);
+    std::vector<uint8_t> file = original;
+    if (c.type != 5) RestoreExifNumber(file, 0x011A, c.type, dpi);
+    WriteBytes(scratch.Path("typed.jpg"), file);
+    const std::string stated = Shell(scratch, "exiftool -n -s3 -IFD0:XResolution typed.jpg");
+    ASSERT_EQ(stated, std::to_string(dpi) + "\n");
+
+    TicBitmap image;
+    image.LoadImageFile(scratch.Path("typed.jpg"), 0);
+    EXPECT_EQ(RationalToReal(image.Exif->Value("XResolution")), dpi);
+    EXPECT_EQ(image.GetXDPI(), static_cast<int>(dpi));
+    image.SaveImageFile(scratch.Path("out.jpg"), false, 90);
+    EXPECT_EQ(Shell(scratch, "exiftool -n -s3 -JFIF:XResolution -IFD0:XResolution out.jpg"),
+              stated + stated);
+  }
+}
+
 TEST(JpegThroughTheRasterImage, OverwriteMetaData) {
   TScratch scratch;
   WriteTestPpm(scratch.Path("in.ppm"), 8, 8);

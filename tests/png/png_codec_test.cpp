@@ -7,6 +7,7 @@
 #include <set>
 
 #include "control/formats/png/png_image.h"
+#include "platform/graphics/resolution.h"
 #include "png_test_util.h"
 
 namespace pictavo {
@@ -392,6 +393,53 @@ TEST(WrittenFile, LoadedImageSavesBackWithItsPixels) {
     pngtest::CommandResult check = pngtest::Run("pngcheck '" + path + "'");
     EXPECT_EQ(check.status, 0) << f.name << check.output;
     EXPECT_EQ(pngtest::MagickPixels(path), pngtest::BitmapPixels(png)) << f.name;
+  }
+}
+
+// The pHYs chunk gives whole dots per inch (halves to even) in metres, a pixel shape that gives
+// no size without a unit, and nothing when it is cut short or in a unit it does not know; a
+// save states the same again, which pngcheck reads.
+TEST(Chunks, PhysicalSizeIsReadAndWrittenBack) {
+  pngtest::ScratchDir dir;
+  const Bytes made = MakeMagickPng(dir, kFixtures[0], false);
+  auto phys = [](uint32_t x, uint32_t y, int unit) {
+    Bytes data;
+    pngtest::PutBE32(data, x);
+    pngtest::PutBE32(data, y);
+    if (unit >= 0) data.push_back(static_cast<uint8_t>(unit));
+    return data;
+  };
+  struct Case {
+    Bytes data;
+    int x_dpi, y_dpi;      // what the image holds, 0 for nothing
+    const char* pngcheck;  // what pngcheck -v says of the pHYs of the saved file, "" for none
+  } cases[] = {
+      {phys(11811, 2835, 1), 300, 72, "11811x2835 pixels/meter"},
+      {phys(7500, 2500, 1), 190, 64, "7480x2520 pixels/meter"},
+      {phys(1000, 4001, 0), 1, 4, "1x4 pixels/unit (1:4)"},
+      {phys(3000, 2000, 0), 3, 2, "3x2 pixels/unit (3:2)"},
+      {phys(5, 5, 0), 1, 1, ""},
+      {phys(0, 100, 0), 0, 0, ""},
+      {phys(11811, 11811, 2), 0, 0, ""},
+      {phys(11811, 11811, -1), 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pngcheck);
+    std::vector<pngtest::RawChunk> chunks;
+    for (auto& chunk : pngtest::SplitChunks(made)) {
+      if (chunk.type == "pHYs") continue;
+      chunks.push_back(chunk);
+      if (chunk.type == "IHDR") chunks.push_back({"pHYs", c.data});
+    }
+    plat::TMemoryStream stream(pngtest::JoinChunks(chunks));
+    TPNGImage png;
+    png.LoadFromStream(stream);
+    EXPECT_EQ(plat::DpiOfPelsPerMetre(png.XPelsPerMeter), c.x_dpi);
+    EXPECT_EQ(plat::DpiOfPelsPerMetre(png.YPelsPerMeter), c.y_dpi);
+    png.SaveToFile(dir / "again.png");
+    pngtest::CommandResult check =
+        pngtest::Run("pngcheck -v '" + dir / "again.png" + "' | grep -o 'pHYs.*' | cut -d: -f2-");
+    EXPECT_EQ(check.output, *c.pngcheck ? " " + std::string(c.pngcheck) + "\n" : "");
   }
 }
 

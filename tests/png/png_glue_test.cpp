@@ -159,5 +159,68 @@ TEST(PngGlue, FormatCodeGivesPngBytesWithoutTransparency) {
   EXPECT_EQ(image.EncodedSize(gfPNG, false, 75), static_cast<int64_t>(bytes.size()));
 }
 
+// What an outside tool prints for a file of the scratch folder.
+std::string Read(const pngtest::ScratchDir& dir, const std::string& command) {
+  pngtest::CommandResult result = pngtest::Run("cd '" + dir / "" + "' && " + command);
+  EXPECT_EQ(result.status, 0) << command << ": " << result.output;
+  return result.output;
+}
+
+// A metric pHYs is the picture's dots per inch, one without a unit only the shape of its pixels:
+// every save states the first as it is and the second without a unit (an aspect where the format
+// can say so, the 72 dpi such files are taken at where it cannot, none in BMP), and a PDF page
+// takes its size from the first only. The palette picture takes the indexed way of each side.
+TEST(PngGlue, ThePhysicalSizeGoesThroughEverySave) {
+  pngtest::ScratchDir dir;
+  Read(dir,
+       "convert rose: -units PixelsPerInch -density 300 dpi300.png && convert rose: -colors 16 "
+       "-units PixelsPerInch -density 300 PNG8:dpi300pal.png && convert rose: -units Undefined "
+       "-density 1x4 aspect.png");
+  const std::string phys = "pngcheck -v out.png | grep -o 'pHYs.*' | cut -d: -f2-";
+  ASSERT_EQ(Read(dir, "pngcheck -v dpi300.png | grep -o 'pHYs.*' | cut -d: -f2-"),
+            " 11811x11811 pixels/meter (300 dpi)\n");
+  ASSERT_EQ(Read(dir, "pngcheck -v dpi300pal.png | grep -o 'PLTE\\|pHYs.*' | cut -d: -f2-"),
+            "PLTE\n 11811x11811 pixels/meter (300 dpi)\n");
+  ASSERT_EQ(Read(dir, "pngcheck -v aspect.png | grep -o 'pHYs.*' | cut -d: -f2-"),
+            " 1x4 pixels/unit (1:4)\n");
+
+  const char* const sources[] = {"dpi300.png", "dpi300pal.png", "aspect.png"};
+  const int dpi[3][2] = {{300, 300}, {300, 300}, {1, 4}};
+  const std::string jfif = "exiftool -s3 -JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution ";
+  struct Case {
+    const char* extension;
+    std::string referee;  // the outside tool's command on out.<extension>
+    const char* sized;    // what it reads of a 300 dpi source saved in the format
+    const char* aspect;   // and of the 1:4 one
+  };
+  const Case cases[] = {
+      {"png", phys, " 11811x11811 pixels/meter (300 dpi)\n", " 1x4 pixels/unit (1:4)\n"},
+      {"jpg", jfif + "out.jpg", "inches\n300\n300\n", "None\n1\n4\n"},
+      {"tif", "tiffinfo out.tif | grep Resolution", "  Resolution: 300, 300 pixels/inch\n",
+       "  Resolution: 1, 4 (unitless)\n"},
+      {"psd", "exiftool -s3 -Photoshop:XResolution -Photoshop:YResolution out.psd", "300\n300\n",
+       "72\n72\n"},
+      {"pcx", "identify -format '%x %y %U' out.pcx", "300 300 PixelsPerInch",
+       "72 72 PixelsPerInch"},
+      {"bmp", "exiftool -s3 -PixelsPerMeterX -PixelsPerMeterY out.bmp", "11811\n11811\n", "0\n0\n"},
+      // 70 x 46 pixels: at 300 dpi 16.8 x 11.04 points, without a size a point a pixel
+      {"pdf", "pdfinfo out.pdf | grep 'Page size' | tr -s ' '", "Page size: 17 x 11 pts\n",
+       "Page size: 70 x 46 pts\n"},
+  };
+  for (int i = 0; i < 3; ++i) {
+    TicBitmap image;
+    image.LoadImageFile(dir / sources[i], 0);
+    EXPECT_EQ(image.GetXDPI(), dpi[i][0]) << sources[i];
+    EXPECT_EQ(image.GetYDPI(), dpi[i][1]) << sources[i];
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(sources[i]) + " as " + c.extension);
+      image.SaveImageFile(dir / (std::string("out.") + c.extension), false, 90);
+      EXPECT_EQ(Read(dir, c.referee), i < 2 ? c.sized : c.aspect);
+    }
+  }
+  const std::string valid = Read(dir, "exiftool -validate -warning -a out.png out.jpg out.tif");
+  EXPECT_EQ(valid.find("Warning"), std::string::npos) << valid;
+}
+
 }  // namespace
 }  // namespace pictavo

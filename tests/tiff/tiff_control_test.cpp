@@ -89,6 +89,48 @@ TEST_F(TiffControl, SavesByExtensionWithTheCompressionProperty) {
   EXPECT_EQ(format, TCallValue(int64_t{6}));
 }
 
+// Valid files of kinds the control does not read are refused with a message that says why,
+// and the image loaded before stays.
+TEST_F(TiffControl, KindsItDoesNotReadAreRefusedByName) {
+  ASSERT_TRUE(Shell(dir_,
+                    "convert rose: -define tiff:tile-geometry=16x16 tiled.tif && "
+                    "convert rose: -compress LZMA lzma.tif && convert rose: -compress WebP "
+                    "webp.tif && convert rose: -colorspace CMYK -depth 16 -compress None "
+                    "cmyk16.tif && printf 'GIF89a\\001\\000\\001\\000\\000\\000\\000"
+                    "\\054\\000\\000\\000\\000\\001\\000\\001\\000\\000\\002\\002"
+                    "\\104\\001\\000\\073' > nocolour.gif && "
+                    "tiffinfo tiled.tif | grep -q 'Tile Width: 16' && "
+                    "tiffinfo lzma.tif | grep -q 'Compression Scheme: LZMA' && "
+                    "tiffinfo webp.tif | grep -q 'Compression Scheme: WEBP' && "
+                    "tiffinfo cmyk16.tif | grep -q 'Bits/Sample: 16' && "
+                    "giftext nocolour.gif | grep -q 'No Global Color Map'"));
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"tiled.tif", "TIFF file has tiled pages, which are not read"},
+      {"lzma.tif", "Unknown or unsupported Compression method"},
+      {"webp.tif", "Unknown or unsupported Compression method"},
+      {"cmyk16.tif", "TIFF file Separated image format not supported"},
+      {"nocolour.gif", "No global or local color table defined"},
+  };
+  TestImageBox box;
+  ASSERT_EQ(Invoke(box, "LoadFromFile", Accessor::Call, {Wide(dir_.File("a.tif"))}).hresult,
+            pictavo::kSOk);
+  TCallValue before;
+  Invoke(box, "ImageWidth", Accessor::Get, {}, &before);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    MemberOutcome refused = Invoke(box, "LoadFromFile", Accessor::Call, {Wide(dir_.File(c.file))});
+    EXPECT_EQ(refused.hresult, pictavo::kEUnexpected);
+    EXPECT_EQ(refused.message, c.message);
+    TCallValue width;
+    Invoke(box, "ImageWidth", Accessor::Get, {}, &width);
+    EXPECT_EQ(width, before);
+  }
+}
+
 TEST_F(TiffControl, ImageCountAndImageCountBinary) {
   TestImageBox box;
   EXPECT_EQ(Count(box, dir_.File("three.tif")), 3);

@@ -144,6 +144,8 @@ TEST(TiffReader, TagMessages) {
       {TiffBuilder::Grey(4, 3).Remove(257), "TIFF file has missing image Width/Height"},
       {TiffBuilder::Grey(4, 3).Remove(262), "TIFF file has missing PhotometricInterpretation data"},
       {TiffBuilder::Grey(4, 3).Remove(273), "TIFF file has missing StripOffsets data"},
+      {TiffBuilder::Grey(4, 3).Remove(273).Set(324, 4, {8}),
+       "TIFF file has tiled pages, which are not read"},
       {TiffBuilder::Grey(4, 3).Remove(279), "TIFF file has missing StripByteCounts data"},
       {TiffBuilder::Grey(4, 3).Set(262, 3, {6}), "TIFF file YCbCr format not supported"},
       {TiffBuilder::Grey(4, 3).Set(262, 3, {9}),

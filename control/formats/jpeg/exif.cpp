@@ -24,6 +24,7 @@ constexpr auto kLong = TExifDataType::Long;
 constexpr auto kRational = TExifDataType::Rational;
 constexpr auto kUndefined = TExifDataType::Undefined;
 constexpr auto kSRational = TExifDataType::SRational;
+constexpr auto kSLong = TExifDataType::SLong;
 constexpr auto kIFD0 = TExifIFD::IFD0;
 constexpr auto kExif = TExifIFD::Exif;
 constexpr auto kGPS = TExifIFD::GPS;
@@ -213,6 +214,7 @@ size_t ElementSize(TExifDataType type) {
     case kShort:
       return 2;
     case kLong:
+    case kSLong:
       return 4;
     case kRational:
     case kSRational:
@@ -234,6 +236,8 @@ TExifDataType TypeOfField(uint16_t field_type) {
       return kLong;
     case 5:
       return kRational;
+    case 9:
+      return kSLong;
     case 10:
       return kSRational;
     default:
@@ -261,6 +265,10 @@ std::string ValueText(TExifDataType type, std::span<const uint8_t> data, uint32_
       break;
     case kLong:
       for (uint32_t i = 0; i < count; ++i) items.push_back(std::to_string(values.DWord()));
+      break;
+    case kSLong:
+      for (uint32_t i = 0; i < count; ++i)
+        items.push_back(std::to_string(static_cast<int32_t>(values.DWord())));
       break;
     case kRational:
     case kSRational:
@@ -316,6 +324,7 @@ TEncodedEntry EncodeEntry(const TExifLookupRecord& entry, std::string_view value
         PutWordLE(out.Data, static_cast<uint32_t>(plat::StrToInt64(item) & 0xFFFF));
         break;
       case kLong:
+      case kSLong:
         PutDWordLE(out.Data, UnsignedPart(item));
         break;
       case kRational:
@@ -456,7 +465,7 @@ std::span<const TExifLookupRecord> ExifTagTable() {
 }
 
 int TiffFieldType(TExifDataType type) {
-  static constexpr int kFieldTypes[] = {1, 2, 3, 4, 5, 7, 10};
+  static constexpr int kFieldTypes[] = {1, 2, 3, 4, 5, 7, 10, 9};
   return kFieldTypes[static_cast<int>(type)];
 }
 
@@ -541,6 +550,8 @@ std::optional<std::string> ConvertItem(TExifDataType type, const std::string& it
       return in_range(0, 0xFFFF);
     case kLong:
       return in_range(0, 0xFFFFFFFF);
+    case kSLong:
+      return in_range(INT32_MIN, INT32_MAX);
     case kUndefined:
       if (item.size() != 2 || !std::isxdigit(static_cast<unsigned char>(item[0])) ||
           !std::isxdigit(static_cast<unsigned char>(item[1])))

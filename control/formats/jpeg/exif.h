@@ -13,7 +13,16 @@
 
 namespace pictavo {
 
-enum class TExifDataType : uint8_t { Byte, Ascii, Short, Long, Rational, Undefined, SRational };
+enum class TExifDataType : uint8_t {
+  Byte,
+  Ascii,
+  Short,
+  Long,
+  Rational,
+  Undefined,
+  SRational,
+  SLong
+};
 enum class TExifIFD : uint8_t { IFD0, Exif, GPS };
 
 struct TExifLookupRecord {
@@ -26,7 +35,7 @@ struct TExifLookupRecord {
 
 // The table in its fixed order (lookups take the first match; slot 31 is an empty slot).
 std::span<const TExifLookupRecord> ExifTagTable();
-// The TIFF field type number of a data type (1, 2, 3, 4, 5, 7, 10).
+// The TIFF field type number of a data type (1, 2, 3, 4, 5, 7, 10, 9).
 int TiffFieldType(TExifDataType type);
 
 constexpr uint16_t kExifIFDPointerTag = 0x8769;

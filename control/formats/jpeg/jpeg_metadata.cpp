@@ -85,10 +85,14 @@ void PatchJfifDensity(std::vector<uint8_t>& data, uint16_t x, uint16_t y) {
         !PayloadStartsWith(data, segment, std::string_view("JFIF\0", 5)))
       continue;
     uint8_t* units = data.data() + segment.Payload + kJfifUnitsOffset;
-    // A density that gives no size is written as the plain 1:1 aspect it stands for ("no unit"),
-    // so other programs do not lay the picture out at one dot per inch.
+    // A density that gives no size is written as the aspect it stands for ("no unit"), so other
+    // programs do not lay the picture out at one dot per inch.
     const bool sized = plat::DpiPairGivesPhysicalSize(x, y);
-    if (!sized) x = y = 1;
+    if (!sized) {
+      const plat::TDpiPair aspect = plat::AspectOfUnsizedPair(x, y);
+      x = static_cast<uint16_t>(aspect.x);
+      y = static_cast<uint16_t>(aspect.y);
+    }
     units[0] = sized ? 1 : 0;  // dots per inch, or no unit
     units[1] = static_cast<uint8_t>(x >> 8);
     units[2] = static_cast<uint8_t>(x & 0xFF);

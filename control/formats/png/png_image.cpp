@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/base/byte_cursor.h"
 #include "platform/graphics/resolution.h"
 
 #include "control/formats/support/icutils.h"
@@ -23,6 +24,37 @@ uint16_t SampleAt(const TChunk& chunk, size_t offset) {
 // A 16-bit sample as the decoder keeps it: the high byte at depth 16, the low byte below.
 uint8_t ReducedSample(uint16_t sample, int depth) {
   return static_cast<uint8_t>(depth == 16 ? sample >> 8 : sample);
+}
+
+// Pixels per unit x and y, then the unit: 1 the metre, 0 none (the pixels' shape only).
+constexpr size_t kPhysicalSizeBytes = 9;
+constexpr uint8_t kUnitMetre = 1;
+constexpr uint8_t kNoUnit = 0;
+
+[[noreturn]] void FailShortPhysicalSize(std::string_view) {
+  RaisePNGError("Invalid pHYs chunk.");
+}
+
+// The resolution a pHYs chunk states as the image's pixels per metre: a metric one as the dots
+// per inch the program shows for it, one without a unit as a pixel shape that gives no size.
+// A chunk too short or in another unit states nothing.
+plat::TDpiPair DpiOfPhysicalSize(const std::vector<uint8_t>& data) {
+  if (data.size() < kPhysicalSizeBytes) return {};
+  const plat::TByteCursor cursor(data, FailShortPhysicalSize, true);
+  const uint32_t x = cursor.DWordAt(0);
+  const uint32_t y = cursor.DWordAt(4);
+  switch (cursor.ByteAt(8)) {
+    case kUnitMetre: {
+      const auto dpi = [](uint32_t pels) {
+        return static_cast<int32_t>(std::min<int64_t>(plat::DpiOfMetricDensity(pels), INT32_MAX));
+      };
+      return {dpi(x), dpi(y)};
+    }
+    case kNoUnit:
+      return plat::AspectAsUnsizedDpi(x, y);
+    default:
+      return {};
+  }
 }
 
 bool IsIndexed(const plat::TBitmap& bitmap) {
@@ -63,6 +95,7 @@ void TPNGImage::LoadFromStream(plat::TStream& stream) {
   CheckChunkOrder();
   for (int i = 0; i < chunks_.Count(); ++i) chunks_.Item(i).ProcessLoaded();
   TakeTransparentColor();
+  TakePhysicalSize();
   Changed();
 }
 
@@ -119,6 +152,17 @@ void TPNGImage::TakeTransparentColor() {
   HasTransparentColor = true;
 }
 
+void TPNGImage::TakePhysicalSize() {
+  plat::TDpiPair dpi;
+  for (int i = 0; i < chunks_.Count(); ++i)
+    if (chunks_.Item(i).ChunkType == kPhysicalSizeType) {
+      dpi = DpiOfPhysicalSize(chunks_.Item(i).ChunkData.Bytes());
+      break;
+    }
+  XPelsPerMeter = dpi.x == 0 ? 0 : plat::PelsPerMetreOfDpi(dpi.x);
+  YPelsPerMeter = dpi.y == 0 ? 0 : plat::PelsPerMetreOfDpi(dpi.y);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Saving
 
@@ -171,17 +215,27 @@ void TPNGImage::ArrangeChunksForWriting() {
 }
 
 // A resolution that gives a size goes in front of the image data in pixels per metre, replacing
-// any kept from a load; one that gives none is not stated, which programs read as "no unit".
+// any kept from a load. One that gives none states no unit: pixels that are not square keep
+// their shape in a pHYs chunk without unit, square ones need no chunk.
 void TPNGImage::PlacePhysicalSize() {
-  if (!plat::GivesPhysicalSize(XPelsPerMeter, YPelsPerMeter)) return;
   for (int i = chunks_.Count() - 1; i >= 0; --i)
     if (chunks_.Item(i).ChunkType == kPhysicalSizeType) chunks_.Remove(chunks_.Item(i));
+  uint32_t x = static_cast<uint32_t>(XPelsPerMeter);
+  uint32_t y = static_cast<uint32_t>(YPelsPerMeter);
+  uint8_t unit = kUnitMetre;
+  if (!plat::GivesPhysicalSize(XPelsPerMeter, YPelsPerMeter)) {
+    const plat::TDpiPair aspect = plat::AspectOfUnsizedPair(plat::DpiOfPelsPerMetre(XPelsPerMeter),
+                                                            plat::DpiOfPelsPerMetre(YPelsPerMeter));
+    if (aspect.x == aspect.y) return;
+    x = static_cast<uint32_t>(aspect.x);
+    y = static_cast<uint32_t>(aspect.y);
+    unit = kNoUnit;
+  }
   auto chunk = std::make_unique<TChunk>(chunks_);
   chunk->ChunkType = kPhysicalSizeType;
-  WriteBE32(chunk->ChunkData, static_cast<uint32_t>(XPelsPerMeter));
-  WriteBE32(chunk->ChunkData, static_cast<uint32_t>(YPelsPerMeter));
-  const uint8_t metre = 1;
-  chunk->ChunkData.WriteBuffer(&metre, 1);
+  WriteBE32(chunk->ChunkData, x);
+  WriteBE32(chunk->ChunkData, y);
+  chunk->ChunkData.WriteBuffer(&unit, 1);
   chunks_.Add(std::move(chunk));
   chunks_.Move(chunks_.Count() - 1, chunks_.IndexOfClass(typeid(TChunkIDAT)));
 }

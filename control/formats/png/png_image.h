@@ -40,7 +40,8 @@ class TPNGImage : public plat::TBitmap {
 
   bool HasTransparentColor = false;
   plat::TColor TransparentColor = 0;
-  // Written as the pHYs chunk when they give a size; otherwise the file states none.
+  // The pHYs chunk's resolution: a metric one as whole dots per inch, one without a unit as a
+  // pixel shape that gives no size (0 where the file states none). Written back the same ways.
   int32_t XPelsPerMeter = 0;
   int32_t YPelsPerMeter = 0;
 
@@ -48,6 +49,7 @@ class TPNGImage : public plat::TBitmap {
   void ReadChunks(plat::TStream& stream);
   void CheckChunkOrder() const;
   void TakeTransparentColor();
+  void TakePhysicalSize();
   // Puts the chunks a file needs in place around the ones kept from a load.
   void ArrangeChunksForWriting();
   void PlacePhysicalSize();

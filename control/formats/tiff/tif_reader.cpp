@@ -40,6 +40,7 @@ enum : uint16_t {
   kResolutionUnit = 296,
   kPredictor = 317,
   kColorMap = 320,
+  kTileOffsets = 324,
   kInkSet = 332,
   kNumberOfInks = 334,
   kIptc = 33723,
@@ -231,6 +232,8 @@ void TTIFImage::ParseEntries(TReadState& r) {
       case kStripOffsets:
         r.stripOffsets = ShortOrLongArray(f, e, "StripOffsets");
         break;
+      case kTileOffsets:
+        break;  // only noted: a page in tiles is refused by name
       case kSamplesPerPixel:
         samplesPerPixel_ = Short1(f, e, "SamplesPerPixel");
         break;
@@ -296,7 +299,9 @@ void TTIFImage::ApplyDefaults(TReadState& r) {
       Fail("TIFF file has missing PhotometricInterpretation data");
     photometric_ = 0;
   }
-  if (!r.Seen(kStripOffsets)) Fail("TIFF file has missing StripOffsets data");
+  if (!r.Seen(kStripOffsets))
+    Fail(r.Seen(kTileOffsets) ? "TIFF file has tiled pages, which are not read"
+                              : "TIFF file has missing StripOffsets data");
   if (!r.Seen(kStripByteCounts)) Fail("TIFF file has missing StripByteCounts data");
   if (!r.Seen(kXResolution)) r.xResolution = 0;
   if (!r.Seen(kYResolution)) r.yResolution = 0;

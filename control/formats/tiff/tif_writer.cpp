@@ -110,12 +110,14 @@ uint32_t Dpi(int32_t dpi) {
   return static_cast<uint32_t>(std::clamp(dpi, 0, 4294967));
 }
 
-// A resolution that gives no size is written as a plain 1:1 aspect without a unit, so other
-// programs do not lay the picture out at one dot per inch (or at none).
+// A resolution that gives no size is written as the aspect it stands for without a unit, so
+// other programs do not lay the picture out at one dot per inch (or at none).
 void AddResolutionEntries(std::vector<TOutEntry>& entries, int32_t x_dpi, int32_t y_dpi) {
   const bool sized = plat::DpiPairGivesPhysicalSize(x_dpi, y_dpi);
-  const uint32_t x = sized ? Dpi(x_dpi) * 1000 : 1000;
-  const uint32_t y = sized ? Dpi(y_dpi) * 1000 : 1000;
+  const plat::TDpiPair pair =
+      sized ? plat::TDpiPair{x_dpi, y_dpi} : plat::AspectOfUnsizedPair(x_dpi, y_dpi);
+  const uint32_t x = Dpi(pair.x) * 1000;
+  const uint32_t y = Dpi(pair.y) * 1000;
   entries.push_back(Values(282, kTypeRational, {x, 1000}));
   entries.push_back(Values(283, kTypeRational, {y, 1000}));
   entries.push_back(Inline(296, kTypeShort, sized ? 2 : 1));  // inch, or no unit

@@ -49,6 +49,8 @@ void LoadPng(LoadRequest& request) {
     TPNGImage png;
     png.LoadFromStream(request.stream);
     target.Assign(png);
+    target.SetXPelsPerMeter(png.XPelsPerMeter);
+    target.SetYPelsPerMeter(png.YPelsPerMeter);
     target.Transparent = png.HasTransparentColor;
     if (png.HasTransparentColor) target.BGColor = png.TransparentColor;
   }
