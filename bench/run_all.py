@@ -23,7 +23,8 @@ Goals: on one worker every case at most 1.0x its reference; on all workers the r
 at least 3x faster than ImageMagick (ratio at most 0.33; not asked on a machine of two cores or
 fewer) and at least 0.6 x the core count faster than our own one-worker figure; peak memory of
 loading a 24-megapixel JPEG and saving it as PNG at most 1.3x the raw pixels; the cases without
-a reference (parsing registry files with very deep keys) at most their own time each."""
+a reference (parsing registry files with very deep keys, opening a task basket with a 15 MB
+field) at most their own time each."""
 import argparse
 import json
 import os
@@ -73,6 +74,8 @@ ONE_CORE_GOALS = {"EncodeFileQ90WithClass": 1.05}
 LIMITS = [
     ("bench/registry/bench_registry", "BM_ParseDeepKey/1500", 1000),
     ("bench/registry/bench_registry", "BM_FuzzCorpusDeepKey", 1000),
+    ("bench/browse/bench_task_basket", "BM_HugeTaskId", 1000),
+    ("bench/browse/bench_task_basket", "BM_HugeRedEyeBound", 1000),
 ]
 
 PEAK = "bench/memory/peak_memory"

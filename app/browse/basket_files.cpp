@@ -80,14 +80,17 @@ QString RowFault(qsizetype rowNumber, const QString& what) {
   return QStringLiteral("Row %1: %2.").arg(rowNumber).arg(what);
 }
 
-// Why a record just read spoils the file; empty when it is sound.
+// Why a record just read spoils the file; empty when it is sound. The values are quoted in short
+// pieces: a field may be as long as the file.
 QString TaskRowFault(const tasks::TaskRow& row) {
   const std::optional<int16_t> id = tasks::TaskIdOf(row.Text);
   if (!id)
-    return QStringLiteral("the task id \"%1\" is not a number from -32768 to 32767").arg(row.Text);
+    return QStringLiteral("the task id %1 is not a number from -32768 to 32767")
+        .arg(shell::QuotedExcerpt(row.Text));
   if (*id == tasks::tskRedEye && !RedEyeRowSound(row))
     return QStringLiteral("the red-eye bounds %1, %2, %3, %4 are no ellipse")
-        .arg(row.p1, row.p2, row.p3, row.p4);
+        .arg(shell::Excerpt(row.p1), shell::Excerpt(row.p2), shell::Excerpt(row.p3),
+             shell::Excerpt(row.p4));
   return QString();
 }
 

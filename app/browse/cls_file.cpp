@@ -107,16 +107,16 @@ QString clsFile::readField() {
   const auto atSeparator = [this] { return AtLineEnd() || text_.at(pos_) == QLatin1Char(','); };
   if (pos_ < text_.size() && text_.at(pos_) == QLatin1Char('"')) {
     ++pos_;
-    while (!AtLineEnd()) {
-      const QChar c = text_.at(pos_++);
-      if (c != QLatin1Char('"')) {
-        field.append(c);
-      } else if (pos_ < text_.size() && text_.at(pos_) == QLatin1Char('"')) {
-        field.append(c);
-        ++pos_;
-      } else {
-        break;
-      }
+    // Taken a run of plain characters at a time: a field may be as long as the file.
+    while (true) {
+      const qsizetype start = pos_;
+      while (!AtLineEnd() && text_.at(pos_) != QLatin1Char('"')) ++pos_;
+      field.append(QStringView(text_).sliced(start, pos_ - start));
+      if (AtLineEnd()) break;
+      ++pos_;  // a quote: doubled, it stands for one; alone, it closes the field
+      if (pos_ >= text_.size() || text_.at(pos_) != QLatin1Char('"')) break;
+      field.append(QLatin1Char('"'));
+      ++pos_;
     }
     while (!atSeparator()) ++pos_;
   } else {

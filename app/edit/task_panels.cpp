@@ -250,6 +250,10 @@ QString Whole(int value) {
 
 }  // namespace
 
+bool EnclosesArea(const QRect& corners) {
+  return corners.left() != corners.right() && corners.top() != corners.bottom();
+}
+
 TaskPanels::TaskPanels(shell::MainWindow& window, EditState& state, browse::ViewerMouse& mouse,
                        std::function<void(bool)> enable, QWidget* sharedArea)
     : QObject(&window), w_(window), state_(state), mouse_(mouse), enable_(std::move(enable)) {
@@ -508,21 +512,11 @@ void TaskPanels::BuildCrop() {
   lblSelectRegionEnd = new QLabel;
   m.Pair(new QLabel(QStringLiteral("Starting:")), lblSelectRegionStart);
   m.Pair(new QLabel(QStringLiteral("Ending:")), lblSelectRegionEnd);
-  // The boxes hold image pixels: each is kept inside the image.
-  const auto imageSize = [this](bool width) {
-    ImageBoxProxy box(w_.ibMain->Dispatch());
-    return static_cast<int16_t>(
-        std::min<int32_t>(width ? box.get_ImageWidth() : box.get_ImageHeight(), INT16_MAX));
-  };
-  for (QLineEdit* box : {txtCropLeft, txtCropTop, txtCropRight, txtCropBot}) {
-    const bool horizontal = box == txtCropLeft || box == txtCropRight;
+  // A bound typed beyond the image stays as typed: the preview says so rather than use another.
+  for (QLineEdit* box : {txtCropLeft, txtCropTop, txtCropRight, txtCropBot})
     NumericBox(
-        box, shell::kNoExtraKey, QStringLiteral("0"), [this] { Changed(); },
-        [box, horizontal, imageSize] {
-          shell::IgnoreErrors([&] { shell::subClampControlValue(box, 0, imageSize(horizontal)); });
-        });
-  }
-  connect(optCropSelect, &QButtonGroup::idToggled, this, [this, imageSize](int id, bool on) {
+        box, shell::kNoExtraKey, QStringLiteral("0"), [this] { Changed(); }, nullptr);
+  connect(optCropSelect, &QButtonGroup::idToggled, this, [this](int id, bool on) {
     if (!on) return;
     frameCropFixed->hide();
     frameCropMouse->hide();
@@ -532,11 +526,7 @@ void TaskPanels::BuildCrop() {
       frameCropMouse->show();
     } else {
       frameCropFixed->show();
-      shell::IgnoreErrors([&] {
-        cropImage_ = QSize(imageSize(true), imageSize(false));
-        txtCropRight->setText(Whole(cropImage_.width()));
-        txtCropBot->setText(Whole(cropImage_.height()));
-      });
+      shell::IgnoreErrors([this] { ShowWholeImageCrop(ImageSize()); });
     }
   });
   connect(cmbCrop, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -895,10 +885,6 @@ void TaskPanels::Load(int32_t task) {
 // is the panel's own: the notifications the loading raises do not decide it.
 bool TaskPanels::LoadValues(int32_t task) {
   auto& o = shell::gSetup.TaskOptions;
-  const auto imageSize = [this] {
-    ImageBoxProxy box(w_.ibMain->Dispatch());
-    return QSize(box.get_ImageWidth(), box.get_ImageHeight());
-  };
   switch (task) {
     case 0:
     case kRedEye:
@@ -915,9 +901,9 @@ bool TaskPanels::LoadValues(int32_t task) {
       SetColour(picCropBackColor, o.Rotate.BackColor);
       return txtDegrees->text() != u"0";
     case kResize: {
-      const QSize size = imageSize();
-      txtResizeWidth->setText(Whole(size.width()));
-      txtResizeHeight->setText(Whole(size.height()));
+      panelImage_ = ImageSize();
+      txtResizeWidth->setText(Whole(panelImage_.width()));
+      txtResizeHeight->setText(Whole(panelImage_.height()));
       txtScale->setText(Whole(o.Resize.Scale));
       SelectOption(optResize, o.Resize.Mode);
       SetCheck(chkResizeRatio, o.Resize.KeepRatio);
@@ -945,11 +931,9 @@ bool TaskPanels::LoadValues(int32_t task) {
       lblSharpen->setText(Whole(sldSharpen->value()));
       break;
     case kCrop: {
-      cropImage_ = imageSize();
       txtCropTop->setText(QStringLiteral("0"));
       txtCropLeft->setText(QStringLiteral("0"));
-      txtCropRight->setText(Whole(cropImage_.width()));
-      txtCropBot->setText(Whole(cropImage_.height()));
+      ShowWholeImageCrop(ImageSize());
       const int mode = o.Crop.SelectMode;
       SelectOption(optCropSelect, mode);
       frameCropFixed->setVisible(optCropSelect->checkedId() == 1);
@@ -1025,15 +1009,65 @@ bool TaskPanels::LoadValues(int32_t task) {
   return true;
 }
 
+QSize TaskPanels::ImageSize() const {
+  ImageBoxProxy box(w_.ibMain->Dispatch());
+  return QSize(box.get_ImageWidth(), box.get_ImageHeight());
+}
+
+// The bounds are inclusive: the whole image runs to its last column and row.
+void TaskPanels::ShowWholeImageCrop(QSize image) {
+  panelImage_ = image;
+  txtCropRight->setText(Whole(std::max(image.width() - 1, 0)));
+  txtCropBot->setText(Whole(std::max(image.height() - 1, 0)));
+}
+
 bool TaskPanels::OptionsChangeImage(int32_t task) const {
   switch (task) {
+    case kRotate:
+      return WholeNumber(txtDegrees->text()) != 0;
+    case kResize:
+      if (optResize->checkedId() == 1) return WholeNumber(txtScale->text()) != 100;
+      return QSize(WholeNumber(txtResizeWidth->text()), WholeNumber(txtResizeHeight->text())) !=
+             panelImage_;
     case kCrop:
-      return optCropSelect->checkedId() == 1 ? KeyInCropCuts(cropImage_) : mouse_.CropRegionDrawn();
+      if (optCropSelect->checkedId() != 1) return mouse_.CropRegionDrawn();
+      // A bound beyond the image is there to be said.
+      return KeyInCropBoundOutside(panelImage_) || KeyInCropCuts(panelImage_);
     case kWatermark:
       return !picWatermarkImage->pixmap().isNull();
+    case kRedEye:
+      if (const std::optional<QRect> drawn = SelectedEllipse()) return EnclosesArea(*drawn);
+      return tasks::RedEyeEllipse(state_.gCurrentTask).has_value();
     default:
       return true;
   }
+}
+
+std::optional<QRect> TaskPanels::SelectedEllipse() const {
+  constexpr int32_t kEllipse = 2;
+  ImageBoxProxy box(w_.ibMain->Dispatch());
+  if (box.get_SelectionType() != kEllipse) return std::nullopt;
+  return QRect(QPoint(box.get_SelectionX1(), box.get_SelectionY1()),
+               QPoint(box.get_SelectionX2(), box.get_SelectionY2()));
+}
+
+std::optional<QString> TaskPanels::KeyInCropBoundOutside(QSize image) const {
+  const struct {
+    const char* name;
+    const QLineEdit* box;
+    int last;
+  } bounds[] = {{"Left", txtCropLeft, image.width() - 1},
+                {"Top", txtCropTop, image.height() - 1},
+                {"Right", txtCropRight, image.width() - 1},
+                {"Bottom", txtCropBot, image.height() - 1}};
+  for (const auto& bound : bounds) {
+    bool whole = false;
+    const int value = bound.box->text().trimmed().toInt(&whole);
+    if (!whole || value < 0 || value > bound.last)
+      return QStringLiteral("%1 %2").arg(QLatin1String(bound.name),
+                                         shell::Excerpt(bound.box->text().trimmed()));
+  }
+  return std::nullopt;
 }
 
 bool TaskPanels::KeyInCropCuts(QSize image) const {

@@ -4,10 +4,12 @@
 // it back, and what each control does when it changes. Values set from code notify like user
 // edits, so loading a panel runs its handlers.
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -31,6 +33,9 @@ namespace edit {
 
 struct EditState;
 
+// Whether selected corners enclose an area: a click, or a drag along one row or column, does not.
+bool EnclosesArea(const QRect& corners);
+
 class TaskPanels : public QObject {
  public:
   // `enable` is subEnableTaskButtons; `sharedArea` holds the shared groups.
@@ -42,9 +47,17 @@ class TaskPanels : public QObject {
   void Load(int32_t task);
   // Stores the panel of the current task into gSetup.TaskOptions (tasks 1 to 15).
   void subReadTaskOptions();
-  // Whether the options of task as they stand would change the image: a mouse crop needs a
-  // region drawn, a typed crop bounds that cut, a watermark a picture to merge shown in its panel.
+  // Whether the options of task as they stand would change the image: a rotation needs an angle,
+  // a resize another size, a mouse crop a region drawn, a typed crop bounds that cut (or one
+  // beyond the image, to be said), a watermark a picture to merge shown in its panel, a red-eye
+  // correction an ellipse with an area (drawn now, or else read by an earlier preview).
   bool OptionsChangeImage(int32_t task) const;
+  // The ellipse selected on the viewer's control with the mouse, corners as drawn; nothing when
+  // no ellipse is selected.
+  std::optional<QRect> SelectedEllipse() const;
+  // The first typed crop bound that lies beyond an image of `image` size (or is no number), as
+  // its name and text ("Right 900"); nothing when every bound is a pixel of the image.
+  std::optional<QString> KeyInCropBoundOutside(QSize image) const;
   // Whether the typed crop would cut an image of `image` size: an ellipse colours what lies
   // outside it, a rectangle must leave out a pixel.
   bool KeyInCropCuts(QSize image) const;
@@ -154,6 +167,10 @@ class TaskPanels : public QObject {
 
  private:
   QWidget* Panel(int task) const;
+  // The size of the image on the viewer's control.
+  QSize ImageSize() const;
+  // Shows the typed crop bounds of the whole of an image of `image` size.
+  void ShowWholeImageCrop(QSize image);
   bool LoadValues(int32_t task);
   void Changed();
   void BuildShared(QWidget* area);
@@ -175,9 +192,9 @@ class TaskPanels : public QObject {
   std::function<void(bool)> enable_;
   bool mbSettingWidth = false;
   bool mbSettingHeight = false;
-  // The image the typed crop bounds were set for. A preview on the control is put back before
-  // the crop, so its size would not do.
-  QSize cropImage_;
+  // The image the typed crop bounds or the resize boxes were set for. A preview on the control
+  // is put back before the task, so its size would not do.
+  QSize panelImage_;
 };
 
 }  // namespace edit

@@ -148,14 +148,14 @@ bool TaskPreview::ApplyAsReplayed(const EditingTask& task) {
 }
 
 TaskPreview::Reading TaskPreview::ReadRedEye(EditingTask& t) {
-  ImageBoxProxy box(w_.ibMain->Dispatch());
-  constexpr int32_t kEllipse = 2;
-  if (box.get_SelectionType() == kEllipse) {
-    t.p1 = QString::number(box.get_SelectionX1());
-    t.p2 = QString::number(box.get_SelectionY1());
-    t.p3 = QString::number(box.get_SelectionX2());
-    t.p4 = QString::number(box.get_SelectionY2());
-    box.CancelSelection();
+  // A new ellipse without an area (a click) selects no eyes, and leaves no earlier one to take.
+  if (const std::optional<QRect> drawn = edit_.Panels().SelectedEllipse()) {
+    const bool encloses = EnclosesArea(*drawn);
+    t.p1 = encloses ? QString::number(drawn->left()) : QString();
+    t.p2 = encloses ? QString::number(drawn->top()) : QString();
+    t.p3 = encloses ? QString::number(drawn->right()) : QString();
+    t.p4 = encloses ? QString::number(drawn->bottom()) : QString();
+    ImageBoxProxy(w_.ibMain->Dispatch()).CancelSelection();
   }
   NameRedEyePicture(t, viewerPane_.View().ShownPicture());
   // Without a new ellipse an earlier preview's, drawn on the same confirmed image, still holds.
@@ -177,6 +177,7 @@ TaskPreview::Reading TaskPreview::ReadParameters(EditingTask& t) {
       t.p1 = Selected(p.optFlip, 0) ? QStringLiteral("0") : QStringLiteral("1");
       return Reading::Apply;
     case tskRotate: {
+      if (!p.OptionsChangeImage(tskRotate)) return Reading::Refused;
       ImageBoxProxy box(w_.ibMain->Dispatch());
       const bool resample =
           p.chkRotateResample->isChecked() || plat::com::IsTrue(box.get_Resample());
@@ -186,6 +187,7 @@ TaskPreview::Reading TaskPreview::ReadParameters(EditingTask& t) {
       return Reading::Apply;
     }
     case tskResize:
+      if (!p.OptionsChangeImage(tskResize)) return Reading::Refused;
       t.p1 = FlagText(Selected(p.optResize, 0));
       if (Selected(p.optResize, 0)) {
         t.p2 = p.txtResizeWidth->text();
@@ -256,8 +258,16 @@ TaskPreview::Reading TaskPreview::ReadCrop(EditingTask& t) {
   if (keyIn) {
     // The image as confirmed is on the control: bounds that keep all of it cut nothing.
     ImageBoxProxy box(w_.ibMain->Dispatch());
-    if (!p.KeyInCropCuts(QSize(box.get_ImageWidth(), box.get_ImageHeight())))
+    const QSize image(box.get_ImageWidth(), box.get_ImageHeight());
+    if (const std::optional<QString> outside = p.KeyInCropBoundOutside(image)) {
+      Tell(QStringLiteral("The crop bound %1 lies outside the image.\r\n"
+                          "Its columns run from 0 to %2 and its rows from 0 to %3.")
+               .arg(*outside)
+               .arg(image.width() - 1)
+               .arg(image.height() - 1));
       return Reading::Refused;
+    }
+    if (!p.KeyInCropCuts(image)) return Reading::Refused;
     t.p2 = QString::number(p.cmbCrop->currentIndex());
     t.p3 = p.txtCropLeft->text();
     t.p4 = p.txtCropTop->text();

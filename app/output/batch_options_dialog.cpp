@@ -258,9 +258,10 @@ QWidget* frmSaveSinglePage::BuildNameFrame() {
 
 void frmSaveSinglePage::ConnectRateTrio() {
   // An emptied box shows the stored rate again.
-  output::ConnectNumberTrio({sldJPEG2000Compression, txtJPG2000Compression, txtJPG2000CompressionD,
-                             kMinimumRate, kMaximumRate,
-                             [] { return QString::number(Options().Jpeg2000.Rate); }});
+  rateTrio_ = {sldJPEG2000Compression, txtJPG2000Compression,
+               txtJPG2000CompressionD, kMinimumRate,
+               kMaximumRate,           [] { return QString::number(Options().Jpeg2000.Rate); }};
+  output::ConnectNumberTrio(rateTrio_);
 }
 
 void frmSaveSinglePage::subSetup() {
@@ -324,6 +325,7 @@ void frmSaveSinglePage::StoreStepOne() {
   Options().Overwrite = Checked(chkOverwrite);
   Options().Jpeg2000Format = static_cast<uint8_t>(cboJPEG2000->currentIndex());
   Options().Jpeg2000.Compression = optJPG2000Compression[0]->isChecked() ? 0 : 1;
+  output::CommitTrioText(rateTrio_);
   Options().Jpeg2000.Rate = static_cast<int16_t>(sldJPEG2000Compression->value());
 }
 

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <array>
 
+#include "app/output/number_trio.h"
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -62,6 +64,8 @@ class frmSaveSinglePage : public QDialog {
   bool CounterIsValid();
   // The chosen folder exists when the output goes there, or the user is told it does not.
   bool DestinationIsValid();
+
+  NumberTrio rateTrio_;
 };
 
 }  // namespace output

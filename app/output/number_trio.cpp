@@ -21,9 +21,7 @@ class TrioBoxFilter : public QObject {
     if (event->type() == QEvent::FocusIn) {
       shell::subSelectAllText(trio_.text);
     } else if (event->type() == QEvent::FocusOut) {
-      shell::subClampControlValue(trio_.text, static_cast<int16_t>(trio_.minimum),
-                                  static_cast<int16_t>(trio_.maximum));
-      trio_.spin->setValue(trio_.text->text().toInt());
+      CommitTrioText(trio_);
     }
     return false;
   }
@@ -71,6 +69,12 @@ void ConnectNumberTrio(const NumberTrio& trio) {
   });
   shell::InstallNumericKeyFilter(trio.text, shell::kNoExtraKey);
   trio.text->installEventFilter(new TrioBoxFilter(trio));
+}
+
+void CommitTrioText(const NumberTrio& trio) {
+  shell::subClampControlValue(trio.text, static_cast<int16_t>(trio.minimum),
+                              static_cast<int16_t>(trio.maximum));
+  trio.spin->setValue(trio.text->text().toInt());
 }
 
 void SetTrioValue(const NumberTrio& trio, int value) {

@@ -22,6 +22,10 @@ struct NumberTrio {
 };
 
 void ConnectNumberTrio(const NumberTrio& trio);
+// Takes the number typed in the box as leaving the box does: clamped into the range, shown and
+// handed to the spin and the slider. A dialog calls it before it uses the number, so the box
+// shows the number used even when the focus never left it (Enter, a default button).
+void CommitTrioText(const NumberTrio& trio);
 // Shows value in every part of the trio.
 void SetTrioValue(const NumberTrio& trio, int value);
 

@@ -172,6 +172,33 @@ TEST_F(BatchOptionsDialog, RateTrioStaysInStepAndClampsOnFocusLoss) {
   EXPECT_EQ(d.txtJPG2000CompressionD->value(), 25);
 }
 
+// Save pressed while the rate box keeps the focus (Enter presses the default button): the rate
+// stored is the one the box shows, clamped into the range as leaving the box clamps it; the
+// dialog, kept open by a missing destination, shows it too.
+TEST_F(BatchOptionsDialog, SaveStoresTheRateTheBoxShows) {
+  frmSaveSinglePage& d = *dialog_;
+  d.txtDestinationFolder->setText(folder_.filePath("missing"));
+  const struct Case {
+    const char* typed;
+    int stored;
+  } cases[] = {{"50", 25}, {"0", 1}, {"12", 12}};
+  for (const Case& c : cases) {
+    Options().Jpeg2000.Rate = 7;
+    d.sldJPEG2000Compression->setValue(7);
+    d.txtJPG2000Compression->setFocus();
+    d.txtJPG2000Compression->selectAll();
+    QTest::keyClicks(d.txtJPG2000Compression, c.typed);
+    ASSERT_EQ(d.txtJPG2000Compression->text(), c.typed);
+    d.cmdStarConversion->click();
+    ASSERT_TRUE(d.isVisible()) << c.typed;
+    ASSERT_EQ(QApplication::focusWidget(), d.txtJPG2000Compression) << c.typed;
+    EXPECT_EQ(Options().Jpeg2000.Rate, c.stored) << c.typed;
+    EXPECT_EQ(d.txtJPG2000Compression->text(), QString::number(c.stored)) << c.typed;
+    EXPECT_EQ(d.sldJPEG2000Compression->value(), c.stored) << c.typed;
+    EXPECT_EQ(d.txtJPG2000CompressionD->value(), c.stored) << c.typed;
+  }
+}
+
 TEST_F(BatchOptionsDialog, CounterCheckKeepsTheDialogOpenWithStepOneStored) {
   frmSaveSinglePage& d = *dialog_;
   struct Case {

@@ -365,14 +365,14 @@ TEST_F(PanelTest, NumericBoxRules) {
   EXPECT_EQ(P().txtFrameSize->text(), QStringLiteral("800"));
   EXPECT_EQ(P().vsFrameSize->value(), 800);
 
+  // The typed crop bounds keep what was typed: one beyond the image is said by the preview.
   Choose("Crop");
   P().optCropSelect->button(1)->setChecked(true);
-  P().txtCropRight->setText(QStringLiteral("5000"));
-  LeaveBox(P().txtCropRight);
-  EXPECT_EQ(P().txtCropRight->text(), QStringLiteral("400"));
+  P().txtCropRight->clear();
+  EXPECT_EQ(P().txtCropRight->text(), QStringLiteral("0"));
   P().txtCropTop->setText(QStringLiteral("5000"));
   LeaveBox(P().txtCropTop);
-  EXPECT_EQ(P().txtCropTop->text(), QStringLiteral("300"));
+  EXPECT_EQ(P().txtCropTop->text(), QStringLiteral("5000"));
 
   Choose("Resize");
   P().txtScale->clear();

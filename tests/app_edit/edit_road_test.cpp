@@ -29,6 +29,11 @@ class RoadTest : public EditModeTest {
     edit_->eb_ItemClick(velmora::kSpecialGroupKey, QString::fromLatin1(key));
   }
   edit::TaskPanels& P() { return edit_->Panels(); }
+  // The focus leaves box, as a click elsewhere takes it.
+  static void PanelLeft(QLineEdit* box) {
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(box, &out);
+  }
   const tasks::EditingTask& Task() { return edit_->State().gCurrentTask; }
 
   // Ticks box and drags from `from` to `to` (positions on ibMain) while the selection it started
@@ -113,7 +118,8 @@ TEST_F(RoadTest, TwoMouseCropsInARowCutTheSecondRegionFromTheConfirmedImage) {
 
 // Options that would change nothing: a click on the picture in "Select region" mode that draws
 // no region (with the tool off or on, or after Key-in and back), typed rectangle bounds that keep
-// the whole image (also after a preview of a smaller one), and a watermark with no picture.
+// the whole image (also after a preview of a smaller one), a watermark with no picture, a
+// rotation by 0 degrees and a resize to the picture's own size or scale.
 TEST_F(RoadTest, OptionsThatChangeNothingLeavePreviewAndConfirmDisabledAndRecordNothing) {
   ShowAndEdit("-size 120x90 xc:gray -fill white -draw 'rectangle 10,10 60,40'");
   const auto selectRegionMode = [this] {
@@ -158,14 +164,41 @@ TEST_F(RoadTest, OptionsThatChangeNothingLeavePreviewAndConfirmDisabledAndRecord
       {"key-in bounds back to the whole image after a preview",
        [&] {
          keyInMode(0);
-         typeBounds(5, 0, 100, 90);
+         typeBounds(5, 0, 100, 89);
          PressPreview();
-         typeBounds(0, 0, 120, 90);
+         typeBounds(0, 0, 119, 89);
        }},
       {"watermark without a picture",
        [&] {
          shell::gSetup.TaskOptions.Watermark.ImageFile.clear();
          Choose("Watermark");
+       }},
+      {"rotate by 0 degrees",
+       [&] {
+         Choose("Rotate");
+         P().txtDegrees->setText(QStringLiteral("0"));
+       }},
+      {"rotate back to 0 after a preview",
+       [&] {
+         Choose("Rotate");
+         P().txtDegrees->setText(QStringLiteral("15"));
+         PressPreview();
+         P().txtDegrees->setText(QStringLiteral("0"));
+       }},
+      {"resize to the picture's own size",
+       [&] {
+         Choose("Resize");
+         P().optResize->button(0)->click();
+         P().chkResizeRatio->setChecked(false);
+         P().txtResizeWidth->setText(QString::number(confirmedAtStart_.width()));
+         P().txtResizeHeight->setText(QString::number(confirmedAtStart_.height()));
+         P().chkResizeResample->toggle();
+       }},
+      {"scale by 100 percent",
+       [&] {
+         Choose("Resize");
+         P().optResize->button(1)->click();
+         P().txtScale->setText(QStringLiteral("100"));
        }},
   };
   for (const Case& c : cases) {
@@ -185,18 +218,86 @@ TEST_F(RoadTest, OptionsThatChangeNothingLeavePreviewAndConfirmDisabledAndRecord
       },
       [&] {
         keyInMode(0);
-        typeBounds(1, 0, 120, 90);
+        typeBounds(1, 0, 119, 89);
       },
       [&] {
         keyInMode(0);
-        typeBounds(0, 0, 120, 88);
+        typeBounds(0, 0, 119, 88);
       },
       [&] { keyInMode(1); },
+      [&] {
+        Choose("Rotate");
+        P().txtDegrees->setText(QStringLiteral("1"));
+      },
+      [&] {
+        Choose("Resize");
+        P().optResize->button(0)->click();
+        P().chkResizeRatio->setChecked(false);
+        P().txtResizeHeight->setText(QString::number(confirmedAtStart_.height() + 1));
+      },
+      [&] {
+        Choose("Resize");
+        P().optResize->button(1)->click();
+        P().txtScale->setText(QStringLiteral("99"));
+      },
   };
   for (const auto& act : cuts) {
     act();
     EXPECT_TRUE(edit_->cmdApply->isEnabled());
     EXPECT_TRUE(edit_->cmdOK->isEnabled());
+  }
+}
+
+// The typed crop bounds are the first and last column and row kept: those shown for the whole
+// image are its last pixels, and a bound beyond the picture is said, not used as another.
+TEST_F(RoadTest, KeyInCropBoundsAreThePixelsKeptAndOneBeyondThePictureIsSaid) {
+  ShowAndEdit("-size 120x90 gradient:red-blue");
+  const int lastColumn = confirmedAtStart_.width() - 1, lastRow = confirmedAtStart_.height() - 1;
+  Choose("Crop");
+  P().optCropSelect->button(0)->click();
+  P().optCropSelect->button(1)->click();
+  EXPECT_EQ(P().txtCropLeft->text(), QStringLiteral("0"));
+  EXPECT_EQ(P().txtCropTop->text(), QStringLiteral("0"));
+  EXPECT_EQ(P().txtCropRight->text(), QString::number(lastColumn));
+  EXPECT_EQ(P().txtCropBot->text(), QString::number(lastRow));
+  // The bounds shown cut nothing; moved in by one, they cut one column.
+  EXPECT_FALSE(edit_->cmdApply->isEnabled());
+  P().txtCropRight->setText(QString::number(lastColumn - 1));
+  PressPreview();
+  EXPECT_TRUE(SamePixels(Shown(), Reference("-crop " + std::to_string(lastColumn) + "x" +
+                                            std::to_string(lastRow + 1) + "+0+0 +repage")));
+  edit_->cmdReset->click();
+
+  const struct Case {
+    QLineEdit* box;
+    QString typed;
+    QString named;
+  } cases[] = {
+      {P().txtCropRight, QString::number(lastColumn + 1), "Right"},
+      {P().txtCropRight, QStringLiteral("900"), "Right"},
+      {P().txtCropBot, QString::number(lastRow + 1), "Bottom"},
+      {P().txtCropLeft, QString::number(lastColumn + 1), "Left"},
+      {P().txtCropTop, QStringLiteral("99999999999"), "Top"},
+  };
+  for (const Case& c : cases) {
+    Choose("Crop");
+    P().optCropSelect->button(1)->click();
+    c.box->setText(c.typed);
+    PanelLeft(c.box);
+    EXPECT_EQ(c.box->text(), c.typed);  // kept as typed, to be said
+    ui_.messages.clear();
+    PressPreview();
+    ASSERT_EQ(ui_.messages.size(), 1u) << c.typed.toStdString();
+    EXPECT_EQ(ui_.messages[0].text,
+              QStringLiteral("The crop bound %1 %2 lies outside the image.\r\n"
+                             "Its columns run from 0 to %3 and its rows from 0 to %4.")
+                  .arg(c.named, c.typed)
+                  .arg(lastColumn)
+                  .arg(lastRow));
+    EXPECT_TRUE(SamePixels(Shown(), confirmedAtStart_)) << c.typed.toStdString();
+    edit_->ConfirmTask();  // what "Confirm" runs: it previews first, refused again
+    EXPECT_EQ(viewer_->Tasks().Count(), 0) << c.typed.toStdString();
+    EXPECT_TRUE(SamePixels(Shown(), confirmedAtStart_)) << c.typed.toStdString();
   }
 }
 
@@ -274,6 +375,45 @@ TEST_F(RedEyeTest, TwoSelectionsChangeNoPixelOutsideEitherEllipse) {
   edit_->cmdOK->click();
   ExpectOnlyInside({left_, right_});
   EXPECT_EQ(viewer_->Tasks().Count(), 2);
+}
+
+// A click, or a drag along one row or one column, selects no eyes: like a crop band without an
+// area it unticks the box but enables nothing, records nothing and changes no pixel, also after a
+// correction was previewed and put back. A drag with an area selects again.
+TEST_F(RedEyeTest, AnEllipseWithoutAnAreaSelectsNoEyes) {
+  const QPoint eye = left_.center();
+  const struct Case {
+    const char* name;
+    QPoint from, to;
+    bool previewedBefore;
+  } cases[] = {
+      {"click", eye, eye, false},
+      {"along a row", eye - QPoint(15, 0), eye + QPoint(15, 0), false},
+      {"along a column", eye - QPoint(0, 15), eye + QPoint(0, 15), false},
+      {"click after a preview", eye, eye, true},
+  };
+  for (const Case& c : cases) {
+    Choose("RedEye");
+    if (c.previewedBefore) {
+      SelectWithMouse(P().chkRedEye, left_.topLeft(), left_.bottomRight());
+      PressPreview();
+      ASSERT_FALSE(SamePixels(Shown(), confirmedAtStart_)) << c.name;
+    }
+    ui_.messages.clear();
+    SelectWithMouse(P().chkRedEye, c.from, c.to);
+    EXPECT_FALSE(P().chkRedEye->isChecked()) << c.name;
+    EXPECT_FALSE(edit_->cmdApply->isEnabled()) << c.name;
+    EXPECT_FALSE(edit_->cmdOK->isEnabled()) << c.name;
+    edit_->ConfirmTask();  // what "Confirm" runs
+    EXPECT_EQ(viewer_->Tasks().Count(), 0) << c.name;
+    EXPECT_TRUE(SamePixels(Shown(), confirmedAtStart_)) << c.name;
+  }
+  Choose("RedEye");
+  SelectWithMouse(P().chkRedEye, left_.topLeft(), left_.bottomRight());
+  EXPECT_TRUE(edit_->cmdApply->isEnabled());
+  edit_->cmdOK->click();
+  EXPECT_EQ(viewer_->Tasks().Count(), 1);
+  ExpectOnlyInside({left_});
 }
 
 TEST_F(RedEyeTest, AConfirmedCorrectionSurvivesRemoveReentrySaveAndTheBatch) {

@@ -1,12 +1,16 @@
 // The task basket in edit mode: its lists show the recorded tasks, a row shows the image after
 // that task, and new, open, save and remove keep the list, the image and the confirmed image
 // in step.
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTreeWidget>
 
 #include "app/browse/basket_files.h"
 #include "app/edit/task_basket.h"
+#include "app/shell/ui_service.h"
 #include "app_shell/modal_helper.h"
 #include "edit_fixture.h"
 #include "edit_references.h"
@@ -320,6 +324,68 @@ TEST_F(BasketTest, ASavedBasketRunThroughTheLosslessBatchGivesTheConfirmedImage)
   ASSERT_EQ(saved.Count(), 4);
 
   ExpectBatchOutput(path_, saved, confirmed, dir_.path());
+}
+
+// A row with a field of a megabyte: the real box quotes a short piece of it, fits the screen with
+// its button, and comes up about as soon as a small file's would.
+TEST_F(BasketTest, AMegabyteFieldIsQuotedShortInABoxOnTheScreen) {
+  const QByteArray digits(1 << 20, '7');
+  const auto row = [](const QByteArrayList& fields) {
+    QByteArrayList all = fields;
+    while (all.size() < 19) all.append(QByteArray());
+    return "\"" + all.join("\",\"") + "\"\r\n";
+  };
+  const struct Case {
+    const char* name;
+    QByteArray line;
+    QString says;  // how the message names the row's fault
+  } cases[] = {
+      {"task id", row({digits, "x"}),
+       "Row 1: the task id \"" + QString::fromLatin1(digits.left(32))},
+      {"red-eye bound", row({"16", "redeye", "10", "10", digits, "20"}),
+       "Row 1: the red-eye bounds 10, 10, " + QString::fromLatin1(digits.left(32))},
+  };
+  const QString file = dir_.filePath(QStringLiteral("huge.tbf"));
+  for (const Case& c : cases) {
+    {
+      QFile out(file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(out.write(c.line), c.line.size());
+    }
+    shell::SetUiService(nullptr);  // the real box
+    QString text;
+    QRect box, button, screen;
+    qint64 appeared = -1;
+    QElapsedTimer clock;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!shown || !shown->isVisible()) return;
+      watch.stop();
+      appeared = clock.elapsed();
+      text = shown->text();
+      box = shown->frameGeometry();
+      QAbstractButton* ok = shown->button(QMessageBox::Ok);
+      button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+      screen = shown->screen()->availableGeometry();
+      ok->click();
+    });
+    ChooseFile(file);
+    clock.start();
+    watch.start(5);
+    basket_->cmdEditPreview[1]->click();
+    shell::SetUiService(&ui_);
+    ASSERT_GE(appeared, 0) << c.name;
+    EXPECT_TRUE(text.startsWith(
+        "Error opening task basket!\r\nPlease select a valid task basket file.\r\n\r\n" + c.says))
+        << c.name << ": " << text.left(200).toStdString();
+    EXPECT_LT(text.size(), 300) << c.name;
+    EXPECT_TRUE(screen.contains(box)) << c.name << ": " << box.height() << " px tall";
+    EXPECT_TRUE(screen.contains(button)) << c.name;
+    // Far more than a short file takes, far less than laying out the whole field took.
+    EXPECT_LT(appeared, 5000) << c.name;
+    EXPECT_EQ(viewer_->Tasks().Count(), 0) << c.name;
+  }
 }
 
 }  // namespace
