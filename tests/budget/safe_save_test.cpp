@@ -2,18 +2,24 @@
 // save follows the file (links, modes) the way an editor does.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -46,6 +52,7 @@ TicBitmap Noise(int width, int height) {
   return image;
 }
 
+using velmora::test::ReadAll;
 using velmora::test::ReadBytes;
 
 void WriteText(const std::string& path, const std::string& text) {
@@ -404,24 +411,159 @@ class SaveOnAnotherFileSystem : public SafeSave {
   fs::path folder_;
 };
 
-TEST_F(SaveOnAnotherFileSystem, TheNextSaveThereClearsStagedNamesNoLiveSaveHolds) {
+// A staged copy as a save of this program names it beside the target: the file's name, the
+// program's marker with the saving process's id, and six random letters and digits.
+std::string StagedName(const std::string& file, pid_t saver, const std::string& random) {
+  return "." + file + ".velmora-save-" + std::to_string(saver) + "-" + random;
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// Names a save must leave alone and names it must clear, with their content, and the folder's
+// names afterwards.
+TEST_F(SaveOnAnotherFileSystem, TheNextSaveThereClearsOnlyItsOwnStagedCopiesNoLiveSaveHolds) {
   if (folder_.empty()) GTEST_SKIP() << "no folder on another file system than the cache's";
+  const pid_t ended = EndedProcess();
+  const std::string held = StagedName("dest.bmp", ended, "d4e5f6");  // a save renaming now
   const std::vector<std::string> kept = {
-      ".dest.bmp.d4e5f6",   // a save renaming now
-      ".ghost.jpg.x1y2z3",  // no file of that name here
-      ".notes.txt.backup",  // the user's own hidden copy
-      "dest.bmp",          "notes.txt", "other.png",
+      held,
+      // A save of this process that has made its file and not locked it yet.
+      StagedName("dest.bmp", getpid(), "q8r8s8"),
+      ".dest.bmp.k3j9x2",   // an earlier version's form, or the user's own
+      ".ghost.jpg.x1y2z3",  // the same, beside no file of that name
+      ".notes.txt.backup",  // the user's hidden copies
+      ".notes.txt.draft2",
+      "dest.bmp",
+      "notes.txt",
+      "other.png",
   };
-  const std::vector<std::string> abandoned = {".dest.bmp.k3j9x2", ".other.png.7abcde"};
+  const std::vector<std::string> abandoned = {StagedName("dest.bmp", ended, "k3j9x2"),
+                                              StagedName("other.png", ended, "7abcde"),
+                                              StagedName("gone.tif", ended, "000000")};
   for (const std::vector<std::string>& names : {kept, abandoned})
     for (const std::string& name : names) WriteText((folder_ / name).string(), name);
-  LockHolder holder(folder_ / ".dest.bmp.d4e5f6");
+  LockHolder holder(folder_ / held);
   ASSERT_TRUE(holder.Holding());
 
   const fs::path target = folder_ / "dest.bmp";
   plat::WriteFileReplacing(target.string(), [](plat::TStream& out) { out.WriteByte(7); });
   EXPECT_EQ(ReadBytes(target), Bytes{7});
-  EXPECT_EQ(Listing(folder_), kept);
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(folder_), expected);
+  for (const std::string& name : kept) {
+    if (name == "dest.bmp") continue;
+    EXPECT_EQ(ReadAll(folder_ / name), name) << name;
+  }
+}
+
+// The calls a rename can take.
+std::vector<long> RenameCalls() {
+  return {
+#ifdef SYS_rename
+      SYS_rename,
+#endif
+      SYS_renameat, SYS_renameat2};
+}
+
+// Makes the kernel end this process at its next rename, the moment a save replaces its target.
+void DieAtTheNextRename() {
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  for (const long call : RenameCalls()) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    _exit(2);
+}
+
+// Runs the save in a child that dies at the rename; true when it died there.
+bool KilledAtTheRename(const std::function<void()>& save) {
+  const pid_t child = fork();
+  if (child == 0) {
+    DieAtTheNextRename();
+    try {
+      save();
+    } catch (...) {
+      _exit(3);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS;
+}
+
+// The user's own files beside the saved pictures: hidden copies named like a file there with a
+// short suffix of letters and digits, and one in the form an earlier version gave its staged
+// copies. Each save, a save killed at its rename and the saves after it keep every one of them
+// byte for byte, and the save after a kill leaves no staged copy.
+TEST_F(SaveOnAnotherFileSystem, SavesKeepTheUsersFilesAndTheNextSaveClearsAKilledSavesCopy) {
+  if (folder_.empty()) GTEST_SKIP() << "no folder on another file system than the cache's";
+  const std::vector<std::string> users = {
+      "notes.txt",         ".notes.txt.backup",  ".notes.txt.draft2", ".notes.txt.bak001",
+      ".notes.txt.2024q1", "photo.jpg",          ".photo.jpg.a1b2c3", ".picture.png.k3j9x2",
+      ".picture.png.0",    ".drawing.png.99x9z9"};
+  const auto content = [](const std::string& name) { return name + std::string("\0\xFF\x01", 3); };
+  for (const std::string& name : users) WriteText((folder_ / name).string(), content(name));
+
+  const std::string longest = std::string(240, 'n') + "\xE2\x82\xAC" + std::string(8, 'n') + ".png";
+  struct Step {
+    const char* what;
+    std::string target;
+    bool killed;
+  };
+  const Step steps[] = {
+      {"a first save", "picture.png", false},
+      {"a second save", "picture.png", false},
+      {"a save killed at the rename", "picture.png", true},
+      {"the save after it", "picture.png", false},
+      {"the first save of a new file, killed at the rename", "drawing.png", true},
+      {"the next save there, of another file", "picture.png", false},
+      {"a save of a name at the length limit, killed at the rename", longest, true},
+      {"the next save there", "drawing.png", false},
+  };
+  TicBitmap picture = Noise(40, 30);
+  std::vector<std::string> saved;
+  for (const Step& step : steps) {
+    const fs::path target = folder_ / step.target;
+    const Bytes before = ReadBytes(target);
+    const auto save = [&] { picture.SaveImageFile(target.string(), false, 75); };
+    if (step.killed)
+      ASSERT_TRUE(KilledAtTheRename(save)) << step.what;
+    else
+      save();
+
+    for (const std::string& name : users)
+      EXPECT_EQ(ReadAll(folder_ / name), content(name)) << step.what << ": " << name;
+    std::vector<std::string> expected = users;
+    if (!step.killed && std::find(saved.begin(), saved.end(), step.target) == saved.end())
+      saved.push_back(step.target);
+    expected.insert(expected.end(), saved.begin(), saved.end());
+    std::vector<std::string> left = Listing(folder_);
+    std::erase_if(left, [&](const std::string& name) {
+      return std::find(expected.begin(), expected.end(), name) != expected.end();
+    });
+    if (step.killed) {
+      EXPECT_EQ(ReadBytes(target), before) << step.what;
+      ASSERT_EQ(left.size(), 1u) << step.what << ": the staged copy is the one name more";
+      EXPECT_LE(left.front().size(), 255u) << step.what;
+      EXPECT_EQ(left.front().front(), '.') << step.what;
+    } else {
+      EXPECT_EQ(left, std::vector<std::string>{}) << step.what;
+      velmora::test::Shell("pngcheck -q " + velmora::test::Quoted(target));
+    }
+  }
 }
 
 // Saves running side by side in several processes share the staging folder: none takes another's
