@@ -183,7 +183,10 @@ class TFileStream : public TStream {
 // leaves nothing), is flushed to the disk, and replaces the target only after write succeeded;
 // the folder is flushed after the rename, so a power loss cannot bring the old file back. An
 // unnamed temporary takes a name only for the rename, in "velmora/saving" of the user's cache
-// folder where that lies on the same file system (else beside the target).
+// folder where that lies on the same file system (else beside the target). A staged name is
+// "." + the file's name + ".velmora-save-" + the saving process's id + "-" + six random letters
+// and digits, within 255 bytes; a save clears beside its target only names of that form whose
+// process has ended and which no save holds locked, so a user's file is never taken for one.
 // A symbolic link stays a link (the file it points to is replaced); a file with several hard
 // links is split (this name gets the new content); a file without write bits is refused with
 // EFCreateError, whoever runs the program; the old file's mode is kept.

@@ -566,24 +566,29 @@ TEST_F(SaveOnAnotherFileSystem, SavesKeepTheUsersFilesAndTheNextSaveClearsAKille
   }
 }
 
-// Saves running side by side in several processes share the staging folder: none takes another's
-// name for an abandoned one, so every save succeeds and nothing is left behind.
-TEST_F(SafeSave, SavesSideBySideInSeveralProcessesAllSucceedAndLeaveNothing) {
-  const fs::path staging = EmptyStagingFolder(dir_);
-  if (staging.empty()) GTEST_SKIP() << "no cache folder on the test folder's file system";
-  constexpr int kProcesses = 4;
-  constexpr int kSaves = 60;
+constexpr int kSideBySide = 4;
+constexpr int kSavesEach = 60;
+
+std::string SharedFile(const fs::path& folder, int process) {
+  return (folder / ("shared" + std::to_string(process) + ".bin")).string();
+}
+
+// Saves running side by side in several processes, each of its own file in `folder`, while
+// another process's saves there are killed at the rename, leaving their staged copies for the
+// others to clear. Every save that is not killed succeeds: none takes another's staged copy for
+// an abandoned one.
+void SaveSideBySide(const fs::path& folder, int killed_saves) {
   std::vector<pid_t> children;
-  for (int process = 0; process < kProcesses; ++process) {
+  for (int process = 0; process < kSideBySide; ++process) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const std::string path = Path("shared" + std::to_string(process) + ".bin");
       int failures = 0;
-      for (int save = 0; save < kSaves; ++save) {
+      for (int save = 0; save < kSavesEach; ++save) {
         try {
-          plat::WriteFileReplacing(
-              path, [save](plat::TStream& out) { out.WriteByte(static_cast<uint8_t>(save)); });
+          plat::WriteFileReplacing(SharedFile(folder, process), [save](plat::TStream& out) {
+            out.WriteByte(static_cast<uint8_t>(save));
+          });
         } catch (const std::exception&) {
           ++failures;
         }
@@ -592,14 +597,39 @@ TEST_F(SafeSave, SavesSideBySideInSeveralProcessesAllSucceedAndLeaveNothing) {
     }
     children.push_back(child);
   }
+  int killed = 0;
+  for (int save = 0; save < killed_saves; ++save)
+    killed += KilledAtTheRename([&] {
+      plat::WriteFileReplacing((folder / "killed.bin").string(),
+                               [](plat::TStream& out) { out.WriteByte(1); });
+    });
+  EXPECT_EQ(killed, killed_saves);
   for (const pid_t child : children) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
   }
-  for (int process = 0; process < kProcesses; ++process)
-    EXPECT_EQ(ReadBytes(Path("shared" + std::to_string(process) + ".bin")), Bytes{kSaves - 1});
+  for (int process = 0; process < kSideBySide; ++process)
+    EXPECT_EQ(ReadBytes(SharedFile(folder, process)), Bytes{kSavesEach - 1});
+}
+
+// In the staging folder, which the saves share.
+TEST_F(SafeSave, SavesSideBySideInSeveralProcessesAllSucceedAndLeaveNothing) {
+  const fs::path staging = EmptyStagingFolder(dir_);
+  if (staging.empty()) GTEST_SKIP() << "no cache folder on the test folder's file system";
+  SaveSideBySide(dir_, 0);
   EXPECT_EQ(Listing(staging), std::vector<std::string>{});
+}
+
+// Beside the targets, and the save after them leaves only the saved files.
+TEST_F(SaveOnAnotherFileSystem, SavesSideBySideAmongKilledOnesAllSucceedAndTheNextLeavesNothing) {
+  if (folder_.empty()) GTEST_SKIP() << "no folder on another file system than the cache's";
+  SaveSideBySide(folder_, 20);
+  plat::WriteFileReplacing(SharedFile(folder_, 0), [](plat::TStream& out) { out.WriteByte(9); });
+  std::vector<std::string> saved;
+  for (int process = 0; process < kSideBySide; ++process)
+    saved.push_back(fs::path(SharedFile(folder_, process)).filename().string());
+  EXPECT_EQ(Listing(folder_), saved);
 }
 
 }  // namespace
