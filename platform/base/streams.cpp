@@ -383,37 +383,51 @@ constexpr size_t kStagedRandom = 6;
 constexpr size_t kStagedDecoration =
     1 + kStagedMarker.size() + kLongestProcessId + 1 + kStagedRandom;
 constexpr std::string_view kStagedLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+// A copy written under a sibling name ends in "." and its extension.
+constexpr size_t kLongestTail = 16;
 
-// A staged name for `file` in `folder`, as a mkstemp pattern: "." + the file's name + the marker
-// + this process's id + "-XXXXXX".
-std::string TemporaryPattern(const std::string& file, const std::string& folder) {
+// A staged name for `file` in `folder`, as a pattern for FreshName: "." + the file's name + the
+// marker + this process's id + "-XXXXXX" + `tail`.
+std::string TemporaryPattern(const std::string& file, const std::string& folder,
+                             const std::string& tail = {}) {
   // The decorated name must still fit the file system's name limit, so a name near the limit
   // borrows only its start, cut before a UTF-8 continuation byte.
   std::string name = std::filesystem::path(file).filename().string();
-  if (name.size() > kLongestStagedName - kStagedDecoration) {
-    size_t cut = kLongestStagedName - kStagedDecoration;
+  const size_t room = kLongestStagedName - kStagedDecoration - std::min(tail.size(), kLongestTail);
+  if (name.size() > room) {
+    size_t cut = room;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     name.resize(cut);
   }
   const std::string decorated = "." + name + std::string(kStagedMarker) +
-                                std::to_string(::getpid()) + "-" + std::string(kStagedRandom, 'X');
+                                std::to_string(::getpid()) + "-" + std::string(kStagedRandom, 'X') +
+                                tail;
   return (std::filesystem::path(folder) / decorated).string();
+}
+
+// Whether `tail`, after a staged name's random characters, is empty or "." and an extension.
+bool StagedTail(std::string_view tail) {
+  return tail.empty() ||
+         (tail.size() >= 2 && tail.size() <= kLongestTail && tail.front() == '.' &&
+          tail.substr(1).find_first_not_of(kStagedLetters) == std::string_view::npos);
 }
 
 // The id of the process whose save gave a file the staged name `name`; none for a name of any
 // other form.
 std::optional<pid_t> SaverOf(std::string_view name) {
   const size_t marker = name.rfind(kStagedMarker);
-  if (name.front() != '.' || marker == std::string_view::npos || marker < 2) return std::nullopt;
+  if (!name.starts_with('.') || marker == std::string_view::npos || marker < 2) return std::nullopt;
   const std::string_view rest = name.substr(marker + kStagedMarker.size());
-  if (rest.size() < kStagedRandom + 2 || rest[rest.size() - kStagedRandom - 1] != '-')
+  const size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || rest.size() < dash + 1 + kStagedRandom) return std::nullopt;
+  const std::string_view random = rest.substr(dash + 1, kStagedRandom);
+  if (random.find_first_not_of(kStagedLetters) != std::string_view::npos ||
+      !StagedTail(rest.substr(dash + 1 + kStagedRandom)))
     return std::nullopt;
-  const std::string_view random = rest.substr(rest.size() - kStagedRandom);
-  if (random.find_first_not_of(kStagedLetters) != std::string_view::npos) return std::nullopt;
-  const std::string_view id = rest.substr(0, rest.size() - kStagedRandom - 1);
+  const std::string_view id = rest.substr(0, dash);
   pid_t saver = 0;
   const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), saver);
-  if (error != std::errc() || end != id.data() + id.size() || id.front() == '+' || saver <= 0)
+  if (id.empty() || error != std::errc() || end != id.data() + id.size() || saver <= 0)
     return std::nullopt;
   return saver;
 }
@@ -497,14 +511,15 @@ void ClearAbandonedStagedNamesBeside(const std::string& file) {
                  [](const std::optional<pid_t>& saver) { return saver.has_value(); });
 }
 
-// Makes a fresh unused name from a staged pattern and runs make(name) until it does not fail
-// with EEXIST; returns the name, or "" when make failed otherwise.
+// Makes a fresh unused name from a staged pattern whose random part is followed by `tail` bytes
+// and runs make(name) until it does not fail with EEXIST; returns the name, or "" when make
+// failed otherwise.
 template <class Make>
-std::string FreshName(const std::string& pattern, Make&& make) {
+std::string FreshName(const std::string& pattern, Make&& make, size_t tail = 0) {
   thread_local std::mt19937 random{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = pattern;
-    for (size_t i = name.size() - kStagedRandom; i < name.size(); ++i)
+    for (size_t i = name.size() - tail - kStagedRandom; i < name.size() - tail; ++i)
       name[i] = kStagedLetters[random() % kStagedLetters.size()];
     if (make(name)) return name;
     if (errno != EEXIST) return {};
@@ -617,6 +632,17 @@ void WriteFileReplacing(const std::string& path, const std::function<void(TStrea
   temporary.name.clear();
   temporary.Release();
   FlushFolder(file);
+}
+
+std::string StagedSiblingName(const std::string& file, const std::string& extension) {
+  const std::string tail = "." + extension;
+  const auto unused = [](const std::string& candidate) {
+    struct stat existing {};
+    if (::lstat(candidate.c_str(), &existing) != 0) return errno == ENOENT;
+    errno = EEXIST;
+    return false;
+  };
+  return FreshName(TemporaryPattern(file, FolderOf(file), tail), unused, tail.size());
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {

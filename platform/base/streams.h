@@ -192,6 +192,12 @@ class TFileStream : public TStream {
 // EFCreateError, whoever runs the program; the old file's mode is kept.
 void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write);
 
+// A name beside `file`, unused now, for a copy written first under another extension and then
+// renamed over it: a staged name (as above) followed by "." + extension, so it is no name of the
+// user's, and the next save in the folder clears it once the process that chose it has ended.
+// Empty when the folder cannot be looked into.
+std::string StagedSiblingName(const std::string& file, const std::string& extension);
+
 // Everything from the stream's position to its end, in storage fit for a large buffer.
 TLargeBytes ReadRestInLargeBlocks(TStream& stream);
 
