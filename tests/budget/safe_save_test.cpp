@@ -443,9 +443,9 @@ TEST_F(SaveOnAnotherFileSystem, TheNextSaveThereClearsOnlyItsOwnStagedCopiesNoLi
       "notes.txt",
       "other.png",
   };
-  const std::vector<std::string> abandoned = {StagedName("dest.bmp", ended, "k3j9x2"),
-                                              StagedName("other.png", ended, "7abcde"),
-                                              StagedName("gone.tif", ended, "000000")};
+  const std::vector<std::string> abandoned = {
+      StagedName("dest.bmp", ended, "k3j9x2"), StagedName("other.png", ended, "7abcde"),
+      StagedName("gone.tif", ended, "000000"), StagedName("scan.TGA", ended, "a1b2c3") + ".tga"};
   for (const std::vector<std::string>& names : {kept, abandoned})
     for (const std::string& name : names) WriteText((folder_ / name).string(), name);
   LockHolder holder(folder_ / held);
@@ -472,14 +472,43 @@ std::vector<long> RenameCalls() {
       SYS_renameat, SYS_renameat2};
 }
 
-// Makes the kernel end this process at its next rename, the moment a save replaces its target.
-void DieAtTheNextRename() {
-  std::vector<sock_filter> filter = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-  for (const long call : RenameCalls()) {
-    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1));
-    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
-  }
+// The calls that open a file, with the place of their flags among the arguments.
+std::vector<std::pair<long, int>> OpenCalls() {
+  return {
+#ifdef SYS_open
+      {SYS_open, 1},
+#endif
+      {SYS_openat, 2}};
+}
+
+// What the kernel does to a child's calls: it refuses unnamed files as a file system without them
+// does (a FAT memory stick), and it ends the child at its first rename, the moment a save
+// replaces its target.
+struct Limits {
+  bool no_unnamed_files;
+  bool die_at_rename;
+};
+
+void Restrict(const Limits& limits) {
+  std::vector<sock_filter> filter;
+  const auto call_is = [&filter](long call, uint8_t skip) {
+    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, skip));
+  };
+  if (limits.no_unnamed_files)
+    for (const auto& [call, flags] : OpenCalls()) {
+      call_is(call, 3);
+      // The flags' low word, on a little-endian machine.
+      const size_t low_word = offsetof(seccomp_data, args) + 8 * static_cast<size_t>(flags);
+      filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(low_word)));
+      filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1));
+      filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP));
+    }
+  if (limits.die_at_rename)
+    for (const long call : RenameCalls()) {
+      call_is(call, 1);
+      filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    }
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
@@ -487,11 +516,12 @@ void DieAtTheNextRename() {
     _exit(2);
 }
 
-// Runs the save in a child that dies at the rename; true when it died there.
-bool KilledAtTheRename(const std::function<void()>& save) {
+// Runs the save in a child under the limits: true when it ended as they make it end, at the
+// rename or with its save done.
+bool SavedInAChild(const Limits& limits, const std::function<void()>& save) {
   const pid_t child = fork();
   if (child == 0) {
-    DieAtTheNextRename();
+    Restrict(limits);
     try {
       save();
     } catch (...) {
@@ -501,13 +531,15 @@ bool KilledAtTheRename(const std::function<void()>& save) {
   }
   int status = 0;
   waitpid(child, &status, 0);
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS;
+  if (limits.die_at_rename) return WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The user's own files beside the saved pictures: hidden copies named like a file there with a
 // short suffix of letters and digits, and one in the form an earlier version gave its staged
 // copies. Each save, a save killed at its rename and the saves after it keep every one of them
-// byte for byte, and the save after a kill leaves no staged copy.
+// byte for byte, and the save after a kill leaves no staged copy; on a file system with unnamed
+// files and on one without, where a save writes its copy under the staged name from the start.
 TEST_F(SaveOnAnotherFileSystem, SavesKeepTheUsersFilesAndTheNextSaveClearsAKilledSavesCopy) {
   if (folder_.empty()) GTEST_SKIP() << "no folder on another file system than the cache's";
   const std::vector<std::string> users = {
@@ -515,8 +547,6 @@ TEST_F(SaveOnAnotherFileSystem, SavesKeepTheUsersFilesAndTheNextSaveClearsAKille
       ".notes.txt.2024q1", "photo.jpg",          ".photo.jpg.a1b2c3", ".picture.png.k3j9x2",
       ".picture.png.0",    ".drawing.png.99x9z9"};
   const auto content = [](const std::string& name) { return name + std::string("\0\xFF\x01", 3); };
-  for (const std::string& name : users) WriteText((folder_ / name).string(), content(name));
-
   const std::string longest = std::string(240, 'n') + "\xE2\x82\xAC" + std::string(8, 'n') + ".png";
   struct Step {
     const char* what;
@@ -534,34 +564,37 @@ TEST_F(SaveOnAnotherFileSystem, SavesKeepTheUsersFilesAndTheNextSaveClearsAKille
       {"the next save there", "drawing.png", false},
   };
   TicBitmap picture = Noise(40, 30);
-  std::vector<std::string> saved;
-  for (const Step& step : steps) {
-    const fs::path target = folder_ / step.target;
-    const Bytes before = ReadBytes(target);
-    const auto save = [&] { picture.SaveImageFile(target.string(), false, 75); };
-    if (step.killed)
-      ASSERT_TRUE(KilledAtTheRename(save)) << step.what;
-    else
-      save();
+  for (const bool unnamed_files : {true, false}) {
+    SCOPED_TRACE(unnamed_files ? "with unnamed files" : "without unnamed files");
+    for (const auto& entry : fs::directory_iterator(folder_)) fs::remove(entry.path());
+    for (const std::string& name : users) WriteText((folder_ / name).string(), content(name));
+    std::vector<std::string> saved;
+    for (const Step& step : steps) {
+      const fs::path target = folder_ / step.target;
+      const Bytes before = ReadBytes(target);
+      ASSERT_TRUE(SavedInAChild({!unnamed_files, step.killed}, [&] {
+        picture.SaveImageFile(target.string(), false, 75);
+      })) << step.what;
 
-    for (const std::string& name : users)
-      EXPECT_EQ(ReadAll(folder_ / name), content(name)) << step.what << ": " << name;
-    std::vector<std::string> expected = users;
-    if (!step.killed && std::find(saved.begin(), saved.end(), step.target) == saved.end())
-      saved.push_back(step.target);
-    expected.insert(expected.end(), saved.begin(), saved.end());
-    std::vector<std::string> left = Listing(folder_);
-    std::erase_if(left, [&](const std::string& name) {
-      return std::find(expected.begin(), expected.end(), name) != expected.end();
-    });
-    if (step.killed) {
-      EXPECT_EQ(ReadBytes(target), before) << step.what;
-      ASSERT_EQ(left.size(), 1u) << step.what << ": the staged copy is the one name more";
-      EXPECT_LE(left.front().size(), 255u) << step.what;
-      EXPECT_EQ(left.front().front(), '.') << step.what;
-    } else {
-      EXPECT_EQ(left, std::vector<std::string>{}) << step.what;
-      velmora::test::Shell("pngcheck -q " + velmora::test::Quoted(target));
+      for (const std::string& name : users)
+        EXPECT_EQ(ReadAll(folder_ / name), content(name)) << step.what << ": " << name;
+      std::vector<std::string> expected = users;
+      if (!step.killed && std::find(saved.begin(), saved.end(), step.target) == saved.end())
+        saved.push_back(step.target);
+      expected.insert(expected.end(), saved.begin(), saved.end());
+      std::vector<std::string> left = Listing(folder_);
+      std::erase_if(left, [&](const std::string& name) {
+        return std::find(expected.begin(), expected.end(), name) != expected.end();
+      });
+      if (step.killed) {
+        EXPECT_EQ(ReadBytes(target), before) << step.what;
+        ASSERT_EQ(left.size(), 1u) << step.what << ": the staged copy is the one name more";
+        EXPECT_LE(left.front().size(), 255u) << step.what;
+        EXPECT_EQ(left.front().front(), '.') << step.what;
+      } else {
+        EXPECT_EQ(left, std::vector<std::string>{}) << step.what;
+        velmora::test::Shell("pngcheck -q " + velmora::test::Quoted(target));
+      }
     }
   }
 }
@@ -577,12 +610,13 @@ std::string SharedFile(const fs::path& folder, int process) {
 // another process's saves there are killed at the rename, leaving their staged copies for the
 // others to clear. Every save that is not killed succeeds: none takes another's staged copy for
 // an abandoned one.
-void SaveSideBySide(const fs::path& folder, int killed_saves) {
+void SaveSideBySide(const fs::path& folder, bool unnamed_files, int killed_saves) {
   std::vector<pid_t> children;
   for (int process = 0; process < kSideBySide; ++process) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      Restrict({!unnamed_files, false});
       int failures = 0;
       for (int save = 0; save < kSavesEach; ++save) {
         try {
@@ -599,7 +633,7 @@ void SaveSideBySide(const fs::path& folder, int killed_saves) {
   }
   int killed = 0;
   for (int save = 0; save < killed_saves; ++save)
-    killed += KilledAtTheRename([&] {
+    killed += SavedInAChild({!unnamed_files, true}, [&] {
       plat::WriteFileReplacing((folder / "killed.bin").string(),
                                [](plat::TStream& out) { out.WriteByte(1); });
     });
@@ -617,19 +651,27 @@ void SaveSideBySide(const fs::path& folder, int killed_saves) {
 TEST_F(SafeSave, SavesSideBySideInSeveralProcessesAllSucceedAndLeaveNothing) {
   const fs::path staging = EmptyStagingFolder(dir_);
   if (staging.empty()) GTEST_SKIP() << "no cache folder on the test folder's file system";
-  SaveSideBySide(dir_, 0);
+  SaveSideBySide(dir_, true, 0);
   EXPECT_EQ(Listing(staging), std::vector<std::string>{});
 }
 
-// Beside the targets, and the save after them leaves only the saved files.
+// Beside the targets, and the save after them leaves only the saved files; where a save writes
+// its copy under its staged name from the start, that name is there a moment before the save
+// locks it.
 TEST_F(SaveOnAnotherFileSystem, SavesSideBySideAmongKilledOnesAllSucceedAndTheNextLeavesNothing) {
   if (folder_.empty()) GTEST_SKIP() << "no folder on another file system than the cache's";
-  SaveSideBySide(folder_, 20);
-  plat::WriteFileReplacing(SharedFile(folder_, 0), [](plat::TStream& out) { out.WriteByte(9); });
   std::vector<std::string> saved;
   for (int process = 0; process < kSideBySide; ++process)
     saved.push_back(fs::path(SharedFile(folder_, process)).filename().string());
-  EXPECT_EQ(Listing(folder_), saved);
+  for (const bool unnamed_files : {true, false}) {
+    SCOPED_TRACE(unnamed_files ? "with unnamed files" : "without unnamed files");
+    SaveSideBySide(folder_, unnamed_files, 20);
+    EXPECT_TRUE(SavedInAChild({!unnamed_files, false}, [&] {
+      plat::WriteFileReplacing(SharedFile(folder_, 0),
+                               [](plat::TStream& out) { out.WriteByte(9); });
+    }));
+    EXPECT_EQ(Listing(folder_), saved);
+  }
 }
 
 }  // namespace
