@@ -19,6 +19,7 @@
 #include "app/shell/settings.h"
 #include "app/shell/ui_service.h"
 #include "control/activex/imagebox_interface.h"
+#include "platform/base/streams.h"
 #include "platform/com/control_host.h"
 #include "platform/com/errorinfo.h"
 #include "platform/graphics/handles.h"
@@ -213,15 +214,18 @@ void WriteFreeImage(ImageBoxProxy& copy, const SavePlan& plan, const QString& pa
 // Writers pick the format by the name's extension, and FreeImage adds its own extension to a
 // name whose extension differs from its list even in letter case. A name whose extension is
 // not the one the writer wants is written under a sibling name that has it, then renamed, so
-// the user gets the name they chose and an existing file is replaced only by a whole one.
+// the user gets the name they chose and an existing file is replaced only by a whole one. The
+// sibling's name is one no file of the user's has, so removing it after a failure removes only
+// what this save wrote.
 void WriteUnderItsName(const QString& path, const QString& extension,
                        const std::function<void(const QString&)>& write) {
   if (extension.isEmpty() || shell::fncGetFileExtension(path) == extension) return write(path);
   const QFileInfo target(path);
   // Reported under the name the user chose, not the sibling's.
   if (!QFileInfo(target.absolutePath()).isDir()) RaiseNotWritten(path);
-  const QString sibling = target.dir().filePath(QStringLiteral(".") + target.fileName() +
-                                                QStringLiteral(".saving.") + extension);
+  const QString sibling = QFile::decodeName(QByteArray::fromStdString(plat::StagedSiblingName(
+      QFile::encodeName(path).toStdString(), QFile::encodeName(extension).toStdString())));
+  if (sibling.isEmpty()) RaiseNotWritten(path);
   try {
     write(sibling);
   } catch (...) {

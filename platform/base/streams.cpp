@@ -1,17 +1,21 @@
 #include "platform/base/streams.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <string_view>
 
 #include "platform/base/exceptions.h"
 
@@ -370,19 +374,67 @@ std::string FolderOf(const std::string& file) {
 
 // The file system's limit on a name, which a staged name keeps to.
 constexpr size_t kLongestStagedName = 255;
-constexpr size_t kStagedDecoration = 8;  // "." before the file's name, "." and six after
+// Every staged name carries the program's marker, so no file of the user's is taken for one.
+constexpr std::string_view kStagedMarker = ".velmora-save-";
+constexpr size_t kLongestProcessId = 10;
+constexpr size_t kStagedRandom = 6;
+// "." before the file's name; the marker, the saving process's id, "-" and six random letters
+// and digits after it.
+constexpr size_t kStagedDecoration =
+    1 + kStagedMarker.size() + kLongestProcessId + 1 + kStagedRandom;
+constexpr std::string_view kStagedLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+// A copy written under a sibling name ends in "." and its extension.
+constexpr size_t kLongestTail = 16;
 
-// A temporary name for `file` in `folder`: the file's own name between "." and ".XXXXXX".
-std::string TemporaryPattern(const std::string& file, const std::string& folder) {
+// A staged name for `file` in `folder`, as a pattern for FreshName: "." + the file's name + the
+// marker + this process's id + "-XXXXXX" + `tail`.
+std::string TemporaryPattern(const std::string& file, const std::string& folder,
+                             const std::string& tail = {}) {
   // The decorated name must still fit the file system's name limit, so a name near the limit
   // borrows only its start, cut before a UTF-8 continuation byte.
   std::string name = std::filesystem::path(file).filename().string();
-  if (name.size() > kLongestStagedName - kStagedDecoration) {
-    size_t cut = kLongestStagedName - kStagedDecoration;
+  const size_t room = kLongestStagedName - kStagedDecoration - std::min(tail.size(), kLongestTail);
+  if (name.size() > room) {
+    size_t cut = room;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     name.resize(cut);
   }
-  return (std::filesystem::path(folder) / ("." + name + ".XXXXXX")).string();
+  const std::string decorated = "." + name + std::string(kStagedMarker) +
+                                std::to_string(::getpid()) + "-" + std::string(kStagedRandom, 'X') +
+                                tail;
+  return (std::filesystem::path(folder) / decorated).string();
+}
+
+// Whether `tail`, after a staged name's random characters, is empty or "." and an extension.
+bool StagedTail(std::string_view tail) {
+  return tail.empty() ||
+         (tail.size() >= 2 && tail.size() <= kLongestTail && tail.front() == '.' &&
+          tail.substr(1).find_first_not_of(kStagedLetters) == std::string_view::npos);
+}
+
+// The id of the process whose save gave a file the staged name `name`; none for a name of any
+// other form.
+std::optional<pid_t> SaverOf(std::string_view name) {
+  const size_t marker = name.rfind(kStagedMarker);
+  if (!name.starts_with('.') || marker == std::string_view::npos || marker < 2) return std::nullopt;
+  const std::string_view rest = name.substr(marker + kStagedMarker.size());
+  const size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || rest.size() < dash + 1 + kStagedRandom) return std::nullopt;
+  const std::string_view random = rest.substr(dash + 1, kStagedRandom);
+  if (random.find_first_not_of(kStagedLetters) != std::string_view::npos ||
+      !StagedTail(rest.substr(dash + 1 + kStagedRandom)))
+    return std::nullopt;
+  const std::string_view id = rest.substr(0, dash);
+  pid_t saver = 0;
+  const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), saver);
+  if (id.empty() || error != std::errc() || end != id.data() + id.size() || saver <= 0)
+    return std::nullopt;
+  return saver;
+}
+
+// Whether a process of that id runs on this machine, so a save it began may be under way.
+bool Running(pid_t process) {
+  return ::kill(process, 0) == 0 || errno == EPERM;
 }
 
 // The folder where an unnamed temporary takes its name for the moment before it replaces the
@@ -431,72 +483,44 @@ void RemoveUnlessHeld(const std::string& name) {
   ::close(fd);
 }
 
-// Every name in the staging folder is a staged one.
-void ClearAbandonedStagedNames(const std::string& staging) {
+// Removes from `folder` the staged copies that saves which died left there: those of the names
+// `staged` accepts whose saving process has ended (where the name tells it) and which no save
+// holds. A file made by name is locked a moment after it appears, and its saver's id covers that
+// moment.
+template <class Staged>
+void ClearAbandoned(const std::filesystem::path& folder, Staged&& staged) {
   namespace fs = std::filesystem;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(staging, error))
-    RemoveUnlessHeld(entry.path().string());
-}
-
-constexpr size_t kStagedSuffix = 6;
-constexpr char kStagedLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-
-// Whether `name`, beside other files of the user, can only be a staged copy of one of them: "."
-// + the name of a file that is there (or its start, cut to the length limit) + "." + six letters
-// and digits with at least one digit, as every staged name gets (FreshName). A hidden backup
-// such as ".notes.txt.backup" is no staged name.
-bool IsStagedName(const std::filesystem::path& folder, const std::string& name) {
-  constexpr size_t kFramed = kStagedDecoration;
-  if (name.size() <= kFramed || name.front() != '.' || name[name.size() - kStagedSuffix - 1] != '.')
-    return false;
-  const std::string_view suffix = std::string_view(name).substr(name.size() - kStagedSuffix);
-  const auto staged = [](char c) {
-    return std::string_view(kStagedLetters, sizeof kStagedLetters - 1).find(c) !=
-           std::string_view::npos;
-  };
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (!std::all_of(suffix.begin(), suffix.end(), staged) ||
-      !std::any_of(suffix.begin(), suffix.end(), digit))
-    return false;
-  const std::string original = name.substr(1, name.size() - kFramed);
-  std::error_code error;
-  if (std::filesystem::is_regular_file(folder / original, error)) return true;
-  // A cut name is at most three bytes short of the limit: a UTF-8 character is cut whole.
-  constexpr size_t kShortestCut = kLongestStagedName - kFramed - 3;
-  if (original.size() < kShortestCut) return false;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string other = entry.path().filename().string();
-    if (other != name && other.starts_with(original)) return true;
-  }
-  return false;
-}
-
-// Beside the target only the names that are staged copies of the folder's files: the folder
-// holds the user's own files too.
-void ClearAbandonedStagedNamesBeside(const std::string& file) {
-  namespace fs = std::filesystem;
-  const fs::path folder = FolderOf(file);
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    if (IsStagedName(folder, name)) RemoveUnlessHeld(entry.path().string());
+    const std::optional<pid_t> saver = SaverOf(name);
+    if (staged(saver) && !(saver && Running(*saver))) RemoveUnlessHeld(entry.path().string());
   }
 }
 
-// Makes a fresh unused name from a mkstemp pattern and runs make(name) until it does not fail
-// with EEXIST; returns the name, or "" when make failed otherwise. The last of the six characters
-// is a digit, which tells a staged name from a hidden file of the user's (IsStagedName).
+// Every name in the staging folder is a staged one, also those an earlier version gave without
+// the marker.
+void ClearAbandonedStagedNames(const std::string& staging) {
+  ClearAbandoned(staging, [](const std::optional<pid_t>&) { return true; });
+}
+
+// Beside the target only the names with the program's marker: the folder holds the user's own
+// files too, hidden copies named like a file there among them.
+void ClearAbandonedStagedNamesBeside(const std::string& file) {
+  ClearAbandoned(FolderOf(file),
+                 [](const std::optional<pid_t>& saver) { return saver.has_value(); });
+}
+
+// Makes a fresh unused name from a staged pattern whose random part is followed by `tail` bytes
+// and runs make(name) until it does not fail with EEXIST; returns the name, or "" when make
+// failed otherwise.
 template <class Make>
-std::string FreshName(const std::string& pattern, Make&& make) {
-  constexpr size_t kLetterCount = sizeof kStagedLetters - 1;
-  constexpr size_t kDigitCount = 10;
+std::string FreshName(const std::string& pattern, Make&& make, size_t tail = 0) {
   thread_local std::mt19937 random{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = pattern;
-    for (size_t i = name.size() - kStagedSuffix; i < name.size() - 1; ++i)
-      name[i] = kStagedLetters[random() % kLetterCount];
-    name.back() = kStagedLetters[kLetterCount - kDigitCount + random() % kDigitCount];
+    for (size_t i = name.size() - tail - kStagedRandom; i < name.size() - tail; ++i)
+      name[i] = kStagedLetters[random() % kStagedLetters.size()];
     if (make(name)) return name;
     if (errno != EEXIST) return {};
   }
@@ -504,7 +528,8 @@ std::string FreshName(const std::string& pattern, Make&& make) {
 }
 
 // A temporary file beside the target. Unnamed (O_TMPFILE) where the file system allows, so a
-// process killed while writing leaves nothing behind; a hidden named file elsewhere.
+// process killed while writing leaves nothing behind; elsewhere a hidden file with a staged name,
+// which a save killed before its end leaves for the next save in the folder to clear.
 struct TTemporaryFile {
   int fd = -1;
   std::string name;  // empty while the file has no name
@@ -519,6 +544,7 @@ struct TTemporaryFile {
     });
     if (name.empty()) CannotCreate(path, std::strerror(errno));
     Hold();
+    ClearAbandonedStagedNamesBeside(file);
   }
   TTemporaryFile(const TTemporaryFile&) = delete;
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;
@@ -544,7 +570,7 @@ struct TTemporaryFile {
       name = FreshName(TemporaryPattern(file, staging), link);
     }
     if (name.empty()) {
-      if (held) ClearAbandonedStagedNamesBeside(file);
+      ClearAbandonedStagedNamesBeside(file);
       name = FreshName(TemporaryPattern(file, FolderOf(file)), link);
     }
     if (name.empty()) CannotCreate(path, std::strerror(errno));
@@ -606,6 +632,17 @@ void WriteFileReplacing(const std::string& path, const std::function<void(TStrea
   temporary.name.clear();
   temporary.Release();
   FlushFolder(file);
+}
+
+std::string StagedSiblingName(const std::string& file, const std::string& extension) {
+  const std::string tail = "." + extension;
+  const auto unused = [](const std::string& candidate) {
+    struct stat existing {};
+    if (::lstat(candidate.c_str(), &existing) != 0) return errno == ENOENT;
+    errno = EEXIST;
+    return false;
+  };
+  return FreshName(TemporaryPattern(file, FolderOf(file), tail), unused, tail.size());
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {

@@ -183,11 +183,20 @@ class TFileStream : public TStream {
 // leaves nothing), is flushed to the disk, and replaces the target only after write succeeded;
 // the folder is flushed after the rename, so a power loss cannot bring the old file back. An
 // unnamed temporary takes a name only for the rename, in "velmora/saving" of the user's cache
-// folder where that lies on the same file system (else beside the target).
+// folder where that lies on the same file system (else beside the target). A staged name is
+// "." + the file's name + ".velmora-save-" + the saving process's id + "-" + six random letters
+// and digits, within 255 bytes; a save clears beside its target only names of that form whose
+// process has ended and which no save holds locked, so a user's file is never taken for one.
 // A symbolic link stays a link (the file it points to is replaced); a file with several hard
 // links is split (this name gets the new content); a file without write bits is refused with
 // EFCreateError, whoever runs the program; the old file's mode is kept.
 void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write);
+
+// A name beside `file`, unused now, for a copy written first under another extension and then
+// renamed over it: a staged name (as above) followed by "." + extension, so it is no name of the
+// user's, and the next save in the folder clears it once the process that chose it has ended.
+// Empty when the folder cannot be looked into.
+std::string StagedSiblingName(const std::string& file, const std::string& extension);
 
 // Everything from the stream's position to its end, in storage fit for a large buffer.
 TLargeBytes ReadRestInLargeBlocks(TStream& stream);

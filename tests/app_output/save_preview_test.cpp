@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -360,6 +361,37 @@ TEST_F(SavePreviewTest, SiblingNameOfAnUpperCaseExtensionReplacesAnExistingFileW
   ASSERT_TRUE(Save(work_ / "scan.TIFF"));
   EXPECT_EQ(Capture("identify -format '%m %w %h' " + Quoted(work_ / "scan.TIFF")), "TIFF 64 48");
   EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1);
+}
+
+// A name the writer wants another extension for is written under a name of the program's own
+// first: hidden files of the user's beside it, named like the file with a suffix, stay as they
+// were, and nothing else is left.
+TEST_F(SavePreviewTest, ANameWrittenUnderAnotherFirstKeepsTheUsersFilesBesideIt) {
+  shell::gSetup.SaveFormatOptions.Formats.Tiff.Compression = 4;
+  struct Row {
+    const char* file;
+    const char* format;
+  };
+  const std::vector<std::string> users = {".scan.TGA.saving.tga", ".mono.wap.saving.wbm",
+                                          ".scan.TIFF.saving.tiff", ".scan.TGA.tga"};
+  for (const std::string& name : users) Shell("echo " + name + " > " + Quoted(work_ / name));
+  const Row rows[] = {{"scan.TGA", "TGA"}, {"mono.wap", "WBMP"}, {"scan.TIFF", "TIFF"}};
+  std::vector<std::string> expected = users;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    ASSERT_TRUE(Save(work_ / row.file)) << shell::gstrErrorText.toStdString();
+    const std::string format = row.format == std::string("WBMP") ? "wbmp:" : "";
+    EXPECT_EQ(Capture("identify -format '%m' " + format + Quoted(work_ / row.file)), row.format);
+    for (const std::string& name : users)
+      EXPECT_EQ(Bytes(work_ / name).toStdString(), name + "\n") << name;
+    expected.push_back(row.file);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+  }
 }
 
 }  // namespace

@@ -2,18 +2,24 @@
 // save follows the file (links, modes) the way an editor does.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -46,6 +52,7 @@ TicBitmap Noise(int width, int height) {
   return image;
 }
 
+using velmora::test::ReadAll;
 using velmora::test::ReadBytes;
 
 void WriteText(const std::string& path, const std::string& text) {
@@ -404,44 +411,218 @@ class SaveOnAnotherFileSystem : public SafeSave {
   fs::path folder_;
 };
 
-TEST_F(SaveOnAnotherFileSystem, TheNextSaveThereClearsStagedNamesNoLiveSaveHolds) {
+// A staged copy as a save of this program names it beside the target: the file's name, the
+// program's marker with the saving process's id, and six random letters and digits.
+std::string StagedName(const std::string& file, pid_t saver, const std::string& random) {
+  return "." + file + ".velmora-save-" + std::to_string(saver) + "-" + random;
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// Names a save must leave alone and names it must clear, with their content, and the folder's
+// names afterwards.
+TEST_F(SaveOnAnotherFileSystem, TheNextSaveThereClearsOnlyItsOwnStagedCopiesNoLiveSaveHolds) {
   if (folder_.empty()) GTEST_SKIP() << "no folder on another file system than the cache's";
+  const pid_t ended = EndedProcess();
+  const std::string held = StagedName("dest.bmp", ended, "d4e5f6");  // a save renaming now
   const std::vector<std::string> kept = {
-      ".dest.bmp.d4e5f6",   // a save renaming now
-      ".ghost.jpg.x1y2z3",  // no file of that name here
-      ".notes.txt.backup",  // the user's own hidden copy
-      "dest.bmp",          "notes.txt", "other.png",
+      held,
+      // A save of this process that has made its file and not locked it yet.
+      StagedName("dest.bmp", getpid(), "q8r8s8"),
+      ".dest.bmp.k3j9x2",   // an earlier version's form, or the user's own
+      ".ghost.jpg.x1y2z3",  // the same, beside no file of that name
+      ".notes.txt.backup",  // the user's hidden copies
+      ".notes.txt.draft2",
+      "dest.bmp",
+      "notes.txt",
+      "other.png",
   };
-  const std::vector<std::string> abandoned = {".dest.bmp.k3j9x2", ".other.png.7abcde"};
+  const std::vector<std::string> abandoned = {
+      StagedName("dest.bmp", ended, "k3j9x2"), StagedName("other.png", ended, "7abcde"),
+      StagedName("gone.tif", ended, "000000"), StagedName("scan.TGA", ended, "a1b2c3") + ".tga"};
   for (const std::vector<std::string>& names : {kept, abandoned})
     for (const std::string& name : names) WriteText((folder_ / name).string(), name);
-  LockHolder holder(folder_ / ".dest.bmp.d4e5f6");
+  LockHolder holder(folder_ / held);
   ASSERT_TRUE(holder.Holding());
 
   const fs::path target = folder_ / "dest.bmp";
   plat::WriteFileReplacing(target.string(), [](plat::TStream& out) { out.WriteByte(7); });
   EXPECT_EQ(ReadBytes(target), Bytes{7});
-  EXPECT_EQ(Listing(folder_), kept);
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(folder_), expected);
+  for (const std::string& name : kept) {
+    if (name == "dest.bmp") continue;
+    EXPECT_EQ(ReadAll(folder_ / name), name) << name;
+  }
 }
 
-// Saves running side by side in several processes share the staging folder: none takes another's
-// name for an abandoned one, so every save succeeds and nothing is left behind.
-TEST_F(SafeSave, SavesSideBySideInSeveralProcessesAllSucceedAndLeaveNothing) {
-  const fs::path staging = EmptyStagingFolder(dir_);
-  if (staging.empty()) GTEST_SKIP() << "no cache folder on the test folder's file system";
-  constexpr int kProcesses = 4;
-  constexpr int kSaves = 60;
+// The calls a rename can take.
+std::vector<long> RenameCalls() {
+  return {
+#ifdef SYS_rename
+      SYS_rename,
+#endif
+      SYS_renameat, SYS_renameat2};
+}
+
+// The calls that open a file, with the place of their flags among the arguments.
+std::vector<std::pair<long, int>> OpenCalls() {
+  return {
+#ifdef SYS_open
+      {SYS_open, 1},
+#endif
+      {SYS_openat, 2}};
+}
+
+// What the kernel does to a child's calls: it refuses unnamed files as a file system without them
+// does (a FAT memory stick), and it ends the child at its first rename, the moment a save
+// replaces its target.
+struct Limits {
+  bool no_unnamed_files;
+  bool die_at_rename;
+};
+
+void Restrict(const Limits& limits) {
+  std::vector<sock_filter> filter;
+  const auto call_is = [&filter](long call, uint8_t skip) {
+    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, skip));
+  };
+  if (limits.no_unnamed_files)
+    for (const auto& [call, flags] : OpenCalls()) {
+      call_is(call, 3);
+      // The flags' low word, on a little-endian machine.
+      const size_t low_word = offsetof(seccomp_data, args) + 8 * static_cast<size_t>(flags);
+      filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(low_word)));
+      filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1));
+      filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP));
+    }
+  if (limits.die_at_rename)
+    for (const long call : RenameCalls()) {
+      call_is(call, 1);
+      filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    _exit(2);
+}
+
+// Runs the save in a child under the limits: true when it ended as they make it end, at the
+// rename or with its save done.
+bool SavedInAChild(const Limits& limits, const std::function<void()>& save) {
+  const pid_t child = fork();
+  if (child == 0) {
+    Restrict(limits);
+    try {
+      save();
+    } catch (...) {
+      _exit(3);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (limits.die_at_rename) return WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The user's own files beside the saved pictures: hidden copies named like a file there with a
+// short suffix of letters and digits, and one in the form an earlier version gave its staged
+// copies. Each save, a save killed at its rename and the saves after it keep every one of them
+// byte for byte, and the save after a kill leaves no staged copy; on a file system with unnamed
+// files and on one without, where a save writes its copy under the staged name from the start.
+TEST_F(SaveOnAnotherFileSystem, SavesKeepTheUsersFilesAndTheNextSaveClearsAKilledSavesCopy) {
+  if (folder_.empty()) GTEST_SKIP() << "no folder on another file system than the cache's";
+  const std::vector<std::string> users = {
+      "notes.txt",         ".notes.txt.backup",  ".notes.txt.draft2", ".notes.txt.bak001",
+      ".notes.txt.2024q1", "photo.jpg",          ".photo.jpg.a1b2c3", ".picture.png.k3j9x2",
+      ".picture.png.0",    ".drawing.png.99x9z9"};
+  const auto content = [](const std::string& name) { return name + std::string("\0\xFF\x01", 3); };
+  const std::string longest = std::string(240, 'n') + "\xE2\x82\xAC" + std::string(8, 'n') + ".png";
+  struct Step {
+    const char* what;
+    std::string target;
+    bool killed;
+  };
+  const Step steps[] = {
+      {"a first save", "picture.png", false},
+      {"a second save", "picture.png", false},
+      {"a save killed at the rename", "picture.png", true},
+      {"the save after it", "picture.png", false},
+      {"the first save of a new file, killed at the rename", "drawing.png", true},
+      {"the next save there, of another file", "picture.png", false},
+      {"a save of a name at the length limit, killed at the rename", longest, true},
+      {"the next save there", "drawing.png", false},
+  };
+  TicBitmap picture = Noise(40, 30);
+  for (const bool unnamed_files : {true, false}) {
+    SCOPED_TRACE(unnamed_files ? "with unnamed files" : "without unnamed files");
+    for (const auto& entry : fs::directory_iterator(folder_)) fs::remove(entry.path());
+    for (const std::string& name : users) WriteText((folder_ / name).string(), content(name));
+    std::vector<std::string> saved;
+    for (const Step& step : steps) {
+      const fs::path target = folder_ / step.target;
+      const Bytes before = ReadBytes(target);
+      ASSERT_TRUE(SavedInAChild({!unnamed_files, step.killed}, [&] {
+        picture.SaveImageFile(target.string(), false, 75);
+      })) << step.what;
+
+      for (const std::string& name : users)
+        EXPECT_EQ(ReadAll(folder_ / name), content(name)) << step.what << ": " << name;
+      std::vector<std::string> expected = users;
+      if (!step.killed && std::find(saved.begin(), saved.end(), step.target) == saved.end())
+        saved.push_back(step.target);
+      expected.insert(expected.end(), saved.begin(), saved.end());
+      std::vector<std::string> left = Listing(folder_);
+      std::erase_if(left, [&](const std::string& name) {
+        return std::find(expected.begin(), expected.end(), name) != expected.end();
+      });
+      if (step.killed) {
+        EXPECT_EQ(ReadBytes(target), before) << step.what;
+        ASSERT_EQ(left.size(), 1u) << step.what << ": the staged copy is the one name more";
+        EXPECT_LE(left.front().size(), 255u) << step.what;
+        EXPECT_EQ(left.front().front(), '.') << step.what;
+      } else {
+        EXPECT_EQ(left, std::vector<std::string>{}) << step.what;
+        velmora::test::Shell("pngcheck -q " + velmora::test::Quoted(target));
+      }
+    }
+  }
+}
+
+constexpr int kSideBySide = 4;
+constexpr int kSavesEach = 60;
+
+std::string SharedFile(const fs::path& folder, int process) {
+  return (folder / ("shared" + std::to_string(process) + ".bin")).string();
+}
+
+// Saves running side by side in several processes, each of its own file in `folder`, while
+// another process's saves there are killed at the rename, leaving their staged copies for the
+// others to clear. Every save that is not killed succeeds: none takes another's staged copy for
+// an abandoned one.
+void SaveSideBySide(const fs::path& folder, bool unnamed_files, int killed_saves) {
   std::vector<pid_t> children;
-  for (int process = 0; process < kProcesses; ++process) {
+  for (int process = 0; process < kSideBySide; ++process) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const std::string path = Path("shared" + std::to_string(process) + ".bin");
+      Restrict({!unnamed_files, false});
       int failures = 0;
-      for (int save = 0; save < kSaves; ++save) {
+      for (int save = 0; save < kSavesEach; ++save) {
         try {
-          plat::WriteFileReplacing(
-              path, [save](plat::TStream& out) { out.WriteByte(static_cast<uint8_t>(save)); });
+          plat::WriteFileReplacing(SharedFile(folder, process), [save](plat::TStream& out) {
+            out.WriteByte(static_cast<uint8_t>(save));
+          });
         } catch (const std::exception&) {
           ++failures;
         }
@@ -450,14 +631,47 @@ TEST_F(SafeSave, SavesSideBySideInSeveralProcessesAllSucceedAndLeaveNothing) {
     }
     children.push_back(child);
   }
+  int killed = 0;
+  for (int save = 0; save < killed_saves; ++save)
+    killed += SavedInAChild({!unnamed_files, true}, [&] {
+      plat::WriteFileReplacing((folder / "killed.bin").string(),
+                               [](plat::TStream& out) { out.WriteByte(1); });
+    });
+  EXPECT_EQ(killed, killed_saves);
   for (const pid_t child : children) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
   }
-  for (int process = 0; process < kProcesses; ++process)
-    EXPECT_EQ(ReadBytes(Path("shared" + std::to_string(process) + ".bin")), Bytes{kSaves - 1});
+  for (int process = 0; process < kSideBySide; ++process)
+    EXPECT_EQ(ReadBytes(SharedFile(folder, process)), Bytes{kSavesEach - 1});
+}
+
+// In the staging folder, which the saves share.
+TEST_F(SafeSave, SavesSideBySideInSeveralProcessesAllSucceedAndLeaveNothing) {
+  const fs::path staging = EmptyStagingFolder(dir_);
+  if (staging.empty()) GTEST_SKIP() << "no cache folder on the test folder's file system";
+  SaveSideBySide(dir_, true, 0);
   EXPECT_EQ(Listing(staging), std::vector<std::string>{});
+}
+
+// Beside the targets, and the save after them leaves only the saved files; where a save writes
+// its copy under its staged name from the start, that name is there a moment before the save
+// locks it.
+TEST_F(SaveOnAnotherFileSystem, SavesSideBySideAmongKilledOnesAllSucceedAndTheNextLeavesNothing) {
+  if (folder_.empty()) GTEST_SKIP() << "no folder on another file system than the cache's";
+  std::vector<std::string> saved;
+  for (int process = 0; process < kSideBySide; ++process)
+    saved.push_back(fs::path(SharedFile(folder_, process)).filename().string());
+  for (const bool unnamed_files : {true, false}) {
+    SCOPED_TRACE(unnamed_files ? "with unnamed files" : "without unnamed files");
+    SaveSideBySide(folder_, unnamed_files, 20);
+    EXPECT_TRUE(SavedInAChild({!unnamed_files, false}, [&] {
+      plat::WriteFileReplacing(SharedFile(folder_, 0),
+                               [](plat::TStream& out) { out.WriteByte(9); });
+    }));
+    EXPECT_EQ(Listing(folder_), saved);
+  }
 }
 
 }  // namespace
