@@ -48,6 +48,7 @@
 #include "app/shell/settings.h"
 #include "app/shell/ui_service.h"
 #include "bench/child_run.h"
+#include "bench/printed_messages.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
 
@@ -56,6 +57,7 @@ namespace {
 namespace fs = std::filesystem;
 using velmora::bench::InChild;
 using velmora::bench::Measured;
+using velmora::bench::PrintedMessages;
 
 constexpr int kSide = 16000;
 constexpr double kRawMegabytes = 1e-6 * kSide * kSide * 3;
@@ -158,11 +160,16 @@ double Seconds(const Work& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool ControlAlone() {
+// The application a child's work runs in.
+struct ChildApplication {
   int argc = 1;
-  char name[] = "bench_large_picture";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  char name[20] = "bench_large_picture";
+  char* argv[2] = {name, nullptr};
+  QApplication app{argc, argv};
+};
+
+bool ControlAlone() {
+  const ChildApplication child;
   plat::com::ControlHost control;
   control.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
   pictavo::ax::ImageBoxProxy box(control.Dispatch());
@@ -245,10 +252,7 @@ struct BuiltWorkbench {
 
 // A click on the picture's row in the file list.
 bool Workbench() {
-  int argc = 1;
-  char name[] = "bench_large_picture";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  const ChildApplication child;
   BuiltWorkbench bench;
   const QString path = QString::fromStdString(PicturePath());
   if (!ListFolder(*bench.browser, QFileInfo(path).absolutePath())) return false;
@@ -256,27 +260,6 @@ bool Workbench() {
   Shared().seconds = bench.Click(path);
   return Shared().seconds >= 0 && bench.ShownWidth() == kSide;
 }
-
-// Answers every question with yes and prints every message, so the roads run unattended.
-class PrintingUi : public shell::UiService {
- public:
-  void Message(const QString& text, const QString&, shell::MessageIcon) override {
-    std::printf("  message: %s\n", qPrintable(QString(text).replace(QLatin1Char('\n'), ' ')));
-  }
-  bool Ask(const QString& text, const QString& caption, shell::MessageIcon icon) override {
-    Message(text, caption, icon);
-    return true;
-  }
-  bool AskYesNo(const QString& text, const QString& caption, shell::MessageIcon icon) override {
-    return Ask(text, caption, icon);
-  }
-  shell::Answer AskYesNoCancel(const QString& text, const QString& caption,
-                               shell::MessageIcon icon) override {
-    Message(text, caption, icon);
-    return shell::Answer::Yes;
-  }
-  void OpenWithShell(const QString&) override {}
-};
 
 // The peak resident set (VmHWM) starts again from what is resident now.
 void ResetPeak() {
@@ -295,12 +278,13 @@ fs::path OutputFolder() {
   return Folder() / "out";
 }
 
-// The formats the save dialog offers, by the extension it names each with (VELMORA_BENCH_SAVE
-// chooses some of them, separated by commas).
+// The formats the save dialog offers, by the extension it names each with, but JPEG 2000: its
+// encoder holds the picture as 32-bit samples several times over (as the batch does), so it is
+// saved only when VELMORA_BENCH_SAVE names it (the formats to save, separated by commas).
 QStringList SavedFormats() {
   const QString chosen = qEnvironmentVariable("VELMORA_BENCH_SAVE");
   return chosen.isEmpty()
-             ? QStringList{"tif", "bmp", "gif", "jpg", "jp2", "png", "pcx", "psd", "pdf", "wbm"}
+             ? QStringList{"tif", "bmp", "gif", "jpg", "png", "pcx", "psd", "pdf", "wbm"}
              : chosen.split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
@@ -313,11 +297,8 @@ struct RoadPeak {
 // Every road a user takes with the picture in one workbench: each road's peak, counted from what
 // the workbench held when it started; what stays resident after moving on to a small picture.
 bool Roads() {
-  int argc = 1;
-  char name[] = "bench_large_picture";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
-  PrintingUi ui;
+  const ChildApplication child;
+  PrintedMessages ui;
   shell::SetUiService(&ui);
   BuiltWorkbench bench;
   auto& naming = shell::gSetup.BatchNamingOptions;
