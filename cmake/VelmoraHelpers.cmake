@@ -163,3 +163,19 @@ function(_velmora_target_needs_moc target out)
     endforeach()
   endforeach()
 endfunction()
+
+# Carries stripped copies of the players the workbench builds executables on as resources of
+# `target` under "PLUGINS", as the workbench carries them.
+function(velmora_carry_players target)
+  set(copies)
+  foreach(player SLIDESHOW SCREENSAVER GREETING)
+    set(copy ${CMAKE_CURRENT_BINARY_DIR}/plugins/${player})
+    add_custom_command(OUTPUT ${copy}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/plugins
+      COMMAND ${CMAKE_STRIP} -o ${copy} $<TARGET_FILE:${player}>
+      DEPENDS ${player} VERBATIM)
+    list(APPEND copies ${copy})
+  endforeach()
+  qt_add_resources(${target} players PREFIX /PLUGINS BASE ${CMAKE_CURRENT_BINARY_DIR}/plugins
+    FILES ${copies})
+endfunction()

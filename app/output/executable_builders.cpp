@@ -82,6 +82,13 @@ bool LoadInto(BuildTools& tools, pictavo::ax::ImageBoxProxy& box, const QString&
   return true;
 }
 
+// Once its JPEG is written, the image is held nowhere: the next image would otherwise be read
+// beside it, and an idle program would keep it.
+void ReleaseImage(BuildTools& tools) {
+  pictavo::ax::ImageBoxProxy(tools.ibTemp.Dispatch()).Clear();
+  tools.pTemp = QImage();
+}
+
 // picture is the file whose image ibTemp holds as read.
 void Replay(BuildTools& tools, const tasks::TaskPicture& picture) {
   plat::com::ControlHost maskScaler;
@@ -172,6 +179,7 @@ QString SaveTempJPEG(BuildTools& tools, const QString& path, int16_t imageNumber
         saved = true;
       },
       __LINE__);
+  ReleaseImage(tools);
   if (saved) return temp;
   QFile::remove(temp);
   if (error)

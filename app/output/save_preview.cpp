@@ -285,12 +285,15 @@ Outcome SavePreviewImage(plat::com::ControlHost& control, const QString& path) {
   Outcome outcome = Outcome::Failed;
   shell::Trap(shell::Routine::fncSavePreviewImage, [&] {
     // The shown image goes into a control of the save's own, with its EXIF and IPTC data.
-    ImageBoxProxy shown(control.Dispatch());
-    const plat::com::Variant snapshot = shown.WriteBinary(kTiffSnapshot);
     plat::com::ControlHost host;
     host.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
     ImageBoxProxy copy(host.Dispatch());
-    copy.ReadBinary(kTiffSnapshot, snapshot);
+    {
+      // Dropped once read: the snapshot is as large as the image and the write needs neither.
+      const plat::com::Variant snapshot =
+          ImageBoxProxy(control.Dispatch()).WriteBinary(kTiffSnapshot);
+      copy.ReadBinary(kTiffSnapshot, snapshot);
+    }
 
     const SavePlan plan = PrepareRow(copy, shell::fncGetFileExtension(path).toLower());
     if (plan.writer == Writer::Refused) {

@@ -24,9 +24,9 @@
 #include "app/browse/basket_item.h"
 #include "app/output/batch_jpeg2000.h"
 #include "app/shell/settings.h"
-#include "app/shell/ui_service.h"
 #include "app/tasks/task_list.h"
 #include "bench/child_run.h"
+#include "bench/printed_messages.h"
 #include "bench/rgb_tiff.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/base/workers.h"
@@ -102,6 +102,7 @@ std::string OpjCommand(const std::string& in, int threads) {
 
 using velmora::bench::InChild;
 using velmora::bench::Measured;
+using velmora::bench::PrintedMessages;
 
 // The largest opj_compress process the child waited for.
 double LargestChildMegabytes() {
@@ -150,27 +151,6 @@ void OpjSingleThreadedProcessesAtOnce(benchmark::State& state) {
            }));
   }
 }
-
-// The batch ends with its summary in a message box, which nobody would close here: print it.
-class PrintedMessages : public shell::UiService {
- public:
-  void Message(const QString& text, const QString&, shell::MessageIcon) override {
-    std::printf("%s\n", qPrintable(text));
-  }
-  bool Ask(const QString& text, const QString& caption, shell::MessageIcon icon) override {
-    Message(text, caption, icon);
-    return true;
-  }
-  bool AskYesNo(const QString& text, const QString& caption, shell::MessageIcon icon) override {
-    return Ask(text, caption, icon);
-  }
-  shell::Answer AskYesNoCancel(const QString& text, const QString& caption,
-                               shell::MessageIcon icon) override {
-    Message(text, caption, icon);
-    return shell::Answer::Yes;
-  }
-  void OpenWithShell(const QString&) override {}
-};
 
 // Our batch over the basket of ext files, lossy at kRate or lossless.
 void OurBatch(benchmark::State& state, const char* ext, bool lossless) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -149,10 +150,16 @@ void FirstDecodeLibpng(const Bytes& file) {
   });
 }
 
-void OursEncode(benchmark::State& state, const Bytes* file) {
-  plat::TReadOnlyMemoryStream in(file->data(), static_cast<int64_t>(file->size()));
-  pictavo::TPNGImage source;
+// The picture both encoders write: the file as our decoder reads it (an alpha channel dropped,
+// the colour kept as stored), so both sides write the same pixels.
+void LoadPictureToEncode(const Bytes& file, pictavo::TPNGImage& source) {
+  plat::TReadOnlyMemoryStream in(file.data(), static_cast<int64_t>(file.size()));
   source.LoadFromStream(in);
+}
+
+void OursEncode(benchmark::State& state, const Bytes* file) {
+  pictavo::TPNGImage source;
+  LoadPictureToEncode(*file, source);
   TScratchFile written("ours");
   for (auto _ : state) {
     pictavo::TPNGImage png;
@@ -162,13 +169,33 @@ void OursEncode(benchmark::State& state, const Bytes* file) {
   state.counters["file_bytes"] = written.Bytes();
 }
 
+// The picture as blue, green, red rows for libpng: a 24-bit picture as our decoder read it, so
+// both sides write the same pixels (libpng would otherwise lay an alpha channel on black where
+// ours drops it); any other as libpng reads it.
+Bytes PixelsForLibpng(const Bytes& file, png_image& image) {
+  image.version = PNG_IMAGE_VERSION;
+  pictavo::TPNGImage source;
+  LoadPictureToEncode(file, source);
+  if (source.PixelFormat() != plat::TPixelFormat::pf24bit) {
+    png_image_begin_read_from_memory(&image, file.data(), file.size());
+    image.format = PNG_FORMAT_BGR;
+    Bytes pixels(PNG_IMAGE_SIZE(image));
+    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    return pixels;
+  }
+  image.width = static_cast<png_uint_32>(source.Width());
+  image.height = static_cast<png_uint_32>(source.Height());
+  image.format = PNG_FORMAT_BGR;
+  const size_t row = size_t{image.width} * 3;
+  Bytes pixels(row * image.height);
+  for (int y = 0; y < source.Height(); ++y)
+    std::memcpy(pixels.data() + row * static_cast<size_t>(y), source.ScanLine(y), row);
+  return pixels;
+}
+
 void LibpngEncode(benchmark::State& state, const Bytes* file) {
   png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  png_image_begin_read_from_memory(&image, file->data(), file->size());
-  image.format = PNG_FORMAT_BGR;
-  Bytes pixels(PNG_IMAGE_SIZE(image));
-  png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+  const Bytes pixels = PixelsForLibpng(*file, image);
   TScratchFile written("libpng");
   for (auto _ : state)
     png_image_write_to_file(&image, written.path.c_str(), 0, pixels.data(), 0, nullptr);

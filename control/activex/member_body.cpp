@@ -1,5 +1,7 @@
 #include "control/activex/member_body.h"
 
+#include <utility>
+
 #include "platform/base/exceptions.h"
 #include "platform/base/text.h"
 #include "platform/com/errorinfo.h"
@@ -15,18 +17,16 @@ using namespace plat::com;
   throw plat::EConvertError("Image data must be a byte array or a string");
 }
 
-TBytes BytesOfArray(SAFEARRAY* array) {
+TImageData BytesOfArray(SAFEARRAY* array) {
   if (!array || array->cDims != 1 || array->cbElements != 1) NotImageData();
   int32_t low = 0, high = -1;
   OleCheck(SafeArrayGetLBound(array, 1, &low));
   OleCheck(SafeArrayGetUBound(array, 1, &high));
   const int64_t count = int64_t{high} - low + 1;
-  if (count <= 0) return {};
+  if (count <= 0) return TImageData(TBytes{});
   void* data = nullptr;
   OleCheck(SafeArrayAccessData(array, &data));
-  TBytes bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + count);
-  SafeArrayUnaccessData(array);
-  return bytes;
+  return TImageData(array, {static_cast<const uint8_t*>(data), static_cast<size_t>(count)});
 }
 
 // Each character of the string is one byte of the data. A host that turned the bytes into text
@@ -45,9 +45,24 @@ TBytes BytesOfString(BSTR text) {
 
 }  // namespace
 
-TBytes ImageDataOf(const VARIANT& given) {
+TImageData::TImageData(SAFEARRAY* locked, std::span<const uint8_t> bytes)
+    : locked_(locked), view_(bytes) {}
+
+TImageData::TImageData(TBytes bytes) : owned_(std::move(bytes)), view_(owned_) {}
+
+// A moved vector keeps its block, so the view stays on the bytes it took over.
+TImageData::TImageData(TImageData&& other) noexcept
+    : locked_(std::exchange(other.locked_, nullptr)),
+      owned_(std::move(other.owned_)),
+      view_(std::exchange(other.view_, {})) {}
+
+TImageData::~TImageData() {
+  if (locked_ != nullptr) SafeArrayUnaccessData(locked_);
+}
+
+TImageData ImageDataOf(const VARIANT& given) {
   const VARIANT v = VariantDereference(given);
-  if (v.vt == VT_BSTR) return BytesOfString(v.bstrVal);
+  if (v.vt == VT_BSTR) return TImageData(BytesOfString(v.bstrVal));
   if (v.vt == (VT_ARRAY | VT_UI1) || v.vt == (VT_ARRAY | VT_I1)) return BytesOfArray(v.parray);
   NotImageData();
 }

@@ -12,7 +12,7 @@
 //   int32_t, int16_t, float, double   the same        VARIANT_BOOL   bool
 //   BSTR                  std::u16string_view         OLE_COLOR      plat::TColor
 //   an enumeration Tx...  uint8_t (int8_t for the     DATE           double
-//                         two signed ones)            VARIANT        TBytes (image data)
+//                         two signed ones)            VARIANT        TImageData (image data)
 //   an interface          plat::com::IDispatch*       int32_t* (out) int32_t&
 // A getter or function returns its value as the same body type, except: BSTR as std::u16string,
 // VARIANT as TVariantResult, an interface as plat::com::ComPtr<plat::com::IDispatch>.
@@ -22,7 +22,7 @@
 //      argument>), naming each parameter after the row's own name for it;
 //   2. call.Long(i) / call.Enum(i) / call.Bool(i) / ... become the i-th parameter,
 //      call.Value() the last one; call.Utf8(i) becomes plat::Utf16ToUtf8(<parameter>),
-//      call.Ansi(i) plat::Utf16ToAnsi(<parameter>), call.Bytes(i) the TBytes parameter;
+//      call.Ansi(i) plat::Utf16ToAnsi(<parameter>), call.Bytes(i) the TImageData parameter;
 //   3. call.Return(x) becomes return x; call.ReturnUtf8 / call.ReturnAnsi return
 //      plat::Utf8ToUtf16 / plat::AnsiToUtf16 of the text; call.SetOut(i, v) assigns the
 //      i-th (reference) parameter;
@@ -32,6 +32,7 @@
 //      box.View().PenColor = v becomes SetPenColor(v); a parameter the body does not use
 //      stays unnamed.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -79,13 +80,33 @@ struct BodyIn<plat::com::DATE> {
   using type = double;
   static double From(plat::com::DATE value) { return value; }
 };
+// Image data handed to a body: the byte array's own bytes, held locked for as long as the call
+// lasts (an image's data can be as large as the image, so it is not copied), or the bytes made
+// from a string.
+class TImageData {
+ public:
+  explicit TImageData(plat::com::SAFEARRAY* locked, std::span<const uint8_t> bytes);
+  explicit TImageData(TBytes bytes);
+  TImageData(TImageData&& other) noexcept;
+  TImageData& operator=(TImageData&&) = delete;
+  ~TImageData();
+
+  const uint8_t* data() const { return view_.data(); }
+  size_t size() const { return view_.size(); }
+
+ private:
+  plat::com::SAFEARRAY* locked_ = nullptr;
+  TBytes owned_;
+  std::span<const uint8_t> view_;
+};
+
 // Image data: a one-dimensional byte array (VT_UI1 or VT_I1, also by reference) or a string
 // whose characters are the bytes; anything else is refused with plat::EConvertError.
-TBytes ImageDataOf(const plat::com::VARIANT& value);
+TImageData ImageDataOf(const plat::com::VARIANT& value);
 template <>
 struct BodyIn<plat::com::VARIANT> {
-  using type = TBytes;
-  static TBytes From(const plat::com::VARIANT& value) { return ImageDataOf(value); }
+  using type = TImageData;
+  static TImageData From(const plat::com::VARIANT& value) { return ImageDataOf(value); }
 };
 template <class E>
 requires(std::is_enum_v<E> && !std::is_same_v<E, plat::com::VARIANT_BOOL> &&

@@ -33,7 +33,7 @@ PICTAVO_CALL(WriteBinary)(TImageBox& box, uint8_t format) {
   if (auto bytes = box.View().WriteBinary(format)) return std::move(*bytes);
   return {};
 }
-PICTAVO_CALL(ReadBinary)(TImageBox& box, uint8_t format, TBytes ole_input) {
+PICTAVO_CALL(ReadBinary)(TImageBox& box, uint8_t format, TImageData ole_input) {
   box.View().ReadBinary(format, ole_input.data(), static_cast<int64_t>(ole_input.size()));
 }
 PICTAVO_CALL(NewFileSize)(TImageBox& box, uint8_t format) {
@@ -69,7 +69,7 @@ PICTAVO_PUT(BMPHandle)(TImageBox& box, int32_t value) {
 PICTAVO_CALL(MergeFile)(TImageBox& box, std::u16string_view merge_image_file) {
   box.View().MergeFile(plat::Utf16ToUtf8(merge_image_file));
 }
-PICTAVO_CALL(MergeBinary)(TImageBox& box, uint8_t format, TBytes merge_image_bin) {
+PICTAVO_CALL(MergeBinary)(TImageBox& box, uint8_t format, TImageData merge_image_bin) {
   box.View().MergeBinary(format, merge_image_bin.data(),
                          static_cast<int64_t>(merge_image_bin.size()));
 }

@@ -288,6 +288,14 @@ TEST(Boundary, ImageDataInVariants) {
   by_ref.pvarVal = &array;
   box.ReadBinary(ax::TxGraphicsFormat{0}, by_ref);
   EXPECT_EQ(box.get_ImageWidth(), 7);
+  // An array is read in place: it is handed back unlocked, also when its bytes are refused.
+  EXPECT_EQ(array.parray->cLocks, 0u);
+  Variant damaged;
+  ASSERT_EQ(MakeByteArrayVariant(std::vector<uint8_t>(bmp.begin(), bmp.begin() + 20), &damaged),
+            S_OK);
+  EXPECT_THROW(box.ReadBinary(ax::TxGraphicsFormat{0}, damaged), EOleException);
+  EXPECT_EQ(damaged.parray->cLocks, 0u);
+  EXPECT_EQ(box.get_ImageWidth(), 7);
   try {
     box.ReadBinary(ax::TxGraphicsFormat{0}, Variant(int32_t{5}));
     ADD_FAILURE() << "a number is no image data";

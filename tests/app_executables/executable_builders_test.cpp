@@ -222,6 +222,17 @@ TEST_F(Builders, SingleImageIsNamedSingleAndTheTemporaryJpegIsGone) {
   EXPECT_FALSE(QFile::exists(shell::TempFolder() + "/temp0001.jpg"));
 }
 
+// Once its JPEG is written no image stays behind, whether the control read the file or the
+// picture loader handed it over: the next image would otherwise be read beside it.
+TEST_F(Builders, NoImageStaysInTheHiddenControlOrThePictureBox) {
+  for (const char* name : {"c.bmp", "g.tga"}) {
+    Build({{Row(name, Fixture(name))}, 75, 0, std::nullopt, true}, Out("saver.scr"));
+    const pictavo::ax::ImageBoxProxy box(host_.Dispatch());
+    EXPECT_FALSE(plat::com::IsTrue(box.get_ImageLoaded())) << name;
+    EXPECT_TRUE(picture_.isNull()) << name;
+  }
+}
+
 // The question before an existing output is replaced, as the program shows it.
 TEST_F(Builders, AnExistingOutputIsAQuestionWithYesAndNo) {
   const QString out = Out("old.scr");

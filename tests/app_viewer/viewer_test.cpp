@@ -199,7 +199,6 @@ TEST_F(ViewerTest, EachExtensionGoesItsWay) {
     EXPECT_EQ(Box().get_ImageHeight(), 32);
     // The control names the file it loaded itself; a handed-over bitmap has no file name.
     EXPECT_EQ(LastFileName() == path, route.byControl);
-    EXPECT_EQ(viewer_->PicTiffPicture().size() == QSize(48, 32), !route.byControl);
     EXPECT_EQ(window_->ibMain->property("Tag").toString(), path);
     EXPECT_EQ(Panel("filename"), QFileInfo(path).fileName());
   }
@@ -216,8 +215,8 @@ TEST_F(ViewerTest, RefusedJpegFallsBackToTheLoader) {
             0);
   Show(foreign);
   EXPECT_EQ(viewer_->ShownPath(), foreign);
-  EXPECT_EQ(viewer_->PicTiffPicture().size(), QSize(36, 28));
   EXPECT_EQ(Box().get_ImageWidth(), 36);
+  EXPECT_EQ(Box().get_ImageHeight(), 28);
   EXPECT_NE(LastFileName(), foreign);
 
   // Cut inside its header, neither the control nor the loader can read it.

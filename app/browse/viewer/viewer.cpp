@@ -25,6 +25,7 @@
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
 #include "platform/com/errorinfo.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/graphics/qimage_view.h"
 
 namespace browse {
@@ -244,7 +245,6 @@ void Viewer::DropOriginalSnapshot() {
 void Viewer::ForgetShownFile() {
   DropOriginalSnapshot();
   shownSize_ = QSize();
-  picTiff_ = QImage();
   w_.PicTiff->setProperty(kTag, QString());
   w_.ibMain->setProperty(kTag, QString());
   w_.Panel(QStringLiteral("filename"))->setText(QStringLiteral("No file selected"));
@@ -267,15 +267,20 @@ void Viewer::ReadByControl(const QString& Path, const ViewerRow& Shown) {
 void Viewer::ReadByLoader(const QString& Path, const ViewerRow& Shown) {
   int32_t width = 0;
   int32_t height = 0;
+  bool handedOver = false;
   {
     const shell::InputHeldOff heldOff;
-    picTiff_ = LoadPic(Path, kOwnSize, -1, -1, kWhite, width, height);
-    if (!picTiff_.isNull()) {
+    QImage picture = LoadPic(Path, kOwnSize, -1, -1, kWhite, width, height);
+    if (!picture.isNull()) {
+      plat::TBitmap bitmap = plat::FromQImage(picture);
+      // The control's bitmap is the one copy kept: the loader's picture is larger still.
+      picture = QImage();
       ImageBoxProxy box(w_.ibMain->Dispatch());
-      tasks::LoadBitmap(box, plat::FromQImage(picTiff_));
+      tasks::LoadBitmap(box, bitmap);
+      handedOver = true;
     }
   }
-  if (picTiff_.isNull()) {
+  if (!handedOver) {
     w_.PicTiff->hide();
     readFailure_ = UnreadableReason(Path);
     return;

@@ -58,8 +58,6 @@ class Viewer : public QObject {
   void KeepOriginalSnapshot();
   // Whether ibMain still holds the shown file's image as read, its snapshot not yet taken.
   bool ShowsImageAsRead() const { return snapshotOwed_; }
-  // The picture the loader gave for the shown file (PicTiff's picture).
-  const QImage& PicTiffPicture() const { return picTiff_; }
 
   // "lvPages" while the basket had the focus last; the basket keeps it up to date.
   QString mstrFocusedList;
@@ -98,7 +96,6 @@ class Viewer : public QObject {
   // snapshot is taken from there when first needed.
   bool snapshotOwed_ = false;
   QSize shownSize_;
-  QImage picTiff_;
   // Why the last read did not show its file; empty after a read that did.
   QString readFailure_;
   bool reading_ = false;

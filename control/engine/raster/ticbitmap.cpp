@@ -90,6 +90,9 @@ int FormatForFileName(const std::string& file_name) {
 
 constexpr int64_t kFileHeaderSize = 14;
 
+// What a file's headers, tags and metadata add to its pixels, as a rule.
+constexpr int64_t kHeaderRoom = int64_t{64} << 10;
+
 }  // namespace
 
 namespace glue {
@@ -350,6 +353,10 @@ std::vector<uint8_t> TicBitmap::SaveToBytes(int format, bool use_lzw, int qualit
   const SaveFn saver = SaverForFormat(format);
   if (!saver) return {};
   plat::TMemoryStream out;
+  // Room for the pixels as they are, taken at once: an uncompressed file is about that size, and
+  // growing a block step by step holds the old and the new one together, twice and a half the
+  // image at the last step. Room a compressed file leaves untouched is never faulted in.
+  out.Reserve(RowBytes() * Height() + kHeaderRoom);
   glue::SaveRequest request{*this, out, use_lzw, quality, glue::SaveUse::Bytes};
   saver(request);
   return out.TakeBytes();
