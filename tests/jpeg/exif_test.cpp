@@ -71,8 +71,9 @@ TEST(ExifStore, MakeGivesTheDocumentedLinesAndPayload) {
   EXPECT_EQ(LE32(t, 14), 5u);
   EXPECT_EQ(LE32(t, 18), 26u);
   EXPECT_EQ(LE32(t, 22), 0u);  // no next IFD
-  EXPECT_EQ(t.substr(26, 5), Bytes("ACME\0", 5));
-  EXPECT_EQ(t.size(), 31u);
+  // The odd-sized text is followed by a zero so that any value after it starts on an even offset.
+  EXPECT_EQ(t.substr(26, 6), Bytes("ACME\0\0", 6));
+  EXPECT_EQ(t.size(), 32u);
   EXPECT_EQ(ReadBack(p), (Lines{"Make=ACME"}));
 
   ASSERT_TRUE(exif.SetAttribute("ExposureTime", u"1/250"));

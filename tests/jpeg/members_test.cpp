@@ -1,7 +1,10 @@
 // The EXIF and IPTC members of the control, called by dispatch id through IDispatch::Invoke.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
+#include <string>
 #include <variant>
 
 #include "control/activex/imagebox_interface.h"
@@ -341,6 +344,64 @@ TEST(MetadataMembers, ExifReadInPartIsKeptByAnIptcWriteBackAndRefusedOnceChanged
     EXPECT_EQ(changer.Error(), "Error overwriting JPEG Meta Data. " + plat::com::Bstr(why).Utf8())
         << c.what;
     EXPECT_EQ(ReadBytes(scratch.Path("long.jpg")), written) << c.what;
+  }
+}
+
+// The warnings exiftool -validate gives for a file, one a line, in the order it gives them.
+std::vector<std::string> ValidationWarnings(const TScratch& scratch, const std::string& file) {
+  std::vector<std::string> warnings;
+  std::istringstream lines(Shell(scratch, "exiftool -validate -warning -a -s -s " + file));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Warning: ", 0) == 0) warnings.push_back(line.substr(9));
+  return warnings;
+}
+
+// JPEG and TIFF files saved from pictures with EXIF data: exiftool finds in them no fault their
+// source did not have, and reads the attributes the source had.
+TEST(MetadataMembers, SavedExifRaisesNoWarningItsSourceLacked) {
+  TScratch scratch;
+  const std::string tags =
+      "-Make=Velmora -Model=V1 -Software=Pix -ImageDescription='A rose' -Artist=Jo "
+      "-ModifyDate='2024:05:06 07:08:09' -Copyright=Mine -ExposureTime=1/250 "
+      "-DateTimeOriginal='2024:05:06 07:08:09' -UserComment=note -GPSLatitude=12.5 "
+      "-GPSLatitudeRef=N -GPSProcessingMethod=GPS";
+  Shell(scratch,
+        "convert rose: -strip plain.jpg && cp plain.jpg exif.jpg && "
+        "convert rose: -strip -compress none exif.tif && "
+        "exiftool -q -overwrite_original " +
+            tags +
+            " exif.jpg exif.tif && "
+            "exiftool -q -YCbCrPositioning= -ExifImageWidth=70 -ExifImageHeight=46 "
+            "-CompressedBitsPerPixel=2 -o unpositioned.jpg exif.jpg && "
+            "exiftool -q -o ascii_only.jpg -Software=Pixel -Make=Odd plain.jpg");
+  const struct {
+    const char* file;
+    const char* added;  // an attribute the control sets before saving, or nothing
+  } sources[] = {{"exif.jpg", nullptr},
+                 {"exif.tif", nullptr},
+                 {"unpositioned.jpg", nullptr},
+                 {"ascii_only.jpg", nullptr},
+                 {"plain.jpg", "Artist"}};
+  const std::string compared =
+      "-Make -Model -Software -ModifyDate -Artist -ExposureTime -GPSLatitude -GPSProcessingMethod";
+  for (const auto& source : sources) {
+    const std::vector<std::string> allowed = ValidationWarnings(scratch, source.file);
+    Control control;
+    control.Call("LoadFromFile",
+                 {Text(std::filesystem::path(scratch.Path(source.file)).u16string())});
+    ASSERT_EQ(control.Error(), "") << source.file;
+    if (source.added) control.Call("ExifSetAttribute", {Text(u"Artist"), Text(u"Jo")});
+    for (const char* extension : {".jpg", ".tif"}) {
+      const std::string saved = std::string(source.file) + extension;
+      SCOPED_TRACE(saved);
+      control.Call("SaveToFile", {Text(std::filesystem::path(scratch.Path(saved)).u16string())});
+      ASSERT_EQ(control.Error(), "");
+      for (const std::string& warning : ValidationWarnings(scratch, saved))
+        EXPECT_TRUE(std::ranges::count(allowed, warning)) << warning;
+      const std::string expected = Shell(scratch, "exiftool -s -s " + compared + " " + source.file);
+      EXPECT_EQ(Shell(scratch, "exiftool -s -s " + compared + " " + saved),
+                source.added ? "Artist: Jo\n" : expected);
+    }
   }
 }
 

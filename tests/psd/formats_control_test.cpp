@@ -2,7 +2,9 @@
 // a PSD carries (IPTC file info, DPI, whether it was CMYK).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "activex/member_client.h"
 #include "control/activex/imagebox.h"
@@ -176,6 +178,97 @@ TEST_F(FormatsControl, PsdExifResolutionIsWhatTheFileHolds) {
       shown += std::string(value.begin(), value.end()) + "\n";
     }
     EXPECT_EQ(shown, "72/1\n96/1\n") << name;
+  }
+}
+
+// The pixels of a saved file as an outside reader sees them: netpbm for PCX (ImageMagick shows
+// a two-colour PCX as black and white whatever its palette), ImageMagick for the others.
+RgbaImage ReadSaved(const ScratchDir& dir, const std::string& path) {
+  if (!path.ends_with(".pcx")) return ReadWithImageMagick(dir, path);
+  const std::string ppm = path + ".ppm";
+  if (!Run("pcxtoppm '" + path + "' > '" + ppm + "' 2>/dev/null")) return {};
+  return ReadWithImageMagick(dir, ppm);
+}
+
+void ExpectSameColours(const RgbaImage& back, const RgbaImage& original) {
+  ASSERT_EQ(back.rgba.size(), original.rgba.size());
+  int mismatches = 0;
+  for (int y = 0; y < back.height; ++y)
+    for (int x = 0; x < back.width; ++x)
+      if (!std::equal(back.At(x, y), back.At(x, y) + 3, original.At(x, y)) && ++mismatches <= 3)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(back.At(x, y)[0]) << ","
+                      << int(back.At(x, y)[1]) << "," << int(back.At(x, y)[2]) << " for "
+                      << int(original.At(x, y)[0]) << "," << int(original.At(x, y)[1]) << ","
+                      << int(original.At(x, y)[2]);
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Pictures in every layout the readers leave, saved in every format. The lossless outputs keep
+// each pixel's colour as ImageMagick reads the source (alpha dropped); the others are read back
+// at their size.
+TEST_F(FormatsControl, EveryLoadedLayoutIsSavedInEveryFormat) {
+  // Grey levels that are not multiples of 17, so a 4-bit grey sample cannot hold them.
+  std::string grey16 = "P5\n16 3\n255\n", grey4 = "P5\n9 4\n255\n";
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 16; ++x) grey16 += static_cast<char>(((x + 5 * y) % 16) * 13 + 5);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 9; ++x) grey4 += "\x07\x64\xb4\xf0"[(x + y) % 4];
+  velmora::test::WriteAll(dir_.File("grey16.pgm"), grey16);
+  velmora::test::WriteAll(dir_.File("grey4.pgm"), grey4);
+  const std::string alpha = " -alpha set -channel A -fx 'i/w' +channel ";
+  const std::string indexed = " -strip -define png:exclude-chunk=bKGD -define png:color-type=3 ";
+  ASSERT_TRUE(Shell(
+      dir_, "convert -size 23x17 gradient:red-blue" + alpha +
+                "-define bmp:format=bmp4 bgra.bmp && " + "convert -size 23x17 gradient:red-blue" +
+                alpha + "-define bmp3:alpha=true BMP3:v3.bmp && " +
+                "convert colour.ppm -define bmp:subtype=RGB555 c555.bmp && "
+                "convert colour.ppm -define bmp:subtype=RGB565 c565.bmp && "
+                "convert grey16.pgm" +
+                indexed +
+                "-define png:bit-depth=4 grey16.png && "
+                "convert grey4.pgm" +
+                indexed +
+                "-define png:bit-depth=2 grey4.png && "
+                "convert mono.pbm +level-colors navy,orange" +
+                indexed +
+                "-define png:bit-depth=1 duo.png && "
+                "convert colour.ppm -colors 200 palette.gif && convert grey.pgm grey.png"));
+  const struct {
+    const char* file;
+    bool colour_palette;  // saved as an indexed PSD, which ImageMagick 6 cannot read at all
+  } sources[] = {{"bgra.bmp", false}, {"v3.bmp", false},     {"c555.bmp", false},
+                 {"c565.bmp", false}, {"grey16.png", false}, {"grey4.png", false},
+                 {"duo.png", true},   {"palette.gif", true}, {"grey.png", false},
+                 {"in.pcx", false}};
+  const struct {
+    const char* extension;
+    bool lossless;
+  } outputs[] = {{"bmp", true},  {"png", true},  {"tif", true},   {"psd", true}, {"pcx", true},
+                 {"gif", false}, {"jpg", false}, {"wbmp", false}, {"pdf", false}};
+  for (const auto& source : sources) {
+    const RgbaImage original = ReadWithImageMagick(dir_, dir_.File(source.file));
+    ASSERT_GT(original.width, 0) << source.file;
+    Box box;
+    box.Ok("LoadFromFile", Accessor::Call, {Wide(dir_.File(source.file))});
+    for (const auto& output : outputs) {
+      const std::string saved = dir_.File(std::string(source.file) + "." + output.extension);
+      SCOPED_TRACE(saved);
+      box.Ok("SaveToFile", Accessor::Call, {Wide(saved)});
+      if (std::string_view(output.extension) == "pdf") {
+        EXPECT_TRUE(velmora_test::Run("qpdf --check '" + saved + "' >/dev/null 2>&1"));
+        EXPECT_EQ(Capture("pdfimages -list '" + saved + "' | awk 'NR == 3 { print $4, $5 }'"),
+                  std::to_string(original.width) + " " + std::to_string(original.height) + "\n");
+        continue;
+      }
+      if (std::string_view(output.extension) == "tif") {
+        EXPECT_EQ(Capture("tiffinfo '" + saved + "' 2>&1 >/dev/null"), "");
+      }
+      if (source.colour_palette && std::string_view(output.extension) == "psd") continue;
+      const RgbaImage back = ReadSaved(dir_, saved);
+      EXPECT_EQ(back.width, original.width);
+      EXPECT_EQ(back.height, original.height);
+      if (output.lossless) ExpectSameColours(back, original);
+    }
   }
 }
 

@@ -363,6 +363,13 @@ TEST_F(PsdWriter, ModeFollowsThePixelsAndImageMagickReadsOurPixels) {
   for (int i = 0; i < 16; ++i)
     greys.push_back({static_cast<uint8_t>(i * 17), static_cast<uint8_t>(i * 17),
                      static_cast<uint8_t>(i * 17), 0});
+  auto colour = [](plat::TPixelFormat format) {
+    plat::TBitmap c(11, 7, plat::TPixelFormat::pf24bit);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 11; ++x) c.SetPixelColor(x, y, plat::RGB(x * 20, y * 30, x * y));
+    c.SetPixelFormat(format);
+    return c;
+  };
   const struct {
     plat::TBitmap image;
     const char* mode;
@@ -373,13 +380,11 @@ TEST_F(PsdWriter, ModeFollowsThePixelsAndImageMagickReadsOurPixels) {
       {Indexed(plat::TPixelFormat::pf1bit, {red, blue}), "Indexed", "8"},
       {Indexed(plat::TPixelFormat::pf4bit, greys), "Grayscale", "8"},
       {Indexed(plat::TPixelFormat::pf8bit, {red, blue, white, black, red}), "Indexed", "8"},
-      {[] {
-         plat::TBitmap c(11, 7, plat::TPixelFormat::pf24bit);
-         for (int y = 0; y < 7; ++y)
-           for (int x = 0; x < 11; ++x) c.SetPixelColor(x, y, plat::RGB(x * 20, y * 30, x * y));
-         return c;
-       }(),
-       "RGB", "8"},
+      {colour(plat::TPixelFormat::pf24bit), "RGB", "8"},
+      // Layouts of loaded BMP files, which the format has no mode for.
+      {colour(plat::TPixelFormat::pf15bit), "RGB", "8"},
+      {colour(plat::TPixelFormat::pf16bit), "RGB", "8"},
+      {colour(plat::TPixelFormat::pf32bit), "RGB", "8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -424,8 +429,8 @@ TEST_F(PsdWriter, ResolutionAndFileInfoReachExiftoolAndComeBack) {
 
 TEST_F(PsdWriter, ImagesWithoutAPsdFormWriteNothing) {
   const plat::TBitmap wide(30001, 1, plat::TPixelFormat::pf8bit);
-  const plat::TBitmap deep(3, 3, plat::TPixelFormat::pf32bit);
-  for (const plat::TBitmap* image : {&wide, &deep}) {
+  const plat::TBitmap tall(3, 30001, plat::TPixelFormat::pf32bit);
+  for (const plat::TBitmap* image : {&wide, &tall}) {
     TPSDImage psd;
     psd.Assign(*image);
     plat::TMemoryStream out;

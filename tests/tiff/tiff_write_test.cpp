@@ -79,6 +79,9 @@ TEST(TiffWriter, WriteTableIsCleanAndLibtiffDecodesOurPixels) {
       {"1-bit red/blue", TPixelFormat::pf1bit, kRedBlue, 3, 4},
       {"4-bit grey", TPixelFormat::pf4bit, Greys(16, false), 1, 4},
       {"4-bit reversed grey", TPixelFormat::pf4bit, Greys(16, true), 1, 4},
+      {"2-bit grey", TPixelFormat::pf4bit, Greys(4, false), 1, 4},
+      // Levels 63, 127 and 191 lie between the sixteen a 4-bit grey sample stands for.
+      {"4-bit five greys", TPixelFormat::pf4bit, Greys(5, false), 3, 4},
       {"4-bit colour", TPixelFormat::pf4bit, Colours(16), 3, 4},
       {"8-bit grey ramp", TPixelFormat::pf8bit, Greys(256, false), 1, 8},
       {"8-bit reversed grey", TPixelFormat::pf8bit, Greys(256, true), 1, 8},

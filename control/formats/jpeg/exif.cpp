@@ -352,10 +352,16 @@ TEncodedEntry EncodeEntry(const TExifLookupRecord& entry, std::string_view value
   return out;
 }
 
+// Values out of line start on even offsets, as readers require: an odd-sized one is followed by
+// a zero byte.
+size_t PaddedSize(size_t size) {
+  return size + size % 2;
+}
+
 uint32_t OutOfLineSize(const std::vector<TEncodedEntry>& entries) {
   uint64_t size = 0;
   for (const TEncodedEntry& e : entries)
-    if (e.Data.size() > 4) size += e.Data.size();
+    if (e.Data.size() > 4) size += PaddedSize(e.Data.size());
   if (size > 0xFFFF0000u) throw plat::EConvertError("EXIF data too large");
   return static_cast<uint32_t>(size);
 }
@@ -375,6 +381,7 @@ void AppendEntry(std::string& out, const TEncodedEntry& e, uint32_t data_offset,
   } else {
     PutDWordLE(out, data_offset + static_cast<uint32_t>(data_area.size()));
     data_area += e.Data;
+    data_area.resize(PaddedSize(data_area.size()), '\0');
   }
 }
 
@@ -413,17 +420,35 @@ bool IsLayoutTag(uint16_t tag) {
   }
 }
 
-// The lines grouped by IFD, each group in ascending tag order, names not in the table and
-// layout tags left out.
+// Tags that belong to one container only: the compression and pixel count of a compressed
+// picture (a JPEG's) mean nothing in a TIFF, and a JPEG's IFD0 has no subsampling of its own.
+// Readers flag them as misplaced when a picture moves from one form to the other.
+bool IsForeignTag(uint16_t tag, bool tiffForm) {
+  switch (tag) {
+    case 0x9101:  // ComponentsConfiguration
+    case 0x9102:  // CompressedBitsPerPixel
+    case 0xA002:  // PixelXDimension
+    case 0xA003:  // PixelYDimension
+      return tiffForm;
+    case 0x0212:  // YCbCrSubSampling
+      return !tiffForm;
+    default:
+      return false;
+  }
+}
+
+// The lines grouped by IFD, each group in ascending tag order, names not in the table, layout
+// tags and tags foreign to the form left out.
 std::array<std::vector<TEncodedEntry>, 3> EncodeLines(const std::vector<std::string>& lines,
-                                                      bool utf8) {
+                                                      bool utf8, bool tiffForm) {
   std::array<std::map<std::string, TEncodedEntry>, 3> sorted;
   for (const std::string& line : lines) {
     std::string_view name = NameOfLine(line);
     auto entry = std::find_if(kTable.begin(), kTable.end(), [&](const TExifLookupRecord& r) {
       return name == r.Name && !name.empty();
     });
-    if (entry == kTable.end() || IsLayoutTag(entry->Tag)) continue;
+    if (entry == kTable.end() || IsLayoutTag(entry->Tag) || IsForeignTag(entry->Tag, tiffForm))
+      continue;
     std::string value = name.size() < line.size() ? line.substr(name.size() + 1) : "";
     std::string key =
         HexByte(entry->Tag >> 8, true) + HexByte(entry->Tag & 0xFF, true) + "=" + std::string(name);
@@ -738,7 +763,7 @@ bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_off
 
 std::string TExif::JpegPayload() const {
   if (Tags.empty()) return {};
-  auto [ifd0, exif, gps] = EncodeLines(Tags, ConvertUTF8);
+  auto [ifd0, exif, gps] = EncodeLines(Tags, ConvertUTF8, false);
   if (ifd0.empty() && exif.empty() && gps.empty()) return {};
   size_t entries0 = ifd0.size() + !exif.empty() + !gps.empty();
   uint32_t ifd0_data = static_cast<uint32_t>(12 * entries0 + 14);
@@ -764,7 +789,7 @@ void TExif::WriteToStream(plat::TStream& stream, bool tiffForm, int64_t& nextIFD
     return;
   }
   pointerCount = 0;
-  auto groups = EncodeLines(Tags, ConvertUTF8);
+  auto groups = EncodeLines(Tags, ConvertUTF8, true);
   const auto& exif = groups[1];
   const auto& gps = groups[2];
   if (exif.empty() && gps.empty()) return;

@@ -88,7 +88,9 @@ class TExif {
   // caller's IFD0 (pointerCount of them), the next-IFD link (nextIFDPosition) and the sub-IFDs
   // with offsets counted from baseOffset, the stream offset of the current position.
   // A value that does not convert is left out; layout tags (width, length, bits, compression,
-  // photometric, samples, planar) are never written from here.
+  // photometric, samples, planar) are never written from here, nor tags foreign to the form
+  // (a JPEG's compression and pixel count in a TIFF, a TIFF's subsampling in a JPEG). Values
+  // out of line start on even offsets.
   void WriteToStream(plat::TStream& stream, bool tiffForm, int64_t& nextIFDPosition,
                      int& pointerCount, int64_t baseOffset) const;
   // The APP1 payload of the JPEG form; empty when there is nothing to write.

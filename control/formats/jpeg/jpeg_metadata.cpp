@@ -1,7 +1,10 @@
 // The metadata segments of the JPEG graphic: reading them at load time (with the quality
 // estimate), inserting them when saving, and rewriting them in an existing file.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "control/formats/jpeg/be_stream.h"
 #include "control/formats/jpeg/jpeg_errors.h"
@@ -127,6 +130,36 @@ std::span<const uint8_t> OldExifPayload(std::span<const uint8_t> data, const TJp
   return {};
 }
 
+void AddIfMissing(TExif& exif, std::string_view name, const std::string& value) {
+  if (exif.IndexOfName(name) < 0) exif.Tags.push_back(std::string(name) + "=" + value);
+}
+
+// The attributes as a JPEG file states them: readers require of its IFD0 the resolution and
+// the chroma positioning, and of its EXIF directory the picture's size; the store's own values
+// stay, missing ones are taken from the picture (the resolution as the JFIF header gives it,
+// the positioning centred as the codec samples). A store that writes no directory gets none.
+TExif ExifForJpeg(const TExif& exif, uint16_t x_dpi, uint16_t y_dpi, int width, int height) {
+  TExif out = exif;
+  if (exif.JpegPayload().empty()) return out;
+  const bool sized = plat::DpiPairGivesPhysicalSize(x_dpi, y_dpi);
+  const bool stated = exif.IndexOfName("XResolution") >= 0 || exif.IndexOfName("YResolution") >= 0;
+  AddIfMissing(out, "XResolution", (sized ? std::to_string(x_dpi) : "1") + "/1");
+  AddIfMissing(out, "YResolution", (sized ? std::to_string(y_dpi) : "1") + "/1");
+  AddIfMissing(out, "ResolutionUnit", sized || stated ? "2" : "1");  // inches, or no unit
+  AddIfMissing(out, "YCbCrPositioning", "1");
+  // The version alone makes no directory.
+  const bool has_exif_directory =
+      std::any_of(exif.Tags.begin(), exif.Tags.end(), [&exif](const std::string& line) {
+        const std::string name = line.substr(0, line.find('='));
+        return exif.Lookup(name).IFD == TExifIFD::Exif && name != "ExifVersion";
+      });
+  if (has_exif_directory) {
+    AddIfMissing(out, "PixelXDimension", std::to_string(width));
+    AddIfMissing(out, "PixelYDimension", std::to_string(height));
+  }
+  return out;
+}
+
 }  // namespace
 
 void TJPEGImageExtra::ReadMetadata() {
@@ -192,7 +225,8 @@ std::vector<uint8_t> TJPEGImageExtra::FileBytes() const {
   if (!image_->Data) return {};
   const std::vector<uint8_t>& coded = *image_->Data;
   const size_t at = MetadataInsertionPoint(ScanJpegSegments(coded));
-  std::string segments = ExifSegment(Exif);
+  std::string segments =
+      ExifSegment(ExifForJpeg(Exif, GetXDensity(), GetYDensity(), GetWidth(), GetHeight()));
   if (FileInfo.HasFileInfo) segments += FileInfoSegment(FileInfo);
   std::vector<uint8_t> data = Spliced(coded, at, segments);
   PatchJfifDensity(data, GetXDensity(), GetYDensity());

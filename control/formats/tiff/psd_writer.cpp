@@ -24,11 +24,25 @@ enum class TWriteMode : uint16_t { Bitmap = 0, Grayscale = 1, Indexed = 2, RGB =
   throw EFileNotSaved(kNotSaved);
 }
 
+// The pixels as one of the format's colour modes holds them: 15-, 16- and 32-bit pictures (a
+// loaded BMP) become 24-bit colour in `colour`, any alpha dropped.
+const TBMPImage& WritablePixels(const TBMPImage& image, TBMPImage& colour) {
+  switch (image.PixelFormat()) {
+    case plat::TPixelFormat::pf1bit:
+    case plat::TPixelFormat::pf4bit:
+    case plat::TPixelFormat::pf8bit:
+    case plat::TPixelFormat::pf24bit:
+      return image;
+    default:
+      colour.plat::TBitmap::Assign(image);
+      colour.SetPixelFormat(plat::TPixelFormat::pf24bit);
+      return colour;
+  }
+}
+
 TWriteMode ModeOf(const TBMPImage& image) {
   const plat::TColorTable& palette = image.Palette();
   switch (image.PixelFormat()) {
-    case plat::TPixelFormat::pf24bit:
-      return TWriteMode::RGB;
     case plat::TPixelFormat::pf1bit:
       if (palette.size() >= 2 && ((palette[0] == kBlack && palette[1] == kWhite) ||
                                   (palette[0] == kWhite && palette[1] == kBlack)))
@@ -38,7 +52,7 @@ TWriteMode ModeOf(const TBMPImage& image) {
     case plat::TPixelFormat::pf8bit:
       return image.IsGrayscalePalette() ? TWriteMode::Grayscale : TWriteMode::Indexed;
     default:
-      NotSaved();
+      return TWriteMode::RGB;
   }
 }
 
@@ -144,26 +158,28 @@ void AppendColourPlanes(std::string& out, const TBMPImage& image) {
 }  // namespace
 
 void TPSDImage::SaveToStream(plat::TStream& stream) const {
-  const TWriteMode mode = ModeOf(Image);
   if (Image.Width() < 1 || Image.Width() > kMaxSide || Image.Height() < 1 ||
       Image.Height() > kMaxSide)
     NotSaved();
+  TBMPImage colour;
+  const TBMPImage& image = WritablePixels(Image, colour);
+  const TWriteMode mode = ModeOf(image);
   std::string out;
-  AppendHeader(out, Image, mode);
-  AppendColourModeData(out, Image, mode);
+  AppendHeader(out, image, mode);
+  AppendColourModeData(out, image, mode);
   AppendResources(out, FileInfo, XDPI, YDPI);
   PutDWordBE(out, 0);  // no layers
   PutWordBE(out, 0);   // raw image data
   switch (mode) {
     case TWriteMode::Bitmap:
-      AppendBitmapRows(out, Image);
+      AppendBitmapRows(out, image);
       break;
     case TWriteMode::Grayscale:
     case TWriteMode::Indexed:
-      AppendIndexRows(out, Image, mode == TWriteMode::Grayscale);
+      AppendIndexRows(out, image, mode == TWriteMode::Grayscale);
       break;
     case TWriteMode::RGB:
-      AppendColourPlanes(out, Image);
+      AppendColourPlanes(out, image);
       break;
   }
   stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));

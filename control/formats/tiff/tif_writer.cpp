@@ -43,6 +43,14 @@ bool IsBlackWhitePalette(const plat::TColorTable& p) {
          ((p[0] == kBlack && p[1] == kWhite) || (p[0] == kWhite && p[1] == kBlack));
 }
 
+// A 4-bit grey sample stands for a multiple of 17: a 4-bit grey palette with other levels is
+// written as a palette page, which keeps them.
+bool GreySamplesHoldPalette(plat::TPixelFormat format, const plat::TColorTable& palette) {
+  return format != plat::TPixelFormat::pf4bit ||
+         std::all_of(palette.begin(), palette.end(),
+                     [](const plat::TRGBQuad& entry) { return entry.rgbRed % 17 == 0; });
+}
+
 // The level an index of a grey palette stands for; indices past a short palette are black.
 uint8_t GreyLevel(const plat::TColorTable& palette, size_t index) {
   return plat::PaletteEntryAt(palette, index).rgbRed;
@@ -137,7 +145,8 @@ void TTIFImage::Assign(const plat::TGraphic& source) {
     writeKind_ = 3;
   } else if (format == plat::TPixelFormat::pf1bit && IsBlackWhitePalette(palette)) {
     writeKind_ = 0;
-  } else if (format != plat::TPixelFormat::pf1bit && plat::IsGreyPalette(palette)) {
+  } else if (format != plat::TPixelFormat::pf1bit && plat::IsGreyPalette(palette) &&
+             GreySamplesHoldPalette(format, palette)) {
     writeKind_ = 1;
   } else {
     writeKind_ = 2;
