@@ -717,14 +717,16 @@ TEST_F(MetadataPaneTest, EditOfARefusedValueKeepsTheDialogAndSaysTheForm) {
     QString refused;
     const char* form;
     QString mended;  // empty: cancelled
+    QString listed;  // the row afterwards, as the file holds it
     const char* tool;
     std::string written;
   } cases[] = {
       {"UserComment", QStringLiteral("a comment"),
        "UserComment takes bytes: two hexadecimal digits a byte, separated by commas",
-       QStringLiteral("48,69"), "-EXIF:UserComment -b", "Hi"},
+       QStringLiteral("48,69"), QStringLiteral("41,53,43,49,49,00,00,00,48,69"),
+       "-EXIF:UserComment", "Hi"},
       {"PixelXDimension", QStringLiteral("wide"), "PixelXDimension takes a whole number from 0 to",
-       QString(), "-EXIF:ExifImageWidth", "64"},
+       QString(), QString(), "-EXIF:ExifImageWidth", "64"},
   };
   for (const Case& c : cases) {
     QTreeWidgetItem* item = nullptr;
@@ -760,7 +762,7 @@ TEST_F(MetadataPaneTest, EditOfARefusedValueKeepsTheDialogAndSaysTheForm) {
         << refusal[0].text.toStdString();
     EXPECT_TRUE(refusal[0].text.contains(QLatin1String(c.form))) << refusal[0].text.toStdString();
     EXPECT_EQ(ui_.messages.size(), 1u) << c.key;
-    EXPECT_EQ(MetadataRow(item).Value(), c.mended.isEmpty() ? shown : c.mended) << c.key;
+    EXPECT_EQ(MetadataRow(item).Value(), c.mended.isEmpty() ? shown : c.listed) << c.key;
     if (c.mended.isEmpty()) {
       EXPECT_EQ(Bytes(path), before) << c.key;
     }
