@@ -91,6 +91,14 @@ bool fncSaveEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
 
 namespace {
 
+// The attributes that give the size of the picture they were read from: another picture has a
+// size of its own, so a set never carries them over.
+bool DescribesOwnPixels(const QString& attribute) {
+  const QString name = attribute.trimmed();
+  return name.compare(u"PixelXDimension", Qt::CaseInsensitive) == 0 ||
+         name.compare(u"PixelYDimension", Qt::CaseInsensitive) == 0;
+}
+
 struct ExifRecord {
   ExifSetRecord read;
   QString stored;  // what the control is given
@@ -114,6 +122,7 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
     ExifRecord record;
     record.row = row;
     if (const std::optional<QString> why = ParseExifSetRecord(line, record.read)) refuse(row, *why);
+    if (DescribesOwnPixels(record.read.attribute)) continue;
     const QString& attribute = record.read.attribute;
     const QString& value = record.read.value;
     const std::optional<QString> stored = ExifStoredText(box, attribute, value);

@@ -45,7 +45,8 @@ QString AskForFile(const QString& title, const QString& filter, void (*show)());
 // could not be written.
 bool fncSaveEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control);
 // Asks for a .xiff file, reads and checks all of it, then applies every record to the image and
-// writes the file of the control's "Tag" once. The row keyed by the attribute (any case) is
+// writes the file of the control's "Tag" once; the picture's own size (PixelXDimension and
+// PixelYDimension) is passed over. The row keyed by the attribute (any case) is
 // updated, or a row is added. A file that cannot be read, a row that is no record, a date that
 // does not convert or a value the image does not take is said once, naming the row, and nothing
 // is written; the answer is then false, as when cancelled.

@@ -4,6 +4,7 @@
 
 #include "app/metadata/control_text.h"
 #include "control/activex/imagebox_interface.h"
+#include "platform/base/text.h"
 
 namespace metadata {
 
@@ -105,13 +106,21 @@ const IptcField* IptcFieldByLabel(const QString& label) {
 QString IptcLengthRefusal(const QString& label, const QString& value) {
   const IptcField* field = IptcFieldByLabel(label);
   if (!field || field->maxLength == 0) return {};
-  // A character outside 16 bits is still one byte in the file.
-  const qsizetype length = value.toUcs4().size();
-  if (length <= field->maxLength) return {};
-  return QStringLiteral("\"%1\" takes at most %2 characters; the value has %3.")
+  // Text that Windows-1252 holds takes a byte a character; any other is stored as UTF-8.
+  if (plat::CharactersOutsideAnsi(value.toStdU16String()).empty()) {
+    const qsizetype length = value.size();
+    if (length <= field->maxLength) return {};
+    return QStringLiteral("\"%1\" takes at most %2 characters; the value has %3.")
+        .arg(label)
+        .arg(field->maxLength)
+        .arg(length);
+  }
+  const qsizetype bytes = value.toUtf8().size();
+  if (bytes <= field->maxLength) return {};
+  return QStringLiteral("\"%1\" takes at most %2 bytes; the value needs %3 in UTF-8.")
       .arg(label)
       .arg(field->maxLength)
-      .arg(length);
+      .arg(bytes);
 }
 
 }  // namespace metadata

@@ -16,8 +16,8 @@ struct IptcField {
   const char* label;
   IptcKind kind;
   bool listed;  // has a row in the IPTC list ("Time Created" and "Time Released" have none)
-  // Longest value the field's dataset takes, in characters (the file keeps one byte for each);
-  // for the two lists, the longest entry. 0: no limit of its own.
+  // Longest value the field's dataset takes, in bytes: a character of Windows-1252 text, or the
+  // UTF-8 bytes of any other; for the two lists, the longest entry. 0: no limit of its own.
   int maxLength;
   QString (*readText)(const pictavo::ax::ImageBoxProxy&);
   void (*writeText)(const pictavo::ax::ImageBoxProxy&, const QString&);

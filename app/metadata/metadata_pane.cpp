@@ -151,7 +151,7 @@ AttributeDialog::Acceptance ExifWrittenWhileOpen(const QString& path,
       refused = e;
       return true;
     }
-    ShowError(ExifValueRefusal(Box(control), name));
+    ShowError(ExifValueRefusal(Box(control), name, value));
     return false;
   };
 }

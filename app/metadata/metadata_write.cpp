@@ -18,6 +18,7 @@
 #include "app/shell/file_facts.h"
 #include "app/shell/ui_service.h"
 #include "control/activex/imagebox_interface.h"
+#include "platform/base/text.h"
 #include "platform/com/control_host.h"
 #include "platform/com/errorinfo.h"
 
@@ -50,9 +51,38 @@ void SignWithSoftware(const ImageBoxProxy& box) {
   (void)box.ExifSetAttribute(Arg(QStringLiteral("Software")), Arg(gstrSoftwareName));
 }
 
+bool IsUserComment(const QString& name) {
+  return name.trimmed().compare(u"UserComment", Qt::CaseInsensitive) == 0;
+}
+
+// The character codes a UserComment begins with, as the list shows bytes.
+constexpr const char16_t* kCommentCodes[] = {
+    u"41,53,43,49,49,00,00,00",  // ASCII
+    u"55,4E,49,43,4F,44,45,00",  // UNICODE
+    u"4A,49,53,00,00,00,00,00",  // JIS
+    u"00,00,00,00,00,00,00,00",  // undefined
+};
+
+// UserComment bytes as the standard has them: they begin with their 8-byte character code,
+// which bytes of ASCII text are given; null for other bytes without a code. Anything that is
+// no list of bytes is left for the control to refuse.
+std::optional<QString> UserCommentWithCode(const QString& bytes) {
+  const QString upper = bytes.trimmed().toUpper();
+  for (const char16_t* code : kCommentCodes)
+    if (upper.startsWith(QStringView(code))) return bytes;
+  for (const QString& item : bytes.split(u',')) {
+    bool isNumber = false;
+    const uint byte = item.trimmed().toUInt(&isNumber, 16);
+    if (!isNumber || item.trimmed().size() > 2) return bytes;
+    if (byte >= 0x80) return std::nullopt;
+  }
+  return QString::fromUtf16(kCommentCodes[0]) + u',' + bytes.trimmed();
+}
+
 bool SetExif(const ImageBoxProxy& box, const QString& name, const QVariant& value) {
-  const std::optional<QString> text = ExifStoredText(box, name, value);
+  std::optional<QString> text = ExifStoredText(box, name, value);
   if (!text) throw shell::AppError(kErrTypeMismatch, "Type mismatch");
+  if (IsUserComment(name) && !(text = UserCommentWithCode(*text))) return false;
   if (!plat::com::IsTrue(box.ExifSetAttribute(Arg(name), Arg(*text)))) return false;
   SignWithSoftware(box);
   return true;
@@ -127,10 +157,18 @@ QString ExifValueForm(int32_t type, int32_t count) {
 
 }  // namespace
 
-QString ExifValueRefusal(const ImageBoxProxy& box, const QString& name) {
+QString ExifValueRefusal(const ImageBoxProxy& box, const QString& name, const QString& value) {
   QString text = QStringLiteral("The value is not valid for this attribute!");
+  const std::u16string outside = plat::CharactersOutsideAnsi(Arg(value));
+  if (!outside.empty())
+    return text + QStringLiteral("\r\n%1 cannot hold the characters \"%2\".")
+                      .arg(name, QString::fromStdU16String(outside));
   const QString form = ExifValueForm(box.ExifDataType(Arg(name)), box.ExifDataCount(Arg(name)));
   if (!form.isEmpty()) text += QStringLiteral("\r\n%1 takes %2.").arg(name, form);
+  if (IsUserComment(name))
+    text += QStringLiteral(
+        "\r\nThe bytes begin with the 8-byte character code (41,53,43,49,49,00,00,00 for "
+        "ASCII, 55,4E,49,43,4F,44,45,00 for UNICODE); bytes of ASCII text are given it.");
   return text;
 }
 

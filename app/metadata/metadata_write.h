@@ -44,8 +44,10 @@ void SayValueRefused(const QString& why);
 // EXIF form) in the EXIF form, null when it is no date; any other value as it stands.
 std::optional<QString> ExifStoredText(const pictavo::ax::ImageBoxProxy& box, const QString& name,
                                       const QVariant& value);
-// What the control refused of an EXIF attribute's value, and the form the value takes.
-QString ExifValueRefusal(const pictavo::ax::ImageBoxProxy& box, const QString& name);
+// What the control refused of an EXIF attribute's value: the characters it cannot hold, or the
+// form the value takes.
+QString ExifValueRefusal(const pictavo::ax::ImageBoxProxy& box, const QString& name,
+                         const QString& value);
 // Stamps the program's name into "Software", as every EXIF change does.
 void SignExifWrite(plat::com::ControlHost* control);
 

@@ -1,5 +1,6 @@
 // The EXIF and IPTC members: the image's file info and EXIF store through the view's metadata
-// part. Texts cross as Windows-1252.
+// part. The file info's texts and lists cross as UTF-8, the URL and the EXIF texts as
+// Windows-1252.
 #include "control/activex/imagebox.h"
 #include "platform/base/text.h"
 
@@ -19,15 +20,23 @@ std::u16string FromAnsi(const std::string& text) {
   return plat::AnsiToUtf16(text);
 }
 
+std::string Utf8(std::u16string_view text) {
+  return plat::Utf16ToUtf8(text);
+}
+
+std::u16string FromUtf8(const std::string& text) {
+  return plat::Utf8ToUtf16(text);
+}
+
 }  // namespace
 
 // A text of the file info by its field name; three fields answer to a second member name.
 #define PICTAVO_TEXT_FIELD(member, field)                           \
   PICTAVO_GET(member)(TImageBox & box) {                            \
-    return FromAnsi(Metadata(box).Text(field));                     \
+    return FromUtf8(Metadata(box).Text(field));                     \
   }                                                                 \
   PICTAVO_PUT(member)(TImageBox & box, std::u16string_view value) { \
-    Metadata(box).SetText(field, Ansi(value));                      \
+    Metadata(box).SetText(field, Utf8(value));                      \
   }
 PICTAVO_TEXT_FIELD(FFO_Caption, "Caption")
 PICTAVO_TEXT_FIELD(FFO_CaptionWriter, "CaptionWriter")
@@ -114,16 +123,16 @@ PICTAVO_PUT(FFO_CopyrightFlag)(TImageBox& box, bool value) {
 // The members of one IPTC list: FFO_<list>, its count, add, delete, clear and insert.
 #define PICTAVO_LIST(list)                                                                     \
   PICTAVO_GET(FFO_##list)(TImageBox & box, int32_t index) {                                    \
-    return FromAnsi(Metadata(box).Item(TIptcList::list, index));                               \
+    return FromUtf8(Metadata(box).Item(TIptcList::list, index));                               \
   }                                                                                            \
   PICTAVO_PUT(FFO_##list)(TImageBox & box, int32_t index, std::u16string_view value) {         \
-    Metadata(box).SetItem(TIptcList::list, index, Ansi(value));                                \
+    Metadata(box).SetItem(TIptcList::list, index, Utf8(value));                                \
   }                                                                                            \
   PICTAVO_GET(FFO_##list##Count)(TImageBox & box) {                                            \
     return Metadata(box).Count(TIptcList::list);                                               \
   }                                                                                            \
   PICTAVO_CALL(FFO_##list##Add)(TImageBox & box, std::u16string_view item) {                   \
-    return Metadata(box).Add(TIptcList::list, Ansi(item));                                     \
+    return Metadata(box).Add(TIptcList::list, Utf8(item));                                     \
   }                                                                                            \
   PICTAVO_CALL(FFO_##list##Delete)(TImageBox & box, int32_t index) {                           \
     Metadata(box).Delete(TIptcList::list, index);                                              \
@@ -132,7 +141,7 @@ PICTAVO_PUT(FFO_CopyrightFlag)(TImageBox& box, bool value) {
     Metadata(box).Clear(TIptcList::list);                                                      \
   }                                                                                            \
   PICTAVO_CALL(FFO_##list##Insert)(TImageBox & box, int32_t index, std::u16string_view item) { \
-    Metadata(box).Insert(TIptcList::list, index, Ansi(item));                                  \
+    Metadata(box).Insert(TIptcList::list, index, Utf8(item));                                  \
   }
 PICTAVO_LIST(Keywords)
 PICTAVO_LIST(SuppCat)

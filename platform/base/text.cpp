@@ -110,6 +110,18 @@ std::string Utf16ToAnsi(std::u16string_view text) {
   return out;
 }
 
+std::u16string CharactersOutsideAnsi(std::u16string_view text) {
+  std::u16string outside;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t start = pos;
+    const char32_t c = DecodeUtf16(text, pos);
+    const std::u16string_view character = text.substr(start, pos - start);
+    if (c != U'?' && AnsiByte(c) == '?' && outside.find(character) == std::u16string::npos)
+      outside += character;
+  }
+  return outside;
+}
+
 std::string AnsiToUtf8(std::string_view ansi) {
   return Utf16ToUtf8(AnsiToUtf16(ansi));
 }

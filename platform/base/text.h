@@ -11,6 +11,9 @@ namespace plat {
 std::u16string AnsiToUtf16(std::string_view ansi);
 // UTF-16 to Windows-1252; a character the code page lacks becomes '?'.
 std::string Utf16ToAnsi(std::u16string_view text);
+// The characters of text that Windows-1252 has no byte for, each once, in the order met: what
+// Utf16ToAnsi would turn into '?'.
+std::u16string CharactersOutsideAnsi(std::u16string_view text);
 
 std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);

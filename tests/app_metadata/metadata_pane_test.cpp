@@ -137,6 +137,13 @@ class MetadataPaneTest : public testing::Test {
       edit->cmdOK->click();
     });
   }
+  // Chooses `name` in the add dialog's list as a click does.
+  static void Pick(metadata::frmExifNewAttribute* add, const char* name) {
+    const int index = add->cmbAttribute->findText(QString::fromUtf8(name));
+    ASSERT_GE(index, 0) << name;
+    add->cmbAttribute->setCurrentIndex(index);
+    emit add->cmbAttribute->activated(index);
+  }
   void ChooseInNextFileDialog(const QString& path) {
     WhenModalOpens([path](QDialog* dialog) {
       auto* files = qobject_cast<QFileDialog*>(dialog);
@@ -329,10 +336,7 @@ TEST_F(MetadataPaneTest, AddWritesTheAttributeAndListsItAsTheFileHoldsIt) {
   WhenModalOpens([](QDialog* dialog) {
     auto* add = qobject_cast<metadata::frmExifNewAttribute*>(dialog);
     ASSERT_NE(add, nullptr);
-    const int index = add->cmbAttribute->findText(QStringLiteral("DateTimeOriginal"));
-    ASSERT_GE(index, 0);
-    add->cmbAttribute->setCurrentIndex(index);
-    emit add->cmbAttribute->activated(index);
+    Pick(add, "DateTimeOriginal");
     add->cmdOK->click();
   });
   Exif(1);
@@ -594,10 +598,7 @@ TEST_F(MetadataPaneTest, AddOfARefusedValueKeepsTheDialogAndSaysTheForm) {
   WhenModalOpens([&](QDialog* dialog) {
     auto* add = qobject_cast<metadata::frmExifNewAttribute*>(dialog);
     ASSERT_NE(add, nullptr);
-    const int index = add->cmbAttribute->findText(QStringLiteral("UserComment"));
-    ASSERT_GE(index, 0);
-    add->cmbAttribute->setCurrentIndex(index);
-    emit add->cmbAttribute->activated(index);
+    Pick(add, "UserComment");
     QTest::keyClicks(add->txtValue, typed);
     QTest::mouseClick(add->cmdOK, Qt::LeftButton);
     openAfterRefusal = add->isVisible();
@@ -621,7 +622,91 @@ TEST_F(MetadataPaneTest, AddOfARefusedValueKeepsTheDialogAndSaysTheForm) {
   for (int i = 0; i < window_->lvExif->topLevelItemCount(); ++i)
     rows += MetadataRow(window_->lvExif->topLevelItem(i)).Key() == u"UserComment";
   EXPECT_EQ(rows, 1);
-  EXPECT_EQ(ExifTool(path, "-EXIF:UserComment -b"), "Hi");
+  // The bytes typed become a UserComment with its character code, read back as the text.
+  EXPECT_EQ(ExifTool(path, "-EXIF:UserComment"), "Hi");
+  EXPECT_TRUE(Bytes(path).contains(QByteArray("ASCII\0\0\0Hi", 10)));
+}
+
+// Bytes that already begin with a character code are written as typed; bytes beyond ASCII
+// without one are refused, as exiftool could not tell what text they are.
+TEST_F(MetadataPaneTest, UserCommentBytesKeepOrGetTheirCharacterCode) {
+  const struct Case {
+    QString typed;
+    bool written;
+    std::string read;
+  } cases[] = {
+      {QStringLiteral("48,69,21"), true, "Hi!"},
+      {QStringLiteral("55,4E,49,43,4F,44,45,00,48,00,E9,00"), true, "H\u00E9"},
+      {QStringLiteral("41,53,43,49,49,00,00,00,4F,4B"), true, "OK"},
+      {QStringLiteral("48,E9"), false, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "comment" + std::to_string(++n) + ".jpg";
+    const QString path = ShowJpeg(name.c_str());
+    const QByteArray before = Bytes(path);
+    ui_.messages.clear();
+    bool refusedAndOpen = false;
+    WhenModalOpens([&](QDialog* dialog) {
+      auto* add = qobject_cast<metadata::frmExifNewAttribute*>(dialog);
+      ASSERT_NE(add, nullptr);
+      Pick(add, "UserComment");
+      add->txtValue->setText(c.typed);
+      QTest::mouseClick(add->cmdOK, Qt::LeftButton);
+      refusedAndOpen = add->isVisible() && add->txtValue->text() == c.typed;
+      if (refusedAndOpen) add->cmdCancel->click();
+    });
+    Exif(1);
+    EXPECT_EQ(refusedAndOpen, !c.written) << c.typed.toStdString();
+    if (c.written) {
+      EXPECT_EQ(ExifTool(path, "-EXIF:UserComment"), c.read) << c.typed.toStdString();
+    } else {
+      EXPECT_EQ(Bytes(path), before);
+      ASSERT_EQ(ui_.messages.size(), 1u);
+      EXPECT_TRUE(ui_.messages[0].text.contains(u"8-byte character code"))
+          << ui_.messages[0].text.toStdString();
+    }
+  }
+}
+
+// An EXIF text with characters the file's text cannot hold keeps the add dialog open with what
+// was typed, and the message names the attribute and the characters; the mended text is written.
+TEST_F(MetadataPaneTest, AddOfTextTheExifCannotHoldNamesTheCharacters) {
+  const QString path = dir_.filePath(QStringLiteral("unsigned.jpg"));
+  ASSERT_EQ(Shell("convert -size 64x48 xc:skyblue '" + path.toStdString() + "'"), 0);
+  ASSERT_EQ(Shell("exiftool -q -overwrite_original -Make=Acme '" + path.toStdString() + "'"), 0);
+  Show(path);
+  const QByteArray before = Bytes(path);
+  const QString typed = QStringLiteral("Jos\u00E9 W\u0105s \u65E5\u672C");
+  const QString mended = QStringLiteral("Jos\u00E9 Was");
+  QString textAfterRefusal;
+  bool openAfterRefusal = false;
+  QByteArray fileAfterRefusal;
+  std::vector<RecordedMessage> refusal;
+  WhenModalOpens([&](QDialog* dialog) {
+    auto* add = qobject_cast<metadata::frmExifNewAttribute*>(dialog);
+    ASSERT_NE(add, nullptr);
+    Pick(add, "Artist");
+    add->txtValue->setText(typed);
+    QTest::mouseClick(add->cmdOK, Qt::LeftButton);
+    openAfterRefusal = add->isVisible();
+    textAfterRefusal = add->txtValue->text();
+    fileAfterRefusal = Bytes(path);
+    refusal = ui_.messages;
+    add->txtValue->setText(mended);
+    QTest::mouseClick(add->cmdOK, Qt::LeftButton);
+  });
+  ui_.messages.clear();
+  Exif(1);
+  EXPECT_TRUE(openAfterRefusal);
+  EXPECT_EQ(textAfterRefusal, typed);
+  EXPECT_EQ(fileAfterRefusal, before);
+  ASSERT_EQ(refusal.size(), 1u);
+  EXPECT_TRUE(
+      refusal[0].text.contains(QStringLiteral("Artist cannot hold the characters "
+                                              "\"\u0105\u65E5\u672C\"")))
+      << refusal[0].text.toStdString();
+  EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), mended.toStdString());
 }
 
 // The edit dialog does the same with a value the control refuses: it stays open with what was
@@ -640,14 +725,16 @@ TEST_F(MetadataPaneTest, EditOfARefusedValueKeepsTheDialogAndSaysTheForm) {
     QString refused;
     const char* form;
     QString mended;  // empty: cancelled
+    QString listed;  // the row afterwards, as the file holds it
     const char* tool;
     std::string written;
   } cases[] = {
       {"UserComment", QStringLiteral("a comment"),
        "UserComment takes bytes: two hexadecimal digits a byte, separated by commas",
-       QStringLiteral("48,69"), "-EXIF:UserComment -b", "Hi"},
+       QStringLiteral("48,69"), QStringLiteral("41,53,43,49,49,00,00,00,48,69"),
+       "-EXIF:UserComment", "Hi"},
       {"PixelXDimension", QStringLiteral("wide"), "PixelXDimension takes a whole number from 0 to",
-       QString(), "-EXIF:ExifImageWidth", "64"},
+       QString(), QString(), "-EXIF:ExifImageWidth", "64"},
   };
   for (const Case& c : cases) {
     QTreeWidgetItem* item = nullptr;
@@ -683,7 +770,7 @@ TEST_F(MetadataPaneTest, EditOfARefusedValueKeepsTheDialogAndSaysTheForm) {
         << refusal[0].text.toStdString();
     EXPECT_TRUE(refusal[0].text.contains(QLatin1String(c.form))) << refusal[0].text.toStdString();
     EXPECT_EQ(ui_.messages.size(), 1u) << c.key;
-    EXPECT_EQ(MetadataRow(item).Value(), c.mended.isEmpty() ? shown : c.mended) << c.key;
+    EXPECT_EQ(MetadataRow(item).Value(), c.mended.isEmpty() ? shown : c.listed) << c.key;
     if (c.mended.isEmpty()) {
       EXPECT_EQ(Bytes(path), before) << c.key;
     }
@@ -1051,6 +1138,32 @@ TEST_F(MetadataPaneTest, ExifSetSavedAsGoldenBytesAndReadBack) {
   EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Cy \"Q\"");
   EXPECT_EQ(ExifTool(path, "-EXIF:Model"), "Z, 1");
   EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Model")).Key(), QStringLiteral("Model"));
+}
+
+// A set saved from one picture carries no size to another: the target keeps its own.
+TEST_F(MetadataPaneTest, AnExifSetCarriesNoPictureSizeToAnotherPicture) {
+  const QString wide = dir_.filePath(QStringLiteral("wide.jpg"));
+  const QString tall = dir_.filePath(QStringLiteral("tall.jpg"));
+  ASSERT_EQ(Shell("convert -size 160x120 xc:gray '" + wide.toStdString() + "'"), 0);
+  ASSERT_EQ(Shell("convert -size 80x100 xc:gray '" + tall.toStdString() + "'"), 0);
+  for (const QString& path : {wide, tall})
+    ASSERT_EQ(Shell("exiftool -q -overwrite_original -Artist=Ann '-ExifImageWidth<ImageWidth' "
+                    "'-ExifImageHeight<ImageHeight' '" +
+                    path.toStdString() + "'"),
+              0);
+  ASSERT_EQ(ExifTool(wide, "-EXIF:ExifImageWidth"), "160");
+  Show(wide);
+  ChooseInNextFileDialog(dir_.filePath(QStringLiteral("wide.xiff")));
+  Exif(5);
+  const QByteArray saved = Bytes(dir_.filePath(QStringLiteral("wide.xiff")));
+  ASSERT_TRUE(saved.contains("\"PixelXDimension\",\"160\"")) << saved.toStdString();
+  Show(tall);
+  ui_.yesNoAnswer = true;
+  OpenThrough([&] { Exif(4); }, QStringLiteral("carried.xiff"),
+              QByteArray(saved).replace("Ann", "Bo"));
+  EXPECT_TRUE(Told(ui_).empty());
+  EXPECT_EQ(ExifTool(tall, "-EXIF:Artist"), "Bo");
+  EXPECT_EQ(ExifTool(tall, "-EXIF:ExifImageWidth -EXIF:ExifImageHeight"), "80\n100");
 }
 
 TEST_F(MetadataPaneTest, ExifSetWithoutEditableRowsIsRemovedAndSaid) {

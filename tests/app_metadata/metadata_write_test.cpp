@@ -309,10 +309,10 @@ TEST_F(MetadataWrite, IptcTextsAreHeldToTheirDatasetLimits) {
     field->writeText(box, value(field->maxLength));
     box.FFO_Save(info);
     EXPECT_NO_THROW(box.FFO_Load(info)) << field->label;
+    // Too long to load, the value is not saved either: the file keeps what loads.
     field->writeText(box, value(field->maxLength + 1));
-    box.FFO_Save(info);
     try {
-      box.FFO_Load(info);
+      box.FFO_Save(info);
       ADD_FAILURE() << field->label;
     } catch (const plat::com::EOleException& e) {
       EXPECT_NE(
@@ -320,7 +320,81 @@ TEST_F(MetadataWrite, IptcTextsAreHeldToTheirDatasetLimits) {
           std::string::npos)
           << e.what();
     }
+    EXPECT_NO_THROW(box.FFO_Load(info)) << field->label;
+    EXPECT_EQ(field->readText(box), value(field->maxLength)) << field->label;
   }
+}
+
+// Text of any script reaches the file through the pane's IPTC and EXIF routes and exiftool
+// reads it back as typed; what an EXIF text cannot hold is refused and nothing is written.
+TEST_F(MetadataWrite, TextOfEveryScriptIsWrittenAsTypedOrRefused) {
+  struct Case {
+    uint8_t kind;
+    const char* label;
+    QString typed;
+    const char* tag;
+    bool written;
+  };
+  const Case cases[] = {
+      {1, "City", QStringLiteral("Z\u00FCrich"), "IPTC:City", true},
+      {1, "By (Author)", QStringLiteral("Jos\u00E9 W\u0105s \u65E5\u672C"), "IPTC:By-line", true},
+      {1, "Caption", QStringLiteral("\u0141\u00F3d\u017A \u0160koda \u0152uvre"),
+       "IPTC:Caption-Abstract", true},
+      {1, "Headline", QStringLiteral("\u6771\u4EAC\u306E\u591C"), "IPTC:Headline", true},
+      {0, "Artist", QStringLiteral("Jos\u00E9 \u00C5str\u00F6m"), "EXIF:Artist", true},
+      {0, "Artist", QStringLiteral("Jos\u00E9 W\u0105s \u65E5\u672C"), "EXIF:Artist", false},
+      {0, "Copyright", QStringLiteral("\u6771\u4EAC"), "EXIF:Copyright", false},
+  };
+  for (const Case& c : cases) {
+    const QString path = Jpeg(QStringLiteral("script.jpg"),
+                              "-Artist=Ann -Copyright=Kept -IPTC:Keywords=Grand-m\u00E8re");
+    const QByteArray before = Bytes(path);
+    EXPECT_EQ(Update(path, c.kind, c.label, c.typed), c.written) << c.label;
+    if (c.written) {
+      EXPECT_EQ(ExifTool(path, c.tag), c.typed.toStdString()) << c.label;
+      EXPECT_EQ(ExifTool(path, "IPTC:Keywords"), "Grand-m\u00E8re") << c.label;
+    } else {
+      EXPECT_EQ(Bytes(path), before) << c.label;
+      const QString said = metadata::ExifValueRefusal(Box(), QString::fromUtf8(c.label), c.typed);
+      EXPECT_TRUE(
+          said.contains(QString::fromUtf8(c.label) + QStringLiteral(" cannot hold the characters")))
+          << said.toStdString();
+      EXPECT_TRUE(said.contains(c.typed.contains(u'W') ? QStringLiteral("\"\u0105\u65E5\u672C\"")
+                                                       : QStringLiteral("\"\u6771\u4EAC\"")))
+          << said.toStdString();
+    }
+    EXPECT_TRUE(shell::gstrErrorRoutine.isEmpty()) << c.label;
+  }
+}
+
+// The keyword lists take text of any script too, and the file's other texts stay readable.
+TEST_F(MetadataWrite, KeywordsOfEveryScriptAreAllWritten) {
+  const QString path = Jpeg(QStringLiteral("keywords.jpg"), "-IPTC:City=Z\u00FCrich");
+  Box().FFO_KeywordsClear();
+  Box().FFO_KeywordsAdd(u"Grand-m\u00E8re");
+  Box().FFO_KeywordsAdd(u"uro \u65E5\u672C");
+  ASSERT_TRUE(Update(path, 1, "Keywords", QString()));
+  EXPECT_EQ(metadata_test::ExifToolOutput(path, "-sep '|' -IPTC:Keywords"),
+            "Grand-m\u00E8re|uro \u65E5\u672C");
+  EXPECT_EQ(ExifTool(path, "IPTC:City"), "Z\u00FCrich");
+  const std::string valid = metadata_test::ExifToolOutput(path, "-validate -warning -a");
+  EXPECT_EQ(valid.find("IPTC"), std::string::npos) << valid;
+}
+
+// A limit is in bytes: text stored as UTF-8 counts its bytes.
+TEST_F(MetadataWrite, IptcLimitsCountTheBytesOfUtf8Text) {
+  const QString path = Jpeg(QStringLiteral("bytes.jpg"));
+  const QByteArray before = Bytes(path);
+  const QString eleven(11, QChar(0x6771));  // 33 bytes in UTF-8, City takes 32
+  try {
+    Update(path, 1, "City", eleven);
+    ADD_FAILURE() << "written";
+  } catch (const metadata::FileRefused& refused) {
+    EXPECT_TRUE(refused.Reason().contains(u"at most 32 bytes")) << refused.Reason().toStdString();
+  }
+  EXPECT_EQ(Bytes(path), before);
+  ASSERT_TRUE(Update(path, 1, "City", eleven.left(10)));
+  EXPECT_EQ(ExifTool(path, "IPTC:City"), eleven.left(10).toStdString());
 }
 
 }  // namespace

@@ -318,10 +318,18 @@ TEST(ExifStore, TiffFormContinuesTheCallersIfd) {
             (Lines{"ExposureTime=1/250", "ExifVersion=30,32,32,30", "GPSLatitudeRef=S"}));
 }
 
+// Text crosses the boundary as Windows-1252; a character the code page lacks is refused, never
+// stored as '?'.
 TEST(ExifStore, TextCrossesTheBoundaryAsWindows1252) {
   TExif exif;
-  ASSERT_TRUE(exif.SetAttribute("Artist", u"Caf\u00E9 \u20AC \u4E2D"));
+  ASSERT_TRUE(exif.SetAttribute("Artist", u"Caf\u00E9 \u20AC ?"));
   EXPECT_EQ(exif.Value("Artist"), "Caf\xE9 \x80 ?");
+  for (const char16_t* lacking : {u"Caf\u00E9 \u20AC \u4E2D", u"W\u0105s", u"\U0001F600"}) {
+    EXPECT_FALSE(exif.SetAttribute("Artist", lacking));
+    EXPECT_FALSE(exif.SetAttribute("Make", lacking));
+    EXPECT_EQ(exif.Value("Artist"), "Caf\xE9 \x80 ?");
+    EXPECT_EQ(exif.IndexOfName("Make"), -1);
+  }
   // Written as UTF-8 (ConvertUTF8), read back into the 8-bit code page.
   EXPECT_NE(exif.JpegPayload().find("Caf\xC3\xA9 \xE2\x82\xAC ?"), Bytes::npos);
   TExif back;

@@ -266,5 +266,83 @@ TEST(FileInfo, InfoFileValuesLongerThanTheirDatasetAreRefusedByName) {
   }
 }
 
+// What the info file is saved with, its load takes: a value longer than its dataset takes, or
+// text the file's Windows-1252 cannot hold, is refused by the field's name and nothing is
+// written.
+TEST(FileInfo, InfoFileSaveRefusesWhatItsLoadWouldRefuse) {
+  struct Case {
+    const char* name;
+    void (*fill)(TFileInfo&);
+    const char* said;
+  };
+  const Case cases[] = {
+      {"Category", [](TFileInfo& i) { i.Category = "ABCD"; }, "at most 3 bytes"},
+      {"ObjectCycle", [](TFileInfo& i) { i.ObjectCycle = "aa"; }, "at most 1 bytes"},
+      {"Caption", [](TFileInfo& i) { i.Caption = Bytes(2001, 'c'); }, "at most 2000 bytes"},
+      {"Keywords",
+       [](TFileInfo& i) {
+         i.Keywords = {"k", Bytes(65, 'k')};
+       },
+       "at most 64 bytes"},
+      {"SupplementalCategories", [](TFileInfo& i) { i.SuppCat = {Bytes(33, 's')}; },
+       "at most 32 bytes"},
+      {"City",
+       [](TFileInfo& i) {
+         i.City = i.StoredForm("\u65E5\u672C");
+         i.Caption = "x";
+       },
+       "\"\u65E5\u672C\""},
+      {"Keywords", [](TFileInfo& i) { i.Keywords = {i.StoredForm("W\u0105s")}; }, "\"\u0105\""},
+  };
+  for (const Case& c : cases) {
+    TFileInfo info;
+    c.fill(info);
+    plat::TMemoryStream file;
+    try {
+      info.SaveToStream(file);
+      ADD_FAILURE() << c.name << " saved";
+      plat::TMemoryStream written(file.Bytes());
+      TFileInfo back;
+      EXPECT_NO_THROW(back.LoadFromStream(written)) << c.name;
+    } catch (const EJPEG& e) {
+      const std::string_view text = e.what();
+      EXPECT_TRUE(text.starts_with(std::string("The ") + c.name + " value")) << text;
+      EXPECT_NE(text.find(c.said), std::string_view::npos) << text;
+      EXPECT_EQ(file.Size(), 0) << c.name;
+    }
+  }
+}
+
+// Text Windows-1252 holds stays in it; other text turns the whole block to UTF-8 and the
+// envelope's character set says so ahead of record 2; the reader honours it and keeps a block
+// without it in Windows-1252.
+TEST(FileInfo, TextsKeepOneCharacterSetPerBlock) {
+  TFileInfo info;
+  info.Keywords = {info.StoredForm("Grand-m\u00E8re")};
+  EXPECT_FALSE(info.Utf8);
+  EXPECT_EQ(info.Keywords[0], "Grand-m\xE8re");
+  EXPECT_EQ(info.ToSegment().APP13Bytes().find("\x1C\x01"), Bytes::npos);
+  info.Keywords.push_back(info.StoredForm("uro \u65E5\u672C"));
+  EXPECT_TRUE(info.Utf8);
+  EXPECT_EQ(info.Keywords, (std::vector<std::string>{"Grand-m\u00E8re", "uro \u65E5\u672C"}));
+  const Bytes app13 = info.ToSegment().APP13Bytes();
+  const size_t envelope = app13.find(Bytes("\x1C\x01\x5A\x00\x03\x1B%G", 8));
+  ASSERT_NE(envelope, Bytes::npos);
+  EXPECT_LT(envelope, app13.find("\x1C\x02"));
+  TApp14Segment container;
+  container.LoadFromAPP13(
+      std::span(reinterpret_cast<const uint8_t*>(app13.data()) + 4, app13.size() - 4));
+  TFileInfo back;
+  back.FromSegment(container);
+  EXPECT_TRUE(back.Utf8);
+  EXPECT_EQ(back.Keywords, info.Keywords);
+  EXPECT_EQ(back.Utf8Of(back.Keywords[0]), "Grand-m\u00E8re");
+  // A Windows-1252 block read after a UTF-8 one joins the fields' UTF-8.
+  TApp14Segment latin;
+  latin.Blocks.push_back(IptcBlock({{90, "Z\xFCrich"}}));
+  back.FromSegment(latin);
+  EXPECT_EQ(back.City, "Z\u00FCrich");
+}
+
 }  // namespace
 }  // namespace pictavo

@@ -10,6 +10,7 @@
 #include "control/activex/imagebox_interface.h"
 #include "control/activex/imagebox_table.h"
 #include "jpeg/jpeg_fixtures.h"
+#include "platform/base/text.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
 
@@ -153,9 +154,9 @@ TEST(MetadataMembers, EveryFieldReadsBackWhatWasSet) {
   EXPECT_EQ(control.Get("FFO_Author"), Text(u"b"));
   control.Put("FFO_Urgency", {Long(300)});
   EXPECT_EQ(control.Get("FFO_Urgency"), Long(44));
-  // A character without a Windows-1252 equivalent becomes '?'.
+  // A character without a Windows-1252 equivalent is kept as it is.
   control.Put("FFO_City", {Text(u"\u4E2D")});
-  EXPECT_EQ(control.Get("FFO_City"), Text(u"?"));
+  EXPECT_EQ(control.Get("FFO_City"), Text(u"\u4E2D"));
   control.Call("FFO_Clear");
   EXPECT_EQ(control.Get("HasFileInfo"), TValue(false));
   control.Put("FFO_Caption", {Text(u"")});
@@ -402,6 +403,116 @@ TEST(MetadataMembers, SavedExifRaisesNoWarningItsSourceLacked) {
       EXPECT_EQ(Shell(scratch, "exiftool -s -s " + compared + " " + saved),
                 source.added ? "Artist: Jo\n" : expected);
     }
+  }
+}
+
+// Texts of every script travel through the control's IPTC members into a JPEG that exiftool reads
+// back exactly: Windows-1252 text as before, anything else as UTF-8 under the envelope's
+// character set, which then holds every text of the block.
+TEST(MetadataMembers, IptcTextsOfEveryScriptAreReadBackByExifToolAsSet) {
+  struct Case {
+    const char* member;
+    std::u16string text;
+    const char* tag;
+    bool utf8;  // the block needs the UTF-8 character set
+  };
+  const Case cases[] = {
+      {"FFO_Caption", u"Gr\u00FC\u00DFe aus Z\u00FCrich \u20AC", "IPTC:Caption-Abstract", false},
+      {"FFO_Byline", u"Jos\u00E9 W\u0105s", "IPTC:By-line", true},
+      {"FFO_City", u"\u0141\u00F3d\u017A", "IPTC:City", true},
+      {"FFO_Headline", u"\u65E5\u672C\u8A9E\u306E\u898B\u51FA\u3057", "IPTC:Headline", true},
+      {"FFO_KeywordsAdd", u"uro \u65E5\u672C", "IPTC:Keywords", true},
+  };
+  TScratch scratch;
+  const std::u16string file = std::filesystem::path(scratch.Path("a.jpg")).u16string();
+  for (const Case& c : cases) {
+    Control control;
+    control.NewImage();
+    control.Call("FFO_KeywordsAdd", {Text(u"Grand-m\u00E8re")});
+    if (std::string_view(c.member) == "FFO_KeywordsAdd")
+      control.Call(c.member, {Text(c.text)});
+    else
+      control.Put(c.member, {Text(c.text)});
+    control.Call("SaveToFile", {Text(file)});
+    ASSERT_EQ(control.Error(), "") << c.member;
+    const bool keyword = std::string_view(c.member) == "FFO_KeywordsAdd";
+    const std::string typed = plat::Utf16ToUtf8(c.text);
+    EXPECT_EQ(Shell(scratch, std::string("exiftool -s3 -sep '|' -") + c.tag + " a.jpg"),
+              (keyword ? "Grand-m\u00E8re|" + typed : typed) + "\n")
+        << c.member;
+    if (!keyword) {
+      EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:Keywords a.jpg"), "Grand-m\u00E8re\n")
+          << c.member;
+    }
+    EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:CodedCharacterSet a.jpg"), c.utf8 ? "UTF8\n" : "")
+        << c.member;
+    // The control reads its own file back as it was set.
+    Control reader;
+    reader.Call("LoadFromFile", {Text(file)});
+    EXPECT_EQ(reader.Get("FFO_Keywords", {Long(0)}), Text(u"Grand-m\u00E8re")) << c.member;
+    EXPECT_EQ(keyword ? reader.Get("FFO_Keywords", {Long(1)}) : reader.Get(c.member), Text(c.text))
+        << c.member;
+  }
+}
+
+// A file whose IPTC block is UTF-8 is read as such, and a write-back keeps the whole block in
+// UTF-8; a file without the character set is read as Windows-1252 and stays so.
+TEST(MetadataMembers, AWriteBackKeepsTheCharacterSetOfTheFile) {
+  TScratch scratch;
+  ASSERT_EQ(Shell(scratch,
+                  "convert -size 8x8 xc:gray utf8.jpg && cp utf8.jpg latin.jpg && "
+                  "exiftool -q -overwrite_original -IPTC:CodedCharacterSet=UTF8 "
+                  "'-IPTC:City=\u65E5\u672C' utf8.jpg && "
+                  "exiftool -q -overwrite_original '-IPTC:City=Z\u00FCrich' latin.jpg && "
+                  "exiftool -s3 -IPTC:CodedCharacterSet utf8.jpg"),
+            "UTF8\n");
+  struct Case {
+    const char* name;
+    std::u16string city;
+    const char* set;  // what exiftool says of the character set afterwards
+  };
+  const Case cases[] = {{"utf8.jpg", u"\u65E5\u672C", "UTF8\n"}, {"latin.jpg", u"Z\u00FCrich", ""}};
+  for (const Case& c : cases) {
+    const std::u16string file = std::filesystem::path(scratch.Path(c.name)).u16string();
+    Control control;
+    control.Call("LoadFromFile", {Text(file)});
+    ASSERT_EQ(control.Error(), "") << c.name;
+    EXPECT_EQ(control.Get("FFO_City"), Text(c.city)) << c.name;
+    control.Put("FFO_Source", {Text(u"Caf\u00E9")});
+    control.Call("OverwriteMetaData", {Text(file)});
+    ASSERT_EQ(control.Error(), "") << c.name;
+    EXPECT_EQ(Shell(scratch, std::string("exiftool -s3 -IPTC:City -IPTC:Source ") + c.name),
+              plat::Utf16ToUtf8(c.city) + "\nCaf\u00E9\n")
+        << c.name;
+    EXPECT_EQ(Shell(scratch, std::string("exiftool -s3 -IPTC:CodedCharacterSet ") + c.name), c.set)
+        << c.name;
+  }
+}
+
+// EXIF text holds what the 8-bit store can: a text with other characters is refused and nothing
+// changes; one it can hold is read back by exiftool as set.
+TEST(MetadataMembers, ExifTextTheStoreCannotHoldIsRefused) {
+  struct Case {
+    std::u16string artist;
+    bool taken;
+  };
+  const Case cases[] = {
+      {u"Jos\u00E9 \u20AC", true},
+      {u"Jos\u00E9 W\u0105s", false},
+      {u"Jos\u00E9 W\u0105s \u65E5\u672C", false},
+      {u"\u65E5\u672C", false},
+  };
+  TScratch scratch;
+  const std::u16string file = std::filesystem::path(scratch.Path("a.jpg")).u16string();
+  for (const Case& c : cases) {
+    Control control;
+    control.NewImage();
+    control.Call("ExifSetAttribute", {Text(u"Artist"), Text(u"Ann")});
+    EXPECT_EQ(control.Call("ExifSetAttribute", {Text(u"Artist"), Text(c.artist)}), TValue(c.taken));
+    control.Call("SaveToFile", {Text(file)});
+    ASSERT_EQ(control.Error(), "");
+    const std::string artist = c.taken ? plat::Utf16ToUtf8(c.artist) : "Ann";
+    EXPECT_EQ(Shell(scratch, "exiftool -s3 -EXIF:Artist a.jpg"), artist + "\n");
   }
 }
 

@@ -55,10 +55,12 @@ bool TImageMetadata::HasFileInfo() const {
   return GetField(Info(), &TFileInfo::HasFileInfo);
 }
 std::string TImageMetadata::Text(std::string_view field) const {
-  return GetField(Info(), TextField(field));
+  const TFileInfo* info = Info();
+  return info ? info->Utf8Of(info->*TextField(field)) : std::string();
 }
 void TImageMetadata::SetText(std::string_view field, const std::string& value) {
-  SetField(Info(), TextField(field), value);
+  std::string TFileInfo::*text = TextField(field);
+  if (TFileInfo* info = Info()) SetField(info, text, info->StoredForm(value));
 }
 double TImageMetadata::Date(std::string_view field) const {
   return GetField(Info(), DateField(field));
@@ -90,7 +92,7 @@ std::string TImageMetadata::Item(TIptcList list, int32_t index) const {
   if (!info) return {};
   if (index < 0) IndexOutOfBounds(index);
   const std::vector<std::string>& items = info->*ListField(list);
-  return static_cast<size_t>(index) < items.size() ? items[index] : std::string();
+  return static_cast<size_t>(index) < items.size() ? info->Utf8Of(items[index]) : std::string();
 }
 
 void TImageMetadata::SetItem(TIptcList list, int32_t index, const std::string& value) {
@@ -98,7 +100,7 @@ void TImageMetadata::SetItem(TIptcList list, int32_t index, const std::string& v
   if (!info) return;
   if (index < 0) IndexOutOfBounds(index);
   std::vector<std::string>& items = info->*ListField(list);
-  if (static_cast<size_t>(index) < items.size()) items[index] = value;
+  if (static_cast<size_t>(index) < items.size()) items[index] = info->StoredForm(value);
 }
 
 int32_t TImageMetadata::Count(TIptcList list) const {
@@ -108,8 +110,9 @@ int32_t TImageMetadata::Count(TIptcList list) const {
 int32_t TImageMetadata::Add(TIptcList list, const std::string& value) {
   TFileInfo* info = Info();
   if (!info) return 0;
+  std::string stored = info->StoredForm(value);
   std::vector<std::string>& items = info->*ListField(list);
-  items.push_back(value);
+  items.push_back(std::move(stored));
   info->HasFileInfo = true;
   return static_cast<int32_t>(items.size() - 1);
 }
@@ -131,7 +134,7 @@ void TImageMetadata::Insert(TIptcList list, int32_t index, const std::string& va
   if (!info) return;
   std::vector<std::string>& items = info->*ListField(list);
   if (index < 0 || static_cast<size_t>(index) > items.size()) IndexOutOfBounds(index);
-  items.insert(items.begin() + index, value);
+  items.insert(items.begin() + index, info->StoredForm(value));
   info->HasFileInfo = true;
 }
 

@@ -642,6 +642,8 @@ std::string TableFormText(TExifDataType table, TExifDataType stored, std::span<c
 bool TExif::SetAttribute(std::string_view name, std::u16string_view value) {
   const TExifLookupRecord* entry = name.empty() ? nullptr : FindByName(name);
   if (!entry) return false;
+  // A character the store cannot hold is refused rather than written as '?'.
+  if (!plat::CharactersOutsideAnsi(value).empty()) return false;
   std::string text = plat::Utf16ToAnsi(value);
   std::vector<std::string> items = ExtractItems(text);
   bool any_count = entry->Count == 0 || entry->DataType == kAscii || entry->DataType == kUndefined;

@@ -74,7 +74,8 @@ class TExif {
   int AttributeDataCount(std::string_view name) const;
   int AttributeDataType(std::string_view name) const;
   // Converts value by the attribute's type and count and stores it; false (nothing changed)
-  // for an unknown name, a wrong number of items or an item that does not fit its type.
+  // for an unknown name, a wrong number of items, an item that does not fit its type or a
+  // character outside Windows-1252.
   bool SetAttribute(std::string_view name, std::u16string_view value);
 
   // Fills Tags from a JPEG APP1 payload ("Exif\0\0" at position 0) or, in TIFF form, from the

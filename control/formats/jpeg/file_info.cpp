@@ -8,6 +8,7 @@
 #include "control/formats/jpeg/jpeg_errors.h"
 #include "platform/base/datetime.h"
 #include "platform/base/numbers.h"
+#include "platform/base/text.h"
 
 namespace pictavo {
 
@@ -146,6 +147,30 @@ const TFileInfoDate* DateOfDataSet(uint8_t number) {
   return nullptr;
 }
 
+// A value of the record as long as its dataset takes; raises EJPEG naming the field otherwise.
+void RequireWithinLimit(const TSegmentData& set) {
+  const TDataSetLimit limit = LimitOfDataSet(set.DataSet);
+  if (limit.Name && set.Value.size() > limit.MaxBytes)
+    throw EJPEG(std::string("The ") + limit.Name + " value is " + std::to_string(set.Value.size()) +
+                " bytes long; " + limit.Name + " takes at most " + std::to_string(limit.MaxBytes) +
+                " bytes.");
+}
+
+// Raises EJPEG naming the field when a UTF-8 text has characters Windows-1252 lacks.
+void RequireWindows1252(const char* name, const std::string& utf8) {
+  const std::u16string outside = plat::CharactersOutsideAnsi(plat::Utf8ToUtf16(utf8));
+  if (!outside.empty())
+    throw EJPEG(std::string("The ") + name + " value holds \"" + plat::Utf16ToUtf8(outside) +
+                "\", which a file-info file cannot store: it keeps Windows-1252 text.");
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  return plat::AnsiToUtf8(ansi);
+}
+std::string Utf8ToAnsi(std::string_view utf8) {
+  return plat::Utf8ToAnsi(utf8);
+}
+
 }  // namespace
 
 std::span<const TFileInfoText> FileInfoTexts() {
@@ -155,20 +180,46 @@ std::span<const TFileInfoDate> FileInfoDates() {
   return kDates;
 }
 
+std::string TFileInfo::Utf8Of(const std::string& stored) const {
+  return Utf8 ? stored : AnsiToUtf8(stored);
+}
+
+std::string TFileInfo::StoredForm(const std::string& utf8) {
+  if (Utf8) return utf8;
+  if (plat::CharactersOutsideAnsi(plat::Utf8ToUtf16(utf8)).empty()) return Utf8ToAnsi(utf8);
+  ConvertTexts(AnsiToUtf8);
+  Utf8 = true;
+  return utf8;
+}
+
+void TFileInfo::ConvertTexts(std::string (*convert)(std::string_view)) {
+  for (const TFileInfoText& text : kTexts) this->*(text.Field) = convert(this->*(text.Field));
+  for (std::string& keyword : Keywords) keyword = convert(keyword);
+  for (std::string& category : SuppCat) category = convert(category);
+}
+
 void TFileInfo::FromSegment(const TApp14Segment& container) {
   for (const TBIMSegment& block : container.Blocks) {
     if (block.ID() == kIptcResourceID && block.DataSets.empty()) return;
+    const bool block_utf8 = block.CodedCharacterSet == kUtf8CharacterSet;
+    if (block_utf8 && !Utf8) {
+      ConvertTexts(AnsiToUtf8);
+      Utf8 = true;
+    }
+    auto text_of = [&](const std::string& value) {
+      return Utf8 && !block_utf8 ? AnsiToUtf8(value) : value;
+    };
     for (const TSegmentData& set : block.DataSets) {
       if (const TFileInfoText* text = TextOfDataSet(set.DataSet)) {
         std::string& field = this->*(text->Field);
-        if (text->Rule == TTextRule::LastWins || field.empty()) field = set.Value;
+        if (text->Rule == TTextRule::LastWins || field.empty()) field = text_of(set.Value);
       } else if (const TFileInfoDate* date = DateOfDataSet(set.DataSet)) {
         this->*(date->Field) =
             date->Kind == TDateKind::Date ? ParseDateText(set.Value) : ParseTimeText(set.Value);
       } else if (set.DataSet == kKeywordsDataSet) {
-        Keywords.push_back(set.Value);
+        Keywords.push_back(text_of(set.Value));
       } else if (set.DataSet == kSuppCatDataSet) {
-        SuppCat.push_back(set.Value);
+        SuppCat.push_back(text_of(set.Value));
       } else if (set.DataSet == kUrgencyDataSet) {
         int64_t urgency = 0;
         Urgency =
@@ -189,6 +240,7 @@ TApp14Segment TFileInfo::BuildSegment(bool with_url_and_flag) const {
   iptc.IDHigh = kIptcResourceID >> 8;
   iptc.IDLow = kIptcResourceID & 0xFF;
   iptc.Name = "Caption";
+  if (Utf8) iptc.CodedCharacterSet = kUtf8CharacterSet;
   auto add = [&iptc](uint8_t number, std::string value) {
     TSegmentData& set = iptc.AddDataSet();
     set.DataSet = number;
@@ -228,9 +280,25 @@ TApp14Segment TFileInfo::ToSegment() const {
   return BuildSegment(true);
 }
 
+TFileInfo TFileInfo::InWindows1252() const {
+  TFileInfo copy = *this;
+  if (!Utf8) return copy;
+  for (const TFileInfoText& text : kTexts) RequireWindows1252(text.Name, this->*(text.Field));
+  for (const std::string& keyword : Keywords) RequireWindows1252("Keywords", keyword);
+  for (const std::string& category : SuppCat)
+    RequireWindows1252("SupplementalCategories", category);
+  copy.ConvertTexts(Utf8ToAnsi);
+  copy.Utf8 = false;
+  return copy;
+}
+
 void TFileInfo::SaveToStream(plat::TStream& stream) const {
   if (ImageURL.size() > kMaxInfoFileURL)
     throw EJPEG("The image URL is longer than 254 characters.");
+  // The IPTC block alone, datasets without the block header and pad; every value within what
+  // the loader takes.
+  TBIMSegment iptc = InWindows1252().BuildSegment(false).Blocks.front();
+  for (const TSegmentData& set : iptc.DataSets) RequireWithinLimit(set);
   std::string out;
   out += static_cast<char>(kInfoFileMagic0);
   out += static_cast<char>(kInfoFileMagic1);
@@ -242,8 +310,6 @@ void TFileInfo::SaveToStream(plat::TStream& stream) const {
     out += c;
   }
   out.append(2, '\0');
-  // The IPTC block alone, datasets without the block header and pad.
-  TBIMSegment iptc = BuildSegment(false).Blocks.front();
   std::string block;
   iptc.AppendTo(block);
   size_t header = 4 + 2 + 1 + iptc.Name.size() + (iptc.Name.size() % 2 == 0 ? 1 : 0) + 4;

@@ -1,7 +1,8 @@
 #pragma once
 // The IPTC file info an image carries, its mapping onto IPTC record-2 datasets and Photoshop
 // resource blocks, and the file-info file (.ffo) the control saves and loads on request.
-// Texts are 8-bit (Windows-1252) as stored in files; dates are DATE values (0 = not set).
+// Texts are held as the IPTC block stores them: Windows-1252, or UTF-8 when the block names that
+// character set in its envelope (1:90); dates are DATE values (0 = not set).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,6 +16,8 @@ namespace pictavo {
 class TFileInfo {
  public:
   bool HasFileInfo = false;
+  // The texts (not the URL, which has a block of its own) are UTF-8 rather than Windows-1252.
+  bool Utf8 = false;
   std::string Caption, CaptionWriter, Headline, SpecialInstructions, ObjectName;
   double DateCreated = 0;
   std::string City, ProvinceState, CountryName, Category;
@@ -39,15 +42,23 @@ class TFileInfo {
   // Back to the state of a new object.
   void Clear() { *this = TFileInfo(); }
 
+  // A text of the fields as UTF-8.
+  std::string Utf8Of(const std::string& stored) const;
+  // A UTF-8 text in the fields' encoding. Text that Windows-1252 cannot hold turns every text
+  // of the fields to UTF-8 first, so that the block stays in one character set.
+  std::string StoredForm(const std::string& utf8);
+
   // Fills the fields from a resource container; does not clear first.
   void FromSegment(const TApp14Segment& container);
   // A new container built from the fields: the IPTC block, then the URL and copyright blocks.
   TApp14Segment ToSegment() const;
 
-  // The file-info file. Loading raises EJPEG "Info file not found." for a missing file and
-  // "Invalid File Info." for one it cannot read or whose value is longer than its dataset
-  // takes (the message names the field and its limit); saving raises EJPEG when the URL is longer
-  // than the file's one-byte length field allows or a dataset is too long.
+  // The file-info file, whose texts are Windows-1252. Loading raises EJPEG "Info file not
+  // found." for a missing file and "Invalid File Info." for one it cannot read or whose value is
+  // longer than its dataset takes (the message names the field and its limit); saving raises
+  // EJPEG and writes nothing when the URL is longer than the file's one-byte length field
+  // allows, a value is longer than its dataset takes or a text holds characters outside
+  // Windows-1252 (the messages name the field).
   void LoadFromFile(const std::string& path);
   void LoadFromStream(plat::TStream& stream);
   void SaveToFile(const std::string& path) const;
@@ -55,6 +66,9 @@ class TFileInfo {
 
  private:
   TApp14Segment BuildSegment(bool with_url_and_flag) const;
+  void ConvertTexts(std::string (*convert)(std::string_view));
+  // The fields with every text in Windows-1252; raises EJPEG for a text that cannot be.
+  TFileInfo InWindows1252() const;
   // Fills the cleared fields from a whole file-info file; raises plat::Exception past its end.
   void ReadInfoFile(const std::vector<uint8_t>& bytes);
 };

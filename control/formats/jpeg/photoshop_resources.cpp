@@ -50,7 +50,7 @@ TSegmentData& TBIMSegment::AddDataSet() {
 uint64_t TBIMSegment::DataSize() const {
   switch (ID()) {
     case kIptcResourceID: {
-      uint64_t size = 0;
+      uint64_t size = CodedCharacterSet.empty() ? 0 : CodedCharacterSet.size() + 5;
       for (const TSegmentData& set : DataSets) size += set.Value.size() + 5;
       return size;
     }
@@ -86,6 +86,12 @@ void TBIMSegment::ReadDataSets(std::span<const uint8_t> data) {
   while (cursor.Remaining() >= 2) {
     uint8_t tag = cursor.Byte();
     uint8_t record = cursor.Byte();
+    if (tag == kIptcTag && record == kRecord1 && cursor.Remaining() >= 3) {
+      const uint8_t number = cursor.Byte();
+      const std::string value = cursor.Text(cursor.Word());
+      if (number == kCodedCharacterSetDataSet) CodedCharacterSet = value;
+      continue;
+    }
     if (tag != kIptcTag || record != kRecord2) continue;
     TSegmentData& set = AddDataSet();
     set.DataSet = cursor.Byte();
@@ -105,6 +111,13 @@ void TBIMSegment::AppendTo(std::string& out) const {
   uint64_t size = DataSize();
   PutDWordBE(out, static_cast<uint32_t>(size));
   if (ID() == kIptcResourceID) {
+    if (!CodedCharacterSet.empty()) {
+      out += static_cast<char>(kIptcTag);
+      out += static_cast<char>(kRecord1);
+      out += static_cast<char>(kCodedCharacterSetDataSet);
+      PutWordBE(out, static_cast<uint32_t>(CodedCharacterSet.size()));
+      out += CodedCharacterSet;
+    }
     for (const TSegmentData& set : DataSets) {
       if (set.Value.size() > kMaxDataSetSize)
         throw EJPEG("IPTC data set 2:" + std::to_string(set.DataSet) + " is longer than " +

@@ -17,7 +17,11 @@ constexpr uint16_t kCopyrightFlagResourceID = 0x040A;
 constexpr uint16_t kImageURLResourceID = 0x040B;
 
 constexpr uint8_t kIptcTag = 0x1C;
+constexpr uint8_t kRecord1 = 0x01;
 constexpr uint8_t kRecord2 = 0x02;
+// The envelope dataset 1:90 names the character set of the texts that follow; ESC % G is UTF-8.
+constexpr uint8_t kCodedCharacterSetDataSet = 90;
+inline constexpr char kUtf8CharacterSet[] = "\x1B%G";
 
 // Largest value one standard IPTC dataset can hold: the top bit of its 16-bit length field marks
 // an extended dataset, which readers take the length of from the bytes that follow.
@@ -35,7 +39,10 @@ struct TSegmentData {
 class TBIMSegment {
  public:
   std::vector<TSegmentData> DataSets;  // block 0x0404
-  std::string Data;                    // blocks 0x040A and 0x040B
+  // Block 0x0404: the value of the envelope's coded character set (1:90), written ahead of the
+  // record-2 datasets when not empty.
+  std::string CodedCharacterSet;
+  std::string Data;  // blocks 0x040A and 0x040B
   std::string Name;
   uint8_t IDHigh = 0;
   uint8_t IDLow = 0;
@@ -51,7 +58,8 @@ class TBIMSegment {
   uint64_t DataSize() const;
   // Reads the 32-bit size and the (even-padded) data that follow at the cursor.
   void ReadData(plat::TByteCursor& cursor);
-  // Parses IPTC datasets out of a block's data; pairs other than 1C 02 are passed over.
+  // Parses IPTC datasets out of a block's data: record 2 into DataSets and the envelope's coded
+  // character set; other envelope datasets are stepped over whole, other pairs passed over.
   void ReadDataSets(std::span<const uint8_t> data);
   // Appends the block in file form; raises EJPEG for a dataset longer than kMaxDataSetSize.
   void AppendTo(std::string& out) const;
