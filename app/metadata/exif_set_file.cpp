@@ -1,7 +1,6 @@
 #include "app/metadata/exif_set_file.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTreeWidget>
 #include <optional>
 #include <utility>
@@ -63,24 +62,22 @@ bool fncSaveEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
                    QStringLiteral("EXIF File (*.xiff)|*.xiff"), shell::subShowSaveDialog);
     if (path.isEmpty()) return false;
     if (path.right(5).toLower() != u".xiff") path += QStringLiteral(".xiff");
-    clsFileEXIF file;
-    bool written = file.OpenForWrite(path);
-    int count = 0;
-    for (int i = 0; i < lvExif->topLevelItemCount(); ++i) {
-      const MetadataRow row(lvExif->topLevelItem(i));
-      if (row.Key().isEmpty()) continue;
-      file.WriteEXIF(row.Key(), row.Value());
-      ++count;
-    }
-    written = file.closefile() && written;
-    if (count == 0) {
-      QFile::remove(path);
+    std::vector<MetadataRow> editable;
+    for (int i = 0; i < lvExif->topLevelItemCount(); ++i)
+      if (const MetadataRow row(lvExif->topLevelItem(i)); !row.Key().isEmpty())
+        editable.push_back(row);
+    // Said before the file is opened, so a file chosen to be replaced keeps its content.
+    if (editable.empty()) {
       Tell(QStringLiteral("There is no user editable EXIF attributes in this current image!\r\n"
                           "Either create new attribute or select another image having editable "
                           "attribute."),
            shell::MessageIcon::Information);
       return false;
     }
+    clsFileEXIF file;
+    bool written = file.OpenForWrite(path);
+    for (const MetadataRow& row : editable) file.WriteEXIF(row.Key(), row.Value());
+    written = file.closefile() && written;
     if (!written) {
       Tell(QStringLiteral("The file could not be written!"), shell::MessageIcon::Error);
       return false;

@@ -1166,16 +1166,31 @@ TEST_F(MetadataPaneTest, AnExifSetCarriesNoPictureSizeToAnotherPicture) {
   EXPECT_EQ(ExifTool(tall, "-EXIF:ExifImageWidth -EXIF:ExifImageHeight"), "80\n100");
 }
 
-TEST_F(MetadataPaneTest, ExifSetWithoutEditableRowsIsRemovedAndSaid) {
+// Nothing to export is said before any file is opened: a new name stays absent, and a file of
+// the user's chosen to be replaced keeps its content.
+TEST_F(MetadataPaneTest, ExifSetWithoutEditableRowsWritesNothingAndIsSaid) {
   ShowJpeg();
   QTreeWidget* list = window_->lvExif;
   for (int i = list->topLevelItemCount() - 1; i >= 0; --i)
     if (!MetadataRow(list->topLevelItem(i)).Key().isEmpty()) delete list->takeTopLevelItem(i);
-  ChooseInNextFileDialog(dir_.filePath(QStringLiteral("none.XIFF")));
-  EXPECT_FALSE(metadata::fncSaveEXIF(list, window_->ibMain));
-  EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("none.XIFF"))));
-  ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_TRUE(ui_.messages[0].text.startsWith(u"There is no user editable EXIF attributes"));
+  const struct {
+    const char* name;
+    const char* content;  // the user's file already there, or none
+  } cases[] = {{"none.XIFF", nullptr}, {"kept.xiff", "\"Artist\",\"Mine\"\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir_.filePath(QString::fromLatin1(c.name));
+    if (c.content) ScratchFile(QString::fromLatin1(c.name), c.content);
+    ui_.messages.clear();
+    ChooseInNextFileDialog(path);
+    EXPECT_FALSE(metadata::fncSaveEXIF(list, window_->ibMain));
+    if (c.content)
+      EXPECT_EQ(Bytes(path), QByteArray(c.content));
+    else
+      EXPECT_FALSE(QFile::exists(path));
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_TRUE(ui_.messages[0].text.startsWith(u"There is no user editable EXIF attributes"));
+  }
 }
 
 TEST_F(MetadataPaneTest, ExifSetWithAMissingFieldWritesNothingAndNamesTheRow) {
