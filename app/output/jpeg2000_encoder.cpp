@@ -11,8 +11,8 @@
 #include <array>
 #include <exception>
 #include <memory>
-#include <span>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -345,31 +345,37 @@ int64_t ShareOf(const opj_image_t& image, int32_t rate) {
   return int64_t{image.x1} * image.y1 * image.numcomps * rate / 100;
 }
 
-// OpenJPEG's read callbacks over bytes in memory.
+// OpenJPEG's read callbacks over the bytes from start to the end of one of our streams.
 struct Source {
-  std::span<const uint8_t> bytes;
-  size_t position = 0;
+  plat::TStream& stream;
+  int64_t start = 0;
+  int64_t size = 0;
+  int64_t position = 0;
+
+  Source(plat::TStream& from, int64_t first)
+      : stream(from), start(first), size(std::max<int64_t>(0, from.Size() - first)) {}
 
   static OPJ_SIZE_T Read(void* buffer, OPJ_SIZE_T count, void* source) {
     Source& self = *static_cast<Source*>(source);
-    const size_t available = std::min(count, self.bytes.size() - self.position);
-    if (available == 0) return static_cast<OPJ_SIZE_T>(-1);
-    std::copy_n(self.bytes.begin() + static_cast<ptrdiff_t>(self.position), available,
-                static_cast<uint8_t*>(buffer));
-    self.position += available;
-    return available;
+    const int64_t wanted = std::min(static_cast<int64_t>(count), self.size - self.position);
+    if (wanted <= 0) return static_cast<OPJ_SIZE_T>(-1);
+    self.stream.Seek(self.start + self.position, plat::SeekOrigin::Begin);
+    const int64_t read = self.stream.Read(buffer, wanted);
+    if (read <= 0) return static_cast<OPJ_SIZE_T>(-1);
+    self.position += read;
+    return static_cast<OPJ_SIZE_T>(read);
   }
   static OPJ_OFF_T Skip(OPJ_OFF_T count, void* source) {
     Source& self = *static_cast<Source*>(source);
-    const auto target = static_cast<OPJ_OFF_T>(self.position) + count;
-    if (target < 0 || target > static_cast<OPJ_OFF_T>(self.bytes.size())) return -1;
-    self.position = static_cast<size_t>(target);
+    const OPJ_OFF_T target = self.position + count;
+    if (target < 0 || target > self.size) return -1;
+    self.position = target;
     return count;
   }
   static OPJ_BOOL Seek(OPJ_OFF_T position, void* source) {
     Source& self = *static_cast<Source*>(source);
-    if (position < 0 || position > static_cast<OPJ_OFF_T>(self.bytes.size())) return OPJ_FALSE;
-    self.position = static_cast<size_t>(position);
+    if (position < 0 || position > self.size) return OPJ_FALSE;
+    self.position = position;
     return OPJ_TRUE;
   }
 };
@@ -378,7 +384,7 @@ StreamPtr StreamFrom(Source& source) {
   StreamPtr stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
   if (!stream) RaiseOutOfMemory();
   opj_stream_set_user_data(stream.get(), &source, nullptr);
-  opj_stream_set_user_data_length(stream.get(), source.bytes.size());
+  opj_stream_set_user_data_length(stream.get(), static_cast<OPJ_UINT64>(source.size));
   opj_stream_set_read_function(stream.get(), &Source::Read);
   opj_stream_set_skip_function(stream.get(), &Source::Skip);
   opj_stream_set_seek_function(stream.get(), &Source::Seek);
@@ -386,9 +392,9 @@ StreamPtr StreamFrom(Source& source) {
 }
 
 // An area of our own stream decoded again; empty when OpenJPEG cannot read it.
-ImagePtr DecodedArea(std::span<const uint8_t> bytes, int32_t format, int threads, Area area) {
+ImagePtr DecodedArea(plat::TStream& from, int64_t start, int32_t format, int threads, Area area) {
   Report report;
-  Source source{bytes};
+  Source source(from, start);
   CodecPtr codec = Reporting(opj_create_decompress(CodecFormatOf(format)), report);
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
@@ -419,26 +425,45 @@ Area MiddleOf(const opj_image_t& image) {
   return {left, top, left + width, top + height};
 }
 
-// A digest of every sample of an image of ours; empty where a sample lies outside 0..255, which
-// no picture of ours holds. The samples are hashed as the bytes they are, a quarter of the
-// memory OpenJPEG keeps them in.
-QByteArray DigestOf(const opj_image_t& image) {
+// A digest of every sample of one component; empty where a sample lies outside 0..255, which no
+// picture of ours holds. The samples are hashed as the bytes they are, a quarter of the memory
+// OpenJPEG keeps them in.
+QByteArray ComponentDigestOf(const opj_image_comp_t& component) {
   QCryptographicHash hash(QCryptographicHash::Blake2b_256);
   std::array<char, 1 << 16> bytes{};
-  for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
-    const opj_image_comp_t& component = image.comps[c];
-    const size_t samples = size_t{component.w} * component.h;
-    for (size_t start = 0; start < samples; start += bytes.size()) {
-      const size_t count = std::min(bytes.size(), samples - start);
-      OPJ_INT32 outside = 0;
-      for (size_t i = 0; i < count; ++i) {
-        const OPJ_INT32 sample = component.data[start + i];
-        outside |= sample & ~0xFF;
-        bytes[i] = static_cast<char>(sample);
-      }
-      if (outside != 0) return {};
-      hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(count)));
+  const size_t samples = size_t{component.w} * component.h;
+  for (size_t start = 0; start < samples; start += bytes.size()) {
+    const size_t count = std::min(bytes.size(), samples - start);
+    OPJ_INT32 outside = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const OPJ_INT32 sample = component.data[start + i];
+      outside |= sample & ~0xFF;
+      bytes[i] = static_cast<char>(sample);
     }
+    if (outside != 0) return {};
+    hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(count)));
+  }
+  return hash.result();
+}
+
+// A digest of every sample of an image of ours, empty where one lies outside 0..255: the digest
+// of the components' digests. The save waits for it before its encode can start, so the
+// components are hashed at once, each on a thread of the save's own.
+QByteArray DigestOf(const opj_image_t& image, int threads) {
+  std::vector<QByteArray> digests(image.numcomps);
+  {
+    std::vector<std::jthread> helpers;
+    const OPJ_UINT32 helped = std::min<OPJ_UINT32>(image.numcomps, std::max(1, threads)) - 1;
+    for (OPJ_UINT32 c = 1; c <= helped; ++c)
+      helpers.emplace_back([&, c] { digests[c] = ComponentDigestOf(image.comps[c]); });
+    digests[0] = ComponentDigestOf(image.comps[0]);
+    for (OPJ_UINT32 c = helped + 1; c < image.numcomps; ++c)
+      digests[c] = ComponentDigestOf(image.comps[c]);
+  }
+  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+  for (const QByteArray& digest : digests) {
+    if (digest.isEmpty()) return {};
+    hash.addData(digest);
   }
   return hash.result();
 }
@@ -453,9 +478,12 @@ struct Probe {
   QByteArray digest;
 };
 
-Probe ProbeOf(const opj_image_t& image) {
-  Probe probe{
-      static_cast<int>(image.numcomps), WholeOf(image), MiddleOf(image), {}, DigestOf(image)};
+Probe ProbeOf(const opj_image_t& image, int threads) {
+  Probe probe{static_cast<int>(image.numcomps),
+              WholeOf(image),
+              MiddleOf(image),
+              {},
+              DigestOf(image, threads)};
   const Area& middle = probe.middle;
   for (int c = 0; c < probe.components; ++c) {
     std::vector<OPJ_INT32>& samples = probe.middle_samples.emplace_back();
@@ -500,13 +528,15 @@ bool SameMiddle(const opj_image_t& decoded, const Probe& probe) {
 // about 1/70 of its encode). Only where the middle comes back exactly is the whole stream
 // decoded and held against the digest; a stream that cannot be read back is kept as it is, as
 // without the picture there is nothing to encode without loss.
-ImagePtr PictureIfNotCut(std::span<const uint8_t> lossy, int32_t format, int threads,
+ImagePtr PictureIfNotCut(plat::TStream& from, int64_t start, int32_t format, int threads,
                          const Probe& probe) {
-  ImagePtr middle = DecodedArea(lossy, format, threads, probe.middle);
+  ImagePtr middle = DecodedArea(from, start, format, threads, probe.middle);
   if (!middle || !SameMiddle(*middle, probe)) return nullptr;
-  ImagePtr whole = probe.middle == probe.whole ? std::move(middle)
-                                               : DecodedArea(lossy, format, threads, probe.whole);
-  if (!whole || !Covers(*whole, probe.whole, probe.components) || DigestOf(*whole) != probe.digest)
+  ImagePtr whole = probe.middle == probe.whole
+                       ? std::move(middle)
+                       : DecodedArea(from, start, format, threads, probe.whole);
+  if (!whole || !Covers(*whole, probe.whole, probe.components) ||
+      DigestOf(*whole, threads) != probe.digest)
     return nullptr;
   return whole;
 }
@@ -528,29 +558,34 @@ ImagePtr ImageToEncodeOf(opj_image_t& decoded) {
 // smaller of the two streams (the boxes of a JP2 file can take a cut stream a few bytes past a
 // lossless one just over the share). A picture the rate cuts, almost every photo, takes one
 // encode and the decode of a small area. OpenJPEG's image is the only copy of the picture: the
-// lossless stream is encoded from the decode that matched it.
-std::vector<uint8_t> LossyOrLosslessBytes(ImagePtr image, int32_t format, int32_t rate,
-                                          int threads) {
+// lossless stream is encoded from the decode that matched it. The lossy stream goes straight
+// into out, from its position on, and is read back from there: out must be readable, seekable
+// and hold nothing past that position.
+void EncodeLossyInto(ImagePtr image, int32_t format, int32_t rate, int threads,
+                     plat::TStream& out) {
   const int64_t share = ShareOf(*image, rate);
-  const Probe probe = ProbeOf(*image);
-  plat::TMemoryStream lossy;
-  EncodeImage(*image, format, rate, threads, lossy);
+  const Probe probe = ProbeOf(*image, threads);
+  const int64_t start = out.Position();
+  EncodeImage(*image, format, rate, threads, out);
   image.reset();
-  const ImagePtr picture = PictureIfNotCut(lossy.Bytes(), format, threads, probe);
-  if (!picture) return lossy.TakeBytes();
+  const ImagePtr picture = PictureIfNotCut(out, start, format, threads, probe);
+  if (!picture) return;
+  const int64_t lossy = out.Size() - start;
   plat::TMemoryStream lossless;
   EncodeImage(*ImageToEncodeOf(*picture), format, TJpeg2000Encoder::kLosslessRate, threads,
               lossless);
-  if (lossless.Size() <= share) return lossless.TakeBytes();
-  return (lossy.Size() <= lossless.Size() ? lossy : lossless).TakeBytes();
+  if (lossless.Size() > share && lossy <= lossless.Size()) return;
+  out.Seek(start, plat::SeekOrigin::Begin);
+  out.SetSize(start);
+  out.WriteBuffer(lossless.Bytes().data(), lossless.Size());
 }
 
-// The picture's stream at `rate` into out: lossless as it comes, lossy through the check above.
+// The picture's stream at `rate` into out, which must be readable and seekable for a lossy
+// rate: lossless as it comes, lossy through the check above.
 void EncodeAtRate(ImagePtr image, int32_t format, int32_t rate, int threads, plat::TStream& out) {
   if (rate == TJpeg2000Encoder::kLosslessRate)
     return EncodeImage(*image, format, rate, threads, out);
-  const std::vector<uint8_t> bytes = LossyOrLosslessBytes(std::move(image), format, rate, threads);
-  out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  EncodeLossyInto(std::move(image), format, rate, threads, out);
 }
 
 [[noreturn]] void RaiseUnsupported(const std::string& what) {
@@ -604,7 +639,10 @@ size_t TJpeg2000Encoder::SampleBytes() const {
 }
 
 void TJpeg2000Encoder::Encode(int32_t format, plat::TStream& out) const {
-  EncodeAtRate(ImageToEncode(bitmap_), format, rate_, threads_, out);
+  // out may be any stream: the check reads its stream back from memory.
+  plat::TMemoryStream stream;
+  EncodeAtRate(ImageToEncode(bitmap_), format, rate_, threads_, stream);
+  out.WriteBuffer(stream.Bytes().data(), stream.Size());
 }
 
 }  // namespace velmora

@@ -535,11 +535,12 @@ struct TTemporaryFile {
   std::string name;  // empty while the file has no name
   int lock = -1;     // a second descriptor of a staged file, holding its flock until the rename
 
+  // Open for reading as well: a writer may check what it wrote before the file takes its name.
   TTemporaryFile(const std::string& path, const std::string& file, mode_t mode) {
-    fd = ::open(FolderOf(file).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    fd = ::open(FolderOf(file).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd >= 0) return;
     name = FreshName(TemporaryPattern(file, FolderOf(file)), [this](const std::string& candidate) {
-      fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       return fd >= 0;
     });
     if (name.empty()) CannotCreate(path, std::strerror(errno));
