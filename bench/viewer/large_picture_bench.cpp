@@ -288,6 +288,16 @@ QStringList SavedFormats() {
              : chosen.split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
+// VELMORA_BENCH_ROADS (words separated by commas) walks only the roads whose names hold one of
+// them, besides the listing and the first show every other road starts from.
+bool RoadChosen(const std::string& road) {
+  const QString chosen = qEnvironmentVariable("VELMORA_BENCH_ROADS");
+  if (chosen.isEmpty() || road == "list its folder" || road == "show it") return true;
+  for (const QString& word : chosen.split(QLatin1Char(','), Qt::SkipEmptyParts))
+    if (QString::fromStdString(road).contains(word.trimmed())) return true;
+  return false;
+}
+
 struct RoadPeak {
   std::string road;
   double megabytes;
@@ -312,6 +322,7 @@ bool Roads() {
   const QString small = QString::fromStdString(SmallPictureBeside(PicturePath()).string());
   std::vector<RoadPeak> peaks;
   const auto walk = [&](const std::string& road, const std::function<bool()>& work) {
+    if (!RoadChosen(road)) return;
     ResetPeak();
     const bool ok = work();
     peaks.push_back({road, PeakMegabytesSoFar(), ok});
