@@ -47,10 +47,10 @@ void ReadSnapshotOf(pictavo::ax::ImageBoxProxy& box, pictavo::ax::ImageBoxProxy&
       plat::com::ComPtr<plat::com::IDispatch>(box.Dispatch()).As<pictavo::ax::IImageSnapshot>();
   if (reader) {
     const plat::com::HRESULT hr = reader->ReadSnapshotOf(source.Dispatch());
-    plat::com::OleCheck(hr);
     if (hr == plat::com::S_OK) return;
+    if (hr != plat::com::S_FALSE && hr != plat::com::E_INVALIDARG) plat::com::OleCheck(hr);
   }
-  // No image to give, or no control of that kind: the snapshot says so as it always did.
+  // No image to give, or controls of another kind: the snapshot says so as it always did.
   box.ReadBinary(kTiffSnapshot, source.WriteBinary(kTiffSnapshot));
 }
 
