@@ -8,8 +8,8 @@ namespace pictavo::shared_decodes {
 
 namespace {
 
-// A picture of about 16 megapixels in 24 bits: below it a decode is quick and small.
-constexpr int64_t kWorthSharing = int64_t{48} << 20;
+// A picture of about 3 megapixels in 24 bits: below it a decode is quick and small.
+constexpr int64_t kWorthSharing = int64_t{8} << 20;
 
 struct TRemembered {
   TData data;
