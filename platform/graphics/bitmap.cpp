@@ -115,7 +115,26 @@ TBitmap::~TBitmap() {
 
 TBitmap::Image& TBitmap::Mutable() {
   if (image_.use_count() > 1) image_ = std::make_shared<Image>(*image_);
+  image_->seal.Break();
   return *image_;
+}
+
+TBitmap::TSealedPixels TBitmap::SealPixels() {
+  image_->seal.Set();
+  return {image_};
+}
+
+bool TBitmap::TSealedPixels::Unwritten() const {
+  const std::shared_ptr<Image> held = image.lock();
+  return held && held->seal.Holds();
+}
+
+bool TBitmap::TakeSealed(const TSealedPixels& sealed) {
+  std::shared_ptr<Image> held = sealed.image.lock();
+  if (!held || !held->seal.Holds()) return false;
+  image_ = std::move(held);
+  Changed();
+  return true;
 }
 
 void TBitmap::Assign(const TGraphic& source) {

@@ -118,6 +118,19 @@ class TBitmap : public TGraphic {
   // The shared pixel storage; defined in bitmap_image.h for the graphics layer's own use.
   struct Image;
 
+  // This bitmap's pixels as they are now, for another bitmap to share later (TakeSealed) without
+  // holding them meanwhile. The seal breaks at the first write to them through any bitmap, and
+  // a copy of the storage is never sealed.
+  struct TSealedPixels {
+    std::weak_ptr<Image> image;
+    // True while some bitmap holds the pixels, unwritten since they were sealed.
+    bool Unwritten() const;
+  };
+  TSealedPixels SealPixels();
+  // Shares the sealed pixels when some bitmap still holds them, unwritten since they were
+  // sealed: true when taken; otherwise this bitmap stays as it was.
+  bool TakeSealed(const TSealedPixels& sealed);
+
  protected:
   Image& Mutable();
   const Image& Shared() const { return *image_; }

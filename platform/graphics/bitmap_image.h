@@ -1,5 +1,6 @@
 #pragma once
 // The shared pixel storage behind TBitmap (private to platform/graphics).
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -16,6 +17,24 @@ namespace plat {
 // megabytes costs more in page faults than the clearing itself).
 using TPixelBytes = TLargeBytes;
 
+// Whether pixels are as they were sealed: a copied or assigned storage is new pixels, never
+// sealed, so that the seal follows the one block it was set on.
+class TPixelSeal {
+ public:
+  TPixelSeal() = default;
+  TPixelSeal(const TPixelSeal&) {}
+  TPixelSeal& operator=(const TPixelSeal&) {
+    Break();
+    return *this;
+  }
+  void Set() { sealed_.store(true); }
+  void Break() { sealed_.store(false); }
+  bool Holds() const { return sealed_.load(); }
+
+ private:
+  std::atomic<bool> sealed_{false};
+};
+
 struct TBitmap::Image {
   int width = 0;
   int height = 0;
@@ -25,6 +44,7 @@ struct TBitmap::Image {
   // Declared before pixels, so a copy takes its share of the budget before it allocates.
   TPixelReservation reservation;
   TPixelBytes pixels;  // rows top-down in memory; ScanLine(0) is the top row
+  TPixelSeal seal;
 
   // What a fresh block of pixels holds: all 0, or (for a decoder that writes every row itself)
   // whatever the allocator left there, except the padding at each row's end, which is 0.

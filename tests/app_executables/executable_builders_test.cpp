@@ -20,11 +20,13 @@
 #include "app/shell/errors.h"
 #include "app/shell/main_window.h"
 #include "app/shell/settings.h"
+#include "app/tasks/editing_task.h"
 #include "app/tasks/task_list.h"
 #include "app_shell/modal_helper.h"
 #include "app_shell/recording_ui.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
+#include "platform/graphics/pixel_budget.h"
 #include "support/test_files.h"
 
 namespace {
@@ -230,6 +232,62 @@ TEST_F(Builders, NoImageStaysInTheHiddenControlOrThePictureBox) {
     const pictavo::ax::ImageBoxProxy box(host_.Dispatch());
     EXPECT_FALSE(plat::com::IsTrue(box.get_ImageLoaded())) << name;
     EXPECT_TRUE(picture_.isNull()) << name;
+  }
+}
+
+// A large JPEG the hidden control reads while another control shows the same file shares the
+// pixels already decoded there instead of decoding a second copy, and the package holds the
+// same bytes as one built while the file is shown nowhere (each decoded on its own).
+TEST_F(Builders, APackageOfTheShownJpegHoldsTheBytesOfOneDecodedAlone) {
+  // Large enough to be shared: 1700 x 1700 in 24 bits, 2900 x 2900 in 8.
+  const std::string photo = "-size 1700x1700 gradient:red-blue -quality 85 ";
+  const std::string metadata =
+      " && exiftool -q -overwrite_original -Make=Velmora -Orientation#=6 -XResolution=300"
+      " -YResolution=300 -ResolutionUnit=inches -Keywords=alpha -Keywords=beta ";
+  struct Case {
+    const char* name;
+    std::string make;  // the commands after "convert", writing the file named last
+    uint8_t replay;
+  } cases[] = {
+      {"exif.jpg", photo + "{}" + metadata + "{}", 0},
+      {"progressive.jpg", "-size 1700x1700 gradient:navy-orange -interlace Plane {}", 0},
+      {"grey.jpg", "-size 2900x2900 gradient:white-black -colorspace Gray {}", 0},
+      {"cmyk.jpg", "-size 1700x1700 gradient:green-yellow -colorspace CMYK {}", 0},
+      {"cut.jpg", photo + "jpg:{}.whole && head -c 12000 {}.whole > {}", 0},
+      {"replayed.jpg", photo + "{}" + metadata + "{}", 1},
+  };
+  tasks_.Append(tasks::NewEditingTask(tasks::TaskIdOfKey(QStringLiteral("Invert"))));
+  plat::com::ControlHost shownHost;
+  shownHost.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
+  const pictavo::ax::ImageBoxProxy shown(shownHost.Dispatch());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = work_ / c.name;
+    std::string make = "convert " + c.make;
+    for (size_t at; (at = make.find("{}")) != std::string::npos;) make.replace(at, 2, Quoted(file));
+    Shell(make);
+    const modScreensaver::PackageJob job{{Row(c.name, file)}, 80, c.replay, std::nullopt, true};
+    const QString out = Out("greeting");
+    Build(job, out);
+    const std::string alone = ReadAll(out.toStdString());
+
+    shown.LoadFromFile(file.string());
+    const int64_t held = plat::PixelBytesInUse();
+    {
+      const pictavo::ax::ImageBoxProxy hidden(host_.Dispatch());
+      hidden.LoadFromFile(file.string());
+      EXPECT_EQ(plat::PixelBytesInUse(), held) << "the hidden control decoded a second copy";
+      // A file cut short warns the same as the decode it shares.
+      const std::string warning = hidden.get_LastWarning().Utf8();
+      EXPECT_EQ(warning, shown.get_LastWarning().Utf8());
+      EXPECT_EQ(warning.empty(), std::string(c.name) != "cut.jpg") << warning;
+      hidden.Clear();
+    }
+    Build(job, out);
+    const std::string beside = ReadAll(out.toStdString());
+    shown.Clear();
+    ASSERT_GT(alone.size(), player_.size());
+    EXPECT_TRUE(beside == alone) << beside.size() << " bytes against " << alone.size();
   }
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "platform/base/streams.h"
 
@@ -33,6 +35,75 @@ TEST(Bitmap, AssignSharesUntilOneSideWrites) {
   EXPECT_EQ(a.ScanLine(1)[0], before);
   a.SetColorTable({});  // writing the other side must not reach b either
   EXPECT_EQ(b.ScanLine(1)[0], static_cast<uint8_t>(before + 1));
+}
+
+TColorTable Reversed(const TColorTable& table) {
+  return TColorTable(table.rbegin(), table.rend());
+}
+
+// Sealed pixels are shared again only as they were sealed: any write to them, through whichever
+// bitmap holds them, and letting them go, ends that; a write to a copy leaves them sealed.
+TEST(Bitmap, SealedPixelsAreTakenOnlyWhileUnwritten) {
+  struct Case {
+    const char* what;
+    std::function<void(TBitmap& holder, TBitmap& other)> then;
+    bool taken;
+  } cases[] = {
+      {"read through const rows",
+       [](TBitmap& holder, TBitmap&) { (void)std::as_const(holder).ScanLine(2)[0]; }, true},
+      {"a copy written",
+       [](TBitmap& holder, TBitmap& other) {
+         other.Assign(holder);
+         other.ScanLine(0)[0] ^= 0xFF;
+       },
+       true},
+      {"the holder written while a copy shares them",
+       [](TBitmap& holder, TBitmap& other) {
+         other.Assign(holder);
+         holder.ScanLine(0)[0] ^= 0xFF;
+       },
+       true},
+      {"a row written", [](TBitmap& holder, TBitmap&) { holder.ScanLine(1)[1] ^= 0xFF; }, false},
+      {"a pixel set", [](TBitmap& holder, TBitmap&) { holder.SetPixelColor(0, 0, 0x123456); },
+       false},
+      {"a rectangle filled",
+       [](TBitmap& holder, TBitmap&) {
+         holder.FillRect({0, 0, 2, 2}, 0x00FF00);
+       },
+       false},
+      {"the colour table set",
+       [](TBitmap& holder, TBitmap&) { holder.SetColorTable(Reversed(holder.Palette())); }, false},
+      {"the palette remapped",
+       [](TBitmap& holder, TBitmap&) { holder.SetPalette(Reversed(holder.Palette())); }, false},
+      {"converted", [](TBitmap& holder, TBitmap&) { holder.SetPixelFormat(TPixelFormat::pf24bit); },
+       false},
+      {"cleared", [](TBitmap& holder, TBitmap&) { holder.Clear(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBitmap holder = Gradient24(5, 4);
+    holder.SetPixelFormat(TPixelFormat::pf8bit);
+    TBitmap sealedAs;
+    sealedAs.Assign(holder);
+    const TBitmap::TSealedPixels sealed = holder.SealPixels();
+    sealedAs.ScanLine(0);  // its own copy of the pixels as sealed, never sealed itself
+    TBitmap other;
+    c.then(holder, other);
+    TBitmap taker;
+    EXPECT_EQ(taker.TakeSealed(sealed), c.taken);
+    EXPECT_EQ(sealed.Unwritten(), c.taken);
+    if (!c.taken) {
+      EXPECT_TRUE(taker.GetEmpty());
+      continue;
+    }
+    ASSERT_EQ(taker.PixelFormat(), sealedAs.PixelFormat());
+    EXPECT_EQ(taker.Palette(), sealedAs.Palette());
+    for (int y = 0; y < sealedAs.Height(); ++y)
+      EXPECT_EQ(std::memcmp(std::as_const(taker).ScanLine(y), std::as_const(sealedAs).ScanLine(y),
+                            static_cast<size_t>(sealedAs.RowBytes())),
+                0)
+          << y;
+  }
 }
 
 TEST(Bitmap, RowsArePaddedToFourBytesForEveryFormat) {

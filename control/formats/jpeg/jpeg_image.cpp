@@ -9,6 +9,7 @@
 
 #include <jpeglib.h>
 
+#include "control/formats/jpeg/shared_decodes.h"
 #include "control/formats/support/icutils.h"
 #include "platform/base/large_blocks.h"
 #include "platform/base/rounding.h"
@@ -406,6 +407,8 @@ void TJPEGImageExtra::Decode() const {
   const int64_t pixels = int64_t{info.image_width} * info.image_height;
   plat::RequireDataJustifies(static_cast<int64_t>(image_->Data->size()), pixels,
                              plat::kJpegPixelsPerByte);
+  const shared_decodes::TDecodeWay way{static_cast<uint8_t>(pixel_format_), grayscale_};
+  if (TakeSharedDecode(bitmap, way)) return;
   bitmap->SetSizeForDecoding(static_cast<int>(info.image_width),
                              static_cast<int>(info.image_height));
   // The library's own buffers (a progressive file keeps every coefficient) share the budget.
@@ -443,10 +446,27 @@ void TJPEGImageExtra::Decode() const {
   } catch (const EJPEG&) {
     // Trailing garbage after the last scan does not spoil the pixels already decoded.
   }
+  const std::string warning = decompressor.FirstWarning();
+  if (shared_decodes::WorthSharing(bitmap->RowBytes() * bitmap->Height()))
+    shared_decodes::Remember(image_->Data, way, *bitmap, warning);
+  FinishDecode(std::move(bitmap), warning);
+}
+
+bool TJPEGImageExtra::TakeSharedDecode(std::unique_ptr<TBMPImage>& bitmap,
+                                       const shared_decodes::TDecodeWay& way) const {
+  const std::optional<std::string> warning = shared_decodes::TakeShared(image_->Data, way, *bitmap);
+  if (!warning) return false;
+  // A decode of its own would have taken room for the pixels: one the budget refuses still is.
+  plat::RequirePixelBudget(bitmap->RowBytes() * bitmap->Height());
+  FinishDecode(std::move(bitmap), *warning);
+  return true;
+}
+
+void TJPEGImageExtra::FinishDecode(std::unique_ptr<TBMPImage> bitmap,
+                                   const std::string& warning) const {
   bitmap->SetXPelsPerMeter(static_cast<int32_t>(plat::PelsPerMetreByFactor(GetXDensity())));
   bitmap->SetYPelsPerMeter(static_cast<int32_t>(plat::PelsPerMetreByFactor(GetYDensity())));
   bitmap_ = std::move(bitmap);
-  const std::string warning = decompressor.FirstWarning();
   if (!warning.empty() && WarningHandler) WarningHandler(warning);
 }
 

@@ -12,6 +12,7 @@
 #include "control/formats/jpeg/exif.h"
 #include "control/formats/jpeg/file_info.h"
 #include "control/formats/jpeg/jpeg_errors.h"
+#include "control/formats/jpeg/shared_decodes.h"
 #include "platform/graphics/graphic.h"
 
 namespace pictavo {
@@ -105,6 +106,10 @@ class TJPEGImageExtra : public plat::TGraphic {
   TJPEGExtraData& MutableImage();
   void Compress() const;
   void Decode() const;
+  // Gives bitmap the pixels an earlier decode of the same data still holds: false when none.
+  bool TakeSharedDecode(std::unique_ptr<TBMPImage>& bitmap,
+                        const shared_decodes::TDecodeWay& way) const;
+  void FinishDecode(std::unique_ptr<TBMPImage> bitmap, const std::string& warning) const;
   void ReadHeader();
   void ReadMetadata();
   void ApplyExifResolution();
