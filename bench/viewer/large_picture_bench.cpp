@@ -288,11 +288,17 @@ QStringList SavedFormats() {
              : chosen.split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
+// The roads every other road starts from: the picture listed, shown, left and shown again.
+bool RoadToThePicture(const std::string& road) {
+  return road == "list its folder" || road == "show it" ||
+         road == "show it again after a small picture";
+}
+
 // VELMORA_BENCH_ROADS (words separated by commas) walks only the roads whose names hold one of
-// them, besides the listing and the first show every other road starts from.
+// them, besides the roads to the picture.
 bool RoadChosen(const std::string& road) {
   const QString chosen = qEnvironmentVariable("VELMORA_BENCH_ROADS");
-  if (chosen.isEmpty() || road == "list its folder" || road == "show it") return true;
+  if (chosen.isEmpty() || RoadToThePicture(road)) return true;
   for (const QString& word : chosen.split(QLatin1Char(','), Qt::SkipEmptyParts))
     if (QString::fromStdString(road).contains(word.trimmed())) return true;
   return false;
