@@ -18,6 +18,7 @@
 #include "app/shell/paths.h"
 #include "app/shell/settings.h"
 #include "app/shell/ui_service.h"
+#include "app/tasks/bitmap_merge.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/base/streams.h"
 #include "platform/com/control_host.h"
@@ -32,7 +33,6 @@ namespace {
 using pictavo::ax::ImageBoxProxy;
 using pictavo::ax::TxColorFormat;
 
-constexpr auto kTiffSnapshot = pictavo::ax::TxGraphicsFormat(7);  // gfTIF
 constexpr auto kCf24bit = TxColorFormat(0);
 constexpr auto kCf256Color = TxColorFormat(1);
 constexpr auto kCf256Grayscale = TxColorFormat(2);
@@ -288,12 +288,8 @@ Outcome SavePreviewImage(plat::com::ControlHost& control, const QString& path) {
     plat::com::ControlHost host;
     host.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
     ImageBoxProxy copy(host.Dispatch());
-    {
-      // Dropped once read: the snapshot is as large as the image and the write needs neither.
-      const plat::com::Variant snapshot =
-          ImageBoxProxy(control.Dispatch()).WriteBinary(kTiffSnapshot);
-      copy.ReadBinary(kTiffSnapshot, snapshot);
-    }
+    ImageBoxProxy shown(control.Dispatch());
+    tasks::ReadSnapshotOf(copy, shown);
 
     const SavePlan plan = PrepareRow(copy, shell::fncGetFileExtension(path).toLower());
     if (plan.writer == Writer::Refused) {

@@ -1,10 +1,13 @@
 #include "app/tasks/bitmap_merge.h"
 
+#include "platform/com/errorinfo.h"
 #include "platform/graphics/handles.h"
 
 namespace tasks {
 
 namespace {
+
+constexpr auto kTiffSnapshot = pictavo::ax::TxGraphicsFormat(7);  // gfTIF
 
 // A control with ReleaseBMPHandle on deletes the handle it took; one with it off leaves that to
 // us. Deleting a handle already gone is harmless: handle numbers are never reused.
@@ -37,6 +40,18 @@ void MergeControlImage(pictavo::ax::ImageBoxProxy& box, pictavo::ax::ImageBoxPro
 void LoadBitmap(pictavo::ax::ImageBoxProxy& box, const plat::TBitmap& picture) {
   const TemporaryHandle handle(picture);
   box.put_BMPHandle(handle.Value());
+}
+
+void ReadSnapshotOf(pictavo::ax::ImageBoxProxy& box, pictavo::ax::ImageBoxProxy& source) {
+  const auto reader =
+      plat::com::ComPtr<plat::com::IDispatch>(box.Dispatch()).As<pictavo::ax::IImageSnapshot>();
+  if (reader) {
+    const plat::com::HRESULT hr = reader->ReadSnapshotOf(source.Dispatch());
+    plat::com::OleCheck(hr);
+    if (hr == plat::com::S_OK) return;
+  }
+  // No image to give, or no control of that kind: the snapshot says so as it always did.
+  box.ReadBinary(kTiffSnapshot, source.WriteBinary(kTiffSnapshot));
 }
 
 }  // namespace tasks

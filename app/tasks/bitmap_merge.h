@@ -1,5 +1,6 @@
 #pragma once
-// Hands pictures to an image control by bitmap handles that live for the call only.
+// Hands pictures to an image control by bitmap handles that live for the call only, and one
+// control's image to another.
 #include "control/activex/imagebox_interface.h"
 #include "platform/graphics/bitmap.h"
 
@@ -11,5 +12,9 @@ void MergeBitmap(pictavo::ax::ImageBoxProxy& box, const plat::TBitmap& picture);
 void MergeControlImage(pictavo::ax::ImageBoxProxy& box, pictavo::ax::ImageBoxProxy& source);
 // BMPHandle: the control's image becomes a copy of picture.
 void LoadBitmap(pictavo::ax::ImageBoxProxy& box, const plat::TBitmap& picture);
+// box.ReadBinary(gfTIF, source.WriteBinary(gfTIF)) in effect (pixels, palette, resolution, EXIF
+// and IPTC data as that TIFF snapshot carries them, the same errors), without holding the
+// snapshot or a second copy of pixels the TIFF keeps as they are.
+void ReadSnapshotOf(pictavo::ax::ImageBoxProxy& box, pictavo::ax::ImageBoxProxy& source);
 
 }  // namespace tasks

@@ -58,6 +58,20 @@ struct IControlState : plat::com::IUnknown {
   ~IControlState() = default;
 };
 
+// Gives a control the image of another ImageBox of this process as reading that control's TIFF
+// snapshot would (WriteBinary of gfTIF, then ReadBinary): pixels, palette, resolution, EXIF and
+// IPTC data alike, without a second copy of pixels the TIFF keeps as they are.
+struct IImageSnapshot : plat::com::IUnknown {
+  static constexpr plat::com::IID kIid =
+      plat::com::MakeGuid("{3E8A51C7-0B6D-4F92-9C14-D27A6E5B8F03}");
+  // S_FALSE, and nothing changed, when source holds no image; E_INVALIDARG when source is no
+  // ImageBox. A failure is reported as ReadBinary's would be.
+  virtual HRESULT ReadSnapshotOf(plat::com::IUnknown* source) = 0;
+
+ protected:
+  ~IImageSnapshot() = default;
+};
+
 // The seventh column of the member list (parameter names) serves only the control itself.
 
 struct IImageBox : plat::com::IDispatch {

@@ -100,7 +100,7 @@ inline constexpr IID kObjectEventsIid = kImageBoxEventsIid;
 
 class ImageBoxObject final
     : public ComObject<ImageBoxObject, DispatchImpl<IImageBox>, SingleEventSource<kObjectEventsIid>,
-                       IWidgetControl, IControlState, IOleObject> {
+                       IWidgetControl, IControlState, IImageSnapshot, IOleObject> {
  public:
   ImageBoxObject() : forwarder_(Events()) {
     box_.SetEventSink(&forwarder_);
@@ -132,6 +132,16 @@ class ImageBoxObject final
   }
   HRESULT GetEventsIid(IID* iid) override {
     return iid ? (*iid = kImageBoxEventsIid, S_OK) : E_POINTER;
+  }
+
+  // IImageSnapshot: the source is an object of this class, the only one that answers to it.
+  HRESULT ReadSnapshotOf(IUnknown* source) override {
+    const ComPtr<IImageSnapshot> from = ComPtr<IUnknown>(source).As<IImageSnapshot>();
+    if (!from) return E_INVALIDARG;
+    TpvImage& image = static_cast<ImageBoxObject*>(from.Get())->box_.View();
+    bool read = false;
+    const HRESULT hr = box_.Run([&] { read = box_.View().ReadSnapshotOf(image); }).hresult;
+    return Failed(hr) || read ? hr : S_FALSE;
   }
 
   // IControlState

@@ -130,6 +130,30 @@ TEST(TiffWriter, WriteTableIsCleanAndLibtiffDecodesOurPixels) {
   }
 }
 
+// A 24-bit page takes the bitmap's rows without copying them: what it writes and what it
+// decodes stay the pixels it was given, also after the bitmap changes.
+TEST(TiffWriter, ColourPageKeepsThePixelsItWasGivenAfterTheBitmapChanges) {
+  ScratchDir dir;
+  const plat::TBitmap given = Picture(TPixelFormat::pf24bit, {});
+  for (uint16_t compression : {1, 32773}) {
+    SCOPED_TRACE(compression);
+    plat::TBitmap bmp = Picture(TPixelFormat::pf24bit, {});
+    pictavo::TTIFImage page;
+    page.Compression = compression;
+    page.Assign(bmp);
+    bmp.FillRect({0, 0, bmp.Width(), bmp.Height()}, 0x00FF00);
+    pictavo::TBMPImage decoded;
+    page.AssignTo(decoded);
+    ASSERT_EQ(decoded.Width(), given.Width());
+    for (int y = 0; y < given.Height(); ++y)
+      for (int x = 0; x < given.Width(); ++x)
+        ASSERT_EQ(decoded.PixelColor(x, y), given.PixelColor(x, y)) << x << "," << y;
+    page.SaveToFile(dir.File("out.tif"));
+    ASSERT_TRUE(Shell(dir, "tiffcp -c none out.tif plain.tif && tiff2rgba plain.tif ref.tif"));
+    ExpectSamePixels(given, ReadWithImageMagick(dir, dir.File("ref.tif")));
+  }
+}
+
 TEST(TiffWriter, TwoColourPaletteBecomesSixteenEntryColorMap) {
   ScratchDir dir;
   pictavo::TTIFImage page;

@@ -1,8 +1,10 @@
 #include "control/engine/view/image_transfer.h"
 
+#include <algorithm>
 #include <new>
 
 #include "control/engine/raster/pixels.h"
+#include "control/formats/jpeg/exif.h"
 #include "platform/base/streams.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/bmp_format.h"
@@ -115,6 +117,52 @@ std::unique_ptr<TicBitmap> ImageOfBytes(uint8_t format, const uint8_t* data, int
   auto image = std::make_unique<TicBitmap>(loaded);
   image->UpdateColorFormat();
   return image;
+}
+
+namespace {
+
+// The image's snapshot with pixels of width x height at 24 bits in place of its own: the TIFF
+// page carries the same tags, only its size differs.
+std::unique_ptr<TicBitmap> SnapshotOfSize(const TicBitmap& image, int width, int height,
+                                          const TSnapshotSettings& settings) {
+  TicBitmap probe(image);
+  probe.Assign(plat::TBitmap(width, height, plat::TPixelFormat::pf24bit));
+  const std::vector<uint8_t> bytes = probe.SaveToBytes(gfTIF, settings.write_lzw, settings.quality);
+  return ImageOfBytes(gfTIF, bytes.data(), static_cast<int64_t>(bytes.size()), settings.read_lzw,
+                      settings.read_image_number);
+}
+
+// The reader keeps the page's own tags with the EXIF data, so the page's height reaches the
+// lines as read.
+void TakeLine(std::vector<std::string>& lines, const std::vector<std::string>& from,
+              const std::string& name) {
+  const auto named = [&name](const std::string& line) { return line.starts_with(name + "="); };
+  const auto source = std::find_if(from.begin(), from.end(), named);
+  if (source == from.end()) return;
+  std::replace_if(lines.begin(), lines.end(), named, *source);
+}
+
+}  // namespace
+
+bool SnapshotHoldsPixelsAt24Bits(const TicBitmap& image) {
+  // Group 4 makes the pixels black and white first.
+  if (image.TIFCompression == cmGroup4) return false;
+  const plat::TPixelFormat format = image.PixelFormat();
+  return format == plat::TPixelFormat::pf24bit || !IsMovableFormat(format);
+}
+
+std::unique_ptr<TicBitmap> ImageOfSnapshot(const TicBitmap& image,
+                                           const TSnapshotSettings& settings) {
+  // One page as wide and one as high as the image bring back every tag a full page would.
+  auto snapshot = SnapshotOfSize(image, image.Width(), 1, settings);
+  const auto tall = SnapshotOfSize(image, 1, image.Height(), settings);
+  TakeLine(snapshot->Exif->Tags, tall->Exif->Tags, "ImageLength");
+  TakeLine(snapshot->Exif->TagsAsRead, tall->Exif->TagsAsRead, "ImageLength");
+  plat::TBitmap pixels(image);
+  if (pixels.PixelFormat() != plat::TPixelFormat::pf24bit)
+    pixels.SetPixelFormat(plat::TPixelFormat::pf24bit);
+  snapshot->Assign(pixels);
+  return snapshot;
 }
 
 std::optional<std::vector<uint8_t>> BmpFileOfPackedDib(const uint8_t* data, int64_t size) {

@@ -24,6 +24,22 @@ std::unique_ptr<TicBitmap> ImageOfFile(const std::string& file_name, bool use_lz
 std::unique_ptr<TicBitmap> ImageOfBytes(uint8_t format, const uint8_t* data, int64_t size,
                                         bool use_lzw, int read_image_number);
 
+// True when a TIFF snapshot of the image (gfTIF bytes read back) holds its pixels at 24 bits:
+// 24-bit pixels kept as they are, or the formats the TIFF writer widens to 24 bits.
+bool SnapshotHoldsPixelsAt24Bits(const TicBitmap& image);
+// The settings of the control that writes a TIFF snapshot and of the one that reads it.
+struct TSnapshotSettings {
+  bool write_lzw = false;
+  int quality = 75;
+  bool read_lzw = true;
+  int read_image_number = 1;
+};
+// What ImageOfBytes makes of image's gfTIF bytes, for an image SnapshotHoldsPixelsAt24Bits
+// accepts, without encoding its pixels: they are shared (or widened to 24 bits as the writer
+// widens them), and everything else comes from the TIFF codec itself.
+std::unique_ptr<TicBitmap> ImageOfSnapshot(const TicBitmap& image,
+                                           const TSnapshotSettings& settings);
+
 // The image of a host handle, or nullptr when the handle holds none (0, a dead handle, a block
 // that is no readable DIB). A bitmap handle stays the caller's when release_bitmap is true and
 // is deleted otherwise; a memory handle is always freed.

@@ -514,6 +514,15 @@ void TpvImage::SetBMPHandle(uint32_t handle) {
   ReplaceImage(std::move(image));
 }
 
+bool TpvImage::ReadSnapshotOf(TpvImage& source) {
+  auto image = source.SnapshotImage({.read_lzw = UseLZW_, .read_image_number = read_image_number_});
+  if (!image) return false;
+  RememberScrollPos();
+  last_file_name_.clear();
+  ReplaceImage(std::move(image));
+  return true;
+}
+
 // --- merging ---
 
 TMergeOptions TpvImage::MergeOptions() const {
@@ -645,6 +654,24 @@ std::optional<std::vector<uint8_t>> TpvImage::WriteBinary(uint8_t format) {
       [&](TicBitmap& image) { bytes = image.SaveToBytes(format, UseLZW_, jpeg_quality_); });
   update();
   return bytes;
+}
+
+std::unique_ptr<TicBitmap> TpvImage::SnapshotImage(TSnapshotSettings reading) {
+  if (!ImageLoaded()) return nullptr;
+  reading.write_lzw = UseLZW_;
+  reading.quality = jpeg_quality_;
+  std::unique_ptr<TicBitmap> image;
+  std::vector<uint8_t> bytes;
+  WithWorkingCopy([&](TicBitmap& exported) {
+    if (SnapshotHoldsPixelsAt24Bits(exported))
+      image = ImageOfSnapshot(exported, reading);
+    else
+      bytes = exported.SaveToBytes(gfTIF, reading.write_lzw, reading.quality);
+  });
+  update();
+  if (image) return image;
+  return ImageOfBytes(gfTIF, bytes.data(), static_cast<int64_t>(bytes.size()), reading.read_lzw,
+                      reading.read_image_number);
 }
 
 int64_t TpvImage::NewFileSize(uint8_t format) {

@@ -20,11 +20,12 @@
 
 #include "control/engine/print/image_print.h"
 #include "control/engine/raster/ticbitmap.h"
-#include "control/engine/view/cursor_table.h"
 #include "control/engine/twain/scanning.h"
+#include "control/engine/view/cursor_table.h"
 #include "control/engine/view/image_document.h"
 #include "control/engine/view/image_drawing.h"
 #include "control/engine/view/image_metadata.h"
+#include "control/engine/view/image_transfer.h"
 #include "control/engine/view/image_upload.h"
 #include "control/engine/view/mouse_selection.h"
 #include "control/engine/view/page_lists.h"
@@ -312,6 +313,9 @@ class TpvImage : public QWidget {
   // or of a memory handle holding a packed DIB (always freed); a handle that holds no image
   // changes nothing.
   void SetBMPHandle(uint32_t handle);
+  // Takes source's image as ReadBinary takes source's WriteBinary(gfTIF), sharing the pixels
+  // where the TIFF keeps them as they are; false, and nothing changed, when source has no image.
+  bool ReadSnapshotOf(TpvImage& source);
   void Paste();
   void Clear();
   // What the screen shows of the X11 window (the desktop for CaptureScreen) becomes the image;
@@ -329,6 +333,9 @@ class TpvImage : public QWidget {
   void SaveToFile(const std::string& file_name);
   // The encoded image; nothing without an image or for a code above gfPDF.
   std::optional<std::vector<uint8_t>> WriteBinary(uint8_t format);
+  // The image as ReadBinary under reading's read settings makes it of WriteBinary(gfTIF);
+  // nullptr without an image.
+  std::unique_ptr<TicBitmap> SnapshotImage(TSnapshotSettings reading);
   int64_t NewFileSize(uint8_t format);
   std::vector<uint8_t> PictureData();
   // A new bitmap handle of the image (only the selection when UseSelection is on) that the

@@ -118,7 +118,16 @@ void AppendResources(std::string& out, const TFileInfo& file_info, int32_t x_dpi
   out += blocks;
 }
 
-void AppendBitmapRows(std::string& out, const TBMPImage& image) {
+// The pixel data goes to the stream a part at a time, never whole in memory beside the image.
+constexpr size_t kWritePart = size_t{1} << 20;
+
+void WriteWhenLarge(std::string& out, plat::TStream& stream) {
+  if (out.size() < kWritePart) return;
+  stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+  out.clear();
+}
+
+void AppendBitmapRows(std::string& out, plat::TStream& stream, const TBMPImage& image) {
   const int width = image.Width();
   const size_t row = (static_cast<size_t>(width) + 7) / 8;
   // The format's 1 is black: rows whose 0 is black are inverted.
@@ -131,10 +140,12 @@ void AppendBitmapRows(std::string& out, const TBMPImage& image) {
       if (!as_is && i + 1 == row) b &= last_mask;
       out += static_cast<char>(b);
     }
+    WriteWhenLarge(out, stream);
   }
 }
 
-void AppendIndexRows(std::string& out, const TBMPImage& image, bool grey_values) {
+void AppendIndexRows(std::string& out, plat::TStream& stream, const TBMPImage& image,
+                     bool grey_values) {
   const int bits = plat::BitsPerPixel(image.PixelFormat());
   const plat::TColorTable& palette = image.Palette();
   for (int y = 0; y < image.Height(); ++y) {
@@ -144,14 +155,16 @@ void AppendIndexRows(std::string& out, const TBMPImage& image, bool grey_values)
       out +=
           static_cast<char>(grey_values && index < palette.size() ? palette[index].rgbRed : index);
     }
+    WriteWhenLarge(out, stream);
   }
 }
 
-void AppendColourPlanes(std::string& out, const TBMPImage& image) {
+void AppendColourPlanes(std::string& out, plat::TStream& stream, const TBMPImage& image) {
   for (int plane = 2; plane >= 0; --plane)  // red, green, blue of blue-green-red pixels
     for (int y = 0; y < image.Height(); ++y) {
       const uint8_t* line = image.ScanLine(y);
       for (int x = 0; x < image.Width(); ++x) out += static_cast<char>(line[3 * x + plane]);
+      WriteWhenLarge(out, stream);
     }
 }
 
@@ -172,14 +185,14 @@ void TPSDImage::SaveToStream(plat::TStream& stream) const {
   PutWordBE(out, 0);   // raw image data
   switch (mode) {
     case TWriteMode::Bitmap:
-      AppendBitmapRows(out, image);
+      AppendBitmapRows(out, stream, image);
       break;
     case TWriteMode::Grayscale:
     case TWriteMode::Indexed:
-      AppendIndexRows(out, image, mode == TWriteMode::Grayscale);
+      AppendIndexRows(out, stream, image, mode == TWriteMode::Grayscale);
       break;
     case TWriteMode::RGB:
-      AppendColourPlanes(out, image);
+      AppendColourPlanes(out, stream, image);
       break;
   }
   stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));

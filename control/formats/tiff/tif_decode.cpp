@@ -105,6 +105,7 @@ uint32_t TTIFImage::RowsOfStrip(size_t strip) const {
 // The strip's bytes as stored, the part beyond the end of the file read as zeros (up to `padTo`
 // bytes at most, never beyond the declared count).
 TTIFImage::TStripData TTIFImage::StripBytes(size_t strip, uint64_t padTo) const {
+  if (colourRows_) return {{}, ColourRowBytes()};
   const TStrip& s = strips_[strip];
   const std::span<const uint8_t> stored(stored_.data() + s.offset, s.available);
   const uint64_t padded = std::min(s.size, std::max<uint64_t>(s.available, padTo));

@@ -126,6 +126,9 @@ class TTIFImage : public plat::TGraphic {
 
   // Writing (tif_writer.cpp).
   bool MustReencode() const;
+  // colourRows_ in the order the strip stores them: red, green, blue.
+  void WriteColourRows(plat::TStream& file) const;
+  std::vector<uint8_t> ColourRowBytes() const;
   bool CopyablePredictor() const;
   int64_t WriteDirectory(plat::TStream& file) const;
   void AddMetadataEntries(std::vector<TOutEntry>& entries) const;
@@ -136,6 +139,10 @@ class TTIFImage : public plat::TGraphic {
   // Where the strips lie: data_, or the caller's memory while DecodeFromStream runs.
   std::span<const uint8_t> stored_;
   std::vector<TStrip> strips_;
+  // The rows of an assigned 24-bit page stored uncompressed: the bitmap's own (shared, not
+  // copied), turned around only as they are written or read, so the page never holds a second
+  // copy of a large picture. data_ then holds nothing.
+  std::optional<plat::TBitmap> colourRows_;
   bool bigEndian_ = false;
 
   uint32_t imageWidth_ = 0;

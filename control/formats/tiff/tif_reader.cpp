@@ -148,6 +148,7 @@ void TTIFImage::DecodeFromStream(plat::TStream& stream, plat::TGraphic& dest) {
 }
 
 void TTIFImage::Load(TReadState& r) {
+  colourRows_.reset();
   if (!r.file.ReadHeader()) Fail("File is not TIFF format");
   r.ifd = r.file.U32(4);
 

@@ -140,6 +140,7 @@ void TTIFImage::Assign(const plat::TGraphic& source) {
   if (format != plat::TPixelFormat::pf1bit && format != plat::TPixelFormat::pf4bit &&
       format != plat::TPixelFormat::pf8bit && format != plat::TPixelFormat::pf24bit)
     return;
+  colourRows_.reset();
   const plat::TColorTable& palette = bitmap->Palette();
   if (format == plat::TPixelFormat::pf24bit) {
     writeKind_ = 3;
@@ -201,12 +202,12 @@ void TTIFImage::Assign(const plat::TGraphic& source) {
     EncodeGroup4(*bitmap, strip);
     stored.assign(strip.Memory(), strip.Memory() + strip.Size());
   } else if (writeKind_ == 3 && Compression == 1) {
-    // Colour rows are turned around straight into the strip.
-    const size_t rowBytes = 3 * size_t{imageWidth_};
-    stored.resize(rowBytes * imageLength_);
-    for (int y = 0; y < bitmap->Height(); ++y)
-      plat::SwapRedAndBlue(stored.data() + rowBytes * static_cast<size_t>(y), bitmap->ScanLine(y),
-                           imageWidth_);
+    colourRows_ = plat::TBitmap(*bitmap);
+    const uint64_t size = 3 * uint64_t{imageWidth_} * imageLength_;
+    data_ = {};
+    stored_ = {};
+    strips_ = {{0, size, size}};
+    return;
   } else {
     const size_t width = imageWidth_;
     std::vector<uint8_t> row;
@@ -459,7 +460,10 @@ int64_t TTIFImage::WriteDirectory(plat::TStream& file) const {
   std::vector<uint32_t> positions;
   for (const TStrip& s : strips_) {
     positions.push_back(static_cast<uint32_t>(out.Position()));
-    out.Bytes(stored_.data() + s.offset, static_cast<size_t>(s.size));
+    if (colourRows_)
+      WriteColourRows(file);
+    else
+      out.Bytes(stored_.data() + s.offset, static_cast<size_t>(s.size));
     out.AlignWord();
   }
   TOutEntry& offsets = entry(273);
@@ -478,6 +482,23 @@ int64_t TTIFImage::WriteDirectory(plat::TStream& file) const {
   for (const TOutEntry* e : rest) writeValue(*e);
   out.AlignWord();
   return nextIfdPosition;
+}
+
+void TTIFImage::WriteColourRows(plat::TStream& file) const {
+  std::vector<uint8_t> row(3 * size_t{imageWidth_});
+  for (int y = 0; y < colourRows_->Height(); ++y) {
+    plat::SwapRedAndBlue(row.data(), colourRows_->ScanLine(y), imageWidth_);
+    file.WriteBuffer(row.data(), static_cast<int64_t>(row.size()));
+  }
+}
+
+std::vector<uint8_t> TTIFImage::ColourRowBytes() const {
+  const size_t rowBytes = 3 * size_t{imageWidth_};
+  std::vector<uint8_t> bytes(rowBytes * imageLength_);
+  for (int y = 0; y < colourRows_->Height(); ++y)
+    plat::SwapRedAndBlue(bytes.data() + rowBytes * static_cast<size_t>(y), colourRows_->ScanLine(y),
+                         imageWidth_);
+  return bytes;
 }
 
 void TTIFImage::SaveToStream(plat::TStream& stream) const {

@@ -41,18 +41,17 @@ size_t RowBytes(uint64_t width) {
 }
 
 // A black-and-white copy of source (index 0 black, 1 white), white where is_white(r, g, b).
+// Each pixel's colour is read where it is, as a 24-bit copy would hold it, without that copy.
 template <typename WhiteTest>
 plat::TBitmap BlackAndWhite(const plat::TBitmap& source, WhiteTest is_white) {
-  plat::TBitmap colour(source);
-  colour.SetPixelFormat(plat::TPixelFormat::pf24bit);
-  plat::TBitmap mono(colour.Width(), colour.Height(), plat::TPixelFormat::pf1bit);
+  plat::TBitmap mono(source.Width(), source.Height(), plat::TPixelFormat::pf1bit);
   mono.SetColorTable({{0, 0, 0, 0}, {255, 255, 255, 0}});
-  for (int y = 0; y < colour.Height(); ++y) {
-    const uint8_t* in = colour.ScanLine(y);
+  for (int y = 0; y < source.Height(); ++y) {
     uint8_t* out = mono.ScanLine(y);
-    for (int x = 0; x < colour.Width(); ++x) {
-      const uint8_t* bgr = in + 3 * x;
-      plat::SetIndexAt(out, x, 1, is_white(bgr[2], bgr[1], bgr[0]) ? 1 : 0);
+    for (int x = 0; x < source.Width(); ++x) {
+      const plat::TColor c = source.PixelColor(x, y);
+      const bool white = is_white(plat::GetRValue(c), plat::GetGValue(c), plat::GetBValue(c));
+      plat::SetIndexAt(out, x, 1, white ? 1 : 0);
     }
   }
   return mono;

@@ -1,0 +1,223 @@
+// One view's image given to another without its TIFF snapshot: the receiving view must hold what
+// reading the snapshot gives it, and every file written from it must be the one written from the
+// snapshot's image. The snapshot itself (WriteBinary of TIFF, then ReadBinary) is the referee;
+// ImageMagick and exiftool make the pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control/engine/view/pvimage.h"
+#include "control/formats/jpeg/exif.h"
+#include "tests/graphics/referee.h"
+
+namespace pictavo {
+namespace {
+
+using velmora_test::ScratchDir;
+
+struct Picture {
+  std::string file;
+  std::string make;  // the shell commands that make it; {} is the file
+  std::function<void(TpvImage&)> edit;
+  bool shares_pixels;  // the 24-bit image itself is handed over
+};
+
+std::ostream& operator<<(std::ostream& os, const Picture& p) {
+  return os << p.file;
+}
+
+void NoEdit(TpvImage&) {}
+
+const std::vector<Picture>& Pictures() {
+  static const std::string photo =
+      "convert -size 64x48 gradient:red-blue -swirl 90 -density 300 -quality 95 {} && "
+      "exiftool -q -overwrite_original -Make=Velmora -Model=Tester -Artist=Someone "
+      "-DateTimeOriginal='2024:05:06 07:08:09' -IPTC:Keywords=sea -IPTC:Caption-Abstract=Shore "
+      "-Orientation#=1 {}";
+  static const std::vector<Picture> pictures = {
+      {"photo.jpg", photo, NoEdit, true},
+      {"long-comment.jpg",
+       photo + " && exiftool -q -overwrite_original -UserComment=\"$(head -c 5000 /dev/zero | "
+               "tr '\\0' x)\" {}",
+       NoEdit, true},
+      {"rotated.jpg", photo, [](TpvImage& v) { v.Rotate(90); }, true},
+      {"inverted.jpg", photo, [](TpvImage& v) { v.Invert(); }, true},
+      {"new-dpi.jpg", photo, [](TpvImage& v) { v.SetXDPI(150); }, true},
+      {"selected.jpg", photo,
+       [](TpvImage& v) {
+         v.SelectRectangle(5, 7, 40, 30);
+         v.SetUseSelection(true);
+       },
+       false},
+      {"odd-resolution.png",
+       "convert -size 40x30 plasma:fractal -seed 3 -units PixelsPerCentimeter -density 31.7 {}",
+       NoEdit, true},
+      {"packbits.jpg", photo, [](TpvImage& v) { v.SetCompression(cmPackBits); }, true},
+      {"cmyk.jpg", "convert -size 40x30 gradient:cyan-magenta -colorspace CMYK {}", NoEdit, true},
+      {"alpha16.png", "convert -size 40x30 gradient:red-none -depth 16 -define png:color-type=6 {}",
+       NoEdit, true},
+      {"rgb565.bmp", "convert -size 40x30 gradient:red-blue -define bmp:subtype=RGB565 {}", NoEdit,
+       false},
+      {"palette.gif", "convert -size 40x30 plasma:fractal -seed 5 -colors 16 {}", NoEdit, false},
+      {"grey.png", "convert -size 40x30 gradient:white-black -colorspace Gray {}", NoEdit, false},
+      {"mono.png", "convert -size 40x30 pattern:checkerboard -monochrome {}", NoEdit, false},
+      {"group4.tif", "convert -size 40x30 pattern:checkerboard -monochrome -compress Group4 {}",
+       NoEdit, false},
+  };
+  return pictures;
+}
+
+// A file the save writes, with the settings the save puts on the image first.
+struct Output {
+  std::string file;
+  std::function<void(TpvImage&)> settings;
+};
+
+const std::vector<Output>& Outputs() {
+  static const std::vector<Output> outputs = {
+      {"plain.bmp", NoEdit},
+      {"lzw.gif", NoEdit},
+      {"clear.gif",
+       [](TpvImage& v) {
+         v.SetUseLZW(false);
+         v.SetTransparent(true);
+         v.SetBGColor(0xFFFFFF);
+       }},
+      {"standard.jpg",
+       [](TpvImage& v) {
+         v.SetJPEGQuality(90);
+         v.ChangeImage([](TicBitmap& i) { i.Exif->SetAttribute("Software", u"Velmora"); });
+       }},
+      {"grey.jpg",
+       [](TpvImage& v) {
+         v.SetColorFormat(cf256Grayscale);
+         v.SetProgressiveJPEG(true);
+       }},
+      {"full.png", NoEdit},
+      {"palette.png",
+       [](TpvImage& v) {
+         v.SetColorFormat(cf256Color);
+         v.SetTransparent(true);
+         v.SetBGColor(0x000000);
+       }},
+      {"picture.pcx", NoEdit},
+      {"layers.psd", [](TpvImage& v) { v.SetColorFormat(cf24bit); }},
+      {"document.pdf", NoEdit},
+      {"mono.wbm", [](TpvImage& v) { v.SetColorFormat(cfMonoBW); }},
+      {"none.tif", [](TpvImage& v) { v.SetCompression(cmNone); }},
+      {"packbits.tif", [](TpvImage& v) { v.SetCompression(cmPackBits); }},
+      {"group4.tif", [](TpvImage& v) { v.SetCompression(cmGroup4); }},
+  };
+  return outputs;
+}
+
+class SnapshotTest : public testing::TestWithParam<Picture> {
+ protected:
+  void SetUp() override {
+    source_ = scratch_.File(GetParam().file);
+    std::string command = GetParam().make;
+    for (size_t at; (at = command.find("{}")) != std::string::npos;)
+      command.replace(at, 2, "'" + source_ + "'");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  void Show(TpvImage& shown) const {
+    shown.LoadFromFile(source_);
+    GetParam().edit(shown);
+  }
+
+  // The two ways to the same image: the snapshot's bytes, and the image given over.
+  static void ThroughSnapshot(TpvImage& shown, TpvImage& copy) {
+    const std::vector<uint8_t> bytes = *shown.WriteBinary(gfTIF);
+    copy.ReadBinary(gfTIF, bytes.data(), static_cast<int64_t>(bytes.size()));
+  }
+  static void GivenOver(TpvImage& shown, TpvImage& copy) {
+    ASSERT_TRUE(copy.ReadSnapshotOf(shown));
+  }
+
+  ScratchDir scratch_;
+  std::string source_;
+};
+
+std::vector<std::vector<uint8_t>> Rows(const TicBitmap& image) {
+  std::vector<std::vector<uint8_t>> rows;
+  const size_t bytes = static_cast<size_t>(image.RowBytes());
+  for (int y = 0; y < image.Height(); ++y)
+    rows.emplace_back(image.ScanLine(y), image.ScanLine(y) + bytes);
+  return rows;
+}
+
+void ExpectSameImage(const TicBitmap& expected, const TicBitmap& actual) {
+  EXPECT_EQ(actual.Width(), expected.Width());
+  EXPECT_EQ(actual.Height(), expected.Height());
+  EXPECT_EQ(actual.PixelFormat(), expected.PixelFormat());
+  EXPECT_EQ(actual.Palette(), expected.Palette());
+  EXPECT_EQ(Rows(actual), Rows(expected));
+  EXPECT_EQ(actual.ColorFormat, expected.ColorFormat);
+  EXPECT_EQ(actual.Transparent, expected.Transparent);
+  EXPECT_EQ(actual.BGColor, expected.BGColor);
+  EXPECT_EQ(actual.TIFCompression, expected.TIFCompression);
+  EXPECT_EQ(actual.WasCMYK, expected.WasCMYK);
+  EXPECT_EQ(actual.ProgressiveJPEG, expected.ProgressiveJPEG);
+  EXPECT_EQ(actual.JPEGApproxQuality, expected.JPEGApproxQuality);
+  EXPECT_EQ(actual.DamageWarning, expected.DamageWarning);
+  EXPECT_EQ(actual.GetXPelsPerMeter(), expected.GetXPelsPerMeter());
+  EXPECT_EQ(actual.GetYPelsPerMeter(), expected.GetYPelsPerMeter());
+  EXPECT_EQ(actual.Exif->Tags, expected.Exif->Tags);
+  EXPECT_EQ(actual.Exif->TagsAsRead, expected.Exif->TagsAsRead);
+  EXPECT_EQ(actual.Exif->Unread.has_value(), expected.Exif->Unread.has_value());
+}
+
+TEST_P(SnapshotTest, TheImageGivenOverIsTheSnapshotsImage) {
+  TpvImage shown, snapshot, given;
+  Show(shown);
+  ThroughSnapshot(shown, snapshot);
+  GivenOver(shown, given);
+  ASSERT_TRUE(snapshot.ImageLoaded());
+  ASSERT_TRUE(given.ImageLoaded());
+  ExpectSameImage(*snapshot.CurrentImage(), *given.CurrentImage());
+  EXPECT_FALSE(given.CurrentImage()->Exif->Tags.empty());
+  // The pixels are the shown image's own, not a copy of them.
+  EXPECT_EQ(given.CurrentImage()->ScanLine(0) == shown.CurrentImage()->ScanLine(0),
+            GetParam().shares_pixels);
+}
+
+TEST_P(SnapshotTest, EveryFileWrittenFromTheImageGivenOverIsTheSnapshotsFile) {
+  for (const Output& output : Outputs()) {
+    SCOPED_TRACE(output.file);
+    std::vector<uint8_t> files[2];
+    int route = 0;
+    for (auto give : {ThroughSnapshot, GivenOver}) {
+      TpvImage shown, copy;
+      Show(shown);
+      give(shown, copy);
+      output.settings(copy);
+      const std::string path = scratch_.File(std::to_string(route) + output.file);
+      copy.SaveToFile(path);
+      files[route++] = velmora_test::ReadBytes(path);
+    }
+    ASSERT_FALSE(files[0].empty());
+    EXPECT_TRUE(files[0] == files[1]);
+  }
+}
+
+TEST(SnapshotOfNothing, GivesNothingAndLeavesTheImageAsItWas) {
+  TpvImage empty, copy;
+  copy.NewImage(3, 2);
+  EXPECT_FALSE(copy.ReadSnapshotOf(empty));
+  EXPECT_EQ(copy.ImageWidth(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, SnapshotTest, testing::ValuesIn(Pictures()),
+                         [](const testing::TestParamInfo<Picture>& info) {
+                           std::string name = info.param.file;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace pictavo
