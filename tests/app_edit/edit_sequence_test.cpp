@@ -55,8 +55,9 @@ class EditSequenceTest : public EditModeTest, public testing::WithParamInterface
     const std::string command = "convert " + make + " " + (prefixed ? last : std::string()) + "'" +
                                 path.toStdString() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    if (!p.afterwards.empty())
+    if (!p.afterwards.empty()) {
       EXPECT_EQ(std::system((p.afterwards + "'" + path.toStdString() + "'").c_str()), 0);
+    }
     return path;
   }
   void ConfirmInvert() {
