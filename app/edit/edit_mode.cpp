@@ -107,8 +107,7 @@ EditMode::EditMode(shell::MainWindow& window, browse::ViewerPane& viewerPane,
   connect(&viewerPane_.Mouse(), &browse::ViewerMouse::OptionsChanged, this,
           [this] { subEnableTaskButtons(true); });
   velmora::OnClick(w_.lblBrowse, [this] { lblBrowse_Click(); });
-  connect(&w_, &shell::MainWindow::Ending, this,
-          [this] { state_.gvarConfirmedSnapshot = QByteArray(); });
+  connect(&w_, &shell::MainWindow::Ending, this, [this] { state_.gvarConfirmedSnapshot.clear(); });
 }
 
 EditMode::~EditMode() {
@@ -269,8 +268,8 @@ void EditMode::LeaveEditMode() {
   w_.cmdPreviewType->setEnabled(true);
   w_.cmdPreviewType->repaint();
   if (!w_.mbOptimizedView) {
-    const QByteArray& original = viewerPane_.View().OriginalSnapshot();
-    ImageBoxProxy(w_.ibMain->Dispatch()).ReadBinary(kTiffSnapshot, plat::com::ToVariant(original));
+    ImageBoxProxy(w_.ibMain->Dispatch())
+        .ReadBinary(kTiffSnapshot, viewerPane_.View().OriginalSnapshot().Value());
   }
 }
 
@@ -303,9 +302,9 @@ void EditMode::EnterEditMode() {
   }
   // An image no task has changed is confirmed as read: both snapshots share one encoding.
   const bool replayed = !w_.mbOptimizedView && viewerPane_.Tasks().Count() > 0;
-  state_.gvarConfirmedSnapshot =
-      asRead && !replayed ? viewer.OriginalSnapshot()
-                          : plat::com::ToQVariant(box.WriteBinary(kTiffSnapshot)).toByteArray();
+  state_.gvarConfirmedSnapshot = asRead && !replayed
+                                     ? viewer.OriginalSnapshot()
+                                     : plat::com::SharedBytes(box.WriteBinary(kTiffSnapshot));
   w_.CmdPreviewEdit->setText(QStringLiteral("     Finish"));
 }
 

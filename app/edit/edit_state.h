@@ -3,11 +3,11 @@
 // edit mode is shown, whether the image carries an unconfirmed preview, the image size when edit
 // mode was entered and the image as last confirmed. The viewer's mouse, the option panels, the
 // preview and the confirmation all read and write this one object.
-#include <QByteArray>
 #include <cstdint>
 
 #include "app/tasks/editing_task.h"
 #include "control/activex/imagebox_interface.h"
+#include "platform/com/control_host.h"
 
 namespace edit {
 
@@ -21,7 +21,7 @@ struct EditState {
   bool mbNoPreviewShown = true;
   int32_t mlEditImageWidth = 0;
   int32_t mlEditImageHeight = 0;
-  QByteArray gvarConfirmedSnapshot;  // TIFF bytes; empty outside edit mode
+  plat::com::SharedBytes gvarConfirmedSnapshot;  // TIFF bytes; empty outside edit mode
 };
 
 }  // namespace edit

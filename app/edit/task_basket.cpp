@@ -50,8 +50,8 @@ void FillList(QTreeWidget* list, const tasks::TaskList& tasks) {
   }
 }
 
-QByteArray Snapshot(ImageBoxProxy& box) {
-  return plat::com::ToQVariant(box.WriteBinary(kTiffSnapshot)).toByteArray();
+plat::com::SharedBytes Snapshot(ImageBoxProxy& box) {
+  return plat::com::SharedBytes(box.WriteBinary(kTiffSnapshot));
 }
 
 bool AskDialog(const QString& title, bool save) {
@@ -112,18 +112,16 @@ tasks::ReplayEnd TaskBasket::ReplayFromOriginal(int32_t editMode, StepRunner ste
   ImageBoxProxy box(w_.ibMain->Dispatch());
   EditState& state = edit_.State();
   // Edit mode has a confirmed image; the explorer view only the image it shows.
-  QByteArray putBack;
+  plat::com::SharedBytes putBack;
   step([&] { putBack = state.glEditMode == 1 ? state.gvarConfirmedSnapshot : Snapshot(box); });
-  step([&] {
-    box.ReadBinary(kTiffSnapshot, plat::com::ToVariant(viewerPane_.View().OriginalSnapshot()));
-  });
+  step([&] { box.ReadBinary(kTiffSnapshot, viewerPane_.View().OriginalSnapshot().Value()); });
   tasks::ReplayEnd end = tasks::ReplayEnd::Finished;
   step([&] {
     end = ReplayOnViewer(w_, viewerPane_.Tasks(), editMode, viewerPane_.View().ShownPicture());
   });
   const bool undone =
       end == tasks::ReplayEnd::Cancelled || (refuseFailed && end == tasks::ReplayEnd::Failed);
-  if (undone) step([&] { box.ReadBinary(kTiffSnapshot, plat::com::ToVariant(putBack)); });
+  if (undone) step([&] { box.ReadBinary(kTiffSnapshot, putBack.Value()); });
   step([this] { w_.subResize(); });
   return end;
 }
@@ -187,8 +185,8 @@ void TaskBasket::NewBasket() {
   subShowTasks();
   ImageBoxProxy box(w_.ibMain->Dispatch());
   if (!plat::com::IsTrue(box.get_ImageLoaded())) return;
-  const QByteArray& original = viewerPane_.View().OriginalSnapshot();
-  box.ReadBinary(kTiffSnapshot, plat::com::ToVariant(original));
+  const plat::com::SharedBytes& original = viewerPane_.View().OriginalSnapshot();
+  box.ReadBinary(kTiffSnapshot, original.Value());
   edit_.State().gvarConfirmedSnapshot = original;
   w_.subResize();
   edit_.State().mbImageModified = false;

@@ -105,7 +105,7 @@ TaskPreview::TaskPreview(EditMode& edit, shell::MainWindow& window, browse::View
 
 void TaskPreview::RestoreConfirmedImage() {
   ImageBoxProxy(w_.ibMain->Dispatch())
-      .ReadBinary(kTiffSnapshot, plat::com::ToVariant(edit_.State().gvarConfirmedSnapshot));
+      .ReadBinary(kTiffSnapshot, edit_.State().gvarConfirmedSnapshot.Value());
 }
 
 void TaskPreview::cmdApply_Click() {
@@ -419,8 +419,7 @@ void TaskPreview::ConfirmTask() {
   edit_.cmdOK->setText(QStringLiteral("Finish"));
   edit_.cmdOK->setEnabled(true);
   state.gvarConfirmedSnapshot =
-      plat::com::ToQVariant(ImageBoxProxy(w_.ibMain->Dispatch()).WriteBinary(kTiffSnapshot))
-          .toByteArray();
+      plat::com::SharedBytes(ImageBoxProxy(w_.ibMain->Dispatch()).WriteBinary(kTiffSnapshot));
   w_.subResize();
 }
 

@@ -67,9 +67,9 @@ TImageData ImageDataOf(const VARIANT& given) {
   NotImageData();
 }
 
-void BodyOut<VARIANT>::To(const TVariantResult& value, VARIANT* out) {
-  if (const auto* bytes = std::get_if<TBytes>(&value)) {
-    OleCheck(MakeByteArrayVariant(*bytes, out));
+void BodyOut<VARIANT>::To(TVariantResult&& value, VARIANT* out) {
+  if (auto* bytes = std::get_if<TBytes>(&value)) {
+    OleCheck(MakeByteArrayVariant(std::move(*bytes), out));
   } else if (const auto* number = std::get_if<int32_t>(&value)) {
     out->vt = VT_I4, out->lVal = *number;
   }

@@ -149,7 +149,7 @@ struct BodyOut<plat::com::BSTR> {
 template <>
 struct BodyOut<plat::com::VARIANT> {
   using type = TVariantResult;
-  static void To(const TVariantResult& value, plat::com::VARIANT* out);
+  static void To(TVariantResult&& value, plat::com::VARIANT* out);
 };
 template <class I>
 requires std::is_base_of_v<plat::com::IDispatch, I>

@@ -1,5 +1,7 @@
 #include "platform/com/control_host.h"
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QVBoxLayout>
 #include <span>
@@ -218,6 +220,38 @@ QVariant ToQVariant(const VARIANT& value) {
       return QVariant();
     }
   }
+}
+
+SharedBytes::SharedBytes(Variant&& value) {
+  std::span<const uint8_t> bytes;
+  if (VariantBytes(value, bytes) && !bytes.empty())
+    value_ = std::make_shared<const Variant>(std::move(value));
+}
+
+std::span<const uint8_t> SharedBytes::Bytes() const {
+  std::span<const uint8_t> bytes;
+  if (value_) VariantBytes(*value_, bytes);
+  return bytes;
+}
+
+const VARIANT& SharedBytes::Value() const {
+  if (value_) return *value_;
+  // No bytes are handed over as an empty byte array, as an empty QByteArray was.
+  static const Variant none = [] {
+    Variant empty;
+    OleCheck(MakeByteArrayVariant(std::span<const uint8_t>(), &empty));
+    return empty;
+  }();
+  return none;
+}
+
+bool operator==(const SharedBytes& a, const SharedBytes& b) {
+  return std::ranges::equal(a.Bytes(), b.Bytes());
+}
+
+bool operator==(const SharedBytes& a, const QByteArray& b) {
+  return std::ranges::equal(a.Bytes(), std::span(reinterpret_cast<const uint8_t*>(b.constData()),
+                                                 static_cast<size_t>(b.size())));
 }
 
 }  // namespace plat::com

@@ -4,8 +4,11 @@
 // hands over through IWidgetControl, connects an event sink and re-emits each event as the Event
 // signal. Members are called by dispatch id (dynamicCall) or through a
 // typed DispatchProxy built on Dispatch().
+#include <QByteArray>
 #include <QVariant>
 #include <QWidget>
+#include <memory>
+#include <span>
 
 #include "platform/com/interfaces.h"
 #include "platform/com/variant.h"
@@ -56,5 +59,27 @@ class ControlHost : public QWidget {
 // Conversions between Qt values and variants: numbers, truth values, text and byte arrays.
 Variant ToVariant(const QVariant& value);
 QVariant ToQVariant(const VARIANT& value);
+
+// The bytes a control handed over in a variant, kept as it made them and shared by whoever holds
+// them: an encoded image is held once, and handed back to a control without a copy.
+class SharedBytes {
+ public:
+  SharedBytes() = default;
+  // Keeps what value holds when it is a byte array; anything else is no bytes.
+  explicit SharedBytes(Variant&& value);
+
+  std::span<const uint8_t> Bytes() const;
+  bool isEmpty() const { return Bytes().empty(); }
+  const char* constData() const { return reinterpret_cast<const char*>(Bytes().data()); }
+  void clear() { value_.reset(); }
+  // The bytes as a byte-array variant for a control's member; valid while this holds them.
+  const VARIANT& Value() const;
+
+  friend bool operator==(const SharedBytes& a, const SharedBytes& b);
+  friend bool operator==(const SharedBytes& a, const QByteArray& b);
+
+ private:
+  std::shared_ptr<const Variant> value_;
+};
 
 }  // namespace plat::com

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "platform/base/datetime.h"
 #include "platform/base/numbers.h"
@@ -286,6 +290,15 @@ HRESULT ConvertInterface(const VARIANT& src, VARTYPE vt, VARIANT& out) {
   return S_OK;
 }
 
+// A byte array whose elements stay in the vector they were made in; fFeatures marks it so that
+// destroying it frees the vector.
+constexpr uint16_t kElementsInVector = 0x8000;
+struct ArrayOfVector {
+  SAFEARRAY array;
+  std::vector<uint8_t> elements;
+};
+static_assert(std::is_standard_layout_v<ArrayOfVector>);
+
 void FreeElements(SAFEARRAY* psa) {
   const uint32_t n = psa->rgsabound[0].cElements;
   if (psa->vt == VT_BSTR) {
@@ -484,6 +497,10 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, int32_t lowerBound, uint32_t count)
 HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
   if (!psa) return S_OK;
   if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
+  if (psa->fFeatures & kElementsInVector) {
+    delete reinterpret_cast<ArrayOfVector*>(psa);
+    return S_OK;
+  }
   FreeElements(psa);
   std::free(psa->pvData);
   std::free(psa);
@@ -600,6 +617,25 @@ HRESULT MakeByteArrayVariant(std::span<const uint8_t> bytes, VARIANT* out) {
   VariantClear(out);
   out->vt = VT_ARRAY | VT_UI1;
   out->parray = psa;
+  return S_OK;
+}
+
+HRESULT MakeByteArrayVariant(std::vector<uint8_t>&& bytes, VARIANT* out) {
+  if (!out || bytes.size() > UINT32_MAX) return E_INVALIDARG;
+  if (bytes.empty()) return MakeByteArrayVariant(std::span<const uint8_t>(), out);
+  auto* made = new (std::nothrow) ArrayOfVector{};
+  if (!made) return E_OUTOFMEMORY;
+  made->elements = std::move(bytes);
+  SAFEARRAY& psa = made->array;
+  psa.cDims = 1;
+  psa.fFeatures = kElementsInVector;
+  psa.cbElements = 1;
+  psa.vt = VT_UI1;
+  psa.pvData = made->elements.data();
+  psa.rgsabound[0] = {static_cast<uint32_t>(made->elements.size()), 0};
+  VariantClear(out);
+  out->vt = VT_ARRAY | VT_UI1;
+  out->parray = &psa;
   return S_OK;
 }
 

@@ -149,6 +149,9 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out);
 bool VariantBytes(const VARIANT& v, std::span<const uint8_t>& bytes);
 // A variant holding a new byte array with a copy of bytes.
 HRESULT MakeByteArrayVariant(std::span<const uint8_t> bytes, VARIANT* out);
+// A variant holding a byte array made of bytes' own block: an encoded image handed over is not
+// held twice while it is copied.
+HRESULT MakeByteArrayVariant(std::vector<uint8_t>&& bytes, VARIANT* out);
 
 // RAII wrapper: owns its value and clears it on destruction.
 class Variant : public VARIANT {

@@ -140,8 +140,8 @@ class EditModeTest : public testing::Test {
     ImageBoxProxy box = Box();
     return Pixels(box);
   }
-  QByteArray Snapshot() {
-    return plat::com::ToQVariant(Box().WriteBinary(pictavo::ax::TxGraphicsFormat(7))).toByteArray();
+  plat::com::SharedBytes Snapshot() {
+    return plat::com::SharedBytes(Box().WriteBinary(pictavo::ax::TxGraphicsFormat(7)));
   }
   velmora::ucTaskPane& TaskPane() const {
     return static_cast<velmora::ThemedTaskPane&>(edit_->Pane()).Pane();

@@ -598,7 +598,7 @@ TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
   CorrectEye(left_);
   edit_->cmdOK->click();
   const QImage confirmed = Shown();
-  const QByteArray snapshot = edit_->State().gvarConfirmedSnapshot;
+  const plat::com::SharedBytes snapshot = edit_->State().gvarConfirmedSnapshot;
   const tasks::TaskList before = viewer_->Tasks();
   struct Case {
     QStringList fields;  // the leading fields of the second row
@@ -746,8 +746,7 @@ TEST_F(RoadTest, AWatermarkWithTheDefaultTransparentColourKeysOutWhite) {
     mark.p5 = QString::fromLatin1(transparentColour);
     tasks::TaskList list;
     list.Append(mark);
-    Box().ReadBinary(edit::kTiffSnapshot,
-                     plat::com::ToVariant(edit_->State().gvarConfirmedSnapshot));
+    Box().ReadBinary(edit::kTiffSnapshot, edit_->State().gvarConfirmedSnapshot.Value());
     EXPECT_EQ(tasks::subProcessTaskBasket(list, *window_->ibMain, *window_->frmFrameDummy->ibTemp,
                                           true, 1, viewer_->View().ShownPicture()),
               tasks::ReplayEnd::Finished);

@@ -161,7 +161,7 @@ TEST_F(BasketTest, SaveAndOpenThroughTheDialogs) {
 TEST_F(BasketTest, AnUnreadableTaskBasketOnlySaysSo) {
   RecordThree();
   const QImage full = Shown();
-  const QByteArray confirmed = edit_->State().gvarConfirmedSnapshot;
+  const plat::com::SharedBytes confirmed = edit_->State().gvarConfirmedSnapshot;
   const QList<tasks::TaskRow> rows = viewer_->Tasks().Rows();
   const QString file = dir_.filePath(QStringLiteral("bad.tbf"));
   {
@@ -188,7 +188,7 @@ TEST_F(BasketTest, AnUnreadableTaskBasketOnlySaysSo) {
 TEST_F(BasketTest, ACancelledReplayPutsTheConfirmedImageAndTheTasksBack) {
   RecordThree();
   const QImage full = Shown();
-  const QByteArray confirmed = edit_->State().gvarConfirmedSnapshot;
+  const plat::com::SharedBytes confirmed = edit_->State().gvarConfirmedSnapshot;
   const QList<tasks::TaskRow> rows = viewer_->Tasks().Rows();
   QString oneTask = dir_.filePath(QStringLiteral("one.tbf"));
   tasks::TaskList one;

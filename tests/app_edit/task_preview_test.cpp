@@ -55,8 +55,7 @@ class PreviewTest : public EditModeTest {
     host.SetControl(QStringLiteral("Pictavo.ImageBox"));
     scaler.SetControl(QStringLiteral("Pictavo.ImageBox"));
     ImageBoxProxy box(host.Dispatch());
-    box.ReadBinary(pictavo::ax::TxGraphicsFormat(7),
-                   plat::com::ToVariant(viewer_->View().OriginalSnapshot()));
+    box.ReadBinary(pictavo::ax::TxGraphicsFormat(7), viewer_->View().OriginalSnapshot().Value());
     act(host, scaler);
     return Pixels(box);
   }
@@ -130,8 +129,7 @@ TEST_F(PreviewTest, EveryConfirmedTaskReplaysToTheConfirmedImage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     viewer_->Tasks().Clear();
-    Box().ReadBinary(pictavo::ax::TxGraphicsFormat(7),
-                     plat::com::ToVariant(viewer_->View().OriginalSnapshot()));
+    Box().ReadBinary(pictavo::ax::TxGraphicsFormat(7), viewer_->View().OriginalSnapshot().Value());
     edit_->State().gvarConfirmedSnapshot = Snapshot();
     Choose(c.key);
     ASSERT_EQ(edit_->State().gCurrentTask.Enhancement, c.id);

@@ -155,7 +155,7 @@ TEST_F(ViewerTest, ShownRowIsNotReadAgainButAStoppedOneIs) {
   ListViewRow row(window_->lvFolder, AddRow(window_->lvFolder, path), RowList::FileList);
   viewer_->subShowSelectedItem(row);
   ASSERT_EQ(viewer_->ShownPath(), path);
-  const QByteArray snapshot = viewer_->OriginalSnapshot();
+  const plat::com::SharedBytes snapshot = viewer_->OriginalSnapshot();
   EXPECT_FALSE(snapshot.isEmpty());
   // A changed file on disk shows whether the click reads it again.
   Make("-size 50x20 xc:blue", path);
@@ -608,8 +608,7 @@ TEST_F(ViewTypeTest, OriginalAndOptimizedPutBackOrReplay) {
   Show(next);
   EXPECT_TRUE(SamePixels(Pixels(window_->ibMain), Referee(next, QStringLiteral("-negate"))));
   ImageBoxProxy(window_->ibTemp->Dispatch())
-      .ReadBinary(pictavo::ax::TxGraphicsFormat(7),
-                  plat::com::ToVariant(viewer_->OriginalSnapshot()));
+      .ReadBinary(pictavo::ax::TxGraphicsFormat(7), viewer_->OriginalSnapshot().Value());
   EXPECT_TRUE(SamePixels(Pixels(window_->ibTemp), Referee(next)));
 }
 
@@ -639,8 +638,7 @@ TEST_F(ViewTypeTest, ShowDuringTheReplayStopsItFirst) {
   EXPECT_EQ(window_->ibMain->property("Tag").toString(), b);
   EXPECT_TRUE(SamePixels(Pixels(window_->ibMain), Referee(b, QStringLiteral("-negate"))));
   ImageBoxProxy(window_->ibTemp->Dispatch())
-      .ReadBinary(pictavo::ax::TxGraphicsFormat(7),
-                  plat::com::ToVariant(viewer_->OriginalSnapshot()));
+      .ReadBinary(pictavo::ax::TxGraphicsFormat(7), viewer_->OriginalSnapshot().Value());
   EXPECT_TRUE(SamePixels(Pixels(window_->ibTemp), Referee(b)));
 }
 

@@ -216,6 +216,34 @@ TEST(SafeArray, LockedArrayIsNotDestroyed) {
   EXPECT_EQ(SafeArrayDestroy(psa), S_OK);
 }
 
+// Bytes handed over in their own block: the array is that block, a copy is a block of its own,
+// and clearing either frees what it holds (the sanitizer build checks how).
+TEST(SafeArray, AByteArrayMadeOfAVectorKeepsItsBlock) {
+  for (const std::vector<uint8_t>& given : {std::vector<uint8_t>{4, 5, 6, 7, 8}, {}}) {
+    std::vector<uint8_t> moved = given;
+    const uint8_t* block = moved.data();
+    Variant bytes;
+    ASSERT_EQ(MakeByteArrayVariant(std::move(moved), &bytes), S_OK);
+    ASSERT_EQ(bytes.vt, VT_ARRAY | VT_UI1);
+    std::span<const uint8_t> view;
+    ASSERT_TRUE(VariantBytes(bytes, view));
+    EXPECT_EQ(std::vector<uint8_t>(view.begin(), view.end()), given);
+    if (!given.empty()) {
+      EXPECT_EQ(view.data(), block);
+    }
+    void* data = nullptr;
+    ASSERT_EQ(SafeArrayAccessData(bytes.parray, &data), S_OK);
+    EXPECT_EQ(SafeArrayDestroy(bytes.parray), DISP_E_ARRAYISLOCKED);
+    ASSERT_EQ(SafeArrayUnaccessData(bytes.parray), S_OK);
+    Variant copy(bytes);
+    ASSERT_TRUE(VariantBytes(copy, view));
+    EXPECT_EQ(std::vector<uint8_t>(view.begin(), view.end()), given);
+    EXPECT_NE(copy.parray, bytes.parray);
+    EXPECT_EQ(VariantClear(&bytes), S_OK);
+    EXPECT_EQ(bytes.vt, VT_EMPTY);
+  }
+}
+
 TEST(SafeArray, ByteViewsReachThroughReferences) {
   const uint8_t raw[] = {9, 8, 7, 6};
   Variant bytes;

@@ -103,7 +103,7 @@ QString Viewer::ShownPath() const {
   return w_.PicTiff->property(kTag).toString();
 }
 
-const QByteArray& Viewer::OriginalSnapshot() {
+const plat::com::SharedBytes& Viewer::OriginalSnapshot() {
   KeepOriginalSnapshot();
   return originalSnapshot_;
 }
@@ -112,7 +112,7 @@ void Viewer::KeepOriginalSnapshot() {
   if (!snapshotOwed_) return;
   snapshotOwed_ = false;
   ImageBoxProxy box(w_.ibMain->Dispatch());
-  originalSnapshot_ = plat::com::ToQVariant(box.WriteBinary(kTiffSnapshot)).toByteArray();
+  originalSnapshot_ = plat::com::SharedBytes(box.WriteBinary(kTiffSnapshot));
 }
 
 void Viewer::subShowSelectedItem(ViewerRow& Item) {
@@ -239,7 +239,7 @@ void Viewer::ShowReadFailure(const QString& Path) {
 
 void Viewer::DropOriginalSnapshot() {
   snapshotOwed_ = false;
-  originalSnapshot_ = QByteArray();
+  originalSnapshot_.clear();
 }
 
 void Viewer::ForgetShownFile() {
@@ -426,7 +426,7 @@ void Viewer::mnuPreviewType_Click(int Index) {
     if (w_.mbOptimizedView)
       ReplayTasks(ShownPicture());
     else
-      box.ReadBinary(kTiffSnapshot, plat::com::ToVariant(OriginalSnapshot()));
+      box.ReadBinary(kTiffSnapshot, OriginalSnapshot().Value());
   });
   w_.cmdPreviewType->setText(QStringLiteral("     ") + caption);
   IgnoreErrors([this] { w_.subResize(); });

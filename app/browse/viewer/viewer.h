@@ -3,7 +3,6 @@
 // TIFF and JPEG, by the picture loader for the rest), keeps the original snapshot and the shown
 // path, replays the task list in the "Optimized" view, fits the image and fills the status panels
 // and the metadata lists of the shown file. Also the fit and view choices, and previous and next.
-#include <QByteArray>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -12,11 +11,9 @@
 
 #include "app/browse/viewer/viewer_row.h"
 #include "app/tasks/editing_task.h"
+#include "platform/com/control_host.h"
 
 class QTreeWidget;
-namespace plat::com {
-class ControlHost;
-}
 namespace shell {
 class MainWindow;
 }
@@ -53,7 +50,7 @@ class Viewer : public QObject {
   // The image as read, encoded as TIFF (gvarOriginalSnapshot); empty whenever ShownPath is, and
   // once the window has ended. Encoding costs as much memory as the image itself, so it is done
   // on the first request: until the shown image changes, ibMain holds the image as read.
-  const QByteArray& OriginalSnapshot();
+  const plat::com::SharedBytes& OriginalSnapshot();
   // Encodes the original snapshot now if it is still owed: call it before changing ibMain's image.
   void KeepOriginalSnapshot();
   // Whether ibMain still holds the shown file's image as read, its snapshot not yet taken.
@@ -91,7 +88,7 @@ class Viewer : public QObject {
   shell::MainWindow& w_;
   const tasks::TaskList& tasks_;
   plat::com::ControlHost& maskScaler_;
-  QByteArray originalSnapshot_;
+  plat::com::SharedBytes originalSnapshot_;
   // The shown file was read completely and ibMain still holds its image as read: the original
   // snapshot is taken from there when first needed.
   bool snapshotOwed_ = false;
