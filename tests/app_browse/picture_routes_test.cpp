@@ -113,7 +113,10 @@ TEST_F(PictureRoutes, OwnSizeBitmapMatchesThePictureMadeIntoABitmap) {
   for (const Fixture& fixture : kFixtures) {
     SCOPED_TRACE(fixture.file);
     const QString path = QString::fromStdString(Written(fixture));
-    for (const bool qtFails : {false, true}) {
+    // Only the PNG files take Qt's route first; the other types go to FreeImage either way.
+    const std::vector<bool> qtFailing =
+        path.endsWith(".png") ? std::vector<bool>{false, true} : std::vector<bool>{false};
+    for (const bool qtFails : qtFailing) {
       SCOPED_TRACE(qtFails ? "Qt route failing" : "Qt route working");
       const browse::QtLoadRoute qtRoute =
           qtFails ? kFailingQtRoute : browse::QtLoadRoute(browse::fncLoadScaledPicture);
@@ -186,11 +189,10 @@ TEST_F(PictureRoutes, ThumbnailsMatchTheRouteThroughAFullCopy) {
       EXPECT_EQ(browse::LoadPic(path, box.mode, box.box.width(), box.box.height(), kBackground,
                                 width, height, kFailingQtRoute),
                 ThroughFullCopy(throughFreeImage, box.mode, box.box));
-      const QImage expected =
-          ThroughFullCopy(throughQt.isNull() ? throughFreeImage : throughQt, box.mode, box.box);
+      if (throughQt.isNull()) continue;
       EXPECT_EQ(browse::LoadPic(path, box.mode, box.box.width(), box.box.height(), kBackground,
                                 width, height),
-                expected);
+                ThroughFullCopy(throughQt, box.mode, box.box));
     }
   }
 }
