@@ -165,16 +165,18 @@ void UnloadBitmap::operator()(FIBITMAP* bitmap) const {
   FreeImage_Unload(bitmap);
 }
 
-// A bitmap handed over is unloaded as soon as its widened copy exists, and read away as the
-// picture is made; one only lent is read as it is, or through a widened copy.
+// A widened copy replaces its source at once. The rows read go back to the system only from a
+// bitmap made here, whose pixel block is surely its own (a bitmap handed in may be a view of
+// another's pixels).
 QImage fncBitmapToPicture(FIBITMAP* Bitmap, bool UnloadSource) {
   if (Bitmap == nullptr) return {};
-  if (UnloadSource) {
-    const FiBitmap colour = InFullColor(FiBitmap(Bitmap));
-    return colour ? PictureOf(colour.get(), true) : QImage();
+  if (IsFullColor(Bitmap)) {
+    QImage picture = PictureOf(Bitmap, false);
+    if (UnloadSource) FreeImage_Unload(Bitmap);
+    return picture;
   }
-  if (IsFullColor(Bitmap)) return PictureOf(Bitmap, false);
   const FiBitmap widened = FullColor(Bitmap);
+  if (UnloadSource) FreeImage_Unload(Bitmap);
   return widened ? PictureOf(widened.get(), true) : QImage();
 }
 
@@ -248,9 +250,10 @@ FiBitmap fncLoadFullColorBitmap(const QString& Path, int32_t& FormatCode) {
 
 QImage fncLoadPictureFromFile(const QString& Path, int32_t& FormatCode, const Side& Width,
                               const Side& Height, bool Percent, int32_t Filter) {
-  FiBitmap bitmap = LoadedBitmap(Path, FormatCode);
-  QImage picture = fncBitmapToPicture(
-      Resized(std::move(bitmap), Width, Height, Percent, Filter).release(), true);
+  // Loaded, and rescaled or converted, by FreeImage here: the rows are the bitmap's own.
+  const FiBitmap colour =
+      InFullColor(Resized(LoadedBitmap(Path, FormatCode), Width, Height, Percent, Filter));
+  QImage picture = colour ? PictureOf(colour.get(), true) : QImage();
   if (picture.isNull()) RaiseInvalidPicture();
   return picture;
 }

@@ -52,8 +52,9 @@ FiBitmap fncLoadFullColorBitmap(const QString& Path, int32_t& FormatCode);
 // A bitmap's width and height.
 QSize fncBitmapSize(FIBITMAP* Bitmap);
 
-// The 24-bit bitmap of the colours fncBitmapToPicture gives for a full-colour bitmap, alpha
-// dropped. The source is unloaded; its rows go back to the system as they are copied.
+// The 24-bit bitmap of the colours fncBitmapToPicture gives for a full-colour bitmap of its
+// own pixels (as fncLoadFullColorBitmap gives; no view), alpha dropped. The source is unloaded;
+// its rows go back to the system as they are copied.
 plat::TBitmap fncFullColorToBitmap(FiBitmap Colour);
 
 // Writes a picture in a FreeImage format with that format's save flags; True when the file was
