@@ -2,14 +2,20 @@
 
 #include <FreeImage.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "app/browse/freeimage_bitmap.h"
 #include "app/shell/errors.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
+#include "platform/graphics/bitmap.h"
 
 namespace browse {
 
@@ -47,24 +53,53 @@ bool IsFullColor(FIBITMAP* bitmap) {
   return FreeImage_GetImageType(bitmap) == FIT_BITMAP && (bits == 24 || bits == 32);
 }
 
-// FreeImage keeps rows bottom-up with each pixel's bytes in blue, green, red order; the alpha
-// byte is set, as a picture has none. A full-colour bitmap is read as it is, since a widened copy
-// of a picture of hundreds of megapixels would hold a gigabyte more while the picture is made.
-QImage PictureOf(FIBITMAP* source) {
-  FiBitmap widened;
-  if (!IsFullColor(source) && !(widened = FullColor(source))) return {};
-  FIBITMAP* colour = widened ? widened.get() : source;
+// The bitmap in full colour: itself when it already is, else a widened copy that replaces it.
+FiBitmap InFullColor(FiBitmap bitmap) {
+  if (!bitmap || IsFullColor(bitmap.get())) return bitmap;
+  return FullColor(bitmap.get());
+}
+
+// How many bytes of rows are read before their pages go back to the system.
+constexpr size_t kReleaseStep = size_t{8} << 20;
+
+// FreeImage keeps rows bottom-up, so the rows read from the top are the end of its pixel block.
+// With `release`, the whole pages of rows already read go back to the system every few
+// megabytes: the bitmap is unloaded after the walk, and the new form of a picture of hundreds of
+// megapixels would otherwise be written beside all of it. The block holds the pixels alone and
+// nothing reads those rows again, so only the bitmap's own memory goes.
+void WalkRowsFromTop(FIBITMAP* bitmap, bool release,
+                     const std::function<void(int, const BYTE*)>& take) {
+  const int height = static_cast<int>(FreeImage_GetHeight(bitmap));
+  const size_t pitch = FreeImage_GetPitch(bitmap);
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto rowsEnd = reinterpret_cast<uintptr_t>(FreeImage_GetBits(bitmap)) + pitch * height;
+  uintptr_t keptUpTo = rowsEnd / page * page;
+  size_t unreleased = 0;
+  for (int y = 0; y < height; ++y) {
+    const BYTE* row = FreeImage_GetScanLine(bitmap, height - 1 - y);
+    take(y, row);
+    unreleased += pitch;
+    if (!release || unreleased < kReleaseStep) continue;
+    const uintptr_t readFrom = (reinterpret_cast<uintptr_t>(row) + page - 1) / page * page;
+    if (readFrom < keptUpTo)
+      madvise(reinterpret_cast<void*>(readFrom), keptUpTo - readFrom, MADV_DONTNEED);
+    keptUpTo = std::min(keptUpTo, readFrom);
+    unreleased = 0;
+  }
+}
+
+// The alpha byte is set, as a picture has none.
+QImage PictureOf(FIBITMAP* colour, bool release) {
   const int width = static_cast<int>(FreeImage_GetWidth(colour));
-  const int height = static_cast<int>(FreeImage_GetHeight(colour));
   const int step = static_cast<int>(FreeImage_GetBPP(colour) / 8);
-  QImage picture(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < picture.height(); ++y) {
-    const BYTE* from = FreeImage_GetScanLine(colour, height - 1 - y);
+  QImage picture(width, static_cast<int>(FreeImage_GetHeight(colour)), QImage::Format_RGB32);
+  if (picture.isNull()) return {};
+  WalkRowsFromTop(colour, release, [&](int y, const BYTE* from) {
     auto* to = reinterpret_cast<uint32_t*>(picture.scanLine(y));
     for (int x = 0; x < width; ++x, from += step)
       to[x] = 0xFF000000u | uint32_t{from[FI_RGBA_RED]} << 16 | uint32_t{from[FI_RGBA_GREEN]} << 8 |
               from[FI_RGBA_BLUE];
-  }
+  });
   return picture;
 }
 
@@ -126,11 +161,44 @@ bool WriteReplacing(FIBITMAP* bitmap, int32_t format, int32_t flags, const QStri
 
 }  // namespace
 
+void UnloadBitmap::operator()(FIBITMAP* bitmap) const {
+  FreeImage_Unload(bitmap);
+}
+
+// A widened copy replaces its source at once. The rows read go back to the system only from a
+// bitmap made here, whose pixel block is surely its own (a bitmap handed in may be a view of
+// another's pixels).
 QImage fncBitmapToPicture(FIBITMAP* Bitmap, bool UnloadSource) {
   if (Bitmap == nullptr) return {};
-  QImage picture = PictureOf(Bitmap);
+  if (IsFullColor(Bitmap)) {
+    QImage picture = PictureOf(Bitmap, false);
+    if (UnloadSource) FreeImage_Unload(Bitmap);
+    return picture;
+  }
+  const FiBitmap widened = FullColor(Bitmap);
   if (UnloadSource) FreeImage_Unload(Bitmap);
-  return picture;
+  return widened ? PictureOf(widened.get(), true) : QImage();
+}
+
+QSize fncBitmapSize(FIBITMAP* Bitmap) {
+  return QSize(static_cast<int>(FreeImage_GetWidth(Bitmap)),
+               static_cast<int>(FreeImage_GetHeight(Bitmap)));
+}
+
+plat::TBitmap fncFullColorToBitmap(FiBitmap Colour) {
+  const int width = static_cast<int>(FreeImage_GetWidth(Colour.get()));
+  const int step = static_cast<int>(FreeImage_GetBPP(Colour.get()) / 8);
+  plat::TBitmap bitmap(0, 0, plat::TPixelFormat::pf24bit);
+  bitmap.SetSizeForDecoding(width, static_cast<int>(FreeImage_GetHeight(Colour.get())));
+  WalkRowsFromTop(Colour.get(), true, [&](int y, const BYTE* from) {
+    uint8_t* to = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x, from += step, to += 3) {
+      to[0] = from[FI_RGBA_BLUE];
+      to[1] = from[FI_RGBA_GREEN];
+      to[2] = from[FI_RGBA_RED];
+    }
+  });
+  return bitmap;
 }
 
 FIBITMAP* fncPictureToBitmap(const QImage& Picture) {
@@ -160,16 +228,32 @@ int32_t FileTypeByContent(const QString& Path) {
   return FreeImage_GetFileType(QFile::encodeName(Path).constData(), 0);
 }
 
-QImage fncLoadPictureFromFile(const QString& Path, int32_t& FormatCode, const Side& Width,
-                              const Side& Height, bool Percent, int32_t Filter) {
-  const QByteArray name = QFile::encodeName(Path);
+namespace {
+
+FiBitmap LoadedBitmap(const QString& path, int32_t& formatCode) {
+  const QByteArray name = QFile::encodeName(path);
   const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(name.constData());
-  FormatCode = format;
+  formatCode = format;
   if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) RaiseInvalidPicture();
   FiBitmap bitmap(FreeImage_Load(format, name.constData(), 0));
   if (!bitmap) RaiseInvalidPicture();
-  QImage picture = fncBitmapToPicture(
-      Resized(std::move(bitmap), Width, Height, Percent, Filter).release(), true);
+  return bitmap;
+}
+
+}  // namespace
+
+FiBitmap fncLoadFullColorBitmap(const QString& Path, int32_t& FormatCode) {
+  FiBitmap colour = InFullColor(LoadedBitmap(Path, FormatCode));
+  if (!colour) RaiseInvalidPicture();
+  return colour;
+}
+
+QImage fncLoadPictureFromFile(const QString& Path, int32_t& FormatCode, const Side& Width,
+                              const Side& Height, bool Percent, int32_t Filter) {
+  // Loaded, and rescaled or converted, by FreeImage here: the rows are the bitmap's own.
+  const FiBitmap colour =
+      InFullColor(Resized(LoadedBitmap(Path, FormatCode), Width, Height, Percent, Filter));
+  QImage picture = colour ? PictureOf(colour.get(), true) : QImage();
   if (picture.isNull()) RaiseInvalidPicture();
   return picture;
 }

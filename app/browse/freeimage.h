@@ -5,15 +5,27 @@
 // A FreeImage bitmap is a FIBITMAP pointer, nullptr meaning none. Functions that take an
 // unload-source flag unload their source when they hand back a new bitmap in its place.
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <variant>
 #include <vector>
 
 struct FIBITMAP;
 
+namespace plat {
+class TBitmap;
+}
+
 namespace browse {
+
+// An owned FreeImage bitmap, unloaded when it goes.
+struct UnloadBitmap {
+  void operator()(FIBITMAP* bitmap) const;
+};
+using FiBitmap = std::unique_ptr<FIBITMAP, UnloadBitmap>;
 
 // FreeImage's "invalid picture": every failure of its loader.
 constexpr int32_t kInvalidPicture = 481;
@@ -32,6 +44,18 @@ using Side = std::variant<std::monostate, int32_t, double>;
 QImage fncLoadPictureFromFile(const QString& Path, int32_t& FormatCode, const Side& Width = {},
                               const Side& Height = {}, bool Percent = false,
                               int32_t Filter = kFilterBicubic);
+
+// fncLoadPictureFromFile without a size, stopped before the picture is made: the bitmap read,
+// in full colour (8 bits a channel, 24 or 32 bits a pixel). The same failures raise 481.
+FiBitmap fncLoadFullColorBitmap(const QString& Path, int32_t& FormatCode);
+
+// A bitmap's width and height.
+QSize fncBitmapSize(FIBITMAP* Bitmap);
+
+// The 24-bit bitmap of the colours fncBitmapToPicture gives for a full-colour bitmap of its
+// own pixels (as fncLoadFullColorBitmap gives; no view), alpha dropped. The source is unloaded;
+// its rows go back to the system as they are copied.
+plat::TBitmap fncFullColorToBitmap(FiBitmap Colour);
 
 // Writes a picture in a FreeImage format with that format's save flags; True when the file was
 // written. FormatCode -1 takes the format from the file name and hands it back; a file name

@@ -59,14 +59,14 @@ QImage LoadThroughFreeImage(const QString& path, ScaleMode mode, int32_t boxWidt
   return fncScaleLoadedPicture(std::move(picture), mode, boxWidth, boxHeight, backColor);
 }
 
-// One step of LoadPic: an overflow or an invalid picture gives no picture, so the next step
-// runs; other errors go on to the report.
-QImage FallingThrough(const std::function<QImage()>& step) {
+// One step of LoadPic, true when it gave a picture: an overflow or an invalid picture gives
+// none, so the next step runs; other errors go on to the report.
+bool FallingThrough(const std::function<bool()>& step) {
   try {
     return step();
   } catch (const shell::AppError& error) {
     if (error.Number() != kOverflow && error.Number() != kInvalidPicture) throw;
-    return {};
+    return false;
   }
 }
 
@@ -87,6 +87,15 @@ void ReportLoadPicError(const shell::TrappedError& error) {
 QColor ColorFromBgr(uint32_t bgr) {
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
                 static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+// Reducing works on premultiplied colour and would make a premultiplied copy of the picture; an
+// opaque 32-bit picture is the same bytes in that form, so it takes it at once. Enlarging
+// weighs the colours in the form it is given, so every other picture keeps the one it had.
+QImage::Format ScalingFormat(const QImage& image, QSize target) {
+  const bool reduced = target.width() < image.width() && target.height() < image.height();
+  return reduced && image.format() == QImage::Format_RGB32 ? QImage::Format_ARGB32_Premultiplied
+                                                           : QImage::Format_ARGB32;
 }
 
 }  // namespace
@@ -138,7 +147,7 @@ QImage DrawOnCanvas(QImage image, QSize canvas, uint32_t BackColor, bool KeepAsp
   // Smooth scaling needs full colour: palette and bilevel images are widened first. A picture
   // handed over whole is widened in place where it can be (32-bit colour can), so that a picture
   // of hundreds of megapixels is not held twice.
-  image.convertTo(QImage::Format_ARGB32);
+  image.convertTo(ScalingFormat(image, target.size()));
   const QImage scaled =
       image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   QPainter painter(&picture);
@@ -198,29 +207,67 @@ QImage fncScalePicture(uint32_t Handle, int32_t SourceWidth, int32_t SourceHeigh
                       BackColor, KeepAspect);
 }
 
-QImage LoadPic(const QString& Path, ScaleMode Mode, int32_t MaxWidth, int32_t MaxHeight,
-               uint32_t BackColor, int32_t& OutWidth, int32_t& OutHeight,
-               const QtLoadRoute& QtRoute) {
-  const QString extension = LowerExtension(Path);
+namespace {
+
+// The routes of LoadPic in turn, each step saying whether it gave a picture: Qt's readers for
+// their types and metafiles, FreeImage for the rest and whenever Qt gives nothing.
+void TryRoutes(const QString& path, const std::function<bool()>& qtStep,
+               const std::function<void()>& freeImageStep) {
+  const QString extension = LowerExtension(path);
   const bool metafile = IsMetafile(extension);
-  QImage picture;
   const std::optional<shell::TrappedError> error = shell::RunTrapped(
       [&] {
-        if (!metafile && !HasNoSignature(extension) && FileTypeByContent(Path) < 0) return;
-        if (metafile || TakesQtRoute(extension))
-          picture = FallingThrough([&] {
-            return QtRoute(Path, Mode, MaxWidth, MaxHeight, BackColor, true, OutWidth, OutHeight);
-          });
-        if (picture.isNull())
-          picture = FallingThrough([&] {
-            return LoadThroughFreeImage(Path, Mode, MaxWidth, MaxHeight, BackColor, OutWidth,
-                                        OutHeight);
+        if (!metafile && !HasNoSignature(extension) && FileTypeByContent(path) < 0) return;
+        bool read = false;
+        if (metafile || TakesQtRoute(extension)) read = FallingThrough([&] { return qtStep(); });
+        if (!read)
+          FallingThrough([&] {
+            freeImageStep();
+            return true;
           });
       },
       __LINE__);
-  if (!error) return picture;
-  ReportLoadPicError(*error);
-  return {};
+  if (error) ReportLoadPicError(*error);
+}
+
+}  // namespace
+
+QImage LoadPic(const QString& Path, ScaleMode Mode, int32_t MaxWidth, int32_t MaxHeight,
+               uint32_t BackColor, int32_t& OutWidth, int32_t& OutHeight,
+               const QtLoadRoute& QtRoute) {
+  QImage picture;
+  TryRoutes(
+      Path,
+      [&] {
+        picture = QtRoute(Path, Mode, MaxWidth, MaxHeight, BackColor, true, OutWidth, OutHeight);
+        return !picture.isNull();
+      },
+      [&] {
+        picture =
+            LoadThroughFreeImage(Path, Mode, MaxWidth, MaxHeight, BackColor, OutWidth, OutHeight);
+      });
+  return picture;
+}
+
+plat::TBitmap LoadOwnSizeBitmap(const QString& Path, uint32_t BackColor, int32_t& OutWidth,
+                                int32_t& OutHeight, const QtLoadRoute& QtRoute) {
+  QImage picture;
+  FiBitmap colour;
+  TryRoutes(
+      Path,
+      [&] {
+        picture = QtRoute(Path, kOwnSize, -1, -1, BackColor, true, OutWidth, OutHeight);
+        return !picture.isNull();
+      },
+      [&] {
+        int32_t format = -1;
+        colour = fncLoadFullColorBitmap(Path, format);
+        const QSize stored = fncBitmapSize(colour.get());
+        OutWidth = stored.width();
+        OutHeight = stored.height();
+      });
+  if (colour) return fncFullColorToBitmap(std::move(colour));
+  return plat::FromQImage(picture);
 }
 
 }  // namespace browse

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/graphics/bitmap.h"
+
 namespace browse {
 
 // How a picture meets its box: the image's own size, fitted without enlarging, or the box.
@@ -64,5 +66,13 @@ using QtLoadRoute = std::function<QImage(const QString& Path, ScaleMode Mode, in
 QImage LoadPic(const QString& Path, ScaleMode Mode, int32_t MaxWidth, int32_t MaxHeight,
                uint32_t BackColor, int32_t& OutWidth, int32_t& OutHeight,
                const QtLoadRoute& QtRoute = fncLoadScaledPicture);
+
+// LoadPic at the picture's own size as the 24-bit bitmap a control takes, with the colours
+// plat::FromQImage gives of LoadPic's picture. A picture FreeImage reads goes into the bitmap
+// without a 32-bit picture between, so a picture of hundreds of megapixels is not held twice.
+// An empty bitmap when nothing was read; the bitmap's own failures (its size) are raised.
+plat::TBitmap LoadOwnSizeBitmap(const QString& Path, uint32_t BackColor, int32_t& OutWidth,
+                                int32_t& OutHeight,
+                                const QtLoadRoute& QtRoute = fncLoadScaledPicture);
 
 }  // namespace browse

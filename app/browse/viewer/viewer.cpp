@@ -26,7 +26,6 @@
 #include "platform/com/control_host.h"
 #include "platform/com/errorinfo.h"
 #include "platform/graphics/bitmap.h"
-#include "platform/graphics/qimage_view.h"
 
 namespace browse {
 
@@ -270,11 +269,8 @@ void Viewer::ReadByLoader(const QString& Path, const ViewerRow& Shown) {
   bool handedOver = false;
   {
     const shell::InputHeldOff heldOff;
-    QImage picture = LoadPic(Path, kOwnSize, -1, -1, kWhite, width, height);
-    if (!picture.isNull()) {
-      plat::TBitmap bitmap = plat::FromQImage(picture);
-      // The control's bitmap is the one copy kept: the loader's picture is larger still.
-      picture = QImage();
+    const plat::TBitmap bitmap = LoadOwnSizeBitmap(Path, kWhite, width, height);
+    if (!bitmap.GetEmpty()) {
       ImageBoxProxy box(w_.ibMain->Dispatch());
       tasks::LoadBitmap(box, bitmap);
       handedOver = true;

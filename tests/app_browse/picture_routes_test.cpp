@@ -1,0 +1,224 @@
+// The memory-saving routes of the loader against the routes through a full copy: a picture read
+// into a bitmap directly, a thumbnail scaled without a second full image, and FreeImage's rows
+// given back while the picture is made. The pictures are large enough for rows to be given back
+// on the way; ImageMagick writes them and is the referee of the colours.
+#include <gtest/gtest.h>
+
+#include <QImageReader>
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/browse/picture_loader.h"
+#include "platform/graphics/qimage_view.h"
+#include "tests/graphics/referee.h"
+
+// Named: the test files are compiled together.
+namespace picture_routes {
+
+using velmora_test::ScratchDir;
+
+constexpr uint32_t kBackground = 0x3080C0;  // 0x00BBGGRR, neither white nor black
+
+const browse::QtLoadRoute kFailingQtRoute = [](const QString&, browse::ScaleMode, int32_t, int32_t,
+                                               uint32_t, bool, int32_t&,
+                                               int32_t&) { return QImage(); };
+
+std::vector<uint8_t> BytesOf(const plat::TBitmap& bitmap) {
+  std::vector<uint8_t> bytes;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* row = bitmap.ScanLine(y);
+    bytes.insert(bytes.end(), row, row + bitmap.RowBytes());
+  }
+  return bytes;
+}
+
+int LargestDifference(const QImage& picture, const velmora_test::RgbaImage& referee) {
+  int largest = 0;
+  for (int y = 0; y < referee.height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    for (int x = 0; x < referee.width; ++x) {
+      const uint8_t* want = referee.At(x, y);
+      largest = std::max({largest, std::abs(qRed(row[x]) - want[0]),
+                          std::abs(qGreen(row[x]) - want[1]), std::abs(qBlue(row[x]) - want[2])});
+    }
+  }
+  return largest;
+}
+
+// Each file is made from one noisy picture, so that every row differs.
+struct Fixture {
+  const char* file;
+  const char* options;  // ImageMagick's, between the source and the target
+  int tolerance;        // FreeImage and ImageMagick reduce 16-bit samples differently
+};
+
+const Fixture kFixtures[] = {
+    {"rgb.png", "PNG24:", 0},
+    {"rgba.png", "-alpha set -channel A -evaluate set 40% +channel PNG32:", 0},
+    {"palette.png", "-transparent '#33aa99' -colors 60 PNG8:", 0},
+    {"grey.png", "-colorspace Gray PNG8:", 0},
+    {"grey16.png", "-colorspace Gray -depth 16 PNG:", 1},
+    {"deep.png", "-depth 16 PNG48:", 1},
+    {"interlaced.png", "-interlace PNG PNG24:", 0},
+    {"photo.psd", "-type TrueColor -depth 8 PSD:", 0},
+    {"photo.ppm", "-depth 8 PPM:", 0},
+    {"bilevel.wbmp", "-monochrome WBMP:", 0},
+};
+
+class PictureRoutes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new ScratchDir;
+    const std::string source = dir_->File("source.miff");
+    // 2200 x 1400 holds more rows than the loader reads before giving pages back.
+    ASSERT_TRUE(
+        velmora_test::Run("convert -size 1400x2200 gradient:black-white -rotate 90 "
+                          "-seed 7 -attenuate 0.4 +noise Uniform -fill '#3a9' "
+                          "-draw 'circle 700,500 900,900' '" +
+                          source + "'"));
+    for (const Fixture& fixture : kFixtures) {
+      const std::string options = fixture.options;
+      const size_t split = options.find_last_of(' ');
+      const std::string conversion = split == std::string::npos ? "" : options.substr(0, split);
+      ASSERT_TRUE(velmora_test::Run("convert '" + source + "' " + conversion + " '" +
+                                    Target(fixture) + "'"));
+    }
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  static std::string Written(const Fixture& fixture) { return dir_->File(fixture.file); }
+
+  // The file with ImageMagick's name of its format in front, which it needs for the
+  // signature-less WBMP.
+  static std::string Target(const Fixture& fixture) {
+    const std::string options = fixture.options;
+    const size_t split = options.find_last_of(' ');
+    return options.substr(split == std::string::npos ? 0 : split + 1) + Written(fixture);
+  }
+
+  static ScratchDir* dir_;
+};
+
+ScratchDir* PictureRoutes::dir_ = nullptr;
+
+// The bitmap the viewer hands the control: the same bytes as the loader's picture made into a
+// bitmap, whichever route reads the file.
+TEST_F(PictureRoutes, OwnSizeBitmapMatchesThePictureMadeIntoABitmap) {
+  for (const Fixture& fixture : kFixtures) {
+    SCOPED_TRACE(fixture.file);
+    const QString path = QString::fromStdString(Written(fixture));
+    // Only the PNG files take Qt's route first; the other types go to FreeImage either way.
+    const std::vector<bool> qtFailing =
+        path.endsWith(".png") ? std::vector<bool>{false, true} : std::vector<bool>{false};
+    for (const bool qtFails : qtFailing) {
+      SCOPED_TRACE(qtFails ? "Qt route failing" : "Qt route working");
+      const browse::QtLoadRoute qtRoute =
+          qtFails ? kFailingQtRoute : browse::QtLoadRoute(browse::fncLoadScaledPicture);
+      int32_t width = 0;
+      int32_t height = 0;
+      const QImage picture =
+          browse::LoadPic(path, browse::kOwnSize, -1, -1, kBackground, width, height, qtRoute);
+      ASSERT_EQ(picture.size(), QSize(2200, 1400));
+      int32_t bitmapWidth = 0;
+      int32_t bitmapHeight = 0;
+      const plat::TBitmap bitmap =
+          browse::LoadOwnSizeBitmap(path, kBackground, bitmapWidth, bitmapHeight, qtRoute);
+      EXPECT_EQ(QSize(bitmapWidth, bitmapHeight), QSize(width, height));
+      ASSERT_EQ(bitmap.PixelFormat(), plat::TPixelFormat::pf24bit);
+      EXPECT_TRUE(BytesOf(bitmap) == BytesOf(plat::FromQImage(picture)));
+    }
+  }
+}
+
+// FreeImage's rows are given back while the picture is made from them: every row must have been
+// read before, which ImageMagick's view of the file shows.
+TEST_F(PictureRoutes, FreeImagePictureKeepsEveryRow) {
+  for (const Fixture& fixture : kFixtures) {
+    SCOPED_TRACE(fixture.file);
+    const std::string path = Written(fixture);
+    // [0]: a PSD's merged image, without its layers.
+    const velmora_test::RgbaImage referee =
+        velmora_test::ReadWithImageMagick(*dir_, Target(fixture) + "[0]");
+    ASSERT_EQ(referee.width, 2200);
+    int32_t width = 0;
+    int32_t height = 0;
+    const QImage picture = browse::LoadPic(QString::fromStdString(path), browse::kOwnSize, -1, -1,
+                                           kBackground, width, height, kFailingQtRoute);
+    ASSERT_EQ(picture.format(), QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), QSize(referee.width, referee.height));
+    EXPECT_LE(LargestDifference(picture, referee), fixture.tolerance);
+  }
+}
+
+// The picture at its own size, widened to 32-bit colour with alpha as a copy, is the route the
+// thumbnails took before they were scaled without a second full image.
+QImage ThroughFullCopy(const QImage& picture, browse::ScaleMode mode, QSize box) {
+  const QSize canvas = browse::CanvasSize(picture.size(), mode, box.width(), box.height());
+  return browse::DrawOnCanvas(picture.convertToFormat(QImage::Format_ARGB32), canvas, kBackground,
+                              true);
+}
+
+QImage QtReadsAsTheLoaderDoes(const QString& path) {
+  QImageReader reader(path);
+  reader.setAutoTransform(false);
+  return reader.read();
+}
+
+TEST_F(PictureRoutes, ThumbnailsMatchTheRouteThroughAFullCopy) {
+  const struct {
+    browse::ScaleMode mode;
+    QSize box;
+  } boxes[] = {{browse::kExactBox, {120, 120}}, {browse::kFitBox, {300, 90}}};
+  for (const Fixture& fixture : kFixtures) {
+    SCOPED_TRACE(fixture.file);
+    const QString path = QString::fromStdString(Written(fixture));
+    int32_t width = 0;
+    int32_t height = 0;
+    const QImage throughFreeImage = browse::LoadPic(path, browse::kOwnSize, -1, -1, kBackground,
+                                                    width, height, kFailingQtRoute);
+    // Qt's readers take the PNG files first; the other types go to FreeImage.
+    const QImage throughQt = path.endsWith(".png") ? QtReadsAsTheLoaderDoes(path) : QImage();
+    for (const auto& box : boxes) {
+      SCOPED_TRACE(box.mode);
+      EXPECT_EQ(browse::LoadPic(path, box.mode, box.box.width(), box.box.height(), kBackground,
+                                width, height, kFailingQtRoute),
+                ThroughFullCopy(throughFreeImage, box.mode, box.box));
+      if (throughQt.isNull()) continue;
+      EXPECT_EQ(browse::LoadPic(path, box.mode, box.box.width(), box.box.height(), kBackground,
+                                width, height),
+                ThroughFullCopy(throughQt, box.mode, box.box));
+    }
+  }
+}
+
+// An opaque 32-bit picture moved in is scaled as it is; one lent keeps its own pixels.
+TEST(DrawOnCanvas, OpaquePictureDrawsAsItsFullColourCopy) {
+  QImage picture(301, 199, QImage::Format_RGB32);
+  std::mt19937 random(11);
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x) row[x] = 0xFF000000u | (random() & 0xFFFFFF);
+  }
+  const QImage lent = picture.copy();
+  const struct {
+    QSize canvas;
+    bool keepAspect;
+  } cases[] = {{{100, 100}, true},  {{100, 100}, false}, {{301, 199}, true},
+               {{301, 199}, false}, {{640, 480}, true},  {{45, 300}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.canvas.width()) + "x" + std::to_string(c.canvas.height()));
+    const QImage expected = browse::DrawOnCanvas(picture.convertToFormat(QImage::Format_ARGB32),
+                                                 c.canvas, kBackground, c.keepAspect);
+    EXPECT_EQ(browse::DrawOnCanvas(picture, c.canvas, kBackground, c.keepAspect), expected);
+    EXPECT_EQ(browse::DrawOnCanvas(picture.copy(), c.canvas, kBackground, c.keepAspect), expected);
+  }
+  EXPECT_EQ(picture, lent);
+}
+
+}  // namespace picture_routes
