@@ -1,5 +1,6 @@
 #include "app/output/jpeg2000_encoder.h"
 
+#include <malloc.h>
 #include <openjpeg.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -584,6 +585,9 @@ void EncodeLossyInto(ImagePtr image, const QByteArray& digest, int32_t format, i
   const int64_t start = out.Position();
   EncodeImage(*image, format, rate, threads, out);
   image.reset();
+  // The encode's code-block buffers, freed, would stay resident through the check and the flush
+  // while the encodes beside this one are at their largest.
+  ::malloc_trim(0);
   const ImagePtr picture = PictureIfNotCut(out, start, format, threads, probe);
   if (!picture) return;
   const int64_t lossy = out.Size() - start;
