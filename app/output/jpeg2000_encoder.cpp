@@ -1,5 +1,6 @@
 #include "app/output/jpeg2000_encoder.h"
 
+#include <malloc.h>
 #include <openjpeg.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -85,27 +87,111 @@ ImagePtr EmptyImage(int width, int height, int components) {
   return image;
 }
 
-// One row of every component of the image.
-class RowWriter {
- public:
-  RowWriter(opj_image_t& image, int y) : image_(image), start_(size_t{image.comps[0].w} * y) {}
-  void Put(int x, uint8_t red, uint8_t green, uint8_t blue) {
-    image_.comps[0].data[start_ + x] = red;
-    image_.comps[1].data[start_ + x] = green;
-    image_.comps[2].data[start_ + x] = blue;
-  }
-  void PutGrey(int x, uint8_t grey) { image_.comps[0].data[start_ + x] = grey; }
+// Runs work(c) for every component c of an image, each on a thread of the save's own where it
+// has threads enough: the components are independent, and the save waits for this work.
+void ForEachComponentAtOnce(int components, int threads, const std::function<void(int)>& work) {
+  const int lanes = std::clamp(threads, 1, std::max(1, components));
+  const auto lane = [&](int first) {
+    for (int c = first; c < components; c += lanes) work(c);
+  };
+  std::vector<std::jthread> helpers;
+  for (int first = 1; first < lanes; ++first) helpers.emplace_back(lane, first);
+  lane(0);
+}
 
- private:
-  opj_image_t& image_;
-  size_t start_;
-};
+// The digest of an image's samples: the digest of its components' digests, empty where one of
+// them is.
+QByteArray DigestOfComponents(const std::vector<QByteArray>& digests) {
+  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+  for (const QByteArray& digest : digests) {
+    if (digest.isEmpty()) return {};
+    hash.addData(digest);
+  }
+  return hash.result();
+}
 
 // Every index a row can hold maps to a colour: indices past a short palette are black.
 std::array<plat::TRGBQuad, 256> FullPalette(const plat::TColorTable& palette) {
   std::array<plat::TRGBQuad, 256> full{};
   std::copy_n(palette.begin(), std::min<size_t>(palette.size(), full.size()), full.begin());
   return full;
+}
+
+uint8_t ChannelOf(const plat::TRGBQuad& colour, int component) {
+  return component == 0 ? colour.rgbRed : component == 1 ? colour.rgbGreen : colour.rgbBlue;
+}
+
+uint8_t ChannelOf(plat::TColor colour, int component) {
+  return component == 0   ? plat::GetRValue(colour)
+         : component == 1 ? plat::GetGValue(colour)
+                          : plat::GetBValue(colour);
+}
+
+// The bitmap's pixels as the 8-bit samples of OpenJPEG's components (red, green and blue, or
+// the grey of a grey palette), one component's row at a time.
+class ComponentRows {
+ public:
+  explicit ComponentRows(const plat::TBitmap& bitmap)
+      : bitmap_(bitmap),
+        bits_(plat::BitsPerPixel(bitmap.PixelFormat())),
+        palette_(FullPalette(bitmap.Palette())) {}
+
+  void Read(int y, int component, uint8_t* samples) const {
+    const uint8_t* row = bitmap_.ScanLine(y);
+    const int width = bitmap_.Width();
+    switch (bits_) {
+      case 1:
+      case 4:
+      case 8:
+        for (int x = 0; x < width; ++x)
+          samples[x] = ChannelOf(palette_[plat::IndexAt(row, x, bits_)], component);
+        break;
+      case 24:
+      case 32: {
+        const int step = bits_ / 8;
+        const uint8_t* channel = row + 2 - component;  // blue, green, red in memory
+        for (int x = 0; x < width; ++x) samples[x] = channel[x * step];
+        break;
+      }
+      default:  // 15 and 16 bits are rare enough to go through the bitmap's own colour lookup
+        for (int x = 0; x < width; ++x) samples[x] = ChannelOf(bitmap_.PixelColor(x, y), component);
+    }
+  }
+
+ private:
+  const plat::TBitmap& bitmap_;
+  int bits_;
+  std::array<plat::TRGBQuad, 256> palette_;
+};
+
+// One component of the image written from the bitmap; its samples hashed on the way where a
+// digest is asked for, as the bytes they are (the digest ComponentDigestOf takes of them).
+QByteArray WriteComponent(const ComponentRows& rows, int component, bool digest,
+                          opj_image_t& image) {
+  opj_image_comp_t& target = image.comps[component];
+  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+  std::vector<uint8_t> samples(target.w);
+  for (OPJ_UINT32 y = 0; y < target.h; ++y) {
+    rows.Read(static_cast<int>(y), component, samples.data());
+    std::copy(samples.begin(), samples.end(), target.data + size_t{target.w} * y);
+    if (digest)
+      hash.addData(QByteArrayView(reinterpret_cast<const char*>(samples.data()),
+                                  static_cast<qsizetype>(samples.size())));
+  }
+  return digest ? hash.result() : QByteArray();
+}
+
+// The bitmap's pixels as OpenJPEG's 8-bit components, each written on a thread of its own; with
+// digest, also the digest of the samples (DigestOf's), taken while they pass by.
+ImagePtr ImageOf(const plat::TBitmap& bitmap, int threads, QByteArray* digest) {
+  ImagePtr image = EmptyImage(bitmap.Width(), bitmap.Height(), ComponentsOf(bitmap));
+  const ComponentRows rows(bitmap);
+  std::vector<QByteArray> digests(image->numcomps);
+  ForEachComponentAtOnce(static_cast<int>(image->numcomps), threads, [&](int c) {
+    digests[c] = WriteComponent(rows, c, digest != nullptr, *image);
+  });
+  if (digest != nullptr) *digest = DigestOfComponents(digests);
+  return image;
 }
 
 // Columns left to right - 1 of rows top to bottom - 1.
@@ -120,62 +206,6 @@ struct Area {
 
 Area WholeOf(const opj_image_t& image) {
   return {0, 0, static_cast<int>(image.x1), static_cast<int>(image.y1)};
-}
-
-void WriteDirect(const plat::TBitmap& bitmap, int bytes_per_pixel, opj_image_t& image) {
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const uint8_t* pixel = bitmap.ScanLine(y);
-    RowWriter row(image, y);
-    for (int x = 0; x < bitmap.Width(); ++x, pixel += bytes_per_pixel)
-      row.Put(x, pixel[2], pixel[1], pixel[0]);
-  }
-}
-
-void WriteIndexed(const plat::TBitmap& bitmap, int bits, opj_image_t& image) {
-  const std::array<plat::TRGBQuad, 256> palette = FullPalette(bitmap.Palette());
-  const bool grey = image.numcomps == 1;
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const uint8_t* indices = bitmap.ScanLine(y);
-    RowWriter row(image, y);
-    for (int x = 0; x < bitmap.Width(); ++x) {
-      const plat::TRGBQuad& colour = palette[plat::IndexAt(indices, x, bits)];
-      if (grey)
-        row.PutGrey(x, colour.rgbRed);
-      else
-        row.Put(x, colour.rgbRed, colour.rgbGreen, colour.rgbBlue);
-    }
-  }
-}
-
-// 15 and 16 bits are rare enough to go through the bitmap's own colour lookup.
-void WritePacked(const plat::TBitmap& bitmap, opj_image_t& image) {
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    RowWriter row(image, y);
-    for (int x = 0; x < bitmap.Width(); ++x) {
-      const plat::TColor colour = bitmap.PixelColor(x, y);
-      row.Put(x, plat::GetRValue(colour), plat::GetGValue(colour), plat::GetBValue(colour));
-    }
-  }
-}
-
-// The bitmap's pixels as OpenJPEG's 8-bit components.
-ImagePtr ImageOf(const plat::TBitmap& bitmap) {
-  ImagePtr image = EmptyImage(bitmap.Width(), bitmap.Height(), ComponentsOf(bitmap));
-  const int bits = plat::BitsPerPixel(bitmap.PixelFormat());
-  switch (bits) {
-    case 1:
-    case 4:
-    case 8:
-      WriteIndexed(bitmap, bits, *image);
-      break;
-    case 24:
-    case 32:
-      WriteDirect(bitmap, bits / 8, *image);
-      break;
-    default:
-      WritePacked(bitmap, *image);
-  }
-  return image;
 }
 
 int ResolutionsFor(int width, int height) {
@@ -319,10 +349,10 @@ CodecPtr CodecFor(int32_t format, Report& report) {
   return Reporting(opj_create_compress(CodecFormatOf(format)), report);
 }
 
-ImagePtr ImageToEncode(const plat::TBitmap& bitmap) {
+ImagePtr ImageToEncode(const plat::TBitmap& bitmap, int threads, QByteArray* digest) {
   if (bitmap.Width() <= 0 || bitmap.Height() <= 0)
     throw plat::EInvalidGraphicOperation("No image to encode");
-  return ImageOf(bitmap);
+  return ImageOf(bitmap, threads, digest);
 }
 
 // OpenJPEG takes the image's samples over and frees them with the codec.
@@ -447,29 +477,17 @@ QByteArray ComponentDigestOf(const opj_image_comp_t& component) {
 }
 
 // A digest of every sample of an image of ours, empty where one lies outside 0..255: the digest
-// of the components' digests. The save waits for it before its encode can start, so the
-// components are hashed at once, each on a thread of the save's own.
+// a save takes of its picture's samples while it writes them.
 QByteArray DigestOf(const opj_image_t& image, int threads) {
   std::vector<QByteArray> digests(image.numcomps);
-  {
-    std::vector<std::jthread> helpers;
-    const OPJ_UINT32 helped = std::min<OPJ_UINT32>(image.numcomps, std::max(1, threads)) - 1;
-    for (OPJ_UINT32 c = 1; c <= helped; ++c)
-      helpers.emplace_back([&, c] { digests[c] = ComponentDigestOf(image.comps[c]); });
-    digests[0] = ComponentDigestOf(image.comps[0]);
-    for (OPJ_UINT32 c = helped + 1; c < image.numcomps; ++c)
-      digests[c] = ComponentDigestOf(image.comps[c]);
-  }
-  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
-  for (const QByteArray& digest : digests) {
-    if (digest.isEmpty()) return {};
-    hash.addData(digest);
-  }
-  return hash.result();
+  ForEachComponentAtOnce(static_cast<int>(image.numcomps), threads,
+                         [&](int c) { digests[c] = ComponentDigestOf(image.comps[c]); });
+  return DigestOfComponents(digests);
 }
 
 // What the check of a lossy stream needs of the picture, taken before the encode changes
-// OpenJPEG's samples in place: the middle square's samples as they were and a digest of all.
+// OpenJPEG's samples in place: the middle square's samples as they were and a digest of all
+// (taken while the samples were written).
 struct Probe {
   int components = 0;
   Area whole;
@@ -478,12 +496,8 @@ struct Probe {
   QByteArray digest;
 };
 
-Probe ProbeOf(const opj_image_t& image, int threads) {
-  Probe probe{static_cast<int>(image.numcomps),
-              WholeOf(image),
-              MiddleOf(image),
-              {},
-              DigestOf(image, threads)};
+Probe ProbeOf(const opj_image_t& image, const QByteArray& digest) {
+  Probe probe{static_cast<int>(image.numcomps), WholeOf(image), MiddleOf(image), {}, digest};
   const Area& middle = probe.middle;
   for (int c = 0; c < probe.components; ++c) {
     std::vector<OPJ_INT32>& samples = probe.middle_samples.emplace_back();
@@ -525,12 +539,15 @@ bool SameMiddle(const opj_image_t& decoded, const Probe& probe) {
 // did not fit: it is smaller than the lossless stream, which holds them all and more. An area
 // decodes to the samples the whole picture has there, and a cut photo differs almost
 // everywhere: its middle tells at a small cost (a 128 x 128 area of a 12-megapixel photo takes
-// about 1/70 of its encode). Only where the middle comes back exactly is the whole stream
+// about a twentieth of its encode). Only where the middle comes back exactly is the whole stream
 // decoded and held against the digest; a stream that cannot be read back is kept as it is, as
 // without the picture there is nothing to encode without loss.
 ImagePtr PictureIfNotCut(plat::TStream& from, int64_t start, int32_t format, int threads,
                          const Probe& probe) {
-  ImagePtr middle = DecodedArea(from, start, format, threads, probe.middle);
+  // The middle is a few dozen code blocks: handing them to OpenJPEG's threads costs more CPU than
+  // it saves (a photo's middle about 1.8 times the CPU of one thread), CPU the encodes beside it
+  // want.
+  ImagePtr middle = DecodedArea(from, start, format, 1, probe.middle);
   if (!middle || !SameMiddle(*middle, probe)) return nullptr;
   ImagePtr whole = probe.middle == probe.whole
                        ? std::move(middle)
@@ -561,13 +578,16 @@ ImagePtr ImageToEncodeOf(opj_image_t& decoded) {
 // lossless stream is encoded from the decode that matched it. The lossy stream goes straight
 // into out, from its position on, and is read back from there: out must be readable, seekable
 // and hold nothing past that position.
-void EncodeLossyInto(ImagePtr image, int32_t format, int32_t rate, int threads,
-                     plat::TStream& out) {
+void EncodeLossyInto(ImagePtr image, const QByteArray& digest, int32_t format, int32_t rate,
+                     int threads, plat::TStream& out) {
   const int64_t share = ShareOf(*image, rate);
-  const Probe probe = ProbeOf(*image, threads);
+  const Probe probe = ProbeOf(*image, digest);
   const int64_t start = out.Position();
   EncodeImage(*image, format, rate, threads, out);
   image.reset();
+  // The encode's code-block buffers, freed, would stay resident through the check and the flush
+  // while the encodes beside this one are at their largest.
+  ::malloc_trim(0);
   const ImagePtr picture = PictureIfNotCut(out, start, format, threads, probe);
   if (!picture) return;
   const int64_t lossy = out.Size() - start;
@@ -580,12 +600,25 @@ void EncodeLossyInto(ImagePtr image, int32_t format, int32_t rate, int threads,
   out.WriteBuffer(lossless.Bytes().data(), lossless.Size());
 }
 
+// OpenJPEG's samples of a picture and, for a lossy rate, the digest its check needs of them.
+struct Samples {
+  ImagePtr image;
+  QByteArray digest;
+};
+
+Samples SamplesAt(const plat::TBitmap& bitmap, int32_t rate, int threads) {
+  Samples samples;
+  const bool lossy = rate != TJpeg2000Encoder::kLosslessRate;
+  samples.image = ImageToEncode(bitmap, threads, lossy ? &samples.digest : nullptr);
+  return samples;
+}
+
 // The picture's stream at `rate` into out, which must be readable and seekable for a lossy
 // rate: lossless as it comes, lossy through the check above.
-void EncodeAtRate(ImagePtr image, int32_t format, int32_t rate, int threads, plat::TStream& out) {
+void EncodeAtRate(Samples samples, int32_t format, int32_t rate, int threads, plat::TStream& out) {
   if (rate == TJpeg2000Encoder::kLosslessRate)
-    return EncodeImage(*image, format, rate, threads, out);
-  EncodeLossyInto(std::move(image), format, rate, threads, out);
+    return EncodeImage(*samples.image, format, rate, threads, out);
+  EncodeLossyInto(std::move(samples.image), samples.digest, format, rate, threads, out);
 }
 
 [[noreturn]] void RaiseUnsupported(const std::string& what) {
@@ -625,11 +658,11 @@ void TJpeg2000Encoder::SetThreads(int threads) {
 
 void TJpeg2000Encoder::SaveFile(int32_t& format, const std::string& path) {
   if (format != kJp2Format && format != kCodestreamFormat) RaiseUnsupported(std::to_string(format));
-  ImagePtr image = ImageToEncode(bitmap_);
+  Samples samples = SamplesAt(bitmap_, rate_, threads_);
   // OpenJPEG holds its own samples now: the picture need not stay for the length of the encode.
   bitmap_ = plat::TBitmap();
   plat::WriteFileReplacing(path, [&](plat::TStream& out) {
-    EncodeAtRate(std::move(image), format, rate_, threads_, out);
+    EncodeAtRate(std::move(samples), format, rate_, threads_, out);
   });
 }
 
@@ -641,7 +674,7 @@ size_t TJpeg2000Encoder::SampleBytes() const {
 void TJpeg2000Encoder::Encode(int32_t format, plat::TStream& out) const {
   // out may be any stream: the check reads its stream back from memory.
   plat::TMemoryStream stream;
-  EncodeAtRate(ImageToEncode(bitmap_), format, rate_, threads_, stream);
+  EncodeAtRate(SamplesAt(bitmap_, rate_, threads_), format, rate_, threads_, stream);
   out.WriteBuffer(stream.Bytes().data(), stream.Size());
 }
 

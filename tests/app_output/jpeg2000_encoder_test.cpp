@@ -294,6 +294,61 @@ TEST_F(Fixture, LossyQualityAndSizeRiseWithRate) {
   }
 }
 
+// Flat squares of 16 x 16 pixels in every kind of source, so that the lossless stream fits any
+// lossy share: per square the next grey of a ramp, the next colour of a palette, or a colour
+// from the square's place.
+TBitmap Squares(int width, int height, TPixelFormat format, const plat::TColorTable& palette) {
+  TBitmap bitmap(width, height, format == TPixelFormat::pf16bit ? TPixelFormat::pf24bit : format);
+  const int bits = plat::BitsPerPixel(bitmap.PixelFormat());
+  if (bits <= 8) bitmap.SetColorTable(palette);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int square = x / 16 + 3 * (y / 16);
+      if (bits <= 8) {
+        plat::SetIndexAt(bitmap.ScanLine(y), x, bits,
+                         static_cast<uint8_t>(square % static_cast<int>(palette.size())));
+        continue;
+      }
+      uint8_t* pixel = bitmap.ScanLine(y) + x * (bits / 8);
+      pixel[0] = static_cast<uint8_t>(square * 37);       // blue
+      pixel[1] = static_cast<uint8_t>(square * 11);       // green
+      pixel[2] = static_cast<uint8_t>(255 - square * 5);  // red
+    }
+  if (format == TPixelFormat::pf16bit) bitmap.SetPixelFormat(format);
+  return bitmap;
+}
+
+// A picture that needs less than its lossy share is stored without loss: the lossy save decodes
+// its stream again, finds the picture whole (held against the digest of the samples it wrote)
+// and writes the lossless stream, the same bytes with one thread or one a component.
+TEST_F(Fixture, APictureWithinItsShareIsStoredWithoutLossAtALossyRate) {
+  struct Case {
+    const char* name;
+    TBitmap source;
+    int components;
+  };
+  const plat::TColorTable black_white = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  const Case cases[] = {
+      {"rgb24", Squares(128, 96, TPixelFormat::pf24bit, {}), 3},
+      {"argb32", Squares(128, 96, TPixelFormat::pf32bit, {}), 3},
+      {"rgb16", Squares(128, 96, TPixelFormat::pf16bit, {}), 3},
+      {"grey8", Squares(128, 96, TPixelFormat::pf8bit, GreyRamp()), 1},
+      {"palette8", Squares(128, 96, TPixelFormat::pf8bit, Colours(256)), 3},
+      {"palette4", Squares(128, 96, TPixelFormat::pf4bit, Colours(16)), 3},
+      {"bw1", Squares(128, 96, TPixelFormat::pf1bit, black_white), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> lossless = Encoded(c.source, TJpeg2000Encoder::kLosslessRate);
+    const int32_t rate = 20;
+    ASSERT_LE(lossless.size(), 128u * 96u * c.components * rate / 100);
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(threads);
+      EXPECT_EQ(Encoded(c.source, rate, threads), lossless);
+    }
+  }
+}
+
 // A rate from a damaged settings file is clamped, never used to divide.
 TEST_F(Fixture, RateOutsideTheScaleIsClamped) {
   const TBitmap source = Photo(48, 48);
