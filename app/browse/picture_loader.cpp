@@ -1,11 +1,16 @@
 #include "app/browse/picture_loader.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QColor>
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "app/browse/freeimage.h"
@@ -98,6 +103,31 @@ QImage::Format ScalingFormat(const QImage& image, QSize target) {
                                                            : QImage::Format_ARGB32;
 }
 
+// The reader as the loader uses it, the stored size also handed back through the out sizes;
+// an invalid size when Qt cannot tell it.
+QSize StoredSize(QImageReader& reader, int32_t& outWidth, int32_t& outHeight) {
+  reader.setAutoTransform(false);
+  const QSize stored = reader.size();
+  if (!stored.isValid()) return stored;
+  outWidth = stored.width();
+  outHeight = stored.height();
+  return stored;
+}
+
+// How many bytes of canvas one band of rows takes on its way into a bitmap.
+constexpr int kBandBytes = 1 << 20;
+
+// Gives the whole pages of an image's rows from `released` (at first the image's first byte)
+// up to `readTo` back to the system, and moves `released` along; they read as zeros afterwards.
+void ReleaseRowsRead(uintptr_t& released, const uchar* readTo) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (released + page - 1) / page * page;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(readTo) / page * page;
+  if (end <= from) return;
+  madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
+  released = end;
+}
+
 }  // namespace
 
 void fncFitSize(int32_t SourceWidth, int32_t SourceHeight, int32_t BoxWidth, int32_t BoxHeight,
@@ -169,11 +199,8 @@ QImage fncLoadScaledPicture(const QString& Path, ScaleMode Mode, int32_t BoxWidt
                             int32_t BoxHeight, uint32_t BackColor, bool KeepAspect,
                             int32_t& OutWidth, int32_t& OutHeight) {
   QImageReader reader(Path);
-  reader.setAutoTransform(false);
-  const QSize stored = reader.size();
+  const QSize stored = StoredSize(reader, OutWidth, OutHeight);
   if (!stored.isValid()) return {};
-  OutWidth = stored.width();
-  OutHeight = stored.height();
   const QSize canvas = CanvasSize(stored, Mode, BoxWidth, BoxHeight);
   if (canvas.isEmpty()) return {};
   const QSize drawn =
@@ -249,14 +276,52 @@ QImage LoadPic(const QString& Path, ScaleMode Mode, int32_t MaxWidth, int32_t Ma
   return picture;
 }
 
+QImage fncReadPicture(const QString& Path, int32_t& OutWidth, int32_t& OutHeight) {
+  QImageReader reader(Path);
+  const QSize stored = StoredSize(reader, OutWidth, OutHeight);
+  if (!stored.isValid() || stored.isEmpty()) return {};
+  return reader.read();
+}
+
+namespace {
+
+// The bitmap FromQImage gives of the image drawn on a canvas of the background by DrawOnCanvas.
+plat::TBitmap BitmapOnBackground(QImage image, QSize canvas, uint32_t BackColor) {
+  if (image.isNull() || canvas.isEmpty()) return {};
+  // At its own size the picture covers the whole canvas and is not scaled, so each pixel is
+  // drawn on the background alone and a band of rows gives the same colours as the whole.
+  if (image.size() != canvas || image.devicePixelRatio() != 1.0)
+    return plat::FromQImage(DrawOnCanvas(std::move(image), canvas, BackColor, true));
+  const int width = image.width();
+  const int bandRows = std::max(1, kBandBytes / (4 * width));
+  plat::TBitmap bitmap(0, 0, plat::TPixelFormat::pf24bit);
+  bitmap.SetSizeForDecoding(width, image.height());
+  // Rows drawn go back to the system only from an image held here alone.
+  const bool owned = image.isDetached();
+  auto released = reinterpret_cast<uintptr_t>(image.constBits());
+  for (int top = 0; top < image.height(); top += bandRows) {
+    const int rows = std::min(bandRows, image.height() - top);
+    const QImage band =
+        DrawOnCanvas(image.copy(0, top, width, rows), QSize(width, rows), BackColor, true)
+            .convertToFormat(QImage::Format_BGR888);
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(bitmap.ScanLine(top + y), band.constScanLine(y), 3 * static_cast<size_t>(width));
+    if (owned)
+      ReleaseRowsRead(released, image.constScanLine(top + rows - 1) + image.bytesPerLine());
+  }
+  return bitmap;
+}
+
+}  // namespace
+
 plat::TBitmap LoadOwnSizeBitmap(const QString& Path, uint32_t BackColor, int32_t& OutWidth,
-                                int32_t& OutHeight, const QtLoadRoute& QtRoute) {
+                                int32_t& OutHeight, const QtReadRoute& QtRoute) {
   QImage picture;
   FiBitmap colour;
   TryRoutes(
       Path,
       [&] {
-        picture = QtRoute(Path, kOwnSize, -1, -1, BackColor, true, OutWidth, OutHeight);
+        picture = QtRoute(Path, OutWidth, OutHeight);
         return !picture.isNull();
       },
       [&] {
@@ -267,7 +332,7 @@ plat::TBitmap LoadOwnSizeBitmap(const QString& Path, uint32_t BackColor, int32_t
         OutHeight = stored.height();
       });
   if (colour) return fncFullColorToBitmap(std::move(colour));
-  return plat::FromQImage(picture);
+  return BitmapOnBackground(std::move(picture), QSize(OutWidth, OutHeight), BackColor);
 }
 
 }  // namespace browse

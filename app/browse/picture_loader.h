@@ -67,12 +67,21 @@ QImage LoadPic(const QString& Path, ScaleMode Mode, int32_t MaxWidth, int32_t Ma
                uint32_t BackColor, int32_t& OutWidth, int32_t& OutHeight,
                const QtLoadRoute& QtRoute = fncLoadScaledPicture);
 
+// Reads a file through Qt's readers as LoadPic's Qt route does at the picture's own size, but
+// hands back the image as decoded, not yet laid on a background; the out sizes receive the
+// stored size. A null image when Qt cannot read the file.
+QImage fncReadPicture(const QString& Path, int32_t& OutWidth, int32_t& OutHeight);
+
+// The Qt route as LoadOwnSizeBitmap calls it; tests put a failing reader in its place.
+using QtReadRoute =
+    std::function<QImage(const QString& Path, int32_t& OutWidth, int32_t& OutHeight)>;
+
 // LoadPic at the picture's own size as the 24-bit bitmap a control takes, with the colours
-// plat::FromQImage gives of LoadPic's picture. A picture FreeImage reads goes into the bitmap
-// without a 32-bit picture between, so a picture of hundreds of megapixels is not held twice.
-// An empty bitmap when nothing was read; the bitmap's own failures (its size) are raised.
+// plat::FromQImage gives of LoadPic's picture. The picture goes into the bitmap without a
+// 32-bit picture of its size between (Qt's image is laid on the background a band of rows at
+// a time, its rows given back as they are drawn), so it is not held twice. An empty bitmap when
+// nothing was read; the bitmap's own failures (its size) are raised.
 plat::TBitmap LoadOwnSizeBitmap(const QString& Path, uint32_t BackColor, int32_t& OutWidth,
-                                int32_t& OutHeight,
-                                const QtLoadRoute& QtRoute = fncLoadScaledPicture);
+                                int32_t& OutHeight, const QtReadRoute& QtRoute = fncReadPicture);
 
 }  // namespace browse

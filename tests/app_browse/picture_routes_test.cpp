@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ constexpr uint32_t kBackground = 0x3080C0;  // 0x00BBGGRR, neither white nor bla
 const browse::QtLoadRoute kFailingQtRoute = [](const QString&, browse::ScaleMode, int32_t, int32_t,
                                                uint32_t, bool, int32_t&,
                                                int32_t&) { return QImage(); };
+const browse::QtReadRoute kFailingQtRead = [](const QString&, int32_t&, int32_t&) {
+  return QImage();
+};
 
 std::vector<uint8_t> BytesOf(const plat::TBitmap& bitmap) {
   std::vector<uint8_t> bytes;
@@ -68,6 +72,29 @@ const Fixture kFixtures[] = {
     {"bilevel.wbmp", "-monochrome WBMP:", 0},
 };
 
+// More types that Qt's readers take first. Only the bitmap for the viewer is checked with them:
+// FreeImage's own decoders of some (JPEG, premultiplied TIFF) differ from ImageMagick's.
+const Fixture kQtFixtures[] = {
+    {"rgb.bmp", "-type TrueColor BMP3:", 0},
+    {"rgba.bmp", "-alpha set -channel A -evaluate set 40% +channel BMP:", 0},
+    {"palette.bmp", "-colors 200 -type Palette BMP3:", 0},
+    {"sixteen.bmp", "-colors 16 -type Palette BMP3:", 0},
+    {"bilevel.bmp", "-monochrome BMP3:", 0},
+    {"transparent.gif", "-transparent '#33aa99' -colors 120 GIF:", 0},
+    {"interlaced.gif", "-interlace GIF -colors 30 GIF:", 0},
+    {"rgb.tif", "-compress LZW TIFF:", 0},
+    {"rgba.tif", "-alpha set -channel A -evaluate set 60% +channel -compress Zip TIFF:", 0},
+    {"grey16.tif", "-colorspace Gray -depth 16 TIFF:", 0},
+    {"palette.tif", "-colors 50 -type Palette TIFF:", 0},
+    {"bilevel.tif", "-monochrome -compress Group4 TIFF:", 0},
+    {"deep.tif",
+     "-depth 16 -alpha set -channel A -evaluate set 30% +channel -define tiff:alpha=associated "
+     "TIFF:",
+     0},
+    {"photo.jpg", "-quality 85 JPEG:", 0},
+    {"grey.jpg", "-colorspace Gray -quality 90 JPEG:", 0},
+};
+
 class PictureRoutes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -79,7 +106,7 @@ class PictureRoutes : public ::testing::Test {
                           "-seed 7 -attenuate 0.4 +noise Uniform -fill '#3a9' "
                           "-draw 'circle 700,500 900,900' '" +
                           source + "'"));
-    for (const Fixture& fixture : kFixtures) {
+    for (const Fixture& fixture : AllFixtures()) {
       const std::string options = fixture.options;
       const size_t split = options.find_last_of(' ');
       const std::string conversion = split == std::string::npos ? "" : options.substr(0, split);
@@ -93,6 +120,12 @@ class PictureRoutes : public ::testing::Test {
   }
 
   static std::string Written(const Fixture& fixture) { return dir_->File(fixture.file); }
+
+  static std::vector<Fixture> AllFixtures() {
+    std::vector<Fixture> all(std::begin(kFixtures), std::end(kFixtures));
+    all.insert(all.end(), std::begin(kQtFixtures), std::end(kQtFixtures));
+    return all;
+  }
 
   // The file with ImageMagick's name of its format in front, which it needs for the
   // signature-less WBMP.
@@ -110,16 +143,19 @@ ScratchDir* PictureRoutes::dir_ = nullptr;
 // The bitmap the viewer hands the control: the same bytes as the loader's picture made into a
 // bitmap, whichever route reads the file.
 TEST_F(PictureRoutes, OwnSizeBitmapMatchesThePictureMadeIntoABitmap) {
-  for (const Fixture& fixture : kFixtures) {
+  for (const Fixture& fixture : AllFixtures()) {
     SCOPED_TRACE(fixture.file);
     const QString path = QString::fromStdString(Written(fixture));
-    // Only the PNG files take Qt's route first; the other types go to FreeImage either way.
+    // FreeImage's route is taken by PSD, PPM and WBMP, and by PNG when Qt gives nothing; the
+    // other types stay on Qt's route (FreeImage reads no BMP with alpha).
     const std::vector<bool> qtFailing =
         path.endsWith(".png") ? std::vector<bool>{false, true} : std::vector<bool>{false};
     for (const bool qtFails : qtFailing) {
       SCOPED_TRACE(qtFails ? "Qt route failing" : "Qt route working");
       const browse::QtLoadRoute qtRoute =
           qtFails ? kFailingQtRoute : browse::QtLoadRoute(browse::fncLoadScaledPicture);
+      const browse::QtReadRoute qtRead =
+          qtFails ? kFailingQtRead : browse::QtReadRoute(browse::fncReadPicture);
       int32_t width = 0;
       int32_t height = 0;
       const QImage picture =
@@ -128,7 +164,7 @@ TEST_F(PictureRoutes, OwnSizeBitmapMatchesThePictureMadeIntoABitmap) {
       int32_t bitmapWidth = 0;
       int32_t bitmapHeight = 0;
       const plat::TBitmap bitmap =
-          browse::LoadOwnSizeBitmap(path, kBackground, bitmapWidth, bitmapHeight, qtRoute);
+          browse::LoadOwnSizeBitmap(path, kBackground, bitmapWidth, bitmapHeight, qtRead);
       EXPECT_EQ(QSize(bitmapWidth, bitmapHeight), QSize(width, height));
       ASSERT_EQ(bitmap.PixelFormat(), plat::TPixelFormat::pf24bit);
       EXPECT_TRUE(BytesOf(bitmap) == BytesOf(plat::FromQImage(picture)));
