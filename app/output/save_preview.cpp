@@ -1,5 +1,7 @@
 #include "app/output/save_preview.h"
 
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include "app/shell/ui_service.h"
 #include "app/tasks/bitmap_merge.h"
 #include "control/activex/imagebox_interface.h"
+#include "platform/base/large_blocks.h"
 #include "platform/base/streams.h"
 #include "platform/com/control_host.h"
 #include "platform/com/errorinfo.h"
@@ -283,6 +286,9 @@ bool WrittenOrSaid(ImageBoxProxy& copy, const SavePlan& plan, const QString& pat
 Outcome SavePreviewImage(plat::com::ControlHost& control, const QString& path) {
   if (path.isEmpty()) return Outcome::Saved;
   Outcome outcome = Outcome::Failed;
+  // The save's own copies (the picture in the format's colours, the rows as written) are no use
+  // to the next picture shown: none is kept among the freed blocks or left to the heap.
+  const plat::TKeepNoFreedBlocks noKeptBlocks;
   shell::Trap(shell::Routine::fncSavePreviewImage, [&] {
     // The shown image goes into a control of the save's own, with its EXIF and IPTC data.
     plat::com::ControlHost host;
@@ -303,6 +309,7 @@ Outcome SavePreviewImage(plat::com::ControlHost& control, const QString& path) {
     else
       outcome = Outcome::Refused;
   });
+  ::malloc_trim(0);
   return outcome;
 }
 
