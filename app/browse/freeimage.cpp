@@ -2,11 +2,7 @@
 
 #include <FreeImage.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <QFile>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -14,6 +10,7 @@
 #include "app/browse/freeimage_bitmap.h"
 #include "app/shell/errors.h"
 #include "platform/base/exceptions.h"
+#include "platform/base/large_blocks.h"
 #include "platform/base/streams.h"
 #include "platform/graphics/bitmap.h"
 
@@ -71,19 +68,15 @@ void WalkRowsFromTop(FIBITMAP* bitmap, bool release,
                      const std::function<void(int, const BYTE*)>& take) {
   const int height = static_cast<int>(FreeImage_GetHeight(bitmap));
   const size_t pitch = FreeImage_GetPitch(bitmap);
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto rowsEnd = reinterpret_cast<uintptr_t>(FreeImage_GetBits(bitmap)) + pitch * height;
-  uintptr_t keptUpTo = rowsEnd / page * page;
+  const BYTE* releasedFrom = FreeImage_GetBits(bitmap) + pitch * height;
   size_t unreleased = 0;
   for (int y = 0; y < height; ++y) {
     const BYTE* row = FreeImage_GetScanLine(bitmap, height - 1 - y);
     take(y, row);
     unreleased += pitch;
     if (!release || unreleased < kReleaseStep) continue;
-    const uintptr_t readFrom = (reinterpret_cast<uintptr_t>(row) + page - 1) / page * page;
-    if (readFrom < keptUpTo)
-      madvise(reinterpret_cast<void*>(readFrom), keptUpTo - readFrom, MADV_DONTNEED);
-    keptUpTo = std::min(keptUpTo, readFrom);
+    plat::ReleaseWholePages(row, releasedFrom);
+    releasedFrom = row;
     unreleased = 0;
   }
 }

@@ -1,8 +1,5 @@
 #include "app/browse/picture_loader.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <QColor>
 #include <QCoreApplication>
 #include <QImageReader>
@@ -15,6 +12,7 @@
 
 #include "app/browse/freeimage.h"
 #include "app/shell/errors.h"
+#include "platform/base/large_blocks.h"
 #include "platform/base/rounding.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/handles.h"
@@ -116,17 +114,6 @@ QSize StoredSize(QImageReader& reader, int32_t& outWidth, int32_t& outHeight) {
 
 // How many bytes of canvas one band of rows takes on its way into a bitmap.
 constexpr int kBandBytes = 1 << 20;
-
-// Gives the whole pages of an image's rows from `released` (at first the image's first byte)
-// up to `readTo` back to the system, and moves `released` along; they read as zeros afterwards.
-void ReleaseRowsRead(uintptr_t& released, const uchar* readTo) {
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t from = (released + page - 1) / page * page;
-  const uintptr_t end = reinterpret_cast<uintptr_t>(readTo) / page * page;
-  if (end <= from) return;
-  madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
-  released = end;
-}
 
 }  // namespace
 
@@ -298,7 +285,7 @@ plat::TBitmap BitmapOnBackground(QImage image, QSize canvas, uint32_t BackColor)
   bitmap.SetSizeForDecoding(width, image.height());
   // Rows drawn go back to the system only from an image held here alone.
   const bool owned = image.isDetached();
-  auto released = reinterpret_cast<uintptr_t>(image.constBits());
+  const uchar* released = image.constBits();
   for (int top = 0; top < image.height(); top += bandRows) {
     const int rows = std::min(bandRows, image.height() - top);
     const QImage band =
@@ -306,8 +293,10 @@ plat::TBitmap BitmapOnBackground(QImage image, QSize canvas, uint32_t BackColor)
             .convertToFormat(QImage::Format_BGR888);
     for (int y = 0; y < rows; ++y)
       std::memcpy(bitmap.ScanLine(top + y), band.constScanLine(y), 3 * static_cast<size_t>(width));
-    if (owned)
-      ReleaseRowsRead(released, image.constScanLine(top + rows - 1) + image.bytesPerLine());
+    if (!owned) continue;
+    const uchar* drawnTo = image.constScanLine(top + rows - 1) + image.bytesPerLine();
+    plat::ReleaseWholePages(released, drawnTo);
+    released = drawnTo;
   }
   return bitmap;
 }

@@ -5,6 +5,7 @@
 // preview and the confirmation all read and write this one object.
 #include <cstdint>
 
+#include "app/tasks/bitmap_merge.h"
 #include "app/tasks/editing_task.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
@@ -12,7 +13,7 @@
 namespace edit {
 
 // The snapshots of the image are TIFF files, which keep every pixel.
-inline constexpr auto kTiffSnapshot = pictavo::ax::TxGraphicsFormat(7);  // gfTIF
+using tasks::kTiffSnapshot;
 
 struct EditState {
   tasks::EditingTask gCurrentTask;  // Enhancement 0: no task chosen

@@ -7,8 +7,6 @@ namespace tasks {
 
 namespace {
 
-constexpr auto kTiffSnapshot = pictavo::ax::TxGraphicsFormat(7);  // gfTIF
-
 // A control with ReleaseBMPHandle on deletes the handle it took; one with it off leaves that to
 // us. Deleting a handle already gone is harmless: handle numbers are never reused.
 class TemporaryHandle {

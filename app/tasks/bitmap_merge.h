@@ -6,6 +6,9 @@
 
 namespace tasks {
 
+// The format of the TIFF snapshots an image is kept and handed back in (gfTIF).
+inline constexpr auto kTiffSnapshot = pictavo::ax::TxGraphicsFormat(7);
+
 // MergeHandle with a handle of picture, at the control's merge settings.
 void MergeBitmap(pictavo::ax::ImageBoxProxy& box, const plat::TBitmap& picture);
 // MergeHandle with the image of another control.

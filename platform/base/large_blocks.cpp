@@ -1,6 +1,7 @@
 #include "platform/base/large_blocks.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -124,6 +125,13 @@ void FreeBlock(void* block, size_t bytes) {
     KeptBlocks().Keep(start, rounded);
   else
     std::free(start);
+}
+
+void ReleaseWholePages(const void* begin, const void* end) {
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
+  const uintptr_t to = reinterpret_cast<uintptr_t>(end) / page * page;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 TKeepNoFreedBlocks::TKeepNoFreedBlocks() {

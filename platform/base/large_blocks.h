@@ -21,6 +21,11 @@ inline constexpr size_t kLargeBlockBytes = size_t{4} << 20;
 void* AllocateBlock(size_t bytes);
 void FreeBlock(void* block, size_t bytes);
 
+// Hands the whole pages lying inside [begin, end) back to the system; they read as zeros
+// afterwards. For a large block whose bytes there are no longer needed (rows already copied
+// elsewhere) while the rest of it still is.
+void ReleaseWholePages(const void* begin, const void* end);
+
 // While one of these lives, freed blocks go back to the system at once and none kept before is
 // held any longer. For work that holds many large images at once (the JPEG 2000 batch): the blocks
 // kept for the next image would only add to its peak, which the work bounds by itself.

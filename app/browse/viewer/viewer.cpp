@@ -37,7 +37,7 @@ using shell::IgnoreErrors;
 
 // The code with which the control reports any failure of its own.
 constexpr int32_t kControlFailure = static_cast<int32_t>(0x8000FFFF);
-constexpr auto kTiffSnapshot = pictavo::ax::TxGraphicsFormat(7);  // gfTIF
+using tasks::kTiffSnapshot;
 constexpr uint32_t kWhite = 0xFFFFFF;
 // The container property both holders of the shown path carry.
 constexpr char kTag[] = "Tag";

@@ -493,12 +493,10 @@ void TTIFImage::WriteColourRows(plat::TStream& file) const {
 }
 
 std::vector<uint8_t> TTIFImage::ColourRowBytes() const {
-  const size_t rowBytes = 3 * size_t{imageWidth_};
-  std::vector<uint8_t> bytes(rowBytes * imageLength_);
-  for (int y = 0; y < colourRows_->Height(); ++y)
-    plat::SwapRedAndBlue(bytes.data() + rowBytes * static_cast<size_t>(y), colourRows_->ScanLine(y),
-                         imageWidth_);
-  return bytes;
+  plat::TMemoryStream bytes;
+  bytes.Reserve(3 * int64_t{imageWidth_} * imageLength_);
+  WriteColourRows(bytes);
+  return bytes.TakeBytes();
 }
 
 void TTIFImage::SaveToStream(plat::TStream& stream) const {
