@@ -268,8 +268,8 @@ void EditMode::LeaveEditMode() {
   w_.cmdPreviewType->setEnabled(true);
   w_.cmdPreviewType->repaint();
   if (!w_.mbOptimizedView) {
-    ImageBoxProxy(w_.ibMain->Dispatch())
-        .ReadBinary(kTiffSnapshot, viewerPane_.View().OriginalSnapshot().Value());
+    ImageBoxProxy box(w_.ibMain->Dispatch());
+    viewerPane_.View().OriginalSnapshot().PutInto(box);
   }
 }
 
@@ -302,9 +302,8 @@ void EditMode::EnterEditMode() {
   }
   // An image no task has changed is confirmed as read: both snapshots share one encoding.
   const bool replayed = !w_.mbOptimizedView && viewerPane_.Tasks().Count() > 0;
-  state_.gvarConfirmedSnapshot = asRead && !replayed
-                                     ? viewer.OriginalSnapshot()
-                                     : plat::com::SharedBytes(box.WriteBinary(kTiffSnapshot));
+  state_.gvarConfirmedSnapshot =
+      asRead && !replayed ? viewer.OriginalSnapshot() : tasks::ImageSnapshot::Of(box);
   w_.CmdPreviewEdit->setText(QStringLiteral("     Finish"));
 }
 

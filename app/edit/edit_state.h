@@ -7,6 +7,7 @@
 
 #include "app/tasks/bitmap_merge.h"
 #include "app/tasks/editing_task.h"
+#include "app/tasks/image_snapshot.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
 
@@ -22,7 +23,7 @@ struct EditState {
   bool mbNoPreviewShown = true;
   int32_t mlEditImageWidth = 0;
   int32_t mlEditImageHeight = 0;
-  plat::com::SharedBytes gvarConfirmedSnapshot;  // TIFF bytes; empty outside edit mode
+  tasks::ImageSnapshot gvarConfirmedSnapshot;  // empty outside edit mode
 };
 
 }  // namespace edit

@@ -50,10 +50,6 @@ void FillList(QTreeWidget* list, const tasks::TaskList& tasks) {
   }
 }
 
-plat::com::SharedBytes Snapshot(ImageBoxProxy& box) {
-  return plat::com::SharedBytes(box.WriteBinary(kTiffSnapshot));
-}
-
 bool AskDialog(const QString& title, bool save) {
   shell::gstrDlgTitle = title;
   shell::gstrDlgFilter = kBasketFilter;
@@ -112,23 +108,25 @@ tasks::ReplayEnd TaskBasket::ReplayFromOriginal(int32_t editMode, StepRunner ste
   ImageBoxProxy box(w_.ibMain->Dispatch());
   EditState& state = edit_.State();
   // Edit mode has a confirmed image; the explorer view only the image it shows.
-  plat::com::SharedBytes putBack;
-  step([&] { putBack = state.glEditMode == 1 ? state.gvarConfirmedSnapshot : Snapshot(box); });
-  step([&] { box.ReadBinary(kTiffSnapshot, viewerPane_.View().OriginalSnapshot().Value()); });
+  tasks::ImageSnapshot putBack;
+  step([&] {
+    putBack = state.glEditMode == 1 ? state.gvarConfirmedSnapshot : tasks::ImageSnapshot::Of(box);
+  });
+  step([&] { viewerPane_.View().OriginalSnapshot().PutInto(box); });
   tasks::ReplayEnd end = tasks::ReplayEnd::Finished;
   step([&] {
     end = ReplayOnViewer(w_, viewerPane_.Tasks(), editMode, viewerPane_.View().ShownPicture());
   });
   const bool undone =
       end == tasks::ReplayEnd::Cancelled || (refuseFailed && end == tasks::ReplayEnd::Failed);
-  if (undone) step([&] { box.ReadBinary(kTiffSnapshot, putBack.Value()); });
+  if (undone) step([&] { putBack.PutInto(box); });
   step([this] { w_.subResize(); });
   return end;
 }
 
 void TaskBasket::TakeConfirmedSnapshot() {
   ImageBoxProxy box(w_.ibMain->Dispatch());
-  edit_.State().gvarConfirmedSnapshot = Snapshot(box);
+  edit_.State().gvarConfirmedSnapshot = tasks::ImageSnapshot::Of(box);
 }
 
 void TaskBasket::PutBackTasks(const tasks::TaskList& before) {
@@ -185,8 +183,8 @@ void TaskBasket::NewBasket() {
   subShowTasks();
   ImageBoxProxy box(w_.ibMain->Dispatch());
   if (!plat::com::IsTrue(box.get_ImageLoaded())) return;
-  const plat::com::SharedBytes& original = viewerPane_.View().OriginalSnapshot();
-  box.ReadBinary(kTiffSnapshot, original.Value());
+  const tasks::ImageSnapshot& original = viewerPane_.View().OriginalSnapshot();
+  original.PutInto(box);
   edit_.State().gvarConfirmedSnapshot = original;
   w_.subResize();
   edit_.State().mbImageModified = false;

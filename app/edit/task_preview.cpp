@@ -104,8 +104,8 @@ TaskPreview::TaskPreview(EditMode& edit, shell::MainWindow& window, browse::View
 }
 
 void TaskPreview::RestoreConfirmedImage() {
-  ImageBoxProxy(w_.ibMain->Dispatch())
-      .ReadBinary(kTiffSnapshot, edit_.State().gvarConfirmedSnapshot.Value());
+  ImageBoxProxy box(w_.ibMain->Dispatch());
+  edit_.State().gvarConfirmedSnapshot.PutInto(box);
 }
 
 void TaskPreview::cmdApply_Click() {
@@ -418,8 +418,8 @@ void TaskPreview::ConfirmTask() {
   edit_.eb_ItemClick(velmora::kSpecialGroupKey, QStringLiteral("Nothing"));
   edit_.cmdOK->setText(QStringLiteral("Finish"));
   edit_.cmdOK->setEnabled(true);
-  state.gvarConfirmedSnapshot =
-      plat::com::SharedBytes(ImageBoxProxy(w_.ibMain->Dispatch()).WriteBinary(kTiffSnapshot));
+  ImageBoxProxy box(w_.ibMain->Dispatch());
+  state.gvarConfirmedSnapshot = ImageSnapshot::Of(box);
   w_.subResize();
 }
 

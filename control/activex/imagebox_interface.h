@@ -67,6 +67,14 @@ struct IImageSnapshot : plat::com::IUnknown {
   // S_FALSE, and nothing changed, when source holds no image; E_INVALIDARG when source is no
   // ImageBox. A failure is reported as ReadBinary's would be.
   virtual HRESULT ReadSnapshotOf(plat::com::IUnknown* source) = 0;
+  // Writes the bytes WriteBinary of gfTIF gives into the file `path` (UTF-8; created or
+  // emptied) as they are encoded, never holding them all; S_FALSE, and no file written, without
+  // an image. A failure is reported as WriteBinary's would be.
+  virtual HRESULT WriteSnapshotFile(const char* path) = 0;
+  // Takes the snapshot file WriteSnapshotFile wrote as ReadBinary of gfTIF takes its bytes. The
+  // image shown so far is let go first, so the two are never held together: a failure, reported
+  // as ReadBinary's would be, leaves the control without an image.
+  virtual HRESULT ReadSnapshotFile(const char* path) = 0;
 
  protected:
   ~IImageSnapshot() = default;

@@ -143,6 +143,16 @@ class ImageBoxObject final
     const HRESULT hr = box_.Run([&] { read = box_.View().ReadSnapshotOf(image); }).hresult;
     return Failed(hr) || read ? hr : S_FALSE;
   }
+  HRESULT WriteSnapshotFile(const char* path) override {
+    if (!path) return E_POINTER;
+    bool written = false;
+    const HRESULT hr = box_.Run([&] { written = box_.View().WriteSnapshotFile(path); }).hresult;
+    return Failed(hr) || written ? hr : S_FALSE;
+  }
+  HRESULT ReadSnapshotFile(const char* path) override {
+    if (!path) return E_POINTER;
+    return box_.Run([&] { box_.View().ReadSnapshotFile(path); }).hresult;
+  }
 
   // IControlState
   HRESULT LoadState(const uint8_t* data, uint32_t size) override {

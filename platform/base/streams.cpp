@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,6 +188,40 @@ int64_t TReadOnlyMemoryStream::Seek(int64_t offset, SeekOrigin origin) {
 
 void TReadOnlyMemoryStream::SetSize(int64_t) {
   throw EWriteError("Stream write error");
+}
+
+// ---- TMappedFileStream
+
+namespace {
+
+// The whole file mapped read-only; an empty file maps nothing.
+std::span<const uint8_t> MapForReading(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat facts {};
+  if (fd < 0 || ::fstat(fd, &facts) != 0 || S_ISDIR(facts.st_mode)) {
+    const std::string reason = fd < 0 ? ErrnoText() : "Is a directory";
+    if (fd >= 0) ::close(fd);
+    throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
+  }
+  const auto size = static_cast<size_t>(facts.st_size);
+  void* mapped = size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  const std::string reason = ErrnoText();
+  ::close(fd);
+  if (mapped == MAP_FAILED) throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
+  return {static_cast<const uint8_t*>(mapped), mapped ? size : 0};
+}
+
+}  // namespace
+
+TMappedFileStream::TMappedFileStream(const std::string& path)
+    : mapped_(MapForReading(path)), bytes_(mapped_.data(), static_cast<int64_t>(mapped_.size())) {}
+
+TMappedFileStream::~TMappedFileStream() {
+  if (!mapped_.empty()) ::munmap(const_cast<uint8_t*>(mapped_.data()), mapped_.size());
+}
+
+void TMappedFileStream::DoneWith(std::span<const uint8_t> bytes) {
+  ReleaseWholePages(bytes.data(), bytes.data() + bytes.size());
 }
 
 // ---- TWriteWindow

@@ -30,6 +30,9 @@ class TStream {
   // The stream's bytes where they lie in memory, or nothing for a stream that is not held there:
   // a reader may parse them in place instead of copying them. Valid until the stream changes.
   virtual std::span<const uint8_t> InMemory() { return {}; }
+  // The reader needs these bytes of InMemory() no more. A stream over a mapped file lets their
+  // pages go (they are read from the file again if asked for); others keep them.
+  virtual void DoneWith(std::span<const uint8_t> bytes) { (void)bytes; }
 
   int64_t Position() { return Seek(0, SeekOrigin::Current); }
   void SetPosition(int64_t position) { Seek(position, SeekOrigin::Begin); }
@@ -108,6 +111,29 @@ class TReadOnlyMemoryStream : public TStream {
   const uint8_t* data_;
   int64_t size_;
   int64_t position_ = 0;
+};
+
+// A file mapped for reading, for a reader that parses it where it lies: its pages come in as
+// they are read and go again as the reader is done with them, so a large file is never held
+// whole beside what is decoded from it. Raises EFOpenError as TFileStream does.
+class TMappedFileStream : public TStream {
+ public:
+  explicit TMappedFileStream(const std::string& path);
+  ~TMappedFileStream() override;
+  TMappedFileStream(const TMappedFileStream&) = delete;
+  TMappedFileStream& operator=(const TMappedFileStream&) = delete;
+
+  int64_t Read(void* buffer, int64_t count) override { return bytes_.Read(buffer, count); }
+  int64_t Write(const void* buffer, int64_t count) override { return bytes_.Write(buffer, count); }
+  int64_t Seek(int64_t offset, SeekOrigin origin) override { return bytes_.Seek(offset, origin); }
+  int64_t Size() override { return bytes_.Size(); }
+  void SetSize(int64_t size) override { bytes_.SetSize(size); }
+  std::span<const uint8_t> InMemory() override { return bytes_.InMemory(); }
+  void DoneWith(std::span<const uint8_t> bytes) override;
+
+ private:
+  std::span<const uint8_t> mapped_;
+  TReadOnlyMemoryStream bytes_;
 };
 
 // Writes into another stream from that stream's position on, counting positions from there and

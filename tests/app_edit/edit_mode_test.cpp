@@ -85,8 +85,8 @@ TEST_F(EditModeTest, EnteringWithNothingToReplaySharesTheSnapshotAsRead) {
   const edit::EditState& state = edit_->State();
   ASSERT_EQ(state.glEditMode, 1);
   EXPECT_EQ(state.gvarConfirmedSnapshot, Snapshot());
-  EXPECT_EQ(state.gvarConfirmedSnapshot.constData(),
-            viewer_->View().OriginalSnapshot().constData());
+  EXPECT_FALSE(state.gvarConfirmedSnapshot.FilePath().isEmpty());
+  EXPECT_EQ(state.gvarConfirmedSnapshot.FilePath(), viewer_->View().OriginalSnapshot().FilePath());
 }
 
 TEST_F(EditModeTest, EnteringAndLeavingInTheOriginalView) {

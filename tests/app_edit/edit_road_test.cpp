@@ -598,7 +598,7 @@ TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
   CorrectEye(left_);
   edit_->cmdOK->click();
   const QImage confirmed = Shown();
-  const plat::com::SharedBytes snapshot = edit_->State().gvarConfirmedSnapshot;
+  const QByteArray snapshot = edit_->State().gvarConfirmedSnapshot.Bytes();
   const tasks::TaskList before = viewer_->Tasks();
   struct Case {
     QStringList fields;  // the leading fields of the second row
@@ -637,7 +637,7 @@ TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
         << which;
     EXPECT_EQ(viewer_->Tasks().Rows(), before.Rows()) << which;
     EXPECT_TRUE(SamePixels(Shown(), confirmed)) << which;
-    EXPECT_EQ(edit_->State().gvarConfirmedSnapshot, snapshot);
+    EXPECT_EQ(edit_->State().gvarConfirmedSnapshot.Bytes(), snapshot);
   }
 }
 
@@ -746,7 +746,8 @@ TEST_F(RoadTest, AWatermarkWithTheDefaultTransparentColourKeysOutWhite) {
     mark.p5 = QString::fromLatin1(transparentColour);
     tasks::TaskList list;
     list.Append(mark);
-    Box().ReadBinary(edit::kTiffSnapshot, edit_->State().gvarConfirmedSnapshot.Value());
+    ImageBoxProxy box = Box();
+    edit_->State().gvarConfirmedSnapshot.PutInto(box);
     EXPECT_EQ(tasks::subProcessTaskBasket(list, *window_->ibMain, *window_->frmFrameDummy->ibTemp,
                                           true, 1, viewer_->View().ShownPicture()),
               tasks::ReplayEnd::Finished);

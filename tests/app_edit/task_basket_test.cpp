@@ -161,7 +161,7 @@ TEST_F(BasketTest, SaveAndOpenThroughTheDialogs) {
 TEST_F(BasketTest, AnUnreadableTaskBasketOnlySaysSo) {
   RecordThree();
   const QImage full = Shown();
-  const plat::com::SharedBytes confirmed = edit_->State().gvarConfirmedSnapshot;
+  const QByteArray confirmed = edit_->State().gvarConfirmedSnapshot.Bytes();
   const QList<tasks::TaskRow> rows = viewer_->Tasks().Rows();
   const QString file = dir_.filePath(QStringLiteral("bad.tbf"));
   {
@@ -182,13 +182,13 @@ TEST_F(BasketTest, AnUnreadableTaskBasketOnlySaysSo) {
   EXPECT_EQ(viewer_->Tasks().Rows(), rows);
   EXPECT_EQ(Preview()->topLevelItemCount(), 3);
   EXPECT_TRUE(SamePixels(Shown(), full));
-  EXPECT_EQ(edit_->State().gvarConfirmedSnapshot, confirmed);
+  EXPECT_EQ(edit_->State().gvarConfirmedSnapshot.Bytes(), confirmed);
 }
 
 TEST_F(BasketTest, ACancelledReplayPutsTheConfirmedImageAndTheTasksBack) {
   RecordThree();
   const QImage full = Shown();
-  const plat::com::SharedBytes confirmed = edit_->State().gvarConfirmedSnapshot;
+  const QByteArray confirmed = edit_->State().gvarConfirmedSnapshot.Bytes();
   const QList<tasks::TaskRow> rows = viewer_->Tasks().Rows();
   QString oneTask = dir_.filePath(QStringLiteral("one.tbf"));
   tasks::TaskList one;
@@ -223,7 +223,7 @@ TEST_F(BasketTest, ACancelledReplayPutsTheConfirmedImageAndTheTasksBack) {
     EXPECT_TRUE(cancel.seen);
     EXPECT_EQ(barMaximum, c.rowsToRun);
     EXPECT_TRUE(SamePixels(Shown(), full));
-    EXPECT_EQ(edit_->State().gvarConfirmedSnapshot, confirmed);
+    EXPECT_EQ(edit_->State().gvarConfirmedSnapshot.Bytes(), confirmed);
     EXPECT_EQ(viewer_->Tasks().Rows(), rows);
     EXPECT_EQ(Preview()->topLevelItemCount(), 3);
   }

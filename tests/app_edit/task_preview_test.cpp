@@ -55,7 +55,7 @@ class PreviewTest : public EditModeTest {
     host.SetControl(QStringLiteral("Pictavo.ImageBox"));
     scaler.SetControl(QStringLiteral("Pictavo.ImageBox"));
     ImageBoxProxy box(host.Dispatch());
-    box.ReadBinary(pictavo::ax::TxGraphicsFormat(7), viewer_->View().OriginalSnapshot().Value());
+    viewer_->View().OriginalSnapshot().PutInto(box);
     act(host, scaler);
     return Pixels(box);
   }
@@ -129,8 +129,9 @@ TEST_F(PreviewTest, EveryConfirmedTaskReplaysToTheConfirmedImage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     viewer_->Tasks().Clear();
-    Box().ReadBinary(pictavo::ax::TxGraphicsFormat(7), viewer_->View().OriginalSnapshot().Value());
-    edit_->State().gvarConfirmedSnapshot = Snapshot();
+    ImageBoxProxy box = Box();
+    viewer_->View().OriginalSnapshot().PutInto(box);
+    edit_->State().gvarConfirmedSnapshot = tasks::ImageSnapshot::Of(box);
     Choose(c.key);
     ASSERT_EQ(edit_->State().gCurrentTask.Enhancement, c.id);
     c.set(*this);

@@ -155,14 +155,14 @@ TEST_F(ViewerTest, ShownRowIsNotReadAgainButAStoppedOneIs) {
   ListViewRow row(window_->lvFolder, AddRow(window_->lvFolder, path), RowList::FileList);
   viewer_->subShowSelectedItem(row);
   ASSERT_EQ(viewer_->ShownPath(), path);
-  const plat::com::SharedBytes snapshot = viewer_->OriginalSnapshot();
+  const QByteArray snapshot = viewer_->OriginalSnapshot().Bytes();
   EXPECT_FALSE(snapshot.isEmpty());
   // A changed file on disk shows whether the click reads it again.
   Make("-size 50x20 xc:blue", path);
   Box().Clear();
   viewer_->subShowSelectedItem(row);
   EXPECT_FALSE(plat::com::IsTrue(Box().get_ImageLoaded()));
-  EXPECT_EQ(viewer_->OriginalSnapshot(), snapshot);
+  EXPECT_EQ(viewer_->OriginalSnapshot().Bytes(), snapshot);
 
   // A blank page stops the read; the same row then reads again.
   const QString blank = File(QStringLiteral("blank.tif"));
@@ -607,8 +607,8 @@ TEST_F(ViewTypeTest, OriginalAndOptimizedPutBackOrReplay) {
   Make("-size 16x16 xc:blue -fill lime +antialias -draw 'rectangle 4,4 9,9'", next);
   Show(next);
   EXPECT_TRUE(SamePixels(Pixels(window_->ibMain), Referee(next, QStringLiteral("-negate"))));
-  ImageBoxProxy(window_->ibTemp->Dispatch())
-      .ReadBinary(pictavo::ax::TxGraphicsFormat(7), viewer_->OriginalSnapshot().Value());
+  ImageBoxProxy temp(window_->ibTemp->Dispatch());
+  viewer_->OriginalSnapshot().PutInto(temp);
   EXPECT_TRUE(SamePixels(Pixels(window_->ibTemp), Referee(next)));
 }
 
@@ -637,8 +637,8 @@ TEST_F(ViewTypeTest, ShowDuringTheReplayStopsItFirst) {
   EXPECT_EQ(viewer_->ShownPath(), b);
   EXPECT_EQ(window_->ibMain->property("Tag").toString(), b);
   EXPECT_TRUE(SamePixels(Pixels(window_->ibMain), Referee(b, QStringLiteral("-negate"))));
-  ImageBoxProxy(window_->ibTemp->Dispatch())
-      .ReadBinary(pictavo::ax::TxGraphicsFormat(7), viewer_->OriginalSnapshot().Value());
+  ImageBoxProxy temp(window_->ibTemp->Dispatch());
+  viewer_->OriginalSnapshot().PutInto(temp);
   EXPECT_TRUE(SamePixels(Pixels(window_->ibTemp), Referee(b)));
 }
 

@@ -37,7 +37,6 @@ using shell::IgnoreErrors;
 
 // The code with which the control reports any failure of its own.
 constexpr int32_t kControlFailure = static_cast<int32_t>(0x8000FFFF);
-using tasks::kTiffSnapshot;
 constexpr uint32_t kWhite = 0xFFFFFF;
 // The container property both holders of the shown path carry.
 constexpr char kTag[] = "Tag";
@@ -102,7 +101,7 @@ QString Viewer::ShownPath() const {
   return w_.PicTiff->property(kTag).toString();
 }
 
-const plat::com::SharedBytes& Viewer::OriginalSnapshot() {
+const tasks::ImageSnapshot& Viewer::OriginalSnapshot() {
   KeepOriginalSnapshot();
   return originalSnapshot_;
 }
@@ -111,7 +110,7 @@ void Viewer::KeepOriginalSnapshot() {
   if (!snapshotOwed_) return;
   snapshotOwed_ = false;
   ImageBoxProxy box(w_.ibMain->Dispatch());
-  originalSnapshot_ = plat::com::SharedBytes(box.WriteBinary(kTiffSnapshot));
+  originalSnapshot_ = tasks::ImageSnapshot::Of(box);
 }
 
 void Viewer::subShowSelectedItem(ViewerRow& Item) {
@@ -422,7 +421,7 @@ void Viewer::mnuPreviewType_Click(int Index) {
     if (w_.mbOptimizedView)
       ReplayTasks(ShownPicture());
     else
-      box.ReadBinary(kTiffSnapshot, OriginalSnapshot().Value());
+      OriginalSnapshot().PutInto(box);
   });
   w_.cmdPreviewType->setText(QStringLiteral("     ") + caption);
   IgnoreErrors([this] { w_.subResize(); });

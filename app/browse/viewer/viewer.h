@@ -11,6 +11,7 @@
 
 #include "app/browse/viewer/viewer_row.h"
 #include "app/tasks/editing_task.h"
+#include "app/tasks/image_snapshot.h"
 #include "platform/com/control_host.h"
 
 class QTreeWidget;
@@ -50,7 +51,7 @@ class Viewer : public QObject {
   // The image as read, encoded as TIFF (gvarOriginalSnapshot); empty whenever ShownPath is, and
   // once the window has ended. Encoding costs as much memory as the image itself, so it is done
   // on the first request: until the shown image changes, ibMain holds the image as read.
-  const plat::com::SharedBytes& OriginalSnapshot();
+  const tasks::ImageSnapshot& OriginalSnapshot();
   // Encodes the original snapshot now if it is still owed: call it before changing ibMain's image.
   void KeepOriginalSnapshot();
   // Whether ibMain still holds the shown file's image as read, its snapshot not yet taken.
@@ -88,7 +89,7 @@ class Viewer : public QObject {
   shell::MainWindow& w_;
   const tasks::TaskList& tasks_;
   plat::com::ControlHost& maskScaler_;
-  plat::com::SharedBytes originalSnapshot_;
+  tasks::ImageSnapshot originalSnapshot_;
   // The shown file was read completely and ibMain still holds its image as read: the original
   // snapshot is taken from there when first needed.
   bool snapshotOwed_ = false;

@@ -287,6 +287,10 @@ void TicBitmap::LoadFromStreamByFirstByte(plat::TStream& stream, int page,
 
 void TicBitmap::LoadFromBytes(const uint8_t* data, int64_t size, int page) {
   plat::TReadOnlyMemoryStream stream(data, size);
+  LoadFromBytes(stream, page);
+}
+
+void TicBitmap::LoadFromBytes(plat::TStream& stream, int page) {
   try {
     LoadFromStreamByFirstByte(stream, page, *this);
   } catch (const plat::EInvalidGraphic&) {
@@ -357,9 +361,16 @@ std::vector<uint8_t> TicBitmap::SaveToBytes(int format, bool use_lzw, int qualit
   // growing a block step by step holds the old and the new one together, twice and a half the
   // image at the last step. Room a compressed file leaves untouched is never faulted in.
   out.Reserve(RowBytes() * Height() + kHeaderRoom);
+  SaveToBytes(format, use_lzw, quality, out);
+  return out.TakeBytes();
+}
+
+bool TicBitmap::SaveToBytes(int format, bool use_lzw, int quality, plat::TStream& out) {
+  const SaveFn saver = SaverForFormat(format);
+  if (!saver) return false;
   glue::SaveRequest request{*this, out, use_lzw, quality, glue::SaveUse::Bytes};
   saver(request);
-  return out.TakeBytes();
+  return true;
 }
 
 int64_t TicBitmap::EncodedSize(int format, bool use_lzw, int quality) {

@@ -154,6 +154,8 @@ class TicBitmap : public TBMPImage {
   void LoadFromStreamByFirstByte(plat::TStream& stream, int page, TicBitmap& target) const;
   // Loads the encoded bytes into this bitmap (the byte half of the VARIANT transfer).
   void LoadFromBytes(const uint8_t* data, int64_t size, int page);
+  // The same for bytes a stream holds from its start, with the same errors.
+  void LoadFromBytes(plat::TStream& stream, int page);
   // Downloads url (with the credentials when user is not empty) and loads what it got through a
   // temporary, so a failure leaves this bitmap as it was.
   void LoadFromURL(const std::string& url, const std::string& user, int page,
@@ -164,6 +166,9 @@ class TicBitmap : public TBMPImage {
   void SaveImageFile(const std::string& file_name, bool use_lzw, int quality);
   // Encodes into bytes in a TxGraphicsFormat; codes above gfPDF give no bytes.
   std::vector<uint8_t> SaveToBytes(int format, bool use_lzw, int quality);
+  // Writes what SaveToBytes gives into out as it is encoded; false, writing nothing, for codes
+  // above gfPDF.
+  bool SaveToBytes(int format, bool use_lzw, int quality, plat::TStream& out);
   // Number of bytes the encoding would have; 0 for codes above gfPDF.
   int64_t EncodedSize(int format, bool use_lzw, int quality);
   // Encodes in an upload format code (0 BMP, 1 GIF, 2 JPEG, 3 PCX, 4 TIFF, 5 PNG, 6 PSD, 7 WBMP,

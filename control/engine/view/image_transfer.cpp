@@ -109,11 +109,17 @@ std::unique_ptr<TicBitmap> ImageOfFile(const std::string& file_name, bool use_lz
 
 std::unique_ptr<TicBitmap> ImageOfBytes(uint8_t format, const uint8_t* data, int64_t size,
                                         bool use_lzw, int read_image_number) {
+  plat::TReadOnlyMemoryStream stream(data, size);
+  return ImageOfBytes(format, stream, use_lzw, read_image_number);
+}
+
+std::unique_ptr<TicBitmap> ImageOfBytes(uint8_t format, plat::TStream& stream, bool use_lzw,
+                                        int read_image_number) {
   if (format == gfGIF && !use_lzw) throw EInvalidFormat("Reading of GIF format not supported");
   TicBitmap loaded;
   loaded.UseLZW = use_lzw;
   const int page = format == gfTIF && read_image_number > 1 ? read_image_number : 1;
-  loaded.LoadFromBytes(data, size, page);
+  loaded.LoadFromBytes(stream, page);
   auto image = std::make_unique<TicBitmap>(loaded);
   image->UpdateColorFormat();
   return image;

@@ -23,6 +23,9 @@ std::unique_ptr<TicBitmap> ImageOfFile(const std::string& file_name, bool use_lz
 // refused without use_lzw. Page read_image_number counts only for gfTIF.
 std::unique_ptr<TicBitmap> ImageOfBytes(uint8_t format, const uint8_t* data, int64_t size,
                                         bool use_lzw, int read_image_number);
+// The same for the bytes a stream holds from its start.
+std::unique_ptr<TicBitmap> ImageOfBytes(uint8_t format, plat::TStream& stream, bool use_lzw,
+                                        int read_image_number);
 
 // True when a TIFF snapshot of the image (gfTIF bytes read back) holds its pixels at 24 bits:
 // 24-bit pixels kept as they are, or the formats the TIFF writer widens to 24 bits.

@@ -523,6 +523,19 @@ bool TpvImage::ReadSnapshotOf(TpvImage& source) {
   return true;
 }
 
+void TpvImage::ReadSnapshotFile(const std::string& path) {
+  RememberScrollPos();
+  last_file_name_.clear();
+  document_.Clear();
+  try {
+    plat::TMappedFileStream file(path);
+    ReplaceImage(ImageOfBytes(gfTIF, file, UseLZW_, read_image_number_));
+  } catch (...) {
+    Relayout();
+    throw;
+  }
+}
+
 // --- merging ---
 
 TMergeOptions TpvImage::MergeOptions() const {
@@ -654,6 +667,16 @@ std::optional<std::vector<uint8_t>> TpvImage::WriteBinary(uint8_t format) {
       [&](TicBitmap& image) { bytes = image.SaveToBytes(format, UseLZW_, jpeg_quality_); });
   update();
   return bytes;
+}
+
+bool TpvImage::WriteSnapshotFile(const std::string& path) {
+  if (!ImageLoaded()) return false;
+  WithWorkingCopy([&](TicBitmap& image) {
+    plat::TFileStream file(path, plat::FileMode::Create);
+    image.SaveToBytes(gfTIF, UseLZW_, jpeg_quality_, file);
+  });
+  update();
+  return true;
 }
 
 std::unique_ptr<TicBitmap> TpvImage::SnapshotImage(TSnapshotSettings reading) {

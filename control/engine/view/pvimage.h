@@ -316,6 +316,10 @@ class TpvImage : public QWidget {
   // Takes source's image as ReadBinary takes source's WriteBinary(gfTIF), sharing the pixels
   // where the TIFF keeps them as they are; false, and nothing changed, when source has no image.
   bool ReadSnapshotOf(TpvImage& source);
+  // Takes the TIFF snapshot file path holds (as WriteSnapshotFile writes it) as ReadBinary takes
+  // its bytes. The image shown so far is let go first, so that it is never held beside the one
+  // read: when the read fails, no image is left.
+  void ReadSnapshotFile(const std::string& path);
   void Paste();
   void Clear();
   // What the screen shows of the X11 window (the desktop for CaptureScreen) becomes the image;
@@ -333,6 +337,9 @@ class TpvImage : public QWidget {
   void SaveToFile(const std::string& file_name);
   // The encoded image; nothing without an image or for a code above gfPDF.
   std::optional<std::vector<uint8_t>> WriteBinary(uint8_t format);
+  // Writes WriteBinary(gfTIF)'s bytes into the file path (created or emptied) as they are
+  // encoded; false, and nothing written, without an image.
+  bool WriteSnapshotFile(const std::string& path);
   // The image as ReadBinary under reading's read settings makes it of WriteBinary(gfTIF);
   // nullptr without an image.
   std::unique_ptr<TicBitmap> SnapshotImage(TSnapshotSettings reading);

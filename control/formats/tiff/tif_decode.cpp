@@ -193,18 +193,10 @@ void TTIFImage::DecodeFaxStrip(size_t strip, uint32_t rows, plat::TBitmap& bmp,
 
 namespace {
 
-// Copies decoded rows into the bitmap from row `top` on, inverted where the page stores
-// white as zero.
-void StoreRows(plat::TBitmap& bmp, std::span<const uint8_t> rows, size_t rowBytes, uint64_t top,
-               bool invert) {
-  for (size_t r = 0; rowBytes > 0 && r < rows.size() / rowBytes; ++r) {
-    const uint8_t* from = rows.data() + r * rowBytes;
-    uint8_t* line = bmp.ScanLine(static_cast<int>(top + r));
-    if (invert)
-      for (size_t i = 0; i < rowBytes; ++i) line[i] = static_cast<uint8_t>(~from[i]);
-    else
-      std::memcpy(line, from, rowBytes);
-  }
+// Rows decoded between two hand-backs of the rows read: a few hundred kilobytes of a wide page.
+constexpr uint32_t kRowsPerHandBack = 64;
+bool HandBackAfter(uint64_t row, uint64_t rows) {
+  return (row + 1) % kRowsPerHandBack == 0 || row + 1 == rows;
 }
 
 // Room for decoded strips, one buffer a plane, reused by the strips a thread decodes in turn.
@@ -266,6 +258,26 @@ void ColourRow(uint8_t* line, const uint8_t* const at[4], size_t step, size_t wi
 
 }  // namespace
 
+void TTIFImage::StoreStripRows(plat::TBitmap& bmp, std::span<const uint8_t> rows, size_t rowBytes,
+                               uint64_t top, bool invert) const {
+  const size_t count = rowBytes > 0 ? rows.size() / rowBytes : 0;
+  for (size_t r = 0; r < count; ++r) {
+    const uint8_t* from = rows.data() + r * rowBytes;
+    uint8_t* line = bmp.ScanLine(static_cast<int>(top + r));
+    if (invert)
+      for (size_t i = 0; i < rowBytes; ++i) line[i] = static_cast<uint8_t>(~from[i]);
+    else
+      std::memcpy(line, from, rowBytes);
+    if (HandBackAfter(r, count)) DoneWithStored(rows.first((r + 1) * rowBytes));
+  }
+}
+
+void TTIFImage::DoneWithStored(std::span<const uint8_t> rows) const {
+  const auto at = reinterpret_cast<uintptr_t>(rows.data());
+  const auto from = reinterpret_cast<uintptr_t>(stored_.data());
+  if (source_ && at >= from && at + rows.size() <= from + stored_.size()) source_->DoneWith(rows);
+}
+
 int64_t TTIFImage::StripPixels() const {
   return int64_t{imageWidth_} * std::min(rowsPerStrip_, imageLength_);
 }
@@ -280,8 +292,8 @@ void TTIFImage::DecodeBilevel(plat::TBitmap& bmp) const {
     if (IsFaxCompression(Compression))
       DecodeFaxStrip(i, rows, bmp, top);
     else
-      StoreRows(bmp, StripRows(i, rows, rowBytes, 0, true, scratch[0]), rowBytes, top,
-                photometric_ != 1);
+      StoreStripRows(bmp, StripRows(i, rows, rowBytes, 0, true, scratch[0]), rowBytes, top,
+                     photometric_ != 1);
   });
 }
 
@@ -292,8 +304,8 @@ void TTIFImage::DecodeGreyscale(plat::TBitmap& bmp) const {
   bmp.SetColorTable(GreyRamp(bits == 4 ? 16 : 256));
   const size_t rowBytes = bits == 4 ? (size_t{imageWidth_} + 1) / 2 : imageWidth_;
   DecodeStrips(bmp, strips_.size(), StripPixels(), [&](size_t i, TScratch& scratch) {
-    StoreRows(bmp, StripRows(i, RowsOfStrip(i), rowBytes, 1, true, scratch[0]), rowBytes,
-              uint64_t{rowsPerStrip_} * i, photometric_ != 1);
+    StoreStripRows(bmp, StripRows(i, RowsOfStrip(i), rowBytes, 1, true, scratch[0]), rowBytes,
+                   uint64_t{rowsPerStrip_} * i, photometric_ != 1);
   });
 }
 
@@ -310,8 +322,8 @@ void TTIFImage::DecodePalette(plat::TBitmap& bmp) const {
   bmp.SetColorTable(palette);
   const size_t rowBytes = bits == 4 ? (size_t{imageWidth_} + 1) / 2 : imageWidth_;
   DecodeStrips(bmp, strips_.size(), StripPixels(), [&](size_t i, TScratch& scratch) {
-    StoreRows(bmp, StripRows(i, RowsOfStrip(i), rowBytes, 1, true, scratch[0]), rowBytes,
-              uint64_t{rowsPerStrip_} * i, false);
+    StoreStripRows(bmp, StripRows(i, RowsOfStrip(i), rowBytes, 1, true, scratch[0]), rowBytes,
+                   uint64_t{rowsPerStrip_} * i, false);
   });
 }
 
@@ -341,6 +353,9 @@ void TTIFImage::DecodeColour(plat::TBitmap& bmp, bool cmyk) const {
       for (size_t c = 0; c < channels; ++c)
         at[c] = plane[planar ? c : 0].data() + r * rowBytes + (planar ? 0 : c * sampleBytes) + msb;
       ColourRow(bmp.ScanLine(static_cast<int>(top + r)), at, pixelBytes, imageWidth_, cmyk);
+      if (HandBackAfter(r, rows))
+        for (size_t p = 0; p < std::min(planes, channels); ++p)
+          DoneWithStored(plane[p].first(size_t{r + 1} * rowBytes));
     }
   });
 }

@@ -111,6 +111,13 @@ class TTIFImage : public plat::TGraphic {
   // The fax-coded strip's rows decoded straight into the bitmap from row `top` on.
   void DecodeFaxStrip(size_t strip, uint32_t rows, plat::TBitmap& bmp, uint64_t top) const;
   uint32_t RowsOfStrip(size_t strip) const;
+  // Copies the strip's decoded rows into the bitmap from row `top` on, inverted where the page
+  // stores white as zero.
+  void StoreStripRows(plat::TBitmap& bmp, std::span<const uint8_t> rows, size_t rowBytes,
+                      uint64_t top, bool invert) const;
+  // Rows decoded from where the stream's bytes lie go back to the stream (a mapped file lets
+  // their pages go); rows decoded into a buffer of their own are the page's business.
+  void DoneWithStored(std::span<const uint8_t> rows) const;
   // The strips' bytes the file holds, added up.
   uint64_t StoredBytes() const;
   // Pixels in one full strip of a plane, to size the ranges handed to the worker pool.
@@ -138,6 +145,8 @@ class TTIFImage : public plat::TGraphic {
   plat::TLargeBytes data_;
   // Where the strips lie: data_, or the caller's memory while DecodeFromStream runs.
   std::span<const uint8_t> stored_;
+  // The stream stored_ lies in while DecodeFromStream runs; nullptr otherwise.
+  plat::TStream* source_ = nullptr;
   std::vector<TStrip> strips_;
   // The rows of an assigned 24-bit page stored uncompressed: the bitmap's own (shared, not
   // copied), turned around only as they are written or read, so the page never holds a second

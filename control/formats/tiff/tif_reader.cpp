@@ -135,6 +135,7 @@ void TTIFImage::DecodeFromStream(plat::TStream& stream, plat::TGraphic& dest) {
       page.stored_ = {};
       page.data_ = {};
       page.loadedFromFile_ = false;
+      page.source_ = nullptr;
     }
   } forget{*this};
   if (inPlace.empty()) {
@@ -143,6 +144,7 @@ void TTIFImage::DecodeFromStream(plat::TStream& stream, plat::TGraphic& dest) {
     stream.Seek(0, plat::SeekOrigin::End);  // where reading the whole stream leaves it
     TReadState r(inPlace);
     Load(r);
+    source_ = &stream;
   }
   dest.Assign(*this);
 }
