@@ -1,16 +1,18 @@
-// One view's image given to another without its TIFF snapshot: the receiving view must hold what
-// reading the snapshot gives it, and every file written from it must be the one written from the
-// snapshot's image. The snapshot itself (WriteBinary of TIFF, then ReadBinary) is the referee;
-// ImageMagick and exiftool make the pictures.
+// One view's image given to another without its TIFF snapshot, or through a snapshot file: the
+// receiving view must hold what reading the snapshot gives it, and every file written from it
+// must be the one written from the snapshot's image. The snapshot itself (WriteBinary of TIFF,
+// then ReadBinary) is the referee; ImageMagick and exiftool make the pictures.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "control/engine/view/pvimage.h"
 #include "control/formats/jpeg/exif.h"
+#include "platform/base/exceptions.h"
 #include "tests/graphics/referee.h"
 
 namespace pictavo {
@@ -137,6 +139,12 @@ class SnapshotTest : public testing::TestWithParam<Picture> {
   static void GivenOver(TpvImage& shown, TpvImage& copy) {
     ASSERT_TRUE(copy.ReadSnapshotOf(shown));
   }
+  void ThroughFile(TpvImage& shown, TpvImage& copy) const {
+    const std::string file = scratch_.File("snapshot.tif");
+    ASSERT_TRUE(shown.WriteSnapshotFile(file));
+    copy.NewImage(5, 4);  // let go of while the file is read
+    copy.ReadSnapshotFile(file);
+  }
 
   ScratchDir scratch_;
   std::string source_;
@@ -188,9 +196,11 @@ TEST_P(SnapshotTest, TheImageGivenOverIsTheSnapshotsImage) {
 TEST_P(SnapshotTest, EveryFileWrittenFromTheImageGivenOverIsTheSnapshotsFile) {
   for (const Output& output : Outputs()) {
     SCOPED_TRACE(output.file);
-    std::vector<uint8_t> files[2];
+    const std::function<void(TpvImage&, TpvImage&)> routes[] = {
+        ThroughSnapshot, GivenOver, [this](TpvImage& s, TpvImage& c) { ThroughFile(s, c); }};
+    std::vector<uint8_t> files[3];
     int route = 0;
-    for (auto give : {ThroughSnapshot, GivenOver}) {
+    for (const auto& give : routes) {
       TpvImage shown, copy;
       Show(shown);
       give(shown, copy);
@@ -201,7 +211,22 @@ TEST_P(SnapshotTest, EveryFileWrittenFromTheImageGivenOverIsTheSnapshotsFile) {
     }
     ASSERT_FALSE(files[0].empty());
     EXPECT_TRUE(files[0] == files[1]);
+    EXPECT_TRUE(files[0] == files[2]) << "through the snapshot file";
   }
+}
+
+TEST_P(SnapshotTest, TheSnapshotFileHoldsTheSnapshotsBytesAndGivesItsImage) {
+  TpvImage shown, snapshot, read;
+  Show(shown);
+  const std::vector<uint8_t> bytes = *shown.WriteBinary(gfTIF);
+  const std::string file = scratch_.File("snapshot.tif");
+  ASSERT_TRUE(shown.WriteSnapshotFile(file));
+  EXPECT_TRUE(velmora_test::ReadBytes(file) == bytes);
+  ThroughSnapshot(shown, snapshot);
+  ThroughFile(shown, read);
+  ASSERT_TRUE(read.ImageLoaded());
+  ExpectSameImage(*snapshot.CurrentImage(), *read.CurrentImage());
+  EXPECT_TRUE(read.LastFileName().empty());
 }
 
 TEST(SnapshotOfNothing, GivesNothingAndLeavesTheImageAsItWas) {
@@ -209,6 +234,64 @@ TEST(SnapshotOfNothing, GivesNothingAndLeavesTheImageAsItWas) {
   copy.NewImage(3, 2);
   EXPECT_FALSE(copy.ReadSnapshotOf(empty));
   EXPECT_EQ(copy.ImageWidth(), 3);
+}
+
+TEST(SnapshotFile, OfNothingIsNoFile) {
+  ScratchDir scratch;
+  TpvImage empty;
+  EXPECT_FALSE(empty.WriteSnapshotFile(scratch.File("none.tif")));
+  EXPECT_FALSE(std::filesystem::exists(scratch.File("none.tif")));
+}
+
+TEST(SnapshotFile, AFileThatCannotBeWrittenLeavesTheImageAsItWas) {
+  ScratchDir scratch;
+  velmora_test::WriteBytes(scratch.File("plain"), {1, 2, 3});
+  TpvImage shown;
+  shown.NewImage(6, 5);
+  const std::vector<uint8_t> before = *shown.WriteBinary(gfTIF);
+  EXPECT_THROW(shown.WriteSnapshotFile(scratch.File("plain/snapshot.tif")), plat::Exception);
+  EXPECT_TRUE(*shown.WriteBinary(gfTIF) == before);
+}
+
+// A file that holds no snapshot fails as ReadBinary of its bytes does, with the same message; the
+// image shown before is gone either way, as the file is read only after letting go of it.
+TEST(SnapshotFile, AnUnreadableFileFailsAsReadBinaryOfItsBytes) {
+  ScratchDir scratch;
+  TpvImage picture;
+  picture.NewImage(9, 7);
+  std::vector<uint8_t> cut = *picture.WriteBinary(gfTIF);
+  cut.resize(cut.size() / 3);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"no picture", {'h', 'e', 'l', 'l', 'o'}},
+      {"a TIFF cut short", cut},
+  };
+  const auto failure = [](const std::function<void()>& read) {
+    try {
+      read();
+    } catch (const plat::Exception& e) {
+      return std::string(e.what());
+    }
+    return std::string("no failure");
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = scratch.File("case.tif");
+    velmora_test::WriteBytes(file, c.bytes);
+    TpvImage fromBytes, fromFile;
+    fromBytes.NewImage(3, 2);
+    fromFile.NewImage(3, 2);
+    const std::string expected = failure(
+        [&] { fromBytes.ReadBinary(gfTIF, c.bytes.data(), static_cast<int64_t>(c.bytes.size())); });
+    EXPECT_NE(expected, "no failure");
+    EXPECT_EQ(failure([&] { fromFile.ReadSnapshotFile(file); }), expected);
+    EXPECT_FALSE(fromFile.ImageLoaded());
+  }
+  TpvImage missing;
+  EXPECT_THROW(missing.ReadSnapshotFile(scratch.File("gone.tif")), plat::EFOpenError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, SnapshotTest, testing::ValuesIn(Pictures()),

@@ -103,6 +103,71 @@ TEST_F(TiffDecodeTable, OurPixelsEqualLibtiffs) {
   }
 }
 
+// Bytes held in memory that turn to garbage as the reader hands them back, as a mapped file's
+// pages go: a reader that reads them again afterwards decodes the garbage.
+class ScribbledWhenDone : public plat::TReadOnlyMemoryStream {
+ public:
+  explicit ScribbledWhenDone(std::vector<uint8_t>& bytes)
+      : TReadOnlyMemoryStream(bytes.data(), static_cast<int64_t>(bytes.size())),
+        bytes_(bytes),
+        done_(bytes.size(), false) {}
+  void DoneWith(std::span<const uint8_t> rows) override {
+    const auto from = static_cast<size_t>(rows.data() - bytes_.data());
+    for (size_t i = from; i < from + rows.size(); ++i) {
+      done_[i] = true;
+      bytes_[i] = 0xA5;
+    }
+  }
+  int64_t HandedBack() const { return std::count(done_.begin(), done_.end(), true); }
+
+ private:
+  std::vector<uint8_t>& bytes_;
+  std::vector<bool> done_;
+};
+
+std::vector<std::vector<uint8_t>> RowsOf(const plat::TBitmap& bmp) {
+  std::vector<std::vector<uint8_t>> rows;
+  for (int y = 0; y < bmp.Height(); ++y)
+    rows.emplace_back(bmp.ScanLine(y), bmp.ScanLine(y) + bmp.RowBytes());
+  return rows;
+}
+
+// Rows stored as they are go back to the stream once decoded, every one of them, and never
+// before: the pixels are those of the page decoded from bytes that stay.
+TEST_F(TiffDecodeTable, RowsHandedBackAreDecodedAlreadyAndAllOfThemGoBack) {
+  ASSERT_TRUE(Shell(*dir_,
+                    "convert colour.ppm -scale 61x203! -depth 8 -compress none tall.tif && "
+                    "convert tall.tif -colorspace Gray -depth 8 tallg.tif && "
+                    "convert tall.tif -monochrome -depth 1 tallbw.tif"));
+  const struct {
+    const char* make;
+    int storedBits;  // a pixel's bits as stored; 0 where rows are decoded into a buffer
+  } cases[] = {
+      {"tiffcp -c none -r 203 tall.tif case.tif", 24},
+      {"tiffcp -c none -r 70 tall.tif case.tif", 24},
+      {"tiffcp -c none -r 203 -p separate tall.tif case.tif", 24},
+      {"tiffcp -c none -B rgb16.tif case.tif", 48},
+      {"tiffcp -c none -r 203 tallg.tif case.tif", 8},
+      {"tiffcp -c none -r 100 tallbw.tif case.tif", 1},
+      {"tiffcp -c lzw -r 203 tall.tif case.tif", 0},
+      {"tiffcp -c packbits -r 203 tallg.tif case.tif", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.make);
+    ASSERT_TRUE(Shell(*dir_, std::string("rm -f case.tif && ") + c.make));
+    std::vector<uint8_t> bytes = ReadBytes(dir_->File("case.tif"));
+    pictavo::TTIFImage kept;
+    const pictavo::TBMPImage expected = DecodeInPlace(bytes, kept);
+    ScribbledWhenDone in(bytes);
+    pictavo::TTIFImage page;
+    pictavo::TBMPImage bmp;
+    page.DecodeFromStream(in, bmp);
+    EXPECT_EQ(RowsOf(bmp), RowsOf(expected));
+    const int64_t rowBytes = (int64_t{bmp.Width()} * c.storedBits + 7) / 8;
+    EXPECT_EQ(in.HandedBack(), rowBytes * bmp.Height());
+  }
+}
+
 // FillOrder 2 reverses the bits of every stored byte, at any sample depth: each page reads as
 // its FillOrder 1 twin does, and as libtiff reads it.
 TEST_F(TiffDecodeTable, FillOrderTwoPagesDecodeAsTheirFillOrderOneTwins) {
