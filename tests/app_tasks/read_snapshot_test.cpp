@@ -60,6 +60,16 @@ Held HeldBy(ImageBoxProxy box) {
   return held;
 }
 
+// The control's message and code of the failure read ends in, or "no failure".
+std::string FailureOf(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const plat::com::EOleException& e) {
+    return std::string(e.what()) + " " + std::to_string(e.ErrorCode());
+  }
+  return std::string("no failure");
+}
+
 class ReadSnapshot : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -109,20 +119,12 @@ TEST_F(ReadSnapshot, GivesWhatTheTiffSnapshotGivesAndLeavesTheShownImageAsItWas)
 
 // Without an image the snapshot is empty, and reading it fails: the same failure either way.
 TEST_F(ReadSnapshot, FromAControlWithoutAnImageFailsAsReadingItsEmptySnapshotFails) {
-  const auto failure = [](const std::function<void()>& read) {
-    try {
-      read();
-    } catch (const plat::com::EOleException& e) {
-      return std::string(e.what()) + " " + std::to_string(e.ErrorCode());
-    }
-    return std::string("no failure");
-  };
   ImageBoxProxy shown = Shown();
   const std::string expected =
-      failure([&] { Snapshot().ReadBinary(kTiff, shown.WriteBinary(kTiff)); });
+      FailureOf([&] { Snapshot().ReadBinary(kTiff, shown.WriteBinary(kTiff)); });
   ImageBoxProxy given = Given();
   given.NewImage(3, 2);
-  EXPECT_EQ(failure([&] { tasks::ReadSnapshotOf(given, shown); }), expected);
+  EXPECT_EQ(FailureOf([&] { tasks::ReadSnapshotOf(given, shown); }), expected);
   EXPECT_NE(expected, "no failure");
   EXPECT_EQ(given.get_ImageWidth(), 3);
 }
@@ -222,14 +224,6 @@ TEST_F(KeptSnapshot, WhereNoFileCanBeWrittenTheBytesAreKept) {
 // Without an image there is no snapshot, and giving it back fails as giving back the empty bytes
 // kept of it did.
 TEST_F(KeptSnapshot, OfNoImageIsNoneAndFailsAsReadingNoBytes) {
-  const auto failure = [](const std::function<void()>& read) {
-    try {
-      read();
-    } catch (const plat::com::EOleException& e) {
-      return std::string(e.what()) + " " + std::to_string(e.ErrorCode());
-    }
-    return std::string("no failure");
-  };
   ImageBoxProxy empty = Given();
   const ImageSnapshot none = ImageSnapshot::Of(empty);
   EXPECT_TRUE(none.isEmpty());
@@ -238,10 +232,10 @@ TEST_F(KeptSnapshot, OfNoImageIsNoneAndFailsAsReadingNoBytes) {
   // The bytes as kept before: what WriteBinary gave, handed back as a byte array.
   const plat::com::SharedBytes kept(empty.WriteBinary(tasks::kTiffSnapshot));
   const std::string refused =
-      failure([&] { expected.ReadBinary(tasks::kTiffSnapshot, kept.Value()); });
+      FailureOf([&] { expected.ReadBinary(tasks::kTiffSnapshot, kept.Value()); });
   EXPECT_NE(refused, "no failure");
   ImageBoxProxy shown = Shown();
-  EXPECT_EQ(failure([&] { none.PutInto(shown); }), refused);
+  EXPECT_EQ(FailureOf([&] { none.PutInto(shown); }), refused);
 }
 
 }  // namespace
