@@ -58,9 +58,10 @@ struct IControlState : plat::com::IUnknown {
   ~IControlState() = default;
 };
 
-// Gives a control the image of another ImageBox of this process as reading that control's TIFF
-// snapshot would (WriteBinary of gfTIF, then ReadBinary): pixels, palette, resolution, EXIF and
-// IPTC data alike, without a second copy of pixels the TIFF keeps as they are.
+// TIFF snapshots (WriteBinary of gfTIF, then ReadBinary) without a second copy of the pixels:
+// one control given the image of another ImageBox of this process as reading that control's
+// snapshot would (pixels, palette, resolution, EXIF and IPTC data alike, the pixels the TIFF
+// keeps as they are shared), and a snapshot kept in a file instead of in memory.
 struct IImageSnapshot : plat::com::IUnknown {
   static constexpr plat::com::IID kIid =
       plat::com::MakeGuid("{3E8A51C7-0B6D-4F92-9C14-D27A6E5B8F03}");
@@ -71,9 +72,10 @@ struct IImageSnapshot : plat::com::IUnknown {
   // emptied) as they are encoded, never holding them all; S_FALSE, and no file written, without
   // an image. A failure is reported as WriteBinary's would be.
   virtual HRESULT WriteSnapshotFile(const char* path) = 0;
-  // Takes the snapshot file WriteSnapshotFile wrote as ReadBinary of gfTIF takes its bytes. The
-  // image shown so far is let go first, so the two are never held together: a failure, reported
-  // as ReadBinary's would be, leaves the control without an image.
+  // Takes the snapshot file WriteSnapshotFile wrote as ReadBinary of gfTIF takes its bytes. A file
+  // that cannot be opened changes nothing; once it is open the image shown so far is let go, so
+  // the two are never held together: a file that cannot be decoded (the failure reported as
+  // ReadBinary's would be) leaves the control without an image.
   virtual HRESULT ReadSnapshotFile(const char* path) = 0;
 
  protected:

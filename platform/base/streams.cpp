@@ -194,12 +194,15 @@ void TReadOnlyMemoryStream::SetSize(int64_t) {
 
 namespace {
 
-// The whole file mapped read-only; an empty file maps nothing.
+// The whole file mapped read-only; an empty file maps nothing. A pipe or a device is never
+// mapped (nor waited for when opened).
 std::span<const uint8_t> MapForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat facts {};
-  if (fd < 0 || ::fstat(fd, &facts) != 0 || S_ISDIR(facts.st_mode)) {
-    const std::string reason = fd < 0 ? ErrnoText() : "Is a directory";
+  if (fd < 0 || ::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+    const std::string reason = fd < 0                   ? ErrnoText()
+                               : S_ISDIR(facts.st_mode) ? "Is a directory"
+                                                        : "Not a regular file";
     if (fd >= 0) ::close(fd);
     throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
   }

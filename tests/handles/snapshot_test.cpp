@@ -254,7 +254,7 @@ TEST(SnapshotFile, AFileThatCannotBeWrittenLeavesTheImageAsItWas) {
 }
 
 // A file that holds no snapshot fails as ReadBinary of its bytes does, with the same message; the
-// image shown before is gone either way, as the file is read only after letting go of it.
+// image shown before is gone, as the file is decoded only after letting go of it.
 TEST(SnapshotFile, AnUnreadableFileFailsAsReadBinaryOfItsBytes) {
   ScratchDir scratch;
   TpvImage picture;
@@ -290,8 +290,22 @@ TEST(SnapshotFile, AnUnreadableFileFailsAsReadBinaryOfItsBytes) {
     EXPECT_EQ(failure([&] { fromFile.ReadSnapshotFile(file); }), expected);
     EXPECT_FALSE(fromFile.ImageLoaded());
   }
-  TpvImage missing;
-  EXPECT_THROW(missing.ReadSnapshotFile(scratch.File("gone.tif")), plat::EFOpenError);
+}
+
+// A snapshot file that cannot be opened (gone, a folder, a pipe never waited for) changes nothing.
+TEST(SnapshotFile, OneThatCannotBeOpenedLeavesTheImageAsItWas) {
+  ScratchDir scratch;
+  std::filesystem::create_directory(scratch.File("folder.tif"));
+  ASSERT_EQ(std::system(("mkfifo '" + scratch.File("pipe.tif") + "'").c_str()), 0);
+  for (const char* name : {"gone.tif", "folder.tif", "pipe.tif"}) {
+    SCOPED_TRACE(name);
+    TpvImage shown;
+    shown.NewImage(6, 5);
+    const std::vector<uint8_t> before = *shown.WriteBinary(gfTIF);
+    EXPECT_THROW(shown.ReadSnapshotFile(scratch.File(name)), plat::EFOpenError);
+    ASSERT_TRUE(shown.ImageLoaded());
+    EXPECT_TRUE(*shown.WriteBinary(gfTIF) == before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, SnapshotTest, testing::ValuesIn(Pictures()),

@@ -524,11 +524,11 @@ bool TpvImage::ReadSnapshotOf(TpvImage& source) {
 }
 
 void TpvImage::ReadSnapshotFile(const std::string& path) {
+  plat::TMappedFileStream file(path);
   RememberScrollPos();
   last_file_name_.clear();
   document_.Clear();
   try {
-    plat::TMappedFileStream file(path);
     ReplaceImage(ImageOfBytes(gfTIF, file, UseLZW_, read_image_number_));
   } catch (...) {
     Relayout();

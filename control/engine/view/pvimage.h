@@ -317,8 +317,9 @@ class TpvImage : public QWidget {
   // where the TIFF keeps them as they are; false, and nothing changed, when source has no image.
   bool ReadSnapshotOf(TpvImage& source);
   // Takes the TIFF snapshot file path holds (as WriteSnapshotFile writes it) as ReadBinary takes
-  // its bytes. The image shown so far is let go first, so that it is never held beside the one
-  // read: when the read fails, no image is left.
+  // its bytes. A file that cannot be opened changes nothing; once it is open the image shown so
+  // far is let go, so that it is never held beside the one read: a file that cannot be decoded
+  // leaves no image.
   void ReadSnapshotFile(const std::string& path);
   void Paste();
   void Clear();
