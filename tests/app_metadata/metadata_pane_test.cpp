@@ -86,18 +86,10 @@ class MetadataPaneTest : public testing::Test {
     metadata::SetMetadataService(nullptr);
   }
 
-  // A JPEG with EXIF and IPTC data, shown in the viewer: a copy of the one the tools made for
-  // all cases, as making it takes them most of a second.
+  // A JPEG with EXIF and IPTC data, shown in the viewer.
   QString ShowJpeg(const char* name = "harbour.jpg") {
     const QString path = dir_.filePath(QString::fromLatin1(name));
-    EXPECT_TRUE(QFile::copy(HarbourJpeg(), path));
-    Show(path);
-    return path;
-  }
-  static QString HarbourJpeg() {
-    static const QTemporaryDir made;
-    static const QString path = [] {
-      const QString jpeg = made.filePath(QStringLiteral("harbour.jpg"));
+    EXPECT_TRUE(metadata_test::CopyOfMadeOnce(path, "harbour", [](const QString& jpeg) {
       const std::string file = "'" + jpeg.toStdString() + "'";
       EXPECT_EQ(Shell("convert -size 64x48 xc:skyblue " + file), 0);
       EXPECT_EQ(Shell("exiftool -q -overwrite_original -Make=Acme -Artist=Ann "
@@ -106,8 +98,8 @@ class MetadataPaneTest : public testing::Test {
                       "-IPTC:DateCreated=2001:02:03 -IPTC:Keywords=x -XMP:Title=Kept " +
                       file),
                 0);
-      return jpeg;
-    }();
+    }));
+    Show(path);
     return path;
   }
   // A PSD with EXIF (maker, artist, date) and an IPTC city, shown in the viewer.
