@@ -39,6 +39,15 @@ function(velmora_compile_as_test target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
 endfunction()
 
+# velmora_compile_test_program(<target>): how a test program on Qt is compiled: as test code, with
+# the headers nearly every test parses precompiled once for all (velmora_test_headers in
+# tests/CMakeLists.txt), which take Qt's flags. Plain C++ test code (a program WITHOUT_QT, the
+# shared test objects, among them plain referees) parses its few headers itself.
+function(velmora_compile_test_program target)
+  velmora_compile_as_test(${target})
+  target_precompile_headers(${target} REUSE_FROM velmora_test_headers)
+endfunction()
+
 # velmora_add_test_objects(NAME name SOURCES ... [LIBS ...] [DEFINITIONS ...])
 # Test code that several test programs share (an entry point, fixtures, referees), compiled once
 # as an object library; a program takes its objects by naming it among its LIBS.
@@ -52,15 +61,21 @@ function(velmora_add_test_objects)
     VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}" ${T_DEFINITIONS})
 endfunction()
 
-# velmora_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [EACH_CASE])
+# velmora_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [EACH_CASE]
+#                   [WITHOUT_QT])
 # One GoogleTest executable, registered with CTest as one test; with EACH_CASE every TEST and
 # TEST_F of its sources is a CTest test of its own, run in a fresh process (for code whose
 # failures can outlive the case that caused them, such as a third-party library's threads).
-# Label "sanitize" marks codec and engine tests that the sanitizer build runs in CI.
+# Label "sanitize" marks codec and engine tests that the sanitizer build runs in CI. WITHOUT_QT
+# marks a program that links no Qt.
 function(velmora_add_gtest)
-  cmake_parse_arguments(T "EACH_CASE" "NAME" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "EACH_CASE;WITHOUT_QT" "NAME" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  velmora_compile_as_test(${T_NAME})
+  if(T_WITHOUT_QT)
+    velmora_compile_as_test(${T_NAME})
+  else()
+    velmora_compile_test_program(${T_NAME})
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE
@@ -95,7 +110,7 @@ endfunction()
 function(velmora_add_x11_gtest)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  velmora_compile_as_test(${T_NAME})
+  velmora_compile_test_program(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

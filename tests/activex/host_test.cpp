@@ -36,7 +36,7 @@ class ImageBoxHost : public testing::Test {
     scratch_ = fs::temp_directory_path() / ("imagebox-host-" + std::to_string(::getpid()));
     fs::create_directories(scratch_);
     ::setenv("XDG_CONFIG_HOME", scratch_.c_str(), 1);
-    ASSERT_EQ(std::system((std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY).c_str()), 0);
+    ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
     // A 300 x 200 red image with a blue 10 x 10 corner, written by an outside tool.
     Shell("convert -size 300x200 xc:red -fill blue -draw 'rectangle 0,0 9,9' BMP3:" +
           Path("red.bmp"));
@@ -164,7 +164,7 @@ TEST_F(ImageBoxHost, MouseSelectionTakesTheDragAndReportsItInControlCoordinates)
 }
 
 TEST(ImageBoxRegistration, UnregisteredControlCannotBeCreated) {
-  ASSERT_EQ(std::system((std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY).c_str()), 0);
+  ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
   EXPECT_TRUE(CreateObject(u"Pictavo.ImageBox"));
   ASSERT_EQ(std::system((std::string(VELMORA_REGSVR) + " -u -s " + PICTAVO_LIBRARY).c_str()), 0);
   EXPECT_THROW(CreateObject(u"Pictavo.ImageBox"), EOleException);

@@ -82,7 +82,7 @@ class BasketTest : public testing::Test {
     static QTemporaryDir config;
     ::setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
     QApplication::setApplicationName(QStringLiteral("VelmoraJPEG2000B"));
-    ASSERT_EQ(std::system((std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY).c_str()), 0);
+    ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
   }
   void SetUp() override {
     shell::subLoadSetup();

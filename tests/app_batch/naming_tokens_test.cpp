@@ -76,7 +76,7 @@ class TokenResolution : public testing::Test {
     scratch_ = fs::temp_directory_path() / ("naming-tokens-" + std::to_string(::getpid()));
     fs::create_directories(scratch_);
     ::setenv("XDG_CONFIG_HOME", scratch_.c_str(), 1);
-    ASSERT_EQ(Shell(std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY), 0);
+    ASSERT_EQ(Shell(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
     metadata::subInitMetadataTables();
     ASSERT_EQ(Shell("convert -size 300x200 gradient:red-blue " + Path("plain.jpg")), 0);
     const std::map<std::string, std::string> tags = {

@@ -65,7 +65,7 @@ class BatchRun : public testing::Test {
     scratch_ = fs::temp_directory_path() / ("batch-jpeg2000-" + std::to_string(::getpid()));
     fs::create_directories(scratch_ / "fixtures");
     ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
-    Shell(std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY);
+    Shell(VELMORA_REGSVR " -s " PICTAVO_LIBRARY);
     // 40 x 30 and 20 x 10 pictures with detail in every channel.
     Shell("convert -size 40x30 gradient:red-blue -swirl 90 -depth 8 " + Quoted(Fixture("a.ppm")));
     Shell("convert " + Quoted(Fixture("a.ppm")) + " " + Quoted(Fixture("a.png")));

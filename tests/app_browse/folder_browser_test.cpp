@@ -93,7 +93,7 @@ class FolderList : public testing::Test {
     scratch_ = new ScratchDir;
     ::setenv("XDG_CONFIG_HOME", scratch_->File("config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", scratch_->File("cache").c_str(), 1);
-    ASSERT_TRUE(velmora_test::Run(std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY));
+    ASSERT_TRUE(velmora_test::Run(VELMORA_REGSVR " -s " PICTAVO_LIBRARY));
     std::filesystem::create_directories(Folder("pictures"));
     for (const PictureFile& file : kPictures) MakePicture(Folder("pictures"), file);
     for (const char* name : kBroken)

@@ -23,7 +23,7 @@ class HandOver : public testing::Test {
   static void SetUpTestSuite() {
     scratch_ = new ScratchDir;
     ::setenv("XDG_CONFIG_HOME", scratch_->File("config").c_str(), 1);
-    ASSERT_TRUE(velmora_test::Run(std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY));
+    ASSERT_TRUE(velmora_test::Run(VELMORA_REGSVR " -s " PICTAVO_LIBRARY));
   }
   static void TearDownTestSuite() {
     delete scratch_;

@@ -110,7 +110,11 @@ class PictureRoutes : public ::testing::Test {
       const std::string options = fixture.options;
       const size_t split = options.find_last_of(' ');
       const std::string conversion = split == std::string::npos ? "" : options.substr(0, split);
-      ASSERT_TRUE(velmora_test::Run("convert '" + source + "' " + conversion + " '" +
+      // Noise hardly compresses: zlib's fastest level writes the same pixels in a fraction of
+      // the time of its default.
+      const std::string fastest =
+          Target(fixture).rfind("PNG", 0) == 0 ? " -define png:compression-level=1" : "";
+      ASSERT_TRUE(velmora_test::Run("convert '" + source + "' " + conversion + fastest + " '" +
                                     Target(fixture) + "'"));
     }
   }

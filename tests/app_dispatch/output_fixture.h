@@ -48,7 +48,7 @@ class OutputFixture : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     QApplication::setApplicationName(QStringLiteral("VelmoraJPEG2000B"));
-    ASSERT_EQ(std::system((std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY).c_str()), 0);
+    ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
   }
   // Every output form is a double unless a test clears its slot.
   void SetUp() override {

@@ -45,7 +45,7 @@ class WorkbenchScreenshot : public testing::Test {
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setFont(QFont("DejaVu Sans", 9));
     QCoreApplication::setApplicationName("VelmoraJPEG2000B");
-    ASSERT_EQ(std::system((std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY).c_str()), 0);
+    ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
   }
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run on an X server";

@@ -69,7 +69,7 @@ class Builders : public testing::Test {
     fs::create_directories(scratch_ / "fixtures");
     ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (scratch_ / "cache").c_str(), 1);
-    Shell(std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY);
+    Shell(VELMORA_REGSVR " -s " PICTAVO_LIBRARY);
     Shell("convert -size 40x30 gradient:red-blue " + Quoted(Fixture("a.png")));
     Shell("convert -size 20x10 plasma:fractal -seed 3 " + Quoted(Fixture("c.bmp")));
     // A format the control does not read: it goes through the picture loader.

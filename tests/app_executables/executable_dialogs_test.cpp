@@ -190,7 +190,7 @@ TEST_F(ExecutableForms, APlayerThatCannotBeExtractedBuildsNothing) {
 
 TEST_F(ExecutableForms, ASlideShowGeneratedThroughItsFormPlaysItsOptions) {
   ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-  ASSERT_EQ(std::system((std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY).c_str()), 0);
+  ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
   host_.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
   const std::string image = (folder_ / "red.png").string();
   ASSERT_EQ(std::system(("convert -size 20x10 xc:red '" + image + "'").c_str()), 0);

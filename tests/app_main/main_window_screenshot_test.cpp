@@ -29,7 +29,7 @@ class MainWindowScreenshot : public testing::Test {
     QApplication::setApplicationName(QStringLiteral("VelmoraJPEG2000B"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    ASSERT_EQ(std::system((std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY).c_str()), 0);
+    ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
     ASSERT_EQ(std::system(("convert -size 160x120 xc:skyblue -fill orange -draw "
                            "'rectangle 20,20 100,80' BMP3:" +
                            ImagePath().toStdString())

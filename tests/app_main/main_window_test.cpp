@@ -53,7 +53,7 @@ class MainWindowTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     QApplication::setApplicationName(QStringLiteral("VelmoraJPEG2000B"));
-    ASSERT_EQ(std::system((std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY).c_str()), 0);
+    ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
   }
   void SetUp() override {
     shell::subLoadSetup();  // names the file, so that it can be deleted

@@ -2,9 +2,13 @@
 // exiftool as the referee of the metadata tests, and the small file helpers they share.
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -39,6 +43,24 @@ inline bool WriteLongDescription(const QString& path, int length, const std::str
          Shell("exiftool -q -overwrite_original \"-EXIF:ImageDescription=$(head -c " +
                std::to_string(length) + " /dev/zero | tr '\\0' d)\" -EXIF:Artist=Ann " + more +
                " " + file) == 0;
+}
+
+// Puts at `path` a copy of the file that `make` writes to the path it is given, made once per
+// test program for each `key`: the tools take most of a second for a tagged image, and each
+// case changes a copy of its own. False when the copy failed.
+inline bool CopyOfMadeOnce(const QString& path, const std::string& key,
+                           const std::function<void(const QString&)>& make) {
+  static const QTemporaryDir made;
+  static std::map<std::string, QString> files;
+  auto found = files.find(key);
+  if (found == files.end()) {
+    const QString file =
+        made.filePath(QString::number(files.size()) + "." + QFileInfo(path).suffix());
+    make(file);
+    found = files.emplace(key, file).first;
+  }
+  QFile::remove(path);
+  return QFile::copy(found->second, path);
 }
 
 inline QByteArray Bytes(const QString& path) {

@@ -35,7 +35,7 @@ class MetadataLists : public testing::Test {
   static void SetUpTestSuite() {
     ASSERT_TRUE(dir_->isValid());
     ::setenv("XDG_CONFIG_HOME", dir_->path().toUtf8().constData(), 1);
-    ASSERT_EQ(Shell(std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY), 0);
+    ASSERT_EQ(Shell(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
     metadata::subInitMetadataTables();
     ASSERT_EQ(Shell("convert -size 64x48 gradient:red-blue " + Path("plain.jpg")), 0);
     const std::map<std::string, std::string> tags = {

@@ -39,7 +39,7 @@ class MetadataPaneScreenshot : public testing::Test {
     QApplication::setApplicationName(QStringLiteral("VelmoraJPEG2000B"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    ASSERT_EQ(std::system((std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY).c_str()), 0);
+    ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
   }
   void SetUp() override {
     QObject::connect(&modalWatch_, &QTimer::timeout, [] {

@@ -67,7 +67,7 @@ class MetadataPaneTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     QApplication::setApplicationName(QStringLiteral("VelmoraJPEG2000B"));
-    ASSERT_EQ(Shell(std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY), 0);
+    ASSERT_EQ(Shell(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
   }
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
@@ -89,14 +89,16 @@ class MetadataPaneTest : public testing::Test {
   // A JPEG with EXIF and IPTC data, shown in the viewer.
   QString ShowJpeg(const char* name = "harbour.jpg") {
     const QString path = dir_.filePath(QString::fromLatin1(name));
-    const std::string file = "'" + path.toStdString() + "'";
-    EXPECT_EQ(Shell("convert -size 64x48 xc:skyblue " + file), 0);
-    EXPECT_EQ(Shell("exiftool -q -overwrite_original -Make=Acme -Artist=Ann "
-                    "'-DateTimeOriginal=2003:07:04 13:05:09' -ExposureTime=0.008 "
-                    "-IPTC:Caption-Abstract=Harbour -IPTC:City=Oslo -IPTC:DateCreated=2001:02:03 "
-                    "-IPTC:Keywords=x -XMP:Title=Kept " +
-                    file),
-              0);
+    EXPECT_TRUE(metadata_test::CopyOfMadeOnce(path, "harbour", [](const QString& jpeg) {
+      const std::string file = "'" + jpeg.toStdString() + "'";
+      EXPECT_EQ(Shell("convert -size 64x48 xc:skyblue " + file), 0);
+      EXPECT_EQ(Shell("exiftool -q -overwrite_original -Make=Acme -Artist=Ann "
+                      "'-DateTimeOriginal=2003:07:04 13:05:09' -ExposureTime=0.008 "
+                      "-IPTC:Caption-Abstract=Harbour -IPTC:City=Oslo "
+                      "-IPTC:DateCreated=2001:02:03 -IPTC:Keywords=x -XMP:Title=Kept " +
+                      file),
+                0);
+    }));
     Show(path);
     return path;
   }

@@ -57,9 +57,11 @@ class MetadataWrite : public MetadataControlTest {
   // A JPEG written by ImageMagick, tagged by exiftool, loaded into the control.
   QString Jpeg(const QString& name, const std::string& tags = "-Artist=Ann") {
     const QString path = dir_.filePath(name);
-    EXPECT_EQ(Shell("convert -size 40x30 gradient:red-blue 'JPG:" + path.toStdString() + "'"), 0);
-    EXPECT_EQ(Shell("exiftool -q -overwrite_original " + tags + " '" + path.toStdString() + "'"),
-              0);
+    EXPECT_TRUE(metadata_test::CopyOfMadeOnce(path, tags, [&tags](const QString& jpeg) {
+      EXPECT_EQ(Shell("convert -size 40x30 gradient:red-blue 'JPG:" + jpeg.toStdString() + "'"), 0);
+      EXPECT_EQ(Shell("exiftool -q -overwrite_original " + tags + " '" + jpeg.toStdString() + "'"),
+                0);
+    }));
     Box().LoadFromFile(path.toStdString());
     return path;
   }

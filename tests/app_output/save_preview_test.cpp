@@ -182,7 +182,7 @@ class SavePreviewTest : public testing::Test {
     scratch_ = fs::temp_directory_path() / ("save-preview-" + std::to_string(::getpid()));
     fs::create_directories(scratch_);
     ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
-    Shell(std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY);
+    Shell(VELMORA_REGSVR " -s " PICTAVO_LIBRARY);
     // 24 bits with EXIF, and a white block: white is the system colour 0x8000000E stands for.
     Shell(
         "convert -size 64x48 gradient:red-blue -swirl 90 -fill white -draw "

@@ -77,7 +77,7 @@ class ReadSnapshot : public testing::Test {
     fs::create_directories(scratch_);
     ::setenv("XDG_CONFIG_HOME", scratch_.c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (scratch_ / "cache").c_str(), 1);
-    ASSERT_EQ(std::system((std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY).c_str()), 0);
+    ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
     const std::string photo = (scratch_ / "photo.jpg").string();
     ASSERT_EQ(std::system(("convert -size 64x48 gradient:red-blue -swirl 90 -density 150 " + photo +
                            " && exiftool -q -overwrite_original -Make=Velmora "

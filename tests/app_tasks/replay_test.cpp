@@ -93,7 +93,7 @@ class Replay : public testing::Test {
     scratch_ = fs::temp_directory_path() / ("task-replay-" + std::to_string(::getpid()));
     fs::create_directories(scratch_);
     ::setenv("XDG_CONFIG_HOME", scratch_.c_str(), 1);
-    ASSERT_EQ(Shell(std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY), 0);
+    ASSERT_EQ(Shell(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
     // Asymmetric solid blocks on white: every flip and turn shows.
     ASSERT_EQ(Shell("convert -size 40x30 xc:white -fill red -draw 'rectangle 0,0 9,5' "
                     "-fill blue -draw 'rectangle 30,20 39,29' -fill lime "

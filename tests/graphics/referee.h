@@ -65,13 +65,17 @@ struct RgbaImage {
   }
 };
 
-// The pixels of an image file as ImageMagick reads them, 8 bits a channel.
+// The pixels of an image file as ImageMagick reads them, 8 bits a channel. One run prints the
+// size and writes the pixels; the pixels of an earlier call are removed first, so a failed run
+// leaves none to mistake for its own.
 inline RgbaImage ReadWithImageMagick(const ScratchDir& dir, const std::string& path) {
   RgbaImage image;
-  const std::string size = Capture("identify -format '%w %h' '" + path + "' 2>/dev/null");
-  if (std::sscanf(size.c_str(), "%d %d", &image.width, &image.height) != 2) return {};
   const std::string raw = dir.File("referee.rgba");
-  if (!Run("convert '" + path + "' -depth 8 rgba:'" + raw + "' 2>/dev/null")) return {};
+  std::error_code ignored;
+  std::filesystem::remove(raw, ignored);
+  const std::string size =
+      Capture("convert '" + path + "' -depth 8 -print '%w %h' rgba:'" + raw + "' 2>/dev/null");
+  if (std::sscanf(size.c_str(), "%d %d", &image.width, &image.height) != 2) return {};
   image.rgba = ReadBytes(raw);
   if (image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) return {};
   return image;

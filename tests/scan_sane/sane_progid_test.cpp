@@ -15,7 +15,7 @@ namespace {
 TEST(SaneByProgID, TheControlListsTheTestDevicesAndAcquiresAPage) {
   velmora_test::ScratchDir scratch;
   ::setenv("XDG_CONFIG_HOME", scratch.File("config").c_str(), 1);
-  ASSERT_TRUE(velmora_test::Run(std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY));
+  ASSERT_TRUE(velmora_test::Run(VELMORA_REGSVR " -s " PICTAVO_LIBRARY));
   const velmora_test::TSaneConfig config;
   const velmora_test::TReferee page = velmora_test::ScanimagePnm("--mode Gray --depth 8");
   ASSERT_GT(page.width, 0) << "scanimage gave no page";

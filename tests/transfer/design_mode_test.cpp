@@ -55,7 +55,7 @@ class DesignMode : public testing::Test {
     scratch_ = fs::temp_directory_path() / ("design-mode-" + std::to_string(::getpid()));
     fs::create_directories(scratch_);
     ::setenv("XDG_CONFIG_HOME", scratch_.c_str(), 1);
-    ASSERT_EQ(std::system((std::string(VELMORA_REGSVR) + " -s " + PICTAVO_LIBRARY).c_str()), 0);
+    ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
   }
   static void TearDownTestSuite() { fs::remove_all(scratch_); }
 
