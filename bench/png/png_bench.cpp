@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "bench/first_decode.h"
 #include "bench/test_card_pixels.h"
 #include "control/formats/png/png_image.h"
+#include "control/formats/support/shared_pixels.h"
 #include "platform/base/streams.h"
 
 namespace {
@@ -130,6 +132,25 @@ void OursDecode(benchmark::State& state, const Bytes* file) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file->size()));
 }
 
+// Our decode while the program holds the same picture handed over (the viewer showing a PNG its
+// own loader read): every row is inflated on its own and compared with the row held, which the
+// decode then keeps instead of a copy of its own.
+void OursDecodeBesideHanded(benchmark::State& state, const Bytes* file) {
+  plat::TReadOnlyMemoryStream in(file->data(), static_cast<int64_t>(file->size()));
+  pictavo::TPNGImage decoded;
+  decoded.LoadFromStream(in);
+  plat::TBitmap handed(decoded.Width(), decoded.Height(), decoded.PixelFormat());
+  for (int y = 0; y < handed.Height(); ++y)
+    std::memcpy(handed.ScanLine(y), std::as_const(decoded).ScanLine(y),
+                static_cast<size_t>(handed.RowBytes()));
+  decoded.Clear();
+  pictavo::shared_pixels::RememberHanded(handed);
+  for (auto _ : state) DecodeOurs(*file);
+  if (!pictavo::shared_pixels::TakeHanded(decoded, handed.Width(), handed.Height()))
+    state.SkipWithError("the pixels handed over were written");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file->size()));
+}
+
 void LibpngDecode(benchmark::State& state, const Bytes* file) {
   Bytes pixels;
   for (auto _ : state)
@@ -231,6 +252,9 @@ int main(int argc, char** argv) {
   for (const auto& [name, file] : files) {
     benchmark::RegisterBenchmark(("Decode/ours/" + name).c_str(), OursDecode, &file);
     benchmark::RegisterBenchmark(("Decode/libpng/" + name).c_str(), LibpngDecode, &file);
+    if (name == kTestCard)
+      benchmark::RegisterBenchmark(("Decode/ours_beside_handed/" + name).c_str(),
+                                   OursDecodeBesideHanded, &file);
     benchmark::RegisterBenchmark(("Encode/ours/" + name).c_str(), OursEncode, &file);
     benchmark::RegisterBenchmark(("Encode/libpng/" + name).c_str(), LibpngEncode, &file);
   }

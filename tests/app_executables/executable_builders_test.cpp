@@ -14,12 +14,14 @@
 #include <fstream>
 #include <string>
 
+#include "app/browse/picture_loader.h"
 #include "app/output/executable_builders.h"
 #include "app/output/package/package_reader.h"
 #include "app/shell/busy_dialog.h"
 #include "app/shell/errors.h"
 #include "app/shell/main_window.h"
 #include "app/shell/settings.h"
+#include "app/tasks/bitmap_merge.h"
 #include "app/tasks/editing_task.h"
 #include "app/tasks/task_list.h"
 #include "app_shell/modal_helper.h"
@@ -235,31 +237,52 @@ TEST_F(Builders, NoImageStaysInTheHiddenControlOrThePictureBox) {
   }
 }
 
-// A large JPEG the hidden control reads while another control shows the same file shares the
-// pixels already decoded there instead of decoding a second copy, and the package holds the
-// same bytes as one built while the file is shown nowhere (each decoded on its own).
-TEST_F(Builders, APackageOfTheShownJpegHoldsTheBytesOfOneDecodedAlone) {
+// A large picture the hidden control reads while another control shows the same file shares the
+// pixels already held there instead of decoding a second copy: a JPEG the shown control decoded
+// itself, a PNG the picture loader read, where every row the control decodes is equal to the one
+// shown. Either way the package holds the same bytes as one built while the file is shown nowhere
+// (each decoded on its own).
+TEST_F(Builders, APackageOfTheShownPictureHoldsTheBytesOfOneDecodedAlone) {
   // Large enough to be shared: 1700 x 1700 in 24 bits, 2900 x 2900 in 8.
   const std::string photo = "-size 1700x1700 gradient:red-blue -quality 85 ";
   const std::string metadata =
       " && exiftool -q -overwrite_original -Make=Velmora -Orientation#=6 -XResolution=300"
       " -YResolution=300 -ResolutionUnit=inches -Keywords=alpha -Keywords=beta ";
+  const std::string png = "-size 1700x1700 gradient:navy-orange -depth 8 ";
+  enum class ShownBy { kControl, kPictureLoader };
   struct Case {
     const char* name;
     std::string make;  // the commands after "convert", writing the file named last
     uint8_t replay;
+    ShownBy shown_by;
+    bool shared;
   } cases[] = {
-      {"exif.jpg", photo + "{}" + metadata + "{}", 0},
-      {"progressive.jpg", "-size 1700x1700 gradient:navy-orange -interlace Plane {}", 0},
-      {"grey.jpg", "-size 2900x2900 gradient:white-black -colorspace Gray {}", 0},
-      {"cmyk.jpg", "-size 1700x1700 gradient:green-yellow -colorspace CMYK {}", 0},
-      {"cut.jpg", photo + "jpg:{}.whole && head -c 12000 {}.whole > {}", 0},
-      {"replayed.jpg", photo + "{}" + metadata + "{}", 1},
+      {"exif.jpg", photo + "{}" + metadata + "{}", 0, ShownBy::kControl, true},
+      {"progressive.jpg", "-size 1700x1700 gradient:navy-orange -interlace Plane {}", 0,
+       ShownBy::kControl, true},
+      {"grey.jpg", "-size 2900x2900 gradient:white-black -colorspace Gray {}", 0, ShownBy::kControl,
+       true},
+      {"cmyk.jpg", "-size 1700x1700 gradient:green-yellow -colorspace CMYK {}", 0,
+       ShownBy::kControl, true},
+      {"cut.jpg", photo + "jpg:{}.whole && head -c 12000 {}.whole > {}", 0, ShownBy::kControl,
+       true},
+      {"replayed.jpg", photo + "{}" + metadata + "{}", 1, ShownBy::kControl, true},
+      {"rgb.png", png + "PNG24:{}", 0, ShownBy::kPictureLoader, true},
+      {"replayed.png", png + "PNG24:{}", 1, ShownBy::kPictureLoader, true},
+      // 16 bits a sample, which the loader and the control make 8 bits of differently.
+      {"deep.png", "-size 1700x1700 gradient:navy-orange -depth 16 PNG48:{}", 0,
+       ShownBy::kPictureLoader, false},
+      // Clear from the middle down: the loader lays those rows on white, the control does not.
+      {"half-clear.png",
+       png + "\\( -size 1700x850 xc:white xc:black -append \\) -alpha off -compose CopyOpacity "
+             "-composite PNG32:{}",
+       0, ShownBy::kPictureLoader, false},
+      {"interlaced.png", png + "-interlace PNG PNG24:{}", 0, ShownBy::kPictureLoader, false},
   };
   tasks_.Append(tasks::NewEditingTask(tasks::TaskIdOfKey(QStringLiteral("Invert"))));
   plat::com::ControlHost shownHost;
   shownHost.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
-  const pictavo::ax::ImageBoxProxy shown(shownHost.Dispatch());
+  pictavo::ax::ImageBoxProxy shown(shownHost.Dispatch());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path file = work_ / c.name;
@@ -271,12 +294,19 @@ TEST_F(Builders, APackageOfTheShownJpegHoldsTheBytesOfOneDecodedAlone) {
     Build(job, out);
     const std::string alone = ReadAll(out.toStdString());
 
-    shown.LoadFromFile(file.string());
+    if (c.shown_by == ShownBy::kControl) {
+      shown.LoadFromFile(file.string());
+    } else {
+      int32_t width = 0;
+      int32_t height = 0;
+      tasks::LoadBitmap(shown, browse::LoadOwnSizeBitmap(QString::fromStdString(file.string()),
+                                                         0xFFFFFF, width, height));
+    }
     const int64_t held = plat::PixelBytesInUse();
     {
       const pictavo::ax::ImageBoxProxy hidden(host_.Dispatch());
       hidden.LoadFromFile(file.string());
-      EXPECT_EQ(plat::PixelBytesInUse(), held) << "the hidden control decoded a second copy";
+      EXPECT_EQ(plat::PixelBytesInUse() == held, c.shared) << "shared: " << c.shared;
       // A file cut short warns the same as the decode it shares.
       const std::string warning = hidden.get_LastWarning().Utf8();
       EXPECT_EQ(warning, shown.get_LastWarning().Utf8());

@@ -1,8 +1,13 @@
 // Hand-made files for the errors the reader must refuse and the faults it must not repeat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include "control/formats/png/png_image.h"
 #include "control/formats/png/png_zlib.h"
+#include "control/formats/support/shared_pixels.h"
 #include "platform/graphics/pixel_budget.h"
 #include "png_test_util.h"
 
@@ -296,6 +301,97 @@ TEST(ImageData, RowsWrittenOverTheirDataKeepTheirPixelsAndClearTheRest) {
               << "row " << y;
         }
       }
+}
+
+// Every byte of every row, padding included.
+Bytes RowBytesOf(const plat::TBitmap& bitmap) {
+  Bytes bytes;
+  for (int y = 0; y < bitmap.Height(); ++y)
+    bytes.insert(bytes.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.RowBytes());
+  return bytes;
+}
+
+// A separate copy of a bitmap's pixels, as the program hands one over after its own decode.
+plat::TBitmap CopyOfRows(const plat::TBitmap& source, int height) {
+  plat::TBitmap copy(source.Width(), height, source.PixelFormat());
+  for (int y = 0; y < std::min(height, source.Height()); ++y)
+    std::memcpy(copy.ScanLine(y), source.ScanLine(y), static_cast<size_t>(source.RowBytes()));
+  return copy;
+}
+
+// The program hands the control large pictures it read with a decoder of its own. A decode of the
+// same file keeps those pixels, instead of making a second copy, only where every row it decodes
+// is equal to the row held, padding included; otherwise it gives its own pixels, exactly those of
+// a decode with nothing handed over, and the pixels handed over stay as they were.
+TEST(ImageData, PixelsHandedOverAreKeptOnlyWhereEveryRowDecodesTheSame) {
+  // Large enough to be shared, and one byte of padding behind each row.
+  constexpr int kWidth = 1701, kHeight = 1700;
+  constexpr int64_t kRowBytes = (kWidth * 3 + 3) / 4 * 4;
+  Bytes raw;
+  for (int y = 0; y < kHeight; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < kWidth; ++x)
+      for (int c = 0; c < 3; ++c) raw.push_back(static_cast<uint8_t>(x * 7 + y * 31 + c * 90));
+  }
+  const Bytes data = pngtest::Deflate(raw);
+  const auto file = [&](const Bytes& image_data) {
+    return pngtest::JoinChunks(
+        {{"IHDR", Header(kWidth, kHeight, 8, 2)}, {"IDAT", image_data}, {"IEND", {}}});
+  };
+  const Bytes whole = file(data);
+  const Bytes cut = file(Bytes(data.begin(), data.begin() + data.size() / 2));
+  TPNGImage decoded;
+  plat::TMemoryStream whole_stream(whole);
+  decoded.LoadFromStream(whole_stream);
+
+  const struct {
+    const char* name;
+    const Bytes& file;
+    int handed_height;
+    int64_t changed_byte;  // of the pixels handed over; -1 for none
+    bool no_room;          // the pixel budget has no room for the image
+    bool shared;
+  } cases[] = {
+      {"every row the same", whole, kHeight, -1, false, true},
+      {"the first row differs", whole, kHeight, 0, false, false},
+      {"a middle row differs", whole, kHeight, 850 * kRowBytes + 900 * 3 + 1, false, false},
+      {"the last pixel differs", whole, kHeight, kHeight * kRowBytes - 2, false, false},
+      {"a row's padding differs", whole, kHeight, 6 * kRowBytes - 1, false, false},
+      {"another height", whole, kHeight - 1, -1, false, false},
+      {"the data cut short", cut, kHeight, -1, false, false},
+      {"no room in the pixel budget", whole, kHeight, -1, true, false},
+  };
+  const int64_t image_bytes = kRowBytes * kHeight;
+  const auto load = [&](const Bytes& bytes, TPNGImage& png, bool no_room) {
+    if (no_room) plat::SetPixelBudget(plat::PixelBytesInUse() + image_bytes - 1);
+    plat::TMemoryStream stream(bytes);
+    std::string error;
+    try {
+      png.LoadFromStream(stream);
+    } catch (const plat::Exception& e) {
+      error = e.what();
+    }
+    plat::SetPixelBudget(0);
+    return error;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPNGImage alone;
+    const std::string alone_error = load(c.file, alone, c.no_room);
+
+    plat::TBitmap handed = CopyOfRows(decoded, c.handed_height);
+    if (c.changed_byte >= 0) handed.ScanLine(0)[c.changed_byte] ^= 0x40;
+    shared_pixels::RememberHanded(handed);
+    const Bytes handed_rows = RowBytesOf(std::as_const(handed));
+    TPNGImage png;
+    EXPECT_EQ(load(c.file, png, c.no_room), alone_error);
+    EXPECT_EQ(png.Height(), alone.Height());
+    EXPECT_TRUE(RowBytesOf(std::as_const(png)) == RowBytesOf(std::as_const(alone)));
+    EXPECT_EQ(
+        png.Height() > 0 && std::as_const(png).ScanLine(0) == std::as_const(handed).ScanLine(0),
+        c.shared);
+    EXPECT_TRUE(RowBytesOf(std::as_const(handed)) == handed_rows);
+  }
 }
 
 TEST(Transparency, GreyscaleWithTrnsLoadsWithThatGrey) {

@@ -5,6 +5,7 @@
 
 #include "control/engine/raster/pixels.h"
 #include "control/formats/jpeg/exif.h"
+#include "control/formats/support/shared_pixels.h"
 #include "platform/base/streams.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/bmp_format.h"
@@ -92,6 +93,7 @@ std::unique_ptr<TicBitmap> ImageOfBitmap(const plat::TBitmap& bitmap) {
   ReplacePixels(*image, bitmap);
   KeepOwnLayout(*image);
   image->UpdateColorFormat();
+  shared_pixels::RememberHanded(*image);
   return image;
 }
 

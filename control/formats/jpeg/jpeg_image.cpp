@@ -9,8 +9,8 @@
 
 #include <jpeglib.h>
 
-#include "control/formats/jpeg/shared_decodes.h"
 #include "control/formats/support/icutils.h"
+#include "control/formats/support/shared_pixels.h"
 #include "platform/base/large_blocks.h"
 #include "platform/base/rounding.h"
 #include "platform/base/streams.h"
@@ -407,7 +407,7 @@ void TJPEGImageExtra::Decode() const {
   const int64_t pixels = int64_t{info.image_width} * info.image_height;
   plat::RequireDataJustifies(static_cast<int64_t>(image_->Data->size()), pixels,
                              plat::kJpegPixelsPerByte);
-  const shared_decodes::TDecodeWay way{static_cast<uint8_t>(pixel_format_), grayscale_};
+  const shared_pixels::TDecodeWay way{static_cast<uint8_t>(pixel_format_), grayscale_};
   if (TakeSharedDecode(bitmap, way)) return;
   bitmap->SetSizeForDecoding(static_cast<int>(info.image_width),
                              static_cast<int>(info.image_height));
@@ -447,14 +447,14 @@ void TJPEGImageExtra::Decode() const {
     // Trailing garbage after the last scan does not spoil the pixels already decoded.
   }
   const std::string warning = decompressor.FirstWarning();
-  if (shared_decodes::WorthSharing(bitmap->RowBytes() * bitmap->Height()))
-    shared_decodes::Remember(image_->Data, way, *bitmap, warning);
+  if (shared_pixels::WorthSharing(bitmap->RowBytes() * bitmap->Height()))
+    shared_pixels::Remember(image_->Data, way, *bitmap, warning);
   FinishDecode(std::move(bitmap), warning);
 }
 
 bool TJPEGImageExtra::TakeSharedDecode(std::unique_ptr<TBMPImage>& bitmap,
-                                       const shared_decodes::TDecodeWay& way) const {
-  const std::optional<std::string> warning = shared_decodes::TakeShared(image_->Data, way, *bitmap);
+                                       const shared_pixels::TDecodeWay& way) const {
+  const std::optional<std::string> warning = shared_pixels::TakeShared(image_->Data, way, *bitmap);
   if (!warning) return false;
   // A decode of its own would have taken room for the pixels: one the budget refuses still is.
   plat::RequirePixelBudget(bitmap->RowBytes() * bitmap->Height());

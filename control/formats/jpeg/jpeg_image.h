@@ -12,7 +12,7 @@
 #include "control/formats/jpeg/exif.h"
 #include "control/formats/jpeg/file_info.h"
 #include "control/formats/jpeg/jpeg_errors.h"
-#include "control/formats/jpeg/shared_decodes.h"
+#include "control/formats/support/shared_pixels.h"
 #include "platform/graphics/graphic.h"
 
 namespace pictavo {
@@ -108,7 +108,7 @@ class TJPEGImageExtra : public plat::TGraphic {
   void Decode() const;
   // Gives bitmap the pixels an earlier decode of the same data still holds: false when none.
   bool TakeSharedDecode(std::unique_ptr<TBMPImage>& bitmap,
-                        const shared_decodes::TDecodeWay& way) const;
+                        const shared_pixels::TDecodeWay& way) const;
   void FinishDecode(std::unique_ptr<TBMPImage> bitmap, const std::string& warning) const;
   void ReadHeader();
   void ReadMetadata();

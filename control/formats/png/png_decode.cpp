@@ -5,12 +5,15 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <libdeflate.h>
 
 #include "control/formats/png/png_image.h"
 #include "control/formats/png/png_rows.h"
 #include "control/formats/png/png_zlib.h"
+#include "control/formats/support/shared_pixels.h"
 #include "platform/base/large_blocks.h"
 #include "platform/graphics/pixel_access.h"
 #include "platform/graphics/pixel_budget.h"
@@ -194,6 +197,45 @@ class RowConverter {
   TRowBuffer swapped_;
 };
 
+// Where decoded rows go: straight into the image, unless it shares pixels the program handed
+// over. Each row is then decoded aside and compared with the row held, and the pixels are copied
+// (by the first write to them) only at the first row that differs; every row from there on is
+// decoded into the copy.
+class RowTarget {
+ public:
+  RowTarget(plat::TBitmap& image, bool comparing)
+      : image_(image), aside_(comparing ? static_cast<size_t>(image.RowBytes()) : 0) {}
+
+  bool Comparing() const { return !aside_.empty(); }
+
+  uint8_t* Row(int y) { return Comparing() ? aside_.data() : image_.ScanLine(y); }
+
+  // Row y is decoded: where it was decoded aside and differs from the row held, it is written.
+  void Decoded(int y) {
+    if (!Comparing() ||
+        std::memcmp(aside_.data(), std::as_const(image_).ScanLine(y), aside_.size()) == 0)
+      return;
+    std::memcpy(image_.ScanLine(y), aside_.data(), aside_.size());
+    aside_ = {};
+  }
+
+ private:
+  plat::TBitmap& image_;
+  std::vector<uint8_t> aside_;  // a row's bytes, padding (0) included
+};
+
+// Takes the pixels the program handed over of the picture this decode gives, when there are
+// some: a decode that writes every row whole and gets 24-bit pixels compares its rows with them
+// and keeps them where they are equal. A decode of its own would have taken room for the pixels,
+// so one the budget refuses still is.
+bool ShareHandedPixels(plat::TBitmap& image, const Header& h, bool rows_written_whole) {
+  if (!rows_written_whole || image.PixelFormat() != plat::TPixelFormat::pf24bit) return false;
+  const int64_t bytes = plat::BytesPerRow(h.width, 24) * h.height;
+  if (!shared_pixels::WorthSharing(bytes)) return false;
+  plat::RequirePixelBudget(bytes);
+  return shared_pixels::TakeHanded(image, h.width, h.height);
+}
+
 // A block the image data are inflated into, with the share of the pixel budget it takes.
 struct TInflateBlock {
   plat::TPixelReservation share;
@@ -276,7 +318,9 @@ void TChunkIDAT::ProcessLoaded() {
   // Rows of whole bytes are written whole, top to bottom, unless the image is interlaced; only
   // those need not be cleared first.
   const bool rows_written_whole = !h.interlaced && dst_bits >= 8;
-  uint8_t* staged = SizeForDecoding(image, h, rows_written_whole, needed);
+  RowTarget target(image, ShareHandedPixels(image, h, rows_written_whole));
+  uint8_t* staged =
+      target.Comparing() ? nullptr : SizeForDecoding(image, h, rows_written_whole, needed);
   const bool staged_in_pixels = staged != nullptr;
 
   int rows_done = 0;  // of the last pass
@@ -295,8 +339,9 @@ void TChunkIDAT::ProcessLoaded() {
           RaisePNGError("Image data incomplete.");
         if (!Unfilter(row[-1], row, previous.Data(), row_bytes, filter_bpp))
           RaisePNGError("Unknown filter type.");
-        converter.Convert(row, image.ScanLine(p.start_row + r * p.row_step), p.start_col,
-                          p.col_step, cols);
+        const int y = p.start_row + r * p.row_step;
+        converter.Convert(row, target.Row(y), p.start_col, p.col_step, cols);
+        target.Decoded(y);
         std::swap(current, previous);
         ++rows_done;
       }
@@ -308,7 +353,10 @@ void TChunkIDAT::ProcessLoaded() {
   };
   auto inflate_and_decode = [&] {
     std::optional<TInflateBlock> block;
-    if (!staged_in_pixels && (block = InflateBlock(needed))) staged = block->bytes.data();
+    // Rows compared with pixels held are inflated one at a time: a block for all of them would
+    // be about the copy their sharing saves.
+    if (!staged_in_pixels && !target.Comparing() && (block = InflateBlock(needed)))
+      staged = block->bytes.data();
     if (staged && InflateWhole(ChunkData.Memory(), compressed, staged, needed)) {
       plat::TReadOnlyMemoryStream rows(staged, needed);
       return decode(rows);

@@ -1,7 +1,12 @@
 #pragma once
-// Large decodes that a bitmap still holds as they were decoded. Decoding the same data the same
-// way gives the same pixels, so a second decode of them (the hidden control reading the very
-// file the viewer shows) shares the pixels already held instead of making a second copy.
+// Large pixels that a bitmap still holds unwritten, for a later decode to share instead of
+// making a second copy: the hidden control of a package builder reads the very file the viewer
+// shows.
+//
+// Two kinds are remembered. A decode's pixels, with the data they were decoded from: decoding the
+// same data the same way gives the same pixels, so they are shared at once. And the pixels the
+// program handed over as a bitmap, which it read with a decoder of its own: a decode may share
+// those only once it has seen each row it decodes equal the row held.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,7 +15,7 @@
 
 #include "platform/graphics/bitmap.h"
 
-namespace pictavo::shared_decodes {
+namespace pictavo::shared_pixels {
 
 using TData = std::shared_ptr<const std::vector<uint8_t>>;
 
@@ -35,4 +40,12 @@ std::optional<std::string> TakeShared(const TData& data, const TDecodeWay& way,
 void Remember(const TData& data, const TDecodeWay& way, plat::TBitmap& decoded,
               const std::string& warning);
 
-}  // namespace pictavo::shared_decodes
+// Remembers the pixels of handed (just taken over from the program), when 24-bit, while they stay
+// unwritten; they are not kept alive by this.
+void RememberHanded(plat::TBitmap& handed);
+
+// Gives `into` the pixels of a handed bitmap of its pixel format and of width x height, still
+// unwritten: true when taken. The caller compares them with its own decode before it keeps them.
+bool TakeHanded(plat::TBitmap& into, int width, int height);
+
+}  // namespace pictavo::shared_pixels
