@@ -132,10 +132,11 @@ void OursDecode(benchmark::State& state, const Bytes* file) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file->size()));
 }
 
-// Our decode while the program holds the same picture handed over (the viewer showing a PNG its
-// own loader read): every row is inflated on its own and compared with the row held, which the
-// decode then keeps instead of a copy of its own.
-void OursDecodeBesideHanded(benchmark::State& state, const Bytes* file) {
+// Our decode while the program holds pixels of the same size handed over (the viewer showing a
+// PNG its own loader read). Where they are the picture's own, every row is inflated on its own
+// and compared with the row held, which the decode then keeps instead of a copy of its own; where
+// another picture's (same_picture false: its first row differs), they are let go at the first row.
+void OursDecodeBesideHanded(benchmark::State& state, const Bytes* file, bool same_picture) {
   plat::TReadOnlyMemoryStream in(file->data(), static_cast<int64_t>(file->size()));
   pictavo::TPNGImage decoded;
   decoded.LoadFromStream(in);
@@ -143,6 +144,7 @@ void OursDecodeBesideHanded(benchmark::State& state, const Bytes* file) {
   for (int y = 0; y < handed.Height(); ++y)
     std::memcpy(handed.ScanLine(y), std::as_const(decoded).ScanLine(y),
                 static_cast<size_t>(handed.RowBytes()));
+  if (!same_picture) handed.ScanLine(0)[0] ^= 0xFF;
   decoded.Clear();
   pictavo::shared_pixels::RememberHanded(handed);
   for (auto _ : state) DecodeOurs(*file);
@@ -252,9 +254,12 @@ int main(int argc, char** argv) {
   for (const auto& [name, file] : files) {
     benchmark::RegisterBenchmark(("Decode/ours/" + name).c_str(), OursDecode, &file);
     benchmark::RegisterBenchmark(("Decode/libpng/" + name).c_str(), LibpngDecode, &file);
-    if (name == kTestCard)
+    if (name == kTestCard) {
       benchmark::RegisterBenchmark(("Decode/ours_beside_handed/" + name).c_str(),
-                                   OursDecodeBesideHanded, &file);
+                                   OursDecodeBesideHanded, &file, true);
+      benchmark::RegisterBenchmark(("Decode/ours_beside_another/" + name).c_str(),
+                                   OursDecodeBesideHanded, &file, false);
+    }
     benchmark::RegisterBenchmark(("Encode/ours/" + name).c_str(), OursEncode, &file);
     benchmark::RegisterBenchmark(("Encode/libpng/" + name).c_str(), LibpngEncode, &file);
   }

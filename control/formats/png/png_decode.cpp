@@ -197,37 +197,35 @@ class RowConverter {
   TRowBuffer swapped_;
 };
 
-// Where decoded rows go: straight into the image, unless it shares pixels the program handed
-// over. Each row is then decoded aside and compared with the row held, and the pixels are copied
-// (by the first write to them) only at the first row that differs; every row from there on is
-// decoded into the copy.
-class RowTarget {
+// Rows decoded straight into the image.
+class ImageRows {
  public:
-  RowTarget(plat::TBitmap& image, bool comparing)
-      : image_(image), aside_(comparing ? static_cast<size_t>(image.RowBytes()) : 0) {}
-
-  bool Comparing() const { return !aside_.empty(); }
-
-  uint8_t* Row(int y) { return Comparing() ? aside_.data() : image_.ScanLine(y); }
-
-  // Row y is decoded: where it was decoded aside and differs from the row held, it is written.
-  void Decoded(int y) {
-    if (!Comparing() ||
-        std::memcmp(aside_.data(), std::as_const(image_).ScanLine(y), aside_.size()) == 0)
-      return;
-    std::memcpy(image_.ScanLine(y), aside_.data(), aside_.size());
-    aside_ = {};
-  }
+  explicit ImageRows(plat::TBitmap& image) : image_(image) {}
+  uint8_t* Row(int y) { return image_.ScanLine(y); }
+  // Row y is decoded; false ends the decode.
+  bool Decoded(int) { return true; }
 
  private:
   plat::TBitmap& image_;
-  std::vector<uint8_t> aside_;  // a row's bytes, padding (0) included
 };
 
-// Takes the pixels the program handed over of the picture this decode gives, when there are
-// some: a decode that writes every row whole and gets 24-bit pixels compares its rows with them
-// and keeps them where they are equal. A decode of its own would have taken room for the pixels,
-// so one the budget refuses still is.
+// Rows decoded aside and compared with those an image holds, padding (0) included, without
+// writing it: the decode ends at the first row that differs.
+class ComparedRows {
+ public:
+  explicit ComparedRows(const plat::TBitmap& held)
+      : held_(held), aside_(static_cast<size_t>(held.RowBytes())) {}
+  uint8_t* Row(int) { return aside_.data(); }
+  bool Decoded(int y) { return std::memcmp(aside_.data(), held_.ScanLine(y), aside_.size()) == 0; }
+
+ private:
+  const plat::TBitmap& held_;
+  std::vector<uint8_t> aside_;
+};
+
+// Takes pixels the program handed over of the size and kind this decode gives (24 bits, every
+// row written whole), for the decode to compare its rows with. A decode of its own would have
+// taken room for the pixels, so one the budget refuses still is.
 bool ShareHandedPixels(plat::TBitmap& image, const Header& h, bool rows_written_whole) {
   if (!rows_written_whole || image.PixelFormat() != plat::TPixelFormat::pf24bit) return false;
   const int64_t bytes = plat::BytesPerRow(h.width, 24) * h.height;
@@ -318,13 +316,8 @@ void TChunkIDAT::ProcessLoaded() {
   // Rows of whole bytes are written whole, top to bottom, unless the image is interlaced; only
   // those need not be cleared first.
   const bool rows_written_whole = !h.interlaced && dst_bits >= 8;
-  RowTarget target(image, ShareHandedPixels(image, h, rows_written_whole));
-  uint8_t* staged =
-      target.Comparing() ? nullptr : SizeForDecoding(image, h, rows_written_whole, needed);
-  const bool staged_in_pixels = staged != nullptr;
-
   int rows_done = 0;  // of the last pass
-  auto decode_passes = [&](const auto& passes, plat::TStream& inflater) {
+  auto decode_passes = [&](const auto& passes, plat::TStream& inflater, auto& target) {
     for (const Pass& p : passes) {
       int cols = PassSize(h.width, p.start_col, p.col_step);
       int rows = PassSize(h.height, p.start_row, p.row_step);
@@ -341,25 +334,45 @@ void TChunkIDAT::ProcessLoaded() {
           RaisePNGError("Unknown filter type.");
         const int y = p.start_row + r * p.row_step;
         converter.Convert(row, target.Row(y), p.start_col, p.col_step, cols);
-        target.Decoded(y);
+        if (!target.Decoded(y)) return false;
         std::swap(current, previous);
         ++rows_done;
       }
     }
+    return true;
   };
+  // Whether every row of the image data decodes to the row the image holds. The rows are inflated
+  // one at a time: a block for all of them would be about the copy that keeping the pixels saves.
+  auto every_row_as_held = [&] {
+    ComparedRows compared(std::as_const(image));
+    try {
+      plat::TReadOnlyMemoryStream source(ChunkData.Memory(), compressed);
+      TZDecompressionStream inflater(source);
+      return decode_passes(kWholeImage, inflater, compared);
+    } catch (const plat::Exception&) {
+      return false;  // decoded on its own below, which reports the failure in its own words
+    }
+  };
+  // Pixels the program handed over of this very picture are kept where every row is the same;
+  // otherwise they are let go and the image is decoded on its own, as when there are none.
+  if (ShareHandedPixels(image, h, rows_written_whole)) {
+    if (every_row_as_held()) return;
+    image.Clear();
+  }
+  uint8_t* staged = SizeForDecoding(image, h, rows_written_whole, needed);
+  const bool staged_in_pixels = staged != nullptr;
+  ImageRows rows_of_image(image);
   auto decode = [&](plat::TStream& inflater) {
-    if (h.interlaced) return decode_passes(kAdam7, inflater);
-    decode_passes(kWholeImage, inflater);
+    if (h.interlaced) return decode_passes(kAdam7, inflater, rows_of_image);
+    return decode_passes(kWholeImage, inflater, rows_of_image);
   };
   auto inflate_and_decode = [&] {
     std::optional<TInflateBlock> block;
-    // Rows compared with pixels held are inflated one at a time: a block for all of them would
-    // be about the copy their sharing saves.
-    if (!staged_in_pixels && !target.Comparing() && (block = InflateBlock(needed)))
-      staged = block->bytes.data();
+    if (!staged_in_pixels && (block = InflateBlock(needed))) staged = block->bytes.data();
     if (staged && InflateWhole(ChunkData.Memory(), compressed, staged, needed)) {
       plat::TReadOnlyMemoryStream rows(staged, needed);
-      return decode(rows);
+      decode(rows);
+      return;
     }
     plat::TReadOnlyMemoryStream source(ChunkData.Memory(), compressed);
     TZDecompressionStream inflater(source);
