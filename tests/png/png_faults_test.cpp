@@ -340,6 +340,9 @@ TEST(ImageData, PixelsHandedOverAreKeptOnlyWhereEveryRowDecodesTheSame) {
   };
   const Bytes whole = file(data);
   const Bytes cut = file(Bytes(data.begin(), data.begin() + data.size() / 2));
+  Bytes bad_checksum_data = data;
+  bad_checksum_data.back() ^= 0xFF;
+  const Bytes bad_checksum = file(bad_checksum_data);
   TPNGImage decoded;
   plat::TMemoryStream whole_stream(whole);
   decoded.LoadFromStream(whole_stream);
@@ -359,6 +362,7 @@ TEST(ImageData, PixelsHandedOverAreKeptOnlyWhereEveryRowDecodesTheSame) {
       {"a row's padding differs", whole, kHeight, 6 * kRowBytes - 1, false, false},
       {"another height", whole, kHeight - 1, -1, false, false},
       {"the data cut short", cut, kHeight, -1, false, false},
+      {"a checksum that does not match", bad_checksum, kHeight, -1, false, false},
       {"no room in the pixel budget", whole, kHeight, -1, true, false},
   };
   const int64_t image_bytes = kRowBytes * kHeight;
