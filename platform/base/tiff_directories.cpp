@@ -125,13 +125,29 @@ std::optional<uint32_t> TiffNumber(const TiffField& field, bool bigEndian) {
   return std::nullopt;
 }
 
-TiffField TiffLongField(uint16_t tag, uint32_t value, bool bigEndian) {
-  TiffField field{tag, kTiffTypeLong, 1, std::vector<uint8_t>(4), std::nullopt};
-  for (int i = 0; i < 4; ++i) {
-    const int shift = bigEndian ? 24 - 8 * i : 8 * i;
-    field.value[i] = static_cast<uint8_t>(value >> shift);
-  }
+std::vector<uint32_t> TiffNumbers(const TiffField& field, bool bigEndian) {
+  const uint32_t size = field.type == kTiffTypeShort ? 2 : field.type == kTiffTypeLong ? 4 : 0;
+  if (size == 0 || field.value.size() / size < field.count) return {};
+  TByteCursor cursor(field.value, OutsideTheData, bigEndian);
+  std::vector<uint32_t> numbers;
+  for (uint32_t i = 0; i < field.count; ++i)
+    numbers.push_back(size == 2 ? cursor.Word() : cursor.DWord());
+  return numbers;
+}
+
+TiffField TiffLongsField(uint16_t tag, std::span<const uint32_t> values, bool bigEndian) {
+  TiffField field{tag, kTiffTypeLong, static_cast<uint32_t>(values.size()),
+                  std::vector<uint8_t>(4 * values.size()), std::nullopt};
+  for (size_t v = 0; v < values.size(); ++v)
+    for (int i = 0; i < 4; ++i) {
+      const int shift = bigEndian ? 24 - 8 * i : 8 * i;
+      field.value[4 * v + i] = static_cast<uint8_t>(values[v] >> shift);
+    }
   return field;
+}
+
+TiffField TiffLongField(uint16_t tag, uint32_t value, bool bigEndian) {
+  return TiffLongsField(tag, std::span<const uint32_t>(&value, 1), bigEndian);
 }
 
 void SwapTiffByteOrder(TiffField& field) {

@@ -41,7 +41,10 @@ uint32_t TiffTypeSize(uint16_t type);
 TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, uint64_t offset);
 // The first value of a SHORT or LONG field; nothing for other types or no value.
 std::optional<uint32_t> TiffNumber(const TiffField& field, bool bigEndian);
-// A LONG field with one value, in the given byte order.
+// Every value of a SHORT or LONG field; empty for other types or values cut short.
+std::vector<uint32_t> TiffNumbers(const TiffField& field, bool bigEndian);
+// A LONG field with these values, or with one value, in the given byte order.
+TiffField TiffLongsField(uint16_t tag, std::span<const uint32_t> values, bool bigEndian);
 TiffField TiffLongField(uint16_t tag, uint32_t value, bool bigEndian);
 // The field's value in the other byte order.
 void SwapTiffByteOrder(TiffField& field);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -278,6 +283,262 @@ TEST(JpegThroughTheRasterImage, OverwriteMetaData) {
     EXPECT_NE(text.find("at most 65533"), std::string_view::npos) << text;
   }
   EXPECT_EQ(ReadBytes(scratch.Path("a.jpg")), before);
+}
+
+// ---- EXIF as other programs read it after a save or a write-back
+
+// Words of a TIFF structure, high byte first or low byte first.
+void PutWord(std::string& out, uint32_t value, bool big) {
+  for (int i = 0; i < 2; ++i) out += static_cast<char>(value >> (big ? 8 - 8 * i : 8 * i));
+}
+void PutLong(std::string& out, uint32_t value, bool big) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (big ? 24 - 8 * i : 8 * i));
+}
+
+struct THandEntry {
+  uint16_t tag, type;
+  uint32_t count;
+  std::string value;  // in the block's byte order
+};
+
+// One directory at `at` with its values behind it; `next` links the following directory.
+std::string HandDirectory(const std::vector<THandEntry>& entries, uint32_t at, uint32_t next,
+                          bool big) {
+  std::string ifd, data;
+  const uint32_t data_at = at + 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
+  PutWord(ifd, static_cast<uint32_t>(entries.size()), big);
+  for (const THandEntry& e : entries) {
+    PutWord(ifd, e.tag, big);
+    PutWord(ifd, e.type, big);
+    PutLong(ifd, e.count, big);
+    if (e.value.size() <= 4) {
+      ifd += e.value + std::string(4 - e.value.size(), '\0');
+    } else {
+      PutLong(ifd, data_at + static_cast<uint32_t>(data.size()), big);
+      data += e.value;
+      if (data.size() % 2) data += '\0';
+    }
+  }
+  PutLong(ifd, next, big);
+  return ifd + data;
+}
+
+std::string Shorts(std::initializer_list<uint32_t> values, bool big) {
+  std::string out;
+  for (uint32_t v : values) PutWord(out, v, big);
+  return out;
+}
+std::string Longs(const std::vector<uint32_t>& values, bool big) {
+  std::string out;
+  for (uint32_t v : values) PutLong(out, v, big);
+  return out;
+}
+
+// The APP1 payload of an older camera: IFD0, an EXIF directory, and a second directory whose
+// thumbnail is uncompressed RGB of width × height in strips of `rows` rows. The tools write only
+// JPEG thumbnails, so this one is laid out by hand.
+std::string StripThumbnailExif(uint32_t width, uint32_t height, uint32_t rows, bool big) {
+  const std::string rational72 = Longs({72, 1}, big);
+  const std::vector<THandEntry> ifd0 = {{0x010F, 2, 4, std::string("Cam\0", 4)},
+                                        {0x011A, 5, 1, rational72},
+                                        {0x011B, 5, 1, rational72},
+                                        {0x0128, 3, 1, Shorts({2}, big)},
+                                        {0x0213, 3, 1, Shorts({1}, big)},
+                                        {0x8769, 4, 1, Longs({0}, big)}};
+  const std::vector<THandEntry> exif = {{0x9000, 7, 4, "0230"},
+                                        {0x9101, 7, 4, std::string("\1\2\3\0", 4)},
+                                        {0xA000, 7, 4, "0100"},
+                                        {0xA001, 3, 1, Shorts({1}, big)},
+                                        {0xA002, 3, 1, Shorts({640}, big)},
+                                        {0xA003, 3, 1, Shorts({480}, big)}};
+  const uint32_t strips = (height + rows - 1) / rows;
+  std::vector<uint32_t> counts;
+  for (uint32_t s = 0; s < strips; ++s)
+    counts.push_back(width * 3 * std::min(rows, height - s * rows));
+  auto ifd1 = [&](const std::vector<uint32_t>& offsets) {
+    return std::vector<THandEntry>{{0x0100, 4, 1, Longs({width}, big)},
+                                   {0x0101, 4, 1, Longs({height}, big)},
+                                   {0x0102, 3, 3, Shorts({8, 8, 8}, big)},
+                                   {0x0103, 3, 1, Shorts({1}, big)},
+                                   {0x0106, 3, 1, Shorts({2}, big)},
+                                   {0x0111, 4, strips, Longs(offsets, big)},
+                                   {0x0115, 3, 1, Shorts({3}, big)},
+                                   {0x0116, 4, 1, Longs({rows}, big)},
+                                   {0x0117, 4, strips, Longs(counts, big)},
+                                   {0x011A, 5, 1, rational72},
+                                   {0x011B, 5, 1, rational72},
+                                   {0x0128, 3, 1, Shorts({2}, big)}};
+  };
+  std::string tiff = big ? "MM" : "II";
+  PutWord(tiff, 42, big);
+  PutLong(tiff, 8, big);
+  // Sizes do not depend on the pointer values: lay out once to learn the offsets, then again.
+  std::vector<THandEntry> first = ifd0;
+  const uint32_t exif_at = 8 + static_cast<uint32_t>(HandDirectory(ifd0, 8, 0, big).size());
+  const uint32_t ifd1_at =
+      exif_at + static_cast<uint32_t>(HandDirectory(exif, exif_at, 0, big).size());
+  first.back().value = Longs({exif_at}, big);
+  uint32_t strip_at =
+      ifd1_at + static_cast<uint32_t>(HandDirectory(ifd1(counts), ifd1_at, 0, big).size());
+  std::vector<uint32_t> offsets;
+  std::string pixels;
+  for (uint32_t s = 0; s < strips; ++s) {
+    offsets.push_back(strip_at);
+    for (uint32_t i = 0; i < counts[s]; ++i) pixels += static_cast<char>((i * 7 + s * 31) & 0xFF);
+    strip_at += counts[s];
+  }
+  tiff += HandDirectory(first, 8, ifd1_at, big) + HandDirectory(exif, exif_at, 0, big) +
+          HandDirectory(ifd1(offsets), ifd1_at, 0, big) + pixels;
+  return std::string("Exif\0\0", 6) + tiff;
+}
+
+// `jpeg` with `payload` as an APP1 segment right behind its SOI.
+std::vector<uint8_t> WithApp1(std::vector<uint8_t> jpeg, const std::string& payload) {
+  std::string segment = "\xFF\xE1";
+  PutWord(segment, static_cast<uint32_t>(payload.size() + 2), true);
+  segment += payload;
+  jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+  return jpeg;
+}
+
+// The warnings exiftool -validate gives for a file, one a line.
+std::set<std::string> ValidationWarnings(const TScratch& scratch, const std::string& file) {
+  std::istringstream lines(Shell(scratch, "exiftool -validate -warning -a -s3 " + file +
+                                              " | grep -v '^[0-9]* Warnings\\|^OK$' || true"));
+  std::set<std::string> warnings;
+  for (std::string line; std::getline(lines, line);) warnings.insert(line);
+  return warnings;
+}
+
+// What libtiff says about a TIFF file beyond its directory listing: warnings on standard error.
+std::string LibtiffWarnings(const TScratch& scratch, const std::string& file) {
+  return Shell(scratch,
+               "tiffinfo -D " + file + " 2>&1 >/dev/null | grep -i 'warning\\|ignored' || true");
+}
+
+enum class TWrite { SaveJpeg, SaveTiff, WriteBack };
+
+std::string Written(TicBitmap& image, TWrite how, const TScratch& scratch,
+                    const std::string& source) {
+  switch (how) {
+    case TWrite::SaveJpeg:
+      image.SaveImageFile(scratch.Path("out.jpg"), false, 90);
+      return "out.jpg";
+    case TWrite::SaveTiff:
+      image.SaveImageFile(scratch.Path("out.tif"), false, 90);
+      return "out.tif";
+    case TWrite::WriteBack:
+      image.FileInfo->Caption = "written back";
+      image.FileInfo->HasFileInfo = true;
+      glue::OverwriteJpegMetaData(image, scratch.Path(source));
+      return source;
+  }
+  return {};
+}
+
+// Saved and written-back EXIF as exiftool and libtiff read it: the tags compared read in the
+// output as in the source, the thumbnail's bytes are the source's, and neither tool finds a
+// fault in the output that it did not find in the source.
+TEST(JpegThroughTheRasterImage, ExifSavedAndWrittenBackReadsAsTheSourceInOtherPrograms) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 64, 48);
+  Shell(scratch, "cjpeg in.ppm > plain.jpg && exiftool -q -JFIF:all= -o nojfif.jpg plain.jpg");
+  const std::vector<uint8_t> plain = ReadBytes(scratch.Path("plain.jpg"));
+  // An empty reference of fixed length, as GPS units write it: exiftool writes "M", the bytes
+  // are then set to zero where it wrote them.
+  auto empty_gps_ref = [&](const char* tag, uint8_t id, char letter) {
+    return [&scratch, tag, id, letter](const std::string& file) {
+      Shell(scratch, "cp plain.jpg " + file +
+                         " && exiftool -q -overwrite_original -GPSLatitude=59.9 -GPSLongitude=10.7 "
+                         "-GPSImgDirection=10 -" +
+                         tag + "=" + letter + " " + file);
+      std::vector<uint8_t> bytes = ReadBytes(scratch.Path(file));
+      const uint8_t entry[] = {0, id, 0, 2, 0, 0, 0, 2, static_cast<uint8_t>(letter), 0};
+      auto at = std::search(bytes.begin(), bytes.end(), std::begin(entry), std::end(entry));
+      ASSERT_NE(at, bytes.end()) << tag;
+      at[8] = 0;
+      WriteBytes(scratch.Path(file), bytes);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;  // makes the source of this name
+    TWrite how;
+    const char* tags;  // exiftool arguments whose values the output keeps
+    std::function<void(TicBitmap&)> change = nullptr;
+  };
+  auto exiftool = [&](const std::string& args) {
+    return [&scratch, args](const std::string& file) {
+      Shell(scratch,
+            "cp plain.jpg " + file + " && exiftool -q -overwrite_original " + args + " " + file);
+    };
+  };
+  auto strips = [&](uint32_t width, uint32_t height, uint32_t rows, bool big) {
+    return [&, width, height, rows, big](const std::string& file) {
+      WriteBytes(scratch.Path(file), WithApp1(plain, StripThumbnailExif(width, height, rows, big)));
+    };
+  };
+  const std::string accents = "'-EXIF:Artist=Zürich Grand-mère' '-EXIF:Copyright=© Ægir' ";
+  auto editable = [](TicBitmap& image) {
+    for (const char* name : {"Make", "Model", "ImageDescription", "Artist", "Copyright"})
+      image.Exif->SetAttribute(name, u"Set by hand");
+    for (const char* name : {"DateTime", "DateTimeOriginal", "DateTimeDigitized"})
+      image.Exif->SetAttribute(name, u"2003:07:04 13:05:09");
+    image.Exif->SetAttribute("UserComment", u"41,53,43,49,49,00,00,00,48,69");
+    image.Exif->SetAttribute("PixelXDimension", u"64");
+    image.Exif->SetAttribute("PixelYDimension", u"48");
+    image.Exif->SetAttribute("Software", u"VelmoraJPEG2000B");
+  };
+  const Case cases[] = {
+      {"accents.jpg", exiftool(accents), TWrite::SaveTiff, "-EXIF:Artist -EXIF:Copyright"},
+      {"accents.jpg", exiftool(accents), TWrite::SaveJpeg, "-EXIF:Artist -EXIF:Copyright"},
+      {"accents.jpg", exiftool(accents), TWrite::WriteBack, "-EXIF:Artist -EXIF:Copyright"},
+      {"gpsdir.jpg", empty_gps_ref("GPSImgDirectionRef", 0x10, 'M'), TWrite::SaveTiff, "-GPS:all"},
+      {"gpsdir.jpg", empty_gps_ref("GPSImgDirectionRef", 0x10, 'M'), TWrite::SaveJpeg, "-GPS:all"},
+      {"gpsdir.jpg", empty_gps_ref("GPSImgDirectionRef", 0x10, 'M'), TWrite::WriteBack, "-GPS:all"},
+      {"gpslat.jpg", empty_gps_ref("GPSLatitudeRef", 0x01, 'N'), TWrite::SaveTiff, "-GPS:all"},
+      {"gpslat.jpg", empty_gps_ref("GPSLatitudeRef", 0x01, 'N'), TWrite::WriteBack, "-GPS:all"},
+      {"strips96.jpg", strips(96, 72, 72, true), TWrite::WriteBack,
+       "-IFD1:all --IFD1:StripOffsets -EXIF:all"},
+      {"strips80.jpg", strips(80, 60, 16, false), TWrite::WriteBack,
+       "-IFD1:all --IFD1:StripOffsets -EXIF:all"},
+      {"jpegthumb.jpg", exiftool("-Make=Cam '-ThumbnailImage<=plain.jpg'"), TWrite::WriteBack,
+       "-IFD1:all --ThumbnailOffset -Make"},
+      {"noexif.jpg", exiftool(""), TWrite::WriteBack, "-IFD0:Artist", editable},
+      {"nojfif.jpg", [](const std::string&) {}, TWrite::WriteBack, "-IFD0:Artist", editable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " written " + std::to_string(static_cast<int>(c.how)));
+    c.make(c.name);
+    Shell(scratch, std::string("cp ") + c.name + " source.jpg");
+    const std::string thumbnail = "exiftool -b -ThumbnailImage -ThumbnailTIFF ";
+    const std::string tags_before =
+        Shell(scratch, "exiftool -s -G1 " + std::string(c.tags) + " source.jpg");
+    const std::string thumbnail_before = Shell(scratch, thumbnail + "source.jpg");
+    std::set<std::string> warnings_before = ValidationWarnings(scratch, "source.jpg");
+    std::string libtiff_before;
+    if (c.how == TWrite::SaveTiff) {
+      // A TIFF has rules of its own: the referee is the TIFF exiftool makes of the source.
+      Shell(scratch,
+            "rm -f copy.tif && convert source.jpg copy.tif && exiftool -q "
+            "-overwrite_original -tagsfromfile source.jpg -EXIF:all copy.tif");
+      warnings_before.merge(ValidationWarnings(scratch, "copy.tif"));
+      libtiff_before = LibtiffWarnings(scratch, "copy.tif");
+    }
+    TicBitmap image;
+    image.LoadImageFile(scratch.Path(c.name), 0);
+    if (c.change) c.change(image);
+    const std::string out = Written(image, c.how, scratch, c.name);
+    if (!c.change) {
+      EXPECT_EQ(Shell(scratch, "exiftool -s -G1 " + std::string(c.tags) + " " + out), tags_before);
+    }
+    EXPECT_EQ(Shell(scratch, thumbnail + out), thumbnail_before);
+    for (const std::string& warning : ValidationWarnings(scratch, out))
+      EXPECT_TRUE(warnings_before.contains(warning)) << warning;
+    if (c.how == TWrite::SaveTiff) {
+      EXPECT_EQ(LibtiffWarnings(scratch, out), libtiff_before);
+    }
+  }
 }
 
 }  // namespace

@@ -303,8 +303,11 @@ uint32_t UnsignedPart(std::string_view text) {
 TEncodedEntry EncodeEntry(const TExifLookupRecord& entry, std::string_view value, bool utf8) {
   TEncodedEntry out{entry.Tag, static_cast<uint16_t>(TiffFieldType(entry.DataType)), 0, {}};
   if (entry.DataType == kAscii) {
-    out.Data = utf8 ? plat::AnsiToUtf8(value) : std::string(value);
+    out.Data = ExifTextBytes(value, utf8);
     out.Data += '\0';
+    // A text of fixed length keeps its length when it is shorter, an empty one included:
+    // readers ignore or flag an entry whose count is not the standard's.
+    if (entry.Count > 0 && out.Data.size() < entry.Count) out.Data.resize(entry.Count, '\0');
     out.Count = static_cast<uint32_t>(out.Data.size());
     return out;
   }
@@ -805,6 +808,10 @@ void TExif::WriteToStream(plat::TStream& stream, bool tiffForm, int64_t& nextIFD
   PutDWordLE(out, 0);
   out += SubIFDs(exif, gps, sub_ifds);
   stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+}
+
+std::string ExifTextBytes(std::string_view text, bool utf8) {
+  return utf8 ? plat::AnsiToUtf8(text) : std::string(text);
 }
 
 double RationalToReal(std::string_view text) {

@@ -113,6 +113,10 @@ class TExif {
                uint64_t& gps_offset);
 };
 
+// The bytes a text value is written as, without its terminating zero: UTF-8 when the store
+// converts (the form other programs read text of every image format in), else the 8-bit text.
+std::string ExifTextBytes(std::string_view text, bool utf8);
+
 // Rational text (numerator "/" denominator) or plain number to real; "." is the separator
 // whatever the locale. Raises plat::EConvertError "Conversion error - value is not a number."
 // or "Conversion error - division by zero."; any other shape gives 0.

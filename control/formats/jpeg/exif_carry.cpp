@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "control/formats/jpeg/exif.h"
 #include "platform/base/exceptions.h"
@@ -20,13 +22,18 @@ constexpr uint16_t kInteropPointerTag = 0xA005;
 constexpr uint16_t kMakerNoteTag = 0x927C;
 constexpr uint16_t kThumbnailOffsetTag = 0x0201;
 constexpr uint16_t kThumbnailLengthTag = 0x0202;
+constexpr uint16_t kStripOffsetsTag = 0x0111;
+constexpr uint16_t kStripByteCountsTag = 0x0117;
 constexpr uint64_t kTiffHeaderSize = 8;
 
 // The directories of one EXIF block. Absent directories are empty.
 struct ExifBlock {
   bool bigEndian = false;
   TiffDirectory ifd0, exif, gps, interop, ifd1;
-  std::span<const uint8_t> thumbnail;
+  // The thumbnail as the second directory locates it: one JPEG stream, or the strips of an
+  // uncompressed picture, with the tag of their offsets.
+  std::vector<std::span<const uint8_t>> thumbnail;
+  uint16_t thumbnailOffsetsTag = 0;
 };
 
 std::optional<TiffDirectory> Pointed(std::span<const uint8_t> tiff, bool bigEndian,
@@ -36,6 +43,27 @@ std::optional<TiffDirectory> Pointed(std::span<const uint8_t> tiff, bool bigEndi
   const std::optional<uint32_t> offset = plat::TiffNumber(*field, bigEndian);
   if (!offset) return std::nullopt;
   return plat::ReadTiffDirectory(tiff, bigEndian, *offset);
+}
+
+// The pieces of the block that the second directory's `offsetsTag` and `lengthsTag` locate;
+// empty when it has not both. Raises EReadError for a piece outside the block.
+std::vector<std::span<const uint8_t>> ThumbnailPieces(std::span<const uint8_t> tiff, bool bigEndian,
+                                                      const TiffDirectory& ifd1,
+                                                      uint16_t offsetsTag, uint16_t lengthsTag) {
+  const TiffField* offsets = ifd1.Find(offsetsTag);
+  const TiffField* lengths = ifd1.Find(lengthsTag);
+  if (!offsets || !lengths) return {};
+  const std::vector<uint32_t> at = plat::TiffNumbers(*offsets, bigEndian);
+  const std::vector<uint32_t> size = plat::TiffNumbers(*lengths, bigEndian);
+  if (at.size() != size.size())
+    throw plat::EReadError("EXIF thumbnail has not one length for each offset");
+  std::vector<std::span<const uint8_t>> pieces;
+  for (size_t i = 0; i < at.size(); ++i) {
+    if (at[i] > tiff.size() || size[i] > tiff.size() - at[i])
+      throw plat::EReadError("EXIF thumbnail lies outside the block");
+    pieces.push_back(tiff.subspan(at[i], size[i]));
+  }
+  return pieces;
 }
 
 // Raises EReadError for a block that is not a TIFF structure inside its bytes.
@@ -57,14 +85,11 @@ ExifBlock ReadBlock(std::span<const uint8_t> tiff) {
       Pointed(tiff, block.bigEndian, block.exif, kInteropPointerTag).value_or(TiffDirectory{});
   if (block.ifd0.next != 0) {
     block.ifd1 = plat::ReadTiffDirectory(tiff, block.bigEndian, block.ifd0.next);
-    const TiffField* offset = block.ifd1.Find(kThumbnailOffsetTag);
-    const TiffField* length = block.ifd1.Find(kThumbnailLengthTag);
-    if (offset && length) {
-      const uint64_t at = plat::TiffNumber(*offset, block.bigEndian).value_or(0);
-      const uint64_t size = plat::TiffNumber(*length, block.bigEndian).value_or(0);
-      if (at > tiff.size() || size > tiff.size() - at)
-        throw plat::EReadError("EXIF thumbnail lies outside the block");
-      block.thumbnail = tiff.subspan(at, size);
+    for (auto [offsets, lengths] : {std::pair{kThumbnailOffsetTag, kThumbnailLengthTag},
+                                    std::pair{kStripOffsetsTag, kStripByteCountsTag}}) {
+      block.thumbnail = ThumbnailPieces(tiff, block.bigEndian, block.ifd1, offsets, lengths);
+      block.thumbnailOffsetsTag = offsets;
+      if (!block.thumbnail.empty()) break;
     }
   }
   return block;
@@ -126,15 +151,20 @@ std::string Laid(ExifBlock block) {
   PlaceInto(layout, block.interop, block.exif, kInteropPointerTag, big);
   PlaceInto(layout, block.exif, block.ifd0, kExifIFDPointerTag, big);
   PlaceInto(layout, block.gps, block.ifd0, kGPSIFDPointerTag, big);
+  const uint64_t ifd0 = layout.PlaceDirectory(block.ifd0);
   if (!block.ifd1.fields.empty()) {
     if (!block.thumbnail.empty()) {
-      const uint64_t at = layout.Place(block.thumbnail);
-      block.ifd1.Set(plat::TiffLongField(kThumbnailOffsetTag, static_cast<uint32_t>(at), big));
+      std::vector<uint32_t> offsets;
+      for (std::span<const uint8_t> piece : block.thumbnail)
+        offsets.push_back(static_cast<uint32_t>(layout.Place(piece)));
+      block.ifd1.Set(plat::TiffLongsField(block.thumbnailOffsetsTag, offsets, big));
     }
     block.ifd1.next = 0;
-    block.ifd0.next = static_cast<uint32_t>(layout.PlaceDirectory(block.ifd1));
+    // The second directory follows the first: readers measure what they may read of it from
+    // where the first one starts.
+    const uint64_t ifd1 = layout.PlaceDirectory(block.ifd1);
+    layout.PutLong(ifd0 + 2 + 12 * block.ifd0.fields.size(), static_cast<uint32_t>(ifd1));
   }
-  const uint64_t ifd0 = layout.PlaceDirectory(block.ifd0);
   tiff[0] = tiff[1] = big ? 'M' : 'I';
   layout.PutShort(2, 42);
   layout.PutLong(4, static_cast<uint32_t>(ifd0));
@@ -171,6 +201,7 @@ std::string ExifPayloadKeeping(const std::string& storePayload,
   merged.interop = Movable(old.interop);
   merged.ifd1 = Movable(old.ifd1);
   merged.thumbnail = old.thumbnail;
+  merged.thumbnailOffsetsTag = old.thumbnailOffsetsTag;
   return Laid(std::move(merged));
 }
 

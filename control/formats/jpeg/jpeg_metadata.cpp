@@ -138,7 +138,8 @@ void AddIfMissing(TExif& exif, std::string_view name, const std::string& value) 
 // the chroma positioning, and of its EXIF directory the picture's size; the store's own values
 // stay, missing ones are taken from the picture (the resolution as the JFIF header gives it,
 // the positioning centred as the codec samples). A store that writes no directory gets none.
-TExif ExifForJpeg(const TExif& exif, uint16_t x_dpi, uint16_t y_dpi, int width, int height) {
+TExif ExifForJpeg(const TExif& exif, uint16_t x_dpi, uint16_t y_dpi, int width, int height,
+                  bool grayscale) {
   TExif out = exif;
   if (exif.JpegPayload().empty()) return out;
   const bool sized = plat::DpiPairGivesPhysicalSize(x_dpi, y_dpi);
@@ -156,8 +157,23 @@ TExif ExifForJpeg(const TExif& exif, uint16_t x_dpi, uint16_t y_dpi, int width, 
   if (has_exif_directory) {
     AddIfMissing(out, "PixelXDimension", std::to_string(width));
     AddIfMissing(out, "PixelYDimension", std::to_string(height));
+    // The components as the frame stores them, the format version the store's values follow,
+    // and the colour space every reader takes a picture without a profile to be in.
+    AddIfMissing(out, "ComponentsConfiguration", grayscale ? "01,00,00,00" : "01,02,03,00");
+    AddIfMissing(out, "FlashPixVersion", "30,31,30,30");
+    AddIfMissing(out, "ColorSpace", "1");
   }
   return out;
+}
+
+// The store as a block new to `data` states it, with the picture's own size and density: a
+// file without EXIF gets a block as complete as a saved file's.
+TExif ExifForFileWithout(const TExif& exif, std::span<const uint8_t> data) {
+  TJPEGImageExtra file;
+  plat::TReadOnlyMemoryStream stream(data.data(), static_cast<int64_t>(data.size()));
+  file.ReadStream(static_cast<int64_t>(data.size()), stream);
+  return ExifForJpeg(exif, file.GetXDensity(), file.GetYDensity(), file.GetWidth(),
+                     file.GetHeight(), file.ColorSpaceKind == kColorSpaceGrayscale);
 }
 
 }  // namespace
@@ -225,8 +241,8 @@ std::vector<uint8_t> TJPEGImageExtra::FileBytes() const {
   if (!image_->Data) return {};
   const std::vector<uint8_t>& coded = *image_->Data;
   const size_t at = MetadataInsertionPoint(ScanJpegSegments(coded));
-  std::string segments =
-      ExifSegment(ExifForJpeg(Exif, GetXDensity(), GetYDensity(), GetWidth(), GetHeight()));
+  std::string segments = ExifSegment(
+      ExifForJpeg(Exif, GetXDensity(), GetYDensity(), GetWidth(), GetHeight(), image_->Grayscale));
   if (FileInfo.HasFileInfo) segments += FileInfoSegment(FileInfo);
   std::vector<uint8_t> data = Spliced(coded, at, segments);
   PatchJfifDensity(data, GetXDensity(), GetYDensity());
@@ -240,8 +256,10 @@ void TJPEGImageExtra::RewriteFileMetadata(const std::string& path, const TFileIn
   if (layout.End != TScanEnd::StartOfScan) throw plat::EInvalidGraphic("Error");
   if (exif.ChangedOverUnread()) throw EMetadataNotWritable(exif.UnreadReason());
   const bool keep_exif = exif.KeepsUnreadExif();
-  const std::string exif_segment =
-      keep_exif ? std::string() : ExifSegment(exif, OldExifPayload(data, layout));
+  const std::span<const uint8_t> old_exif = OldExifPayload(data, layout);
+  const std::string exif_segment = keep_exif          ? std::string()
+                                   : old_exif.empty() ? ExifSegment(ExifForFileWithout(exif, data))
+                                                      : ExifSegment(exif, old_exif);
 
   TApp14Segment resources = info.HasFileInfo ? info.ToSegment() : TApp14Segment();
   resources.Header = "Photoshop 3.0";

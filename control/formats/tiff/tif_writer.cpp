@@ -299,9 +299,10 @@ int64_t TTIFImage::WriteIFD(plat::TStream& file) const {
 
 namespace {
 
-// An 8-bit text with its terminating zero.
-TOutEntry Ascii(uint16_t tag, const std::string& text) {
-  std::vector<uint8_t> bytes(text.begin(), text.end());
+// A text in the bytes the EXIF store writes everywhere, with its terminating zero.
+TOutEntry Ascii(uint16_t tag, const std::string& text, bool utf8) {
+  const std::string encoded = ExifTextBytes(text, utf8);
+  std::vector<uint8_t> bytes(encoded.begin(), encoded.end());
   bytes.push_back(0);
   const uint32_t count = static_cast<uint32_t>(bytes.size());
   return Blob(tag, kTypeAscii, count, std::move(bytes));
@@ -364,7 +365,7 @@ void TTIFImage::AddMetadataEntries(std::vector<TOutEntry>& entries) const {
                            {306, "DateTime"},
                            {315, "Artist"},
                            {33432, "Copyright"}})
-    if (!text(name).empty()) entries.push_back(Ascii(tag, text(name)));
+    if (!text(name).empty()) entries.push_back(Ascii(tag, text(name), Exif.ConvertUTF8));
   for (auto [tag, name] :
        {std::pair<uint16_t, const char*>{274, "Orientation"}, {531, "YCbCrPositioning"}})
     if (auto v = Integer(text(name))) entries.push_back(Inline(tag, kTypeShort, *v));
