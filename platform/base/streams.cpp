@@ -549,6 +549,14 @@ void ClearAbandonedStagedNamesBeside(const std::string& file) {
                  [](const std::optional<pid_t>& saver) { return saver.has_value(); });
 }
 
+// The copies saves that died left where this save may name its own: on a nearly full disk they
+// hold the room the new copy needs, so they go before anything is written.
+void ClearAbandonedStagedNamesFor(const std::string& file) {
+  const std::string staging = StagingFolder(file);
+  if (!staging.empty()) ClearAbandonedStagedNames(staging);
+  ClearAbandonedStagedNamesBeside(file);
+}
+
 // Makes a fresh unused name from a staged pattern whose random part is followed by `tail` bytes
 // and runs make(name) until it does not fail with EEXIST; returns the name, or "" when make
 // failed otherwise.
@@ -575,6 +583,7 @@ struct TTemporaryFile {
 
   // Open for reading as well: a writer may check what it wrote before the file takes its name.
   TTemporaryFile(const std::string& path, const std::string& file, mode_t mode) {
+    ClearAbandonedStagedNamesFor(file);
     fd = ::open(FolderOf(file).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd >= 0) return;
     name = FreshName(TemporaryPattern(file, FolderOf(file)), [this](const std::string& candidate) {
@@ -583,7 +592,6 @@ struct TTemporaryFile {
     });
     if (name.empty()) CannotCreate(path, std::strerror(errno));
     Hold();
-    ClearAbandonedStagedNamesBeside(file);
   }
   TTemporaryFile(const TTemporaryFile&) = delete;
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;

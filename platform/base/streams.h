@@ -211,8 +211,9 @@ class TFileStream : public TStream {
 // unnamed temporary takes a name only for the rename, in "velmora/saving" of the user's cache
 // folder where that lies on the same file system (else beside the target). A staged name is
 // "." + the file's name + ".velmora-save-" + the saving process's id + "-" + six random letters
-// and digits, within 255 bytes; a save clears beside its target only names of that form whose
-// process has ended and which no save holds locked, so a user's file is never taken for one.
+// and digits, within 255 bytes; before it writes, a save clears beside its target (and in the
+// staging folder) only names of that form whose process has ended and which no save holds
+// locked, so a user's file is never taken for one and a dead save's copy gives its room back.
 // A symbolic link stays a link (the file it points to is replaced); a file with several hard
 // links is split (this name gets the new content); a file without write bits is refused with
 // EFCreateError, whoever runs the program; the old file's mode is kept.

@@ -386,7 +386,7 @@ class SaveOnAnotherFileSystem : public SafeSave {
     SafeSave::SetUp();
     const fs::path mount_point = dir_ / "other";
     fs::create_directories(mount_point);
-    if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=16m") == 0) {
+    if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, MountOptions()) == 0) {
       mounted_ = mount_point;
       folder_ = mount_point;
     } else if (fs::is_directory("/dev/shm")) {
@@ -400,6 +400,7 @@ class SaveOnAnotherFileSystem : public SafeSave {
         stat(cache_home, &cache) == 0 && here.st_dev == cache.st_dev)
       folder_.clear();
   }
+  virtual const char* MountOptions() const { return "size=16m"; }
   void TearDown() override {
     if (!mounted_.empty())
       umount(mounted_.c_str());
@@ -597,6 +598,79 @@ TEST_F(SaveOnAnotherFileSystem, SavesKeepTheUsersFilesAndTheNextSaveClearsAKille
       }
     }
   }
+}
+
+// A disk of 1 MiB, which a dead save's copy of a picture of 600 KiB leaves too full for the next
+// save of that size unless the copy goes first.
+class SaveOnANearlyFullDisk : public SaveOnAnotherFileSystem {
+ protected:
+  const char* MountOptions() const override { return "size=1m"; }
+};
+
+constexpr size_t kPictureBytes = 600 * 1024;
+
+void WritePictureBytes(const fs::path& target, uint8_t value) {
+  plat::WriteFileReplacing(target.string(), [value](plat::TStream& out) {
+    const Bytes bytes(kPictureBytes, value);
+    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  });
+}
+
+// A save killed at its rename leaves its copy of a new file (beside it, or in the staging folder
+// when the cache lies on the same disk); the next save, of another file, needs that room. It
+// clears the copy before it writes and succeeds, keeping the user's hidden file named alike and
+// the copy of a save still running in another process.
+TEST_F(SaveOnANearlyFullDisk, TheNextSaveClearsADeadSavesCopyBeforeItWrites) {
+  if (mounted_.empty()) GTEST_SKIP() << "no small file system can be mounted here";
+  struct Case {
+    const char* what;
+    bool unnamed_files;
+    bool staging_on_disk;
+  };
+  const Case cases[] = {
+      {"unnamed copies named beside the file", true, false},
+      {"copies made by name beside the file", false, false},
+      {"unnamed copies named in the staging folder", true, true},
+  };
+  const char* cache_home = std::getenv("XDG_CACHE_HOME");
+  const std::string kept_cache = cache_home != nullptr ? cache_home : "";
+  const std::string users = ".notes.txt.draft2";
+  const std::string users_content = std::string("the user's draft\0\xFF", 18);
+  const pid_t live = getpid();
+  const std::string running = StagedName("notes.txt", live, "r4n9ng");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(mounted_)) fs::remove_all(entry.path());
+    if (c.staging_on_disk)
+      setenv("XDG_CACHE_HOME", (mounted_ / "cache").c_str(), 1);
+    else if (cache_home != nullptr)
+      setenv("XDG_CACHE_HOME", kept_cache.c_str(), 1);
+    WriteText((mounted_ / users).string(), users_content);
+    WriteText((mounted_ / running).string(), "a save under way");
+    LockHolder holder(mounted_ / running);
+    ASSERT_TRUE(holder.Holding());
+
+    ASSERT_TRUE(SavedInAChild({!c.unnamed_files, true},
+                              [&] { WritePictureBytes(mounted_ / "first.bin", 1); }));
+    const fs::path second = mounted_ / "second.bin";
+    EXPECT_NO_THROW(WritePictureBytes(second, 2));
+    EXPECT_EQ(ReadBytes(second), Bytes(kPictureBytes, 2));
+    EXPECT_FALSE(fs::exists(mounted_ / "first.bin"));
+    EXPECT_EQ(ReadAll(mounted_ / users), users_content);
+    EXPECT_EQ(ReadAll(mounted_ / running), "a save under way");
+    std::vector<std::string> names = Listing(mounted_);
+    std::erase(names, "cache");
+    std::vector<std::string> expected = {users, running, "second.bin"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    if (c.staging_on_disk) {
+      EXPECT_EQ(Listing(mounted_ / "cache" / "velmora" / "saving"), std::vector<std::string>{});
+    }
+  }
+  if (cache_home != nullptr)
+    setenv("XDG_CACHE_HOME", kept_cache.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
 }
 
 constexpr int kSideBySide = 4;
