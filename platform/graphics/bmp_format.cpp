@@ -25,6 +25,11 @@ enum Compression : uint32_t {
 };
 
 constexpr int64_t kCoreHeaderSize = 12;
+// The OS/2 2.x header may be cut short anywhere from 16 bytes (size, planes and depth) up; the
+// fields it leaves out are 0. Its compressions 3 and 4 are Huffman and 24-bit runs, not masks.
+constexpr int64_t kShortestOs2HeaderSize = 16;
+constexpr int64_t kOs2CompressionEndsAt = bmp::kFileHeaderSize + 20;
+constexpr int64_t kOs2ColoursUsedEndsAt = bmp::kFileHeaderSize + 36;
 // Offsets inside an info header (V2 and later carry the masks in the header itself).
 constexpr int64_t kMasksInHeaderAt = 40;
 constexpr int64_t kHeaderWithColourMasks = 52;
@@ -113,15 +118,27 @@ void ReadMasks(const ByteView& file, Header& h) {
     Fail("a colour mask is wider than the 16-bit pixel");
 }
 
+bool IsShortOs2Header(int64_t header_size) {
+  return header_size >= kShortestOs2HeaderSize && header_size < bmp::kInfoHeaderSize;
+}
+
+// A field of the info header, or 0 where a short OS/2 header ends before it.
+uint32_t FieldOrZero(const ByteView& file, const Header& h, int64_t at, int64_t ends_at) {
+  if (bmp::kFileHeaderSize + h.header_size < ends_at) return 0;
+  return file.DWordAt(at, "the bitmap header");
+}
+
 void ReadInfoHeader(const ByteView& file, Header& h) {
   const int64_t at = bmp::kFileHeaderSize;
   h.width = static_cast<int32_t>(file.DWordAt(bmp::kWidthAt, "the bitmap header"));
   h.height = static_cast<int32_t>(file.DWordAt(bmp::kHeightAt, "the bitmap header"));
   if (file.WordAt(bmp::kPlanesAt, "the bitmap header") != 1) Fail("the plane count is not 1");
   h.bits = file.WordAt(bmp::kBitCountAt, "the bitmap header");
-  h.compression = file.DWordAt(bmp::kCompressionAt, "the bitmap header");
-  h.colours_used = file.DWordAt(bmp::kColorsUsedAt, "the bitmap header");
+  h.compression = FieldOrZero(file, h, bmp::kCompressionAt, kOs2CompressionEndsAt);
+  h.colours_used = FieldOrZero(file, h, bmp::kColorsUsedAt, kOs2ColoursUsedEndsAt);
   h.table_at = at + h.header_size;
+  if (IsShortOs2Header(h.header_size) && h.compression >= kBitFields)
+    Fail("compression method " + std::to_string(h.compression) + " is not supported");
   if (h.width < 0) Fail("the width is negative");
   if (h.height < 0) {
     h.top_down = true;
@@ -144,7 +161,7 @@ Header ReadHeader(const ByteView& file) {
   if (file.WordAt(0, "the file header") != bmp::kSignature) Fail("the signature is not \"BM\"");
   Header h;
   h.header_size = file.DWordAt(bmp::kHeaderSizeAt, "the file header");
-  if (h.header_size != kCoreHeaderSize && h.header_size < bmp::kInfoHeaderSize)
+  if (h.header_size != kCoreHeaderSize && h.header_size < kShortestOs2HeaderSize)
     Fail("header size " + std::to_string(h.header_size) + " is not supported");
   file.BytesAt(bmp::kFileHeaderSize, h.header_size, "the bitmap header");
   if (h.header_size == kCoreHeaderSize)

@@ -40,9 +40,13 @@ struct BmpBuilder {
       Put(out, plat::bmp::kHeightAt, 4, static_cast<uint32_t>(height));
       Put(out, plat::bmp::kPlanesAt, 2, 1);
       Put(out, plat::bmp::kBitCountAt, 2, bits);
-      Put(out, plat::bmp::kCompressionAt, 4, compression);
-      Put(out, plat::bmp::kImageSizeAt, 4, pixels.size());
-      Put(out, plat::bmp::kColorsUsedAt, 4, colours_used);
+      // A short OS/2 header holds only the fields that fit in it.
+      const auto put_in_header = [&](int64_t at, uint64_t v) {
+        if (at + 4 <= 14 + header_size) Put(out, static_cast<size_t>(at), 4, v);
+      };
+      put_in_header(plat::bmp::kCompressionAt, compression);
+      put_in_header(plat::bmp::kImageSizeAt, pixels.size());
+      put_in_header(plat::bmp::kColorsUsedAt, colours_used);
     }
     size_t at = 14 + 40;  // inside a V2+ header or right behind an info header: same place
     for (uint32_t m : masks) {

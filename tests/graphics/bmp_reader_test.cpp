@@ -246,6 +246,25 @@ BmpBuilder Core1Bit() {
   return b;
 }
 
+// The OS/2 2.x header cut to its first 16 bytes: size, planes and depth; 4-byte table entries.
+BmpBuilder Os2ShortPalette8() {
+  BmpBuilder b;
+  b.header_size = 16;
+  b.width = 5;
+  b.height = 3;
+  b.bits = 8;
+  b.palette = DistinctPalette(256);
+  for (int i = 0; i < 3 * 8; ++i) b.pixels.push_back(static_cast<uint8_t>(i * 11 % 256));
+  return b;
+}
+
+BmpBuilder Os2Short24() {
+  BmpBuilder b = TopDown24();
+  b.header_size = 24;
+  b.height = 3;
+  return b;
+}
+
 class CraftedFile : public testing::TestWithParam<CraftedCase> {};
 
 TEST_P(CraftedFile, LoadsAsImageMagickReadsIt) {
@@ -268,6 +287,30 @@ INSTANTIATE_TEST_SUITE_P(
                     CraftedCase{"InfoRgb565", Info565MasksBehindHeader(), TPixelFormat::pf16bit},
                     CraftedCase{"ShortPalette", ShortPalette8(), TPixelFormat::pf8bit},
                     CraftedCase{"Core1Bit", Core1Bit(), TPixelFormat::pf1bit}),
+    [](const testing::TestParamInfo<CraftedCase>& info) { return info.param.name; });
+
+// ImageMagick takes the fields a short OS/2 header leaves out from the bytes behind it, so it
+// referees the same picture written with a full info header instead.
+class ShortOs2Header : public testing::TestWithParam<CraftedCase> {};
+
+TEST_P(ShortOs2Header, LoadsAsImageMagickReadsThePictureWithAFullHeader) {
+  const CraftedCase& c = GetParam();
+  ScratchDir dir;
+  const std::string path = dir.File("short.bmp");
+  const std::string full = dir.File("full.bmp");
+  velmora_test::WriteBytes(path, c.file.Build());
+  BmpBuilder with_full_header = c.file;
+  with_full_header.header_size = 40;
+  velmora_test::WriteBytes(full, with_full_header.Build());
+  const TBitmap ours = LoadOurs(path);
+  EXPECT_EQ(ours.PixelFormat(), c.format);
+  ExpectSamePixels(ours, ReadWithImageMagick(dir, full), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ShortOs2Header,
+    testing::Values(CraftedCase{"Palette8In16Bytes", Os2ShortPalette8(), TPixelFormat::pf8bit},
+                    CraftedCase{"TrueColourIn24Bytes", Os2Short24(), TPixelFormat::pf24bit}),
     [](const testing::TestParamInfo<CraftedCase>& info) { return info.param.name; });
 
 TEST(BmpReader, ReadsFromTheCurrentPositionAndStopsBehindThePixels) {
@@ -318,8 +361,14 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"Signature", [](auto& f) { f[0] = 'X'; }, "the signature is not \"BM\""},
         BrokenCase{"TooShort", [](auto& f) { f.resize(16); },
                    "the file is too short for its headers"},
-        BrokenCase{"HeaderSize", [](auto& f) { Put32(f, 14, 20); },
-                   "header size 20 is not supported"},
+        BrokenCase{"HeaderSize", [](auto& f) { Put32(f, 14, 15); },
+                   "header size 15 is not supported"},
+        BrokenCase{"Os2Huffman",
+                   [](auto& f) {
+                     Put32(f, 14, 24);
+                     Put32(f, 30, 3);
+                   },
+                   "compression method 3 is not supported"},
         BrokenCase{"HeaderPastEnd", [](auto& f) { Put32(f, 14, 0x7FFFFFF0); },
                    "the bitmap header runs past the end of the file"},
         BrokenCase{"Planes", [](auto& f) { f[26] = 2; }, "the plane count is not 1"},
