@@ -143,6 +143,9 @@ struct CraftedCase {
   const char* name;
   BmpBuilder file;
   TPixelFormat format;
+  // ImageMagick takes the fields a short OS/2 header leaves out from the bytes behind it, so it
+  // referees such a picture written with a full info header instead.
+  bool referee_with_full_header = false;
 };
 
 BmpBuilder Rle4() {
@@ -246,15 +249,11 @@ BmpBuilder Core1Bit() {
   return b;
 }
 
-// The OS/2 2.x header cut to its first 16 bytes: size, planes and depth; 4-byte table entries.
+// The OS/2 2.x header cut to its first 16 bytes (size, planes and depth), 4-byte table entries:
+// the table's length is the room the file gives it.
 BmpBuilder Os2ShortPalette8() {
-  BmpBuilder b;
+  BmpBuilder b = ShortPalette8();
   b.header_size = 16;
-  b.width = 5;
-  b.height = 3;
-  b.bits = 8;
-  b.palette = DistinctPalette(256);
-  for (int i = 0; i < 3 * 8; ++i) b.pixels.push_back(static_cast<uint8_t>(i * 11 % 256));
   return b;
 }
 
@@ -272,45 +271,31 @@ TEST_P(CraftedFile, LoadsAsImageMagickReadsIt) {
   ScratchDir dir;
   const std::string path = dir.File("crafted.bmp");
   velmora_test::WriteBytes(path, c.file.Build());
+  std::string refereed = path;
+  if (c.referee_with_full_header) {
+    BmpBuilder with_full_header = c.file;
+    with_full_header.header_size = 40;
+    refereed = dir.File("full.bmp");
+    velmora_test::WriteBytes(refereed, with_full_header.Build());
+  }
   const TBitmap ours = LoadOurs(path);
   EXPECT_EQ(ours.PixelFormat(), c.format);
-  ExpectSamePixels(ours, ReadWithImageMagick(dir, path), false);
+  ExpectSamePixels(ours, ReadWithImageMagick(dir, refereed), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CraftedFile,
-    testing::Values(CraftedCase{"Rle4", Rle4(), TPixelFormat::pf4bit},
-                    CraftedCase{"Rle8WithDelta", Rle8(), TPixelFormat::pf8bit},
-                    CraftedCase{"TopDown24", TopDown24(), TPixelFormat::pf24bit},
-                    CraftedCase{"TopDownMono", TopDownMono(), TPixelFormat::pf1bit},
-                    CraftedCase{"V4Rgb555", V4Rgb555(), TPixelFormat::pf15bit},
-                    CraftedCase{"InfoRgb565", Info565MasksBehindHeader(), TPixelFormat::pf16bit},
-                    CraftedCase{"ShortPalette", ShortPalette8(), TPixelFormat::pf8bit},
-                    CraftedCase{"Core1Bit", Core1Bit(), TPixelFormat::pf1bit}),
-    [](const testing::TestParamInfo<CraftedCase>& info) { return info.param.name; });
-
-// ImageMagick takes the fields a short OS/2 header leaves out from the bytes behind it, so it
-// referees the same picture written with a full info header instead.
-class ShortOs2Header : public testing::TestWithParam<CraftedCase> {};
-
-TEST_P(ShortOs2Header, LoadsAsImageMagickReadsThePictureWithAFullHeader) {
-  const CraftedCase& c = GetParam();
-  ScratchDir dir;
-  const std::string path = dir.File("short.bmp");
-  const std::string full = dir.File("full.bmp");
-  velmora_test::WriteBytes(path, c.file.Build());
-  BmpBuilder with_full_header = c.file;
-  with_full_header.header_size = 40;
-  velmora_test::WriteBytes(full, with_full_header.Build());
-  const TBitmap ours = LoadOurs(path);
-  EXPECT_EQ(ours.PixelFormat(), c.format);
-  ExpectSamePixels(ours, ReadWithImageMagick(dir, full), false);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ShortOs2Header,
-    testing::Values(CraftedCase{"Palette8In16Bytes", Os2ShortPalette8(), TPixelFormat::pf8bit},
-                    CraftedCase{"TrueColourIn24Bytes", Os2Short24(), TPixelFormat::pf24bit}),
+    testing::Values(
+        CraftedCase{"Rle4", Rle4(), TPixelFormat::pf4bit},
+        CraftedCase{"Rle8WithDelta", Rle8(), TPixelFormat::pf8bit},
+        CraftedCase{"TopDown24", TopDown24(), TPixelFormat::pf24bit},
+        CraftedCase{"TopDownMono", TopDownMono(), TPixelFormat::pf1bit},
+        CraftedCase{"V4Rgb555", V4Rgb555(), TPixelFormat::pf15bit},
+        CraftedCase{"InfoRgb565", Info565MasksBehindHeader(), TPixelFormat::pf16bit},
+        CraftedCase{"ShortPalette", ShortPalette8(), TPixelFormat::pf8bit},
+        CraftedCase{"Core1Bit", Core1Bit(), TPixelFormat::pf1bit},
+        CraftedCase{"Os2Palette8In16Bytes", Os2ShortPalette8(), TPixelFormat::pf8bit, true},
+        CraftedCase{"Os2TrueColourIn24Bytes", Os2Short24(), TPixelFormat::pf24bit, true}),
     [](const testing::TestParamInfo<CraftedCase>& info) { return info.param.name; });
 
 TEST(BmpReader, ReadsFromTheCurrentPositionAndStopsBehindThePixels) {
