@@ -82,6 +82,7 @@ FolderBrowser::FolderBrowser(const FolderBrowserWidgets& widgets, FolderBrowserO
       failureIcon_(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)),
       mnuContextFolderParent_(new QMenu(QStringLiteral("Context Folder"), w_.lvFolder)) {
   pool_.setMaxThreadCount(plat::WorkerCount());
+  picture_pool_.setMaxThreadCount(plat::WorkerCount());
   timerShowFiles_.setSingleShot(true);
   timerShowFiles_.setInterval(options_.ShowDelayMs);
   connect(&timerShowFiles_, &QTimer::timeout, this, &FolderBrowser::timerShowFiles_Timer);
@@ -97,8 +98,10 @@ FolderBrowser::FolderBrowser(const FolderBrowserWidgets& widgets, FolderBrowserO
 
 FolderBrowser::~FolderBrowser() {
   if (listing_ != nullptr) listing_->Cancel();
-  pool_.clear();
-  pool_.waitForDone();
+  for (QThreadPool* pool : {&pool_, &picture_pool_}) {
+    pool->clear();
+    pool->waitForDone();
+  }
 }
 
 void FolderBrowser::ConnectList() {
@@ -136,6 +139,10 @@ void FolderBrowser::subShowFilesInFolder(const QString& folder) {
   w_.folderPanel->setText(QStringLiteral("Current Folder - ") + folder);
   w_.lvFolder->clear();
   ilFolder_.clear();
+  listed_rows_.clear();
+  listed_view_ = CurrentRequest().View;
+  // The rows come before their thumbnails: they take the thumbnails' height from the start.
+  ApplyViewToRows();
   currentFolder_ = folder;
   emit ListingStarted(folder);
   if (const QString refusal = FolderRefusal(folder); !refusal.isEmpty()) {
@@ -160,36 +167,58 @@ void FolderBrowser::StartListing(const QStringList& paths) {
   w_.pbQueue->setValue(0);
   w_.pbQueue->show();
   w_.cmdCancelListing->show();
+  finished_ = 0;
+  listed_rows_ = QList<QTreeWidgetItem*>(paths.size(), nullptr);
   const int ahead = kRowsAheadPerWorker * pool_.maxThreadCount();
   listing_ = new OrderedRows(
-      pool_, paths, CurrentRequest(), options_.MakeRow, ahead,
-      [this](int index, FolderRow&& row) { TakeRow(index, std::move(row)); },
-      [this] { EndListing(true); }, this);
+      pool_, picture_pool_, paths, CurrentRequest(), {options_.MakeRow, options_.MakePicture},
+      ahead,
+      {[this](int index, FolderRow&& row) { return TakeRow(index, std::move(row)); },
+       [this](int index, RowPicture&& picture) { TakePicture(index, std::move(picture)); },
+       [this] { EndListing(true); }},
+      this);
   listing_->Start();
 }
 
-void FolderBrowser::TakeRow(int index, FolderRow&& row) {
+bool FolderBrowser::TakeRow(int index, FolderRow&& row) {
   shell::gstrCurrentActivity = QStringLiteral("Displaying files from selected folder - '") +
                                QString::number(w_.pbQueue->maximum()) + QStringLiteral("' ") +
                                QStringLiteral(" - ") + QFileInfo(row.FullPath).fileName();
   if (mbCancel) {
     EndListing(false);
-    return;
+    return false;
   }
   // A folder that went away ends the listing without a word.
   if (!QDir(currentFolder_).exists()) {
     EndListing(false);
-    return;
+    return false;
   }
+  QTreeWidgetItem* item = nullptr;
   const std::optional<shell::TrappedError> error =
-      shell::RunTrapped([&] { AppendRow(row); }, __LINE__);
+      shell::RunTrapped([&] { item = AppendRow(row); }, __LINE__);
   if (error) {
     EndListing(false);
     shell::subGlobalErrorHandler(error->description, error->number, error->line,
                                  shell::RoutineLabel(shell::Routine::FrmMain_subShowFilesInFolder));
+    return false;
+  }
+  listed_rows_[index] = item;
+  // A file without a row has nothing more to come.
+  if (item == nullptr) CountFinished();
+  return item != nullptr;
+}
+
+void FolderBrowser::TakePicture(int index, RowPicture&& picture) {
+  if (mbCancel) {
+    EndListing(false);
     return;
   }
-  w_.pbQueue->setValue(index + 1);
+  FillPicture(listed_rows_.at(index), std::move(picture));
+  CountFinished();
+}
+
+void FolderBrowser::CountFinished() {
+  w_.pbQueue->setValue(++finished_);
 }
 
 int32_t FolderBrowser::PagesOf(const FolderRow& row) const {
@@ -197,30 +226,35 @@ int32_t FolderBrowser::PagesOf(const FolderRow& row) const {
   return PagesOrOne([&] { return options_.CountPages(row.FullPath); });
 }
 
-void FolderBrowser::AppendRow(const FolderRow& row) {
+QTreeWidgetItem* FolderBrowser::AppendRow(const FolderRow& row) {
   // A file that vanished since the folder was read.
-  if (!row.Listed || row.Name.isEmpty()) return;
+  if (!row.Listed || row.Name.isEmpty()) return nullptr;
   const int32_t pages = PagesOf(row);
-  auto* item =
-      new SortableRow(QStringList{row.Name, row.Resolution, row.Size, QString::number(pages),
-                                  row.Type, row.Created, row.Modified, row.Accessed});
+  auto* item = new SortableRow(QStringList{row.Name, QString(), row.Size, QString::number(pages),
+                                           row.Type, row.Created, row.Modified, row.Accessed});
   item->setData(kName, kRowTagRole, row.FullPath);
   SetSortValue(item, kSize, QVariant::fromValue<qint64>(row.Bytes));
   SetSortValue(item, kCreated, row.CreatedAt);
   SetSortValue(item, kModified, row.ModifiedAt);
   SetSortValue(item, kAccessed, row.AccessedAt);
-  if (!row.Thumbnail.isNull()) {
-    item->setData(kName, kRowThumbnailRole, static_cast<int>(ilFolder_.size()));
-    ilFolder_.append(QPixmap::fromImage(row.Thumbnail));
-  }
-  // A file the listing could not show keeps its row, marked, with the reason on hover.
-  if (!row.Failure.isEmpty()) {
-    item->setData(kName, kRowFailureRole, row.Failure);
-    for (int column = 0; column < w_.lvFolder->columnCount(); ++column)
-      item->setToolTip(column, row.Failure);
-  }
   ApplyViewIcon(item);
   w_.lvFolder->addTopLevelItem(item);
+  return item;
+}
+
+void FolderBrowser::FillPicture(QTreeWidgetItem* item, RowPicture&& picture) {
+  item->setText(kResolution, picture.Resolution);
+  if (!picture.Thumbnail.isNull()) {
+    item->setData(kName, kRowThumbnailRole, static_cast<int>(ilFolder_.size()));
+    ilFolder_.append(QPixmap::fromImage(picture.Thumbnail));
+  }
+  // A file the listing could not show keeps its row, marked, with the reason on hover.
+  if (!picture.Failure.isEmpty()) {
+    item->setData(kName, kRowFailureRole, picture.Failure);
+    for (int column = 0; column < w_.lvFolder->columnCount(); ++column)
+      item->setToolTip(column, picture.Failure);
+  }
+  ApplyViewIcon(item);
 }
 
 QPixmap FolderBrowser::RowThumbnail(const QTreeWidgetItem* row) const {
@@ -229,17 +263,21 @@ QPixmap FolderBrowser::RowThumbnail(const QTreeWidgetItem* row) const {
   return ilFolder_.at(index.toInt());
 }
 
+bool FolderBrowser::ThumbnailsShown() const {
+  return ThumbnailViewChosen() && listed_view_ == kThumbnailView;
+}
+
 void FolderBrowser::ApplyViewIcon(QTreeWidgetItem* row) const {
   if (row->data(kName, kRowFailureRole).isValid()) {
     row->setIcon(kName, failureIcon_);
     return;
   }
-  const bool thumbnails = ThumbnailViewChosen() && !ilFolder_.isEmpty();
-  row->setIcon(kName, thumbnails ? QIcon(RowThumbnail(row)) : detailIcon_);
+  // A row whose thumbnail is still to come shows none yet.
+  row->setIcon(kName, ThumbnailsShown() ? QIcon(RowThumbnail(row)) : detailIcon_);
 }
 
 void FolderBrowser::ApplyViewToRows() {
-  const bool thumbnails = ThumbnailViewChosen() && !ilFolder_.isEmpty();
+  const bool thumbnails = ThumbnailsShown();
   w_.lvFolder->setIconSize(thumbnails ? QSize(shell::glThumbWidth, shell::glThumbHeight)
                                       : QSize(kDetailIconSide, kDetailIconSide));
   for (int i = 0; i < w_.lvFolder->topLevelItemCount(); ++i)
@@ -266,10 +304,15 @@ void FolderBrowser::cmdDetailFolder_Click() {
 
 void FolderBrowser::cmdThumbnailFolder_Click() {
   shell::gSetup.FolderListOptions.View = kThumbnailView;
-  if (ilFolder_.isEmpty())
-    subShowFilesInFolder(currentFolder_);
-  else
+  if (listed_view_ == kThumbnailView)
     ApplyViewToRows();
+  else
+    subShowFilesInFolder(currentFolder_);
+}
+
+void FolderBrowser::pbQueue_MouseDown() {
+  mbCancel = true;
+  if (Listing()) EndListing(false);
 }
 
 void FolderBrowser::mnuContextFolder_Click() {

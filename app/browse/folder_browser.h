@@ -1,9 +1,10 @@
 #pragma once
 // The file browser of the main window: a folder chosen in the tree is listed in lvFolder after a
-// short delay, as thumbnails or as details. Row facts, thumbnails and header probes are made on a
-// thread pool; the GUI thread only appends the rows, in the folder's name order, and asks the
-// image control for the page count of TIFF files. Every listing stands alone: a new one ends the
-// one before it, whose late results are dropped.
+// short delay, as thumbnails or as details. Row facts, thumbnails and header probes are made on
+// thread pools; the GUI thread only appends the rows, in the folder's name order, as soon as
+// their facts are known, fills in each row's thumbnail or probed resolution when it comes, and
+// asks the image control for the page count of TIFF files. Every listing stands alone: a new one
+// ends the one before it, whose late results are dropped.
 #include <QIcon>
 #include <QList>
 #include <QObject>
@@ -43,6 +44,7 @@ struct FolderBrowserOptions {
   int ShowDelayMs = 200;  // timerShowFiles
   PageCounter CountPages;
   RowMaker MakeRow = MakeFolderRow;
+  PictureMaker MakePicture = MakeRowPicture;
 };
 
 class FolderBrowser : public QObject {
@@ -66,12 +68,14 @@ class FolderBrowser : public QObject {
   void subShowFilesInFolder(const QString& folder);
   void cmdDetailFolder_Click();
   void cmdThumbnailFolder_Click();
-  void pbQueue_MouseDown() { mbCancel = true; }
+  // Ends a listing at once; with none running, leaves the request for a batch print to see.
+  void pbQueue_MouseDown();
   void mnuContextFolder_Click();
 
   // The folder fileMain points at: the one listed last.
   QString CurrentFolder() const { return currentFolder_; }
-  // The thumbnail a row was listed with (a null pixmap for a details listing).
+  // The thumbnail a row was listed with (a null pixmap for a details listing, and until the
+  // thumbnail has come).
   QPixmap RowThumbnail(const QTreeWidgetItem* row) const;
   QMenu* ContextMenu() const { return mnuContextFolderParent_; }
   // The main window's progress bar, which the listing shares with the basket's drops and opens.
@@ -95,8 +99,12 @@ class FolderBrowser : public QObject {
  private:
   void ConnectList();
   void StartListing(const QStringList& paths);
-  void TakeRow(int index, FolderRow&& row);
-  void AppendRow(const FolderRow& row);
+  bool TakeRow(int index, FolderRow&& row);
+  void TakePicture(int index, RowPicture&& picture);
+  QTreeWidgetItem* AppendRow(const FolderRow& row);
+  void FillPicture(QTreeWidgetItem* item, RowPicture&& picture);
+  void CountFinished();
+  bool ThumbnailsShown() const;
   int32_t PagesOf(const FolderRow& row) const;
   void ApplyViewIcon(QTreeWidgetItem* row) const;
   void ApplyViewToRows();
@@ -113,7 +121,14 @@ class FolderBrowser : public QObject {
   FolderBrowserOptions options_;
   QTimer timerShowFiles_;
   QThreadPool pool_;
+  QThreadPool picture_pool_;
   QPointer<OrderedRows> listing_;
+  // The listing's rows by their place in the folder; null for a file that got no row.
+  QList<QTreeWidgetItem*> listed_rows_;
+  int finished_ = 0;  // files of the listing done, pictures and all
+  // The view the rows were last listed in: a thumbnail listing's rows show their thumbnails as
+  // they come.
+  FolderView listed_view_ = kDetailsView;
   QList<QPixmap> ilFolder_;
   QIcon detailIcon_;   // illvFolder's icon 1
   QIcon failureIcon_;  // marks a row whose file could not be shown

@@ -40,22 +40,6 @@ QString ProbedResolution(const QString& fullPath, const QString& extension) {
          QString::number(header.BitsPerPixel());
 }
 
-void FillPicture(FolderRow& row, const FolderRowRequest& request) {
-  if (request.View != kThumbnailView) {
-    row.Resolution = ProbedResolution(row.FullPath, row.Extension);
-    row.Listed = true;
-    return;
-  }
-  int32_t width = 0, height = 0;
-  row.Thumbnail = LoadPic(row.FullPath, kExactBox, request.ThumbWidth, request.ThumbHeight, kWhite,
-                          width, height);
-  row.Listed = true;
-  if (row.Thumbnail.isNull())
-    row.Failure = UnreadableReason(row.FullPath);
-  else
-    row.Resolution = SizeText(width, height, QStringLiteral(" x "));
-}
-
 }  // namespace
 
 QString UnreadableReason(const QString& path) {
@@ -102,8 +86,25 @@ FolderRow MakeFolderRow(const QString& fullPath, const FolderRowRequest& request
   row.CreatedAt = facts.DateCreatedValue();
   row.ModifiedAt = facts.DateModifiedValue();
   row.AccessedAt = facts.DateAccessedValue();
-  FillPicture(row, request);
+  row.Listed = true;
   return row;
+}
+
+RowPicture MakeRowPicture(const QString& fullPath, const QString& extension,
+                          const FolderRowRequest& request) {
+  RowPicture picture;
+  if (request.View != kThumbnailView) {
+    picture.Resolution = ProbedResolution(fullPath, extension);
+    return picture;
+  }
+  int32_t width = 0, height = 0;
+  picture.Thumbnail =
+      LoadPic(fullPath, kExactBox, request.ThumbWidth, request.ThumbHeight, kWhite, width, height);
+  if (picture.Thumbnail.isNull())
+    picture.Failure = UnreadableReason(fullPath);
+  else
+    picture.Resolution = SizeText(width, height, QStringLiteral(" x "));
+  return picture;
 }
 
 }  // namespace browse

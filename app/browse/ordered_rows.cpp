@@ -16,16 +16,47 @@ struct OrderedRows::Shared {
   OrderedRows* receiver = nullptr;
 };
 
-OrderedRows::OrderedRows(QThreadPool& pool, QStringList paths, FolderRowRequest request,
-                         RowMaker maker, int ahead, RowSink sink, Done done, QObject* parent)
+namespace {
+
+// Runs make() on the pool and hands its result to deliver(receiver, result) on the receiver's
+// thread, unless the listing was cancelled or has gone. A maker that throws gives an empty
+// result: a worker must not take the program down.
+template <typename Shared, typename Make, typename Deliver>
+void RunThenDeliver(QThreadPool& pool, const std::shared_ptr<Shared>& shared, Make make,
+                    Deliver deliver) {
+  pool.start([shared, make = std::move(make), deliver = std::move(deliver)] {
+    if (shared->cancelled) return;
+    decltype(make()) result{};
+    try {
+      result = make();
+    } catch (const std::exception&) {
+      result = {};
+    }
+    const std::lock_guard guard(shared->lock);
+    auto* receiver = shared->receiver;
+    if (receiver == nullptr || shared->cancelled) return;
+    QMetaObject::invokeMethod(
+        receiver,
+        [receiver, deliver, result = std::move(result)]() mutable {
+          deliver(receiver, std::move(result));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+}  // namespace
+
+OrderedRows::OrderedRows(QThreadPool& rowPool, QThreadPool& picturePool, QStringList paths,
+                         FolderRowRequest request, Makers makers, int ahead, Sinks sinks,
+                         QObject* parent)
     : QObject(parent),
-      pool_(pool),
+      row_pool_(rowPool),
+      picture_pool_(picturePool),
       paths_(std::move(paths)),
       request_(request),
-      maker_(std::move(maker)),
+      makers_(std::move(makers)),
       ahead_(std::max(1, ahead)),
-      sink_(std::move(sink)),
-      done_(std::move(done)),
+      sinks_(std::move(sinks)),
       shared_(std::make_shared<Shared>()) {
   shared_->receiver = this;
 }
@@ -38,7 +69,7 @@ OrderedRows::~OrderedRows() {
 
 void OrderedRows::Start() {
   if (paths_.isEmpty()) {
-    done_();
+    sinks_.done();
     return;
   }
   while (submitted_ < paths_.size() && submitted_ - handedOver_ < ahead_) Submit();
@@ -52,25 +83,25 @@ void OrderedRows::Cancel() {
 
 void OrderedRows::Submit() {
   const int index = submitted_++;
-  pool_.start(
-      [shared = shared_, maker = maker_, request = request_, path = paths_.at(index), index] {
-        if (shared->cancelled) return;
-        FolderRow row;
-        try {
-          row = maker(path, request);
-        } catch (const std::exception&) {
-          // A worker must not take the program down: the file just gets no row.
-          row = FolderRow{};
-        }
-        const std::lock_guard guard(shared->lock);
-        OrderedRows* receiver = shared->receiver;
-        if (receiver == nullptr || shared->cancelled) return;
-        QMetaObject::invokeMethod(
-            receiver,
-            [receiver, index, row = std::move(row)]() mutable {
-              receiver->Arrived(index, std::move(row));
-            },
-            Qt::QueuedConnection);
+  RunThenDeliver(
+      row_pool_, shared_,
+      [maker = makers_.row, request = request_, path = paths_.at(index)] {
+        return maker(path, request);
+      },
+      [index](OrderedRows* receiver, FolderRow&& row) {
+        receiver->Arrived(index, std::move(row));
+      });
+}
+
+void OrderedRows::SubmitPicture(int index, const QString& fullPath, const QString& extension) {
+  ++picturesPending_;
+  RunThenDeliver(
+      picture_pool_, shared_,
+      [maker = makers_.picture, request = request_, fullPath, extension] {
+        return maker(fullPath, extension, request);
+      },
+      [index](OrderedRows* receiver, RowPicture&& picture) {
+        receiver->PictureArrived(index, std::move(picture));
       });
 }
 
@@ -81,12 +112,27 @@ void OrderedRows::Arrived(int index, FolderRow&& row) {
        next = waiting_.find(handedOver_)) {
     FolderRow ready = std::move(next->second);
     waiting_.erase(next);
-    ++handedOver_;
+    const int position = handedOver_++;
     if (submitted_ < paths_.size()) Submit();
-    sink_(handedOver_ - 1, std::move(ready));
+    const QString fullPath = ready.FullPath;
+    const QString extension = ready.Extension;
+    const bool listed = sinks_.row(position, std::move(ready));
     if (cancelled_) return;
+    if (listed) SubmitPicture(position, fullPath, extension);
   }
-  if (handedOver_ == paths_.size()) done_();
+  DoneWhenAllArrived();
+}
+
+void OrderedRows::PictureArrived(int index, RowPicture&& picture) {
+  if (cancelled_) return;
+  --picturesPending_;
+  sinks_.picture(index, std::move(picture));
+  if (cancelled_) return;
+  DoneWhenAllArrived();
+}
+
+void OrderedRows::DoneWhenAllArrived() {
+  if (handedOver_ == paths_.size() && picturesPending_ == 0) sinks_.done();
 }
 
 }  // namespace browse

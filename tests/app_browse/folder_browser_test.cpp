@@ -15,8 +15,11 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "app/browse/list_sort.h"
 #include "app/shell/file_facts.h"
@@ -125,9 +128,12 @@ class FolderList : public testing::Test {
   }
 
   // A browser whose page counter is the real control's ImageCount.
-  std::unique_ptr<FolderBrowser> MakeBrowser(browse::RowMaker maker = browse::MakeFolderRow) {
+  std::unique_ptr<FolderBrowser> MakeBrowser(
+      browse::RowMaker maker = browse::MakeFolderRow,
+      browse::PictureMaker pictureMaker = browse::MakeRowPicture) {
     browse::FolderBrowserOptions options;
     options.MakeRow = std::move(maker);
+    options.MakePicture = std::move(pictureMaker);
     options.CountPages = [this](const QString& path) {
       return pictavo::ax::ImageBoxProxy(host_.Dispatch()).get_ImageCount(path.toStdU16String());
     };
@@ -376,6 +382,136 @@ TEST_F(FolderList, ProgressBarPressAndCancelButtonStopTheListing) {
     EXPECT_LT(list_.topLevelItemCount(), 40);
     EXPECT_TRUE(bar_.isHidden());
     EXPECT_FALSE(browser->mbCancel);
+  }
+}
+
+// Holds the picture of one file on its worker until released, as the thumbnail of a very large
+// picture does; every other file's picture is made as usual.
+class HeldPicture {
+ public:
+  explicit HeldPicture(QString name) : state_(std::make_shared<State>()) {
+    state_->name = std::move(name);
+  }
+  ~HeldPicture() { Release(); }
+
+  browse::PictureMaker Maker() const {
+    return [state = state_](const QString& path, const QString& extension,
+                            const browse::FolderRowRequest& request) {
+      if (QFileInfo(path).fileName() == state->name) {
+        std::unique_lock lock(state->mutex);
+        state->reached = true;
+        state->changed.wait(lock, [&] { return state->released; });
+      }
+      browse::RowPicture picture = browse::MakeRowPicture(path, extension, request);
+      if (QFileInfo(path).fileName() == state->name) {
+        const std::lock_guard lock(state->mutex);
+        state->made = true;
+      }
+      return picture;
+    };
+  }
+  bool Reached() const { return Flag(&State::reached); }
+  bool Made() const { return Flag(&State::made); }
+  void Release() {
+    const std::lock_guard lock(state_->mutex);
+    state_->released = true;
+    state_->changed.notify_all();
+  }
+
+ private:
+  struct State {
+    QString name;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool released = false;
+    bool made = false;
+  };
+  bool Flag(bool State::*flag) const {
+    const std::lock_guard lock(state_->mutex);
+    return state_.get()->*flag;
+  }
+  std::shared_ptr<State> state_;
+};
+
+// The first file's picture held back: every row is listed without waiting for it, the other
+// pictures come, and the held one fills its row when it comes; in both views.
+TEST_F(FolderList, RowsAndOtherPicturesComeWhileOnePictureIsStillBeingMade) {
+  const PictureFile& held = kPictures[0];
+  const PictureFile& other = kPictures[1];
+  const auto sizeOf = [this](const PictureFile& file, const char* between) {
+    const std::string path = Folder("pictures") + "/" + file.name;
+    return velmora_test::Capture("identify -format '%w" + std::string(between) + "%h' '" + path +
+                                 "[0]'");
+  };
+  struct Case {
+    browse::FolderView view;
+    const char* between;  // of the resolution's width and height
+  };
+  for (const Case& c : {Case{browse::kThumbnailView, " x "}, Case{browse::kDetailsView, " X "}}) {
+    SCOPED_TRACE(c.view == browse::kThumbnailView ? "thumbnails" : "details");
+    shell::gSetup.FolderListOptions.View = c.view;
+    HeldPicture hold(QString::fromLatin1(held.name));
+    auto browser = MakeBrowser(browse::MakeFolderRow, hold.Maker());
+    QSignalSpy ended(browser.get(), &FolderBrowser::ListingEnded);
+    browser->subShowFilesInFolder(Q(Folder("pictures")));
+    const int rows = static_cast<int>(ListedNames().size());
+    QTRY_VERIFY_WITH_TIMEOUT(list_.topLevelItemCount() == rows && bar_.value() == rows - 1,
+                             kListingWaitMs);
+    ASSERT_TRUE(hold.Reached());
+    EXPECT_FALSE(hold.Made());
+    EXPECT_EQ(Column(list_, 0), ListedNames());
+    EXPECT_TRUE(ended.isEmpty());
+    EXPECT_FALSE(bar_.isHidden());
+    QTreeWidgetItem* waiting = Row(QString::fromLatin1(held.name));
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->text(1), QString());
+    EXPECT_TRUE(browser->RowThumbnail(waiting).isNull());
+    EXPECT_TRUE(
+        Row(QString::fromLatin1(other.name))->text(1).startsWith(Q(sizeOf(other, c.between))));
+
+    hold.Release();
+    QTRY_VERIFY_WITH_TIMEOUT(ended.size() == 1, kListingWaitMs);
+    EXPECT_TRUE(ended.first().at(1).toBool());
+    EXPECT_TRUE(waiting->text(1).startsWith(Q(sizeOf(held, c.between))))
+        << waiting->text(1).toStdString();
+    EXPECT_TRUE(bar_.isHidden());
+    if (c.view == browse::kThumbnailView) {
+      EXPECT_EQ(CentreColour(browser->RowThumbnail(waiting)), held.colour);
+      EXPECT_EQ(CentreColour(waiting->icon(0).pixmap(40, 40)), held.colour);
+      EXPECT_EQ(list_.iconSize(), QSize(40, 40));
+    }
+  }
+}
+
+// Cancel while a picture is still being made ends the listing at once; the rows stay, and the
+// picture, when it is done, does not land.
+TEST_F(FolderList, CancelDuringAPictureEndsTheListingAtOnceAndTheLatePictureIsDropped) {
+  for (const bool button : {false, true}) {
+    SCOPED_TRACE(button ? "Cancel button" : "press on the bar");
+    const PictureFile& held = kPictures[0];
+    HeldPicture hold(QString::fromLatin1(held.name));
+    auto browser = MakeBrowser(browse::MakeFolderRow, hold.Maker());
+    QSignalSpy ended(browser.get(), &FolderBrowser::ListingEnded);
+    browser->subShowFilesInFolder(Q(Folder("pictures")));
+    const int rows = static_cast<int>(ListedNames().size());
+    QTRY_VERIFY_WITH_TIMEOUT(list_.topLevelItemCount() == rows && hold.Reached(), kListingWaitMs);
+    if (button)
+      cancel_.click();
+    else
+      QTest::mouseClick(&bar_, Qt::LeftButton);
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_FALSE(ended.first().at(1).toBool());
+    EXPECT_TRUE(bar_.isHidden());
+    EXPECT_FALSE(browser->mbCancel);
+    hold.Release();
+    QTRY_VERIFY_WITH_TIMEOUT(hold.Made(), kListingWaitMs);
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* waiting = Row(QString::fromLatin1(held.name));
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_TRUE(browser->RowThumbnail(waiting).isNull());
+    EXPECT_EQ(waiting->text(1), QString());
+    EXPECT_EQ(list_.topLevelItemCount(), rows);
   }
 }
 
