@@ -53,9 +53,12 @@ void EncodeQueue::Submit(std::unique_ptr<velmora::TJpeg2000Encoder> encoder, int
   last_bytes_ = bytes;
   pool_.start([this, bytes, format, path, encoder = std::shared_ptr(std::move(encoder))]() mutable {
     std::optional<QString> failure;
+    bool stopped = false;
     try {
       int32_t code = format;
       encoder->SaveFile(code, path.toStdString());
+    } catch (const velmora::EJpeg2000Stopped&) {
+      stopped = true;
     } catch (const std::exception& e) {
       failure = QString::fromUtf8(e.what());
     }
@@ -65,14 +68,19 @@ void EncodeQueue::Submit(std::unique_ptr<velmora::TJpeg2000Encoder> encoder, int
     // JPEG grew by about 35 MB an image. Handing free memory back holds the run to its budget.
     ::malloc_trim(0);
     QMetaObject::invokeMethod(
-        this, [this, bytes, path, failure] { Settle(bytes, path, failure); }, Qt::QueuedConnection);
+        this, [this, bytes, path, failure, stopped] { Settle(bytes, path, failure, stopped); },
+        Qt::QueuedConnection);
   });
 }
 
-void EncodeQueue::Settle(size_t bytes, const QString& path, const std::optional<QString>& failure) {
+void EncodeQueue::Settle(size_t bytes, const QString& path, const std::optional<QString>& failure,
+                         bool stopped) {
   --in_flight_;
   bytes_in_flight_ -= bytes;
-  ++finished_;
+  if (stopped)
+    stopped_paths_.insert(path);
+  else
+    ++finished_;
   if (failure) {
     if (!failure_) failure_ = failure;
     failures_.append(QFileInfo(path).fileName() + QStringLiteral(": ") + *failure);

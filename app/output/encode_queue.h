@@ -47,7 +47,12 @@ class EncodeQueue : public QObject {
   // Runs the event loop until every encode handed over has finished.
   void WaitForAll();
 
+  // Encodes that ran to their end, written or failed; an encode stopped at the request of its
+  // progress is not among them.
   int Finished() const { return finished_; }
+  // Whether the encode that was to write path stopped at the request of its progress, writing
+  // nothing.
+  bool Stopped(const QString& path) const { return stopped_paths_.contains(path); }
   // The encodes that failed, each as the file's name, ": " and the reason, in the order they
   // ended.
   const QStringList& Failures() const { return failures_; }
@@ -60,7 +65,8 @@ class EncodeQueue : public QObject {
   void WaitUntil(const std::function<bool()>& ready);
   // A worker is free and the bytes fit under the budget, or nothing is in flight.
   bool Fits(size_t bytes) const;
-  void Settle(size_t bytes, const QString& path, const std::optional<QString>& failure);
+  void Settle(size_t bytes, const QString& path, const std::optional<QString>& failure,
+              bool stopped);
 
   // The freed pixels of one image are not kept for the next: the budget bounds the images held.
   plat::TKeepNoFreedBlocks no_kept_blocks_;
@@ -76,6 +82,7 @@ class EncodeQueue : public QObject {
   std::optional<QString> failure_;
   QStringList failures_;
   QSet<QString> failed_paths_;
+  QSet<QString> stopped_paths_;
 };
 
 }  // namespace output

@@ -164,14 +164,26 @@ class ComponentRows {
   std::array<plat::TRGBQuad, 256> palette_;
 };
 
+using Stage = TEncodeProgress::Stage;
+
+void Begin(TEncodeProgress* progress, Stage stage) {
+  if (progress != nullptr) progress->Begin(stage);
+}
+
 // One component of the image written from the bitmap; its samples hashed on the way where a
-// digest is asked for, as the bytes they are (the digest ComponentDigestOf takes of them).
-QByteArray WriteComponent(const ComponentRows& rows, int component, bool digest,
-                          opj_image_t& image) {
+// digest is asked for, as the bytes they are (the digest ComponentDigestOf takes of them). Stops
+// early at a request to stop, which the caller raises.
+QByteArray WriteComponent(const ComponentRows& rows, int component, bool digest, opj_image_t& image,
+                          TEncodeProgress* progress) {
   opj_image_comp_t& target = image.comps[component];
   QCryptographicHash hash(QCryptographicHash::Blake2b_256);
   std::vector<uint8_t> samples(target.w);
+  const int64_t allRows = int64_t{target.h} * image.numcomps;
   for (OPJ_UINT32 y = 0; y < target.h; ++y) {
+    if (progress != nullptr) {
+      if (progress->StopRequested()) return {};
+      progress->RowsMade(1, allRows);
+    }
     rows.Read(static_cast<int>(y), component, samples.data());
     std::copy(samples.begin(), samples.end(), target.data + size_t{target.w} * y);
     if (digest)
@@ -183,12 +195,13 @@ QByteArray WriteComponent(const ComponentRows& rows, int component, bool digest,
 
 // The bitmap's pixels as OpenJPEG's 8-bit components, each written on a thread of its own; with
 // digest, also the digest of the samples (DigestOf's), taken while they pass by.
-ImagePtr ImageOf(const plat::TBitmap& bitmap, int threads, QByteArray* digest) {
+ImagePtr ImageOf(const plat::TBitmap& bitmap, int threads, QByteArray* digest,
+                 TEncodeProgress* progress) {
   ImagePtr image = EmptyImage(bitmap.Width(), bitmap.Height(), ComponentsOf(bitmap));
   const ComponentRows rows(bitmap);
   std::vector<QByteArray> digests(image->numcomps);
   ForEachComponentAtOnce(static_cast<int>(image->numcomps), threads, [&](int c) {
-    digests[c] = WriteComponent(rows, c, digest != nullptr, *image);
+    digests[c] = WriteComponent(rows, c, digest != nullptr, *image, progress);
   });
   if (digest != nullptr) *digest = DigestOfComponents(digests);
   return image;
@@ -349,10 +362,11 @@ CodecPtr CodecFor(int32_t format, Report& report) {
   return Reporting(opj_create_compress(CodecFormatOf(format)), report);
 }
 
-ImagePtr ImageToEncode(const plat::TBitmap& bitmap, int threads, QByteArray* digest) {
+ImagePtr ImageToEncode(const plat::TBitmap& bitmap, int threads, QByteArray* digest,
+                       TEncodeProgress* progress) {
   if (bitmap.Width() <= 0 || bitmap.Height() <= 0)
     throw plat::EInvalidGraphicOperation("No image to encode");
-  return ImageOf(bitmap, threads, digest);
+  return ImageOf(bitmap, threads, digest, progress);
 }
 
 // OpenJPEG takes the image's samples over and frees them with the codec.
@@ -579,12 +593,13 @@ ImagePtr ImageToEncodeOf(opj_image_t& decoded) {
 // into out, from its position on, and is read back from there: out must be readable, seekable
 // and hold nothing past that position.
 void EncodeLossyInto(ImagePtr image, const QByteArray& digest, int32_t format, int32_t rate,
-                     int threads, plat::TStream& out) {
+                     int threads, plat::TStream& out, TEncodeProgress* progress) {
   const int64_t share = ShareOf(*image, rate);
   const Probe probe = ProbeOf(*image, digest);
   const int64_t start = out.Position();
   EncodeImage(*image, format, rate, threads, out);
   image.reset();
+  Begin(progress, Stage::Checking);
   // The encode's code-block buffers, freed, would stay resident through the check and the flush
   // while the encodes beside this one are at their largest.
   ::malloc_trim(0);
@@ -600,25 +615,31 @@ void EncodeLossyInto(ImagePtr image, const QByteArray& digest, int32_t format, i
   out.WriteBuffer(lossless.Bytes().data(), lossless.Size());
 }
 
-// OpenJPEG's samples of a picture and, for a lossy rate, the digest its check needs of them.
+// OpenJPEG's samples of a picture and, for a lossy rate, the digest its check needs of them; the
+// encode is told to begin once they are made.
 struct Samples {
   ImagePtr image;
   QByteArray digest;
 };
 
-Samples SamplesAt(const plat::TBitmap& bitmap, int32_t rate, int threads) {
+Samples SamplesAt(const plat::TBitmap& bitmap, int32_t rate, int threads,
+                  TEncodeProgress* progress) {
+  Begin(progress, Stage::Samples);
   Samples samples;
   const bool lossy = rate != TJpeg2000Encoder::kLosslessRate;
-  samples.image = ImageToEncode(bitmap, threads, lossy ? &samples.digest : nullptr);
+  samples.image = ImageToEncode(bitmap, threads, lossy ? &samples.digest : nullptr, progress);
+  // Also where samples cut short by a request to stop go no further.
+  Begin(progress, Stage::Encoding);
   return samples;
 }
 
 // The picture's stream at `rate` into out, which must be readable and seekable for a lossy
 // rate: lossless as it comes, lossy through the check above.
-void EncodeAtRate(Samples samples, int32_t format, int32_t rate, int threads, plat::TStream& out) {
+void EncodeAtRate(Samples samples, int32_t format, int32_t rate, int threads, plat::TStream& out,
+                  TEncodeProgress* progress) {
   if (rate == TJpeg2000Encoder::kLosslessRate)
     return EncodeImage(*samples.image, format, rate, threads, out);
-  EncodeLossyInto(std::move(samples.image), samples.digest, format, rate, threads, out);
+  EncodeLossyInto(std::move(samples.image), samples.digest, format, rate, threads, out, progress);
 }
 
 [[noreturn]] void RaiseUnsupported(const std::string& what) {
@@ -633,6 +654,27 @@ bool SameLetters(const std::string& text, std::string_view lower) {
 }
 
 }  // namespace
+
+void TEncodeProgress::Begin(Stage stage) {
+  if (stop_) throw EJpeg2000Stopped("The save was cancelled");
+  percent_ = 0;
+  rows_ = 0;
+  if (listener_) listener_(stage, 0);
+}
+
+void TEncodeProgress::RowsMade(int64_t rows, int64_t total) {
+  const int64_t made = rows_ += rows;
+  const int percent =
+      static_cast<int>(std::min<int64_t>(100, made * 100 / std::max<int64_t>(1, total)));
+  int told = percent_;
+  // One thread tells each percent, whichever reaches it first.
+  while (percent > told) {
+    if (percent_.compare_exchange_weak(told, percent)) {
+      if (listener_) listener_(Stage::Samples, percent);
+      return;
+    }
+  }
+}
 
 TJpeg2000Encoder::TJpeg2000Encoder() : threads_(plat::WorkerCount()) {}
 
@@ -658,11 +700,14 @@ void TJpeg2000Encoder::SetThreads(int threads) {
 
 void TJpeg2000Encoder::SaveFile(int32_t& format, const std::string& path) {
   if (format != kJp2Format && format != kCodestreamFormat) RaiseUnsupported(std::to_string(format));
-  Samples samples = SamplesAt(bitmap_, rate_, threads_);
+  TEncodeProgress* progress = progress_.get();
+  Samples samples = SamplesAt(bitmap_, rate_, threads_, progress);
   // OpenJPEG holds its own samples now: the picture need not stay for the length of the encode.
   bitmap_ = plat::TBitmap();
   plat::WriteFileReplacing(path, [&](plat::TStream& out) {
-    EncodeAtRate(std::move(samples), format, rate_, threads_, out);
+    EncodeAtRate(std::move(samples), format, rate_, threads_, out, progress);
+    // Inside the write: a stop requested up to here leaves the file as it was.
+    Begin(progress, Stage::Writing);
   });
 }
 
@@ -674,7 +719,9 @@ size_t TJpeg2000Encoder::SampleBytes() const {
 void TJpeg2000Encoder::Encode(int32_t format, plat::TStream& out) const {
   // out may be any stream: the check reads its stream back from memory.
   plat::TMemoryStream stream;
-  EncodeAtRate(SamplesAt(bitmap_, rate_, threads_), format, rate_, threads_, stream);
+  TEncodeProgress* progress = progress_.get();
+  EncodeAtRate(SamplesAt(bitmap_, rate_, threads_, progress), format, rate_, threads_, stream,
+               progress);
   out.WriteBuffer(stream.Bytes().data(), stream.Size());
 }
 

@@ -5,7 +5,10 @@
 //
 // The encoder takes its own copy of the bitmap when it is handed over (on the GUI thread); from
 // then on it touches no handle and no Qt object, so a save may run on a worker thread.
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/base/exceptions.h"
@@ -19,6 +22,37 @@ class TStream;
 namespace velmora {
 
 VELMORA_EXCEPTION(EJpeg2000Error, plat::Exception);
+// A save stopped at the request of the one waiting for it; it wrote nothing.
+VELMORA_EXCEPTION(EJpeg2000Stopped, EJpeg2000Error);
+
+// What a save tells the thread that waits for it while it runs, and that thread's request to
+// stop. A save cannot be stopped inside OpenJPEG's encode; it stops as the next stage would
+// begin, or at the next row while it makes its samples, and then writes nothing.
+class TEncodeProgress {
+ public:
+  // In the order a save goes through them; Checking only for a lossy rate.
+  enum class Stage { Samples, Encoding, Checking, Writing };
+  // Called on the encoding threads (the samples are made a component a thread): as a stage
+  // begins, with percent 0, and as the samples are made, with the share of them made.
+  using Listener = std::function<void(Stage stage, int percent)>;
+
+  explicit TEncodeProgress(Listener listener) : listener_(std::move(listener)) {}
+
+  // Any thread.
+  void RequestStop() { stop_ = true; }
+  bool StopRequested() const { return stop_; }
+
+  // The save's side. Raises EJpeg2000Stopped when a stop was requested, before telling.
+  void Begin(Stage stage);
+  // Adds rows of samples made out of total; tells each whole percent reached.
+  void RowsMade(int64_t rows, int64_t total);
+
+ private:
+  Listener listener_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> rows_{0};
+  std::atomic<int> percent_{0};
+};
 
 // The five calls of the save binding, in the order it makes them.
 class IJpeg2000Encoder {
@@ -69,6 +103,8 @@ class TJpeg2000Encoder final : public IJpeg2000Encoder {
   // Threads OpenJPEG may use for one image; at least 1. The default is the program's worker
   // count.
   void SetThreads(int threads);
+  // Where the encoder reports its stages and looks for a request to stop; none by default.
+  void SetProgress(std::shared_ptr<TEncodeProgress> progress) { progress_ = std::move(progress); }
   int32_t Rate() const { return rate_; }
   // Bytes of the image as 8-bit samples, one per component: the measure of what an encode in
   // flight holds (OpenJPEG keeps each sample in four bytes, besides its own buffers).
@@ -81,6 +117,7 @@ class TJpeg2000Encoder final : public IJpeg2000Encoder {
   plat::TBitmap bitmap_;
   int32_t rate_ = kDefaultRate;
   int threads_;
+  std::shared_ptr<TEncodeProgress> progress_;
 };
 
 }  // namespace velmora

@@ -12,6 +12,7 @@
 
 #include "app/browse/freeimage.h"
 #include "app/metadata/metadata_tables.h"
+#include "app/output/encode_progress.h"
 #include "app/output/jpeg2000.h"
 #include "app/output/output_services.h"
 #include "app/output/save_dialog.h"
@@ -43,9 +44,6 @@ constexpr auto kCfMonoBW = TxColorFormat(6);
 
 // "Path/File access error": the writer reported no error, yet no file is there.
 constexpr int32_t kErrFileAccess = 75;
-// The number an encoder failure is reported under, as the outside encoder control raised it.
-constexpr int32_t kEncoderFailure = static_cast<int32_t>(0x80004005);
-
 // FreeImage's formats and TIFF flags of the formats the control does not write.
 constexpr int32_t kFifPbmRaw = 8;
 constexpr int32_t kFifPgmRaw = 12;
@@ -70,7 +68,7 @@ struct SavePlan {
   int32_t flags = 0;   // FreeImage's save flags
 };
 
-enum class Outcome { Saved, Failed, Refused };
+enum class Outcome { Saved, Failed, Refused, Cancelled };
 
 auto& Formats() {
   return shell::gSetup.SaveFormatOptions.Formats;
@@ -179,21 +177,28 @@ QImage PictureOf(ImageBoxProxy& copy) {
   return plat::ToQImage(*bitmap).copy();
 }
 
-void WriteJpeg2000(ImageBoxProxy& copy, const QString& path) {
+// The encoder takes the image on the GUI thread and encodes it on a worker, as the batch does,
+// while the window goes on painting; the copy lets its pixels go first, so they are not held
+// beside the encoder's samples for the length of the encode. False when the user cancelled.
+bool WriteJpeg2000(ImageBoxProxy& copy, const QString& path, QWidget* owner) {
   const auto& options = Formats().Jpeg2000;
   const int16_t rate = options.Compression == 1
                            ? options.Rate
                            : static_cast<int16_t>(velmora::TJpeg2000Encoder::kLosslessRate);
-  velmora::TJpeg2000Encoder encoder;
-  // The picture holds its own copy of the image until the encoder has taken the pixels.
-  const plat::com::ComPtr<plat::com::IPictureDisp> picture = copy.get_Picture();
+  auto encoder = std::make_unique<velmora::TJpeg2000Encoder>();
+  int32_t format = 0;
   try {
-    velmora::modJPEG2000::fncSaveJPEG2000(encoder, HandleOf(picture), path.toStdString(), rate);
+    // The picture holds its own copy of the image until the encoder has taken the pixels.
+    const plat::com::ComPtr<plat::com::IPictureDisp> picture = copy.get_Picture();
+    format = velmora::modJPEG2000::PrepareJPEG2000(*encoder, HandleOf(picture), path.toStdString(),
+                                                   rate);
   } catch (const plat::com::EOleException&) {
     throw;
   } catch (const plat::Exception& e) {
     throw shell::AppError(kEncoderFailure, e.what());
   }
+  copy.Clear();
+  return EncodeWithProgress(owner, std::move(encoder), format, path) == EncodeEnd::Written;
 }
 
 // Why a file that should be there is not: the folder, most often.
@@ -242,18 +247,22 @@ void WriteUnderItsName(const QString& path, const QString& extension,
   }
 }
 
-void Write(ImageBoxProxy& copy, const SavePlan& plan, const QString& path) {
+// False when the user cancelled the write, which then wrote nothing.
+bool Write(ImageBoxProxy& copy, const SavePlan& plan, const QString& path, QWidget* owner) {
+  bool written = true;
   WriteUnderItsName(path, plan.extension, [&](const QString& name) {
     switch (plan.writer) {
       case Writer::Jpeg2000:
-        return WriteJpeg2000(copy, name);
+        written = WriteJpeg2000(copy, name, owner);
+        return;
       case Writer::FreeImage:
         return WriteFreeImage(copy, plan, name);
       default:
         return copy.SaveToFile(name.toStdString());
     }
   });
-  if (!QFileInfo::exists(path)) RaiseNotWritten(path);
+  if (written && !QFileInfo::exists(path)) RaiseNotWritten(path);
+  return written;
 }
 
 void TellNotWritten(const QString& text) {
@@ -261,9 +270,10 @@ void TellNotWritten(const QString& text) {
 }
 
 // Writes the file. A place the system would not write is said once, by the error that names
-// the file's folder with the system's reason, and answers false; a writer's own refusal, which
+// the file's folder with the system's reason, and answers Refused; a writer's own refusal, which
 // names no folder, stays an error.
-bool WrittenOrSaid(ImageBoxProxy& copy, const SavePlan& plan, const QString& path) {
+Outcome WrittenOrSaid(ImageBoxProxy& copy, const SavePlan& plan, const QString& path,
+                      QWidget* owner) {
   const QString folder = QFileInfo(path).absolutePath();
   const auto said = [&folder](const char* what) {
     const QString text = QString::fromUtf8(what);
@@ -272,15 +282,14 @@ bool WrittenOrSaid(ImageBoxProxy& copy, const SavePlan& plan, const QString& pat
     return true;
   };
   try {
-    Write(copy, plan, path);
+    return Write(copy, plan, path, owner) ? Outcome::Saved : Outcome::Cancelled;
   } catch (const shell::AppError& e) {
-    if (said(e.what())) return false;
+    if (said(e.what())) return Outcome::Refused;
     throw;
   } catch (const plat::com::EOleException& e) {
-    if (said(e.what())) return false;
+    if (said(e.what())) return Outcome::Refused;
     throw;
   }
-  return true;
 }
 
 Outcome SavePreviewImage(plat::com::ControlHost& control, const QString& path) {
@@ -304,10 +313,7 @@ Outcome SavePreviewImage(plat::com::ControlHost& control, const QString& path) {
       outcome = Outcome::Refused;
       return;
     }
-    if (WrittenOrSaid(copy, plan, path))
-      outcome = Outcome::Saved;
-    else
-      outcome = Outcome::Refused;
+    outcome = WrittenOrSaid(copy, plan, path, control.window());
   });
   ::malloc_trim(0);
   return outcome;

@@ -21,7 +21,9 @@ void fncSavePreviewToFile_Dialog(plat::com::ControlHost& control);
 // Writes the control's image to path in the format of its extension (any letter case). True when
 // the file was written, and for an empty path (a cancelled dialog), which writes nothing. An
 // error is reported through the global handler; a format that cannot be written is refused with
-// a message. Either way the answer is false and an existing file stays as it was.
+// a message. Either way the answer is false and an existing file stays as it was. A JPEG 2000
+// file is encoded on a worker under the busy dialog while the window goes on painting; Cancel
+// there writes nothing, leaves an existing file as it was, and answers false without a message.
 bool fncSavePreviewImage(plat::com::ControlHost& control, const QString& path);
 
 // Makes "Image document" in the viewer's save menu reach fncSavePreviewToFile_Dialog.

@@ -7,8 +7,11 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <regex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/output/jpeg2000_encoder.h"
 #include "app_output/openjpeg_referee.h"
@@ -496,6 +499,124 @@ TEST_F(Fixture, FailedEncodeKeepsTheEarlierFile) {
   EXPECT_EQ(message, "Stream write error");
   EXPECT_EQ(plat::ReadWholeFile(target.string()), earlier);
   EXPECT_EQ(Listing(folder), std::vector<fs::path>{"kept.jpc"});
+}
+
+using Stage = TEncodeProgress::Stage;
+using Told = std::pair<Stage, int>;
+
+// What a save told its progress, from whichever thread; the listener may also ask it to stop.
+struct ProgressRecord {
+  std::mutex lock;
+  std::vector<Told> told;
+  std::function<bool(Stage, int)> stopAt = [](Stage, int) { return false; };
+  std::shared_ptr<TEncodeProgress> progress;
+
+  ProgressRecord() {
+    progress = std::make_shared<TEncodeProgress>([this](Stage stage, int percent) {
+      const std::lock_guard guard(lock);
+      told.emplace_back(stage, percent);
+      if (stopAt(stage, percent)) progress->RequestStop();
+    });
+  }
+};
+
+void SaveWithProgress(const TBitmap& bitmap, const std::string& path, int32_t rate,
+                      std::shared_ptr<TEncodeProgress> progress) {
+  TJpeg2000Encoder encoder;
+  plat::THandle handle = plat::NewBitmapHandle(bitmap);
+  encoder.SetBitmap(handle);
+  plat::DeleteBitmapHandle(handle);
+  encoder.SetRate(rate);
+  encoder.SetThreads(3);
+  encoder.SetProgress(std::move(progress));
+  int32_t format = encoder.FormatOfExtension(fs::path(path).extension().string().substr(1));
+  encoder.SaveFile(format, path);
+}
+
+// Each stage begins once, in turn (the check only for a lossy rate), and the samples' share
+// rises to the whole picture; the file is the one a save without progress writes.
+TEST_F(Fixture, ProgressTellsEachStageInTurnAndTheSamplesShare) {
+  const TBitmap source = Photo(96, 300);
+  for (const int32_t rate : {TJpeg2000Encoder::kLosslessRate, 10}) {
+    SCOPED_TRACE(rate);
+    ProgressRecord record;
+    const fs::path path = folder / ("told_" + std::to_string(rate) + ".jp2");
+    SaveWithProgress(source, path.string(), rate, record.progress);
+    std::vector<Stage> begun;
+    std::vector<int> shares;
+    for (const auto& [stage, percent] : record.told) {
+      if (percent == 0)
+        begun.push_back(stage);
+      else if (stage == Stage::Samples)
+        shares.push_back(percent);
+      else
+        ADD_FAILURE() << "a share told outside the samples";
+    }
+    std::vector<Stage> expected = {Stage::Samples, Stage::Encoding, Stage::Writing};
+    if (rate != TJpeg2000Encoder::kLosslessRate)
+      expected.insert(expected.begin() + 2, Stage::Checking);
+    EXPECT_EQ(begun, expected);
+    // Told by three threads: each share once, and the whole picture at the end.
+    std::vector<int> sorted = shares;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    ASSERT_FALSE(sorted.empty());
+    EXPECT_EQ(sorted.back(), 100);
+    EXPECT_GE(sorted.size(), 50u);  // 900 rows give every percent
+    const fs::path plain = folder / ("plain_" + std::to_string(rate) + ".jp2");
+    Save(source, plain.string(), rate);
+    EXPECT_EQ(plat::ReadWholeFile(path.string()), plat::ReadWholeFile(plain.string()));
+  }
+}
+
+// A stop asked for at any point before the write leaves an earlier file of that name as it was
+// and nothing beside it; asked for once the file is being written, it comes too late and the new
+// file is whole.
+TEST_F(Fixture, AStopBeforeTheWriteLeavesTheEarlierFileAsItWas) {
+  const TBitmap source = Photo(96, 300);
+  struct Case {
+    const char* name;
+    Stage stage;
+    int percent;  // the point the stop is asked for at
+    bool written;
+  };
+  const Case cases[] = {
+      {"as the samples begin", Stage::Samples, 0, false},
+      {"half way through the samples", Stage::Samples, 50, false},
+      {"as the encode begins", Stage::Encoding, 0, false},
+      {"as the check begins", Stage::Checking, 0, false},
+      {"as the write begins", Stage::Writing, 0, true},
+  };
+  const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = folder / "kept.jp2";
+    plat::TMemoryStream(earlier).SaveToFile(target.string());
+    ProgressRecord record;
+    record.stopAt = [&c](Stage stage, int percent) {
+      return stage == c.stage && percent >= c.percent;
+    };
+    bool stopped = false;
+    try {
+      SaveWithProgress(source, target.string(), 20, record.progress);
+    } catch (const EJpeg2000Stopped&) {
+      stopped = true;
+    }
+    EXPECT_EQ(stopped, !c.written);
+    EXPECT_EQ(Listing(folder), std::vector<fs::path>{"kept.jp2"});
+    if (c.written) {
+      EXPECT_EQ(Decode(target).width, source.Width());
+    } else {
+      EXPECT_EQ(plat::ReadWholeFile(target.string()), earlier);
+      // Nothing began after the stop was asked for.
+      const std::lock_guard guard(record.lock);
+      ASSERT_FALSE(record.told.empty());
+      const Stage last = std::find_if(record.told.rbegin(), record.told.rend(), [](const Told& t) {
+                           return t.second == 0;
+                         })->first;
+      EXPECT_EQ(last, c.stage);
+    }
+  }
 }
 
 }  // namespace

@@ -2,14 +2,23 @@
 // what the user is told, on a real X server.
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "app/browse/viewer/viewer_menu.h"
+#include "app/output/encode_progress.h"
 #include "app/output/save_preview.h"
+#include "app/shell/busy_dialog.h"
 #include "app_dispatch/output_fixture.h"
 #include "app_shell/screenshot_compare.h"
 
@@ -157,6 +166,164 @@ TEST_F(SavePreviewDialogTest, MessagesOnTheScreen) {
     };
     ChooseImageDocument();
     EXPECT_EQ(boxes, 1) << shot;
+  }
+}
+
+using Stage = velmora::TEncodeProgress::Stage;
+
+// Holds a JPEG 2000 save on its worker as each stage begins, until the test lets it go on.
+class HeldStages {
+ public:
+  HeldStages() {
+    output::SetEncodeStageHook([this](Stage stage) { Hold(stage); });
+  }
+  ~HeldStages() {
+    output::SetEncodeStageHook({});
+    const std::lock_guard guard(lock_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  // The stage the worker is held at, if it is.
+  std::optional<Stage> Held() {
+    const std::lock_guard guard(lock_);
+    return held_;
+  }
+  void GoOn() {
+    const std::lock_guard guard(lock_);
+    held_.reset();
+    changed_.notify_all();
+  }
+
+ private:
+  void Hold(Stage stage) {
+    std::unique_lock guard(lock_);
+    held_ = stage;
+    changed_.wait(guard, [this] { return !held_ || released_; });
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::optional<Stage> held_;
+  bool released_ = false;
+};
+
+// What the window showed while the save was held at a stage.
+struct Seen {
+  Stage stage;
+  QString message;  // the busy dialog's item line
+  int barMaximum;   // 0: a busy bar
+  bool painted;     // the main window painted anew while the save was held
+  bool otherOutputsOff;
+};
+
+shell::frmStatus* ShownBusyDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = dynamic_cast<shell::frmStatus*>(widget); dialog && dialog->isVisible())
+      return dialog;
+  return nullptr;
+}
+
+// Counts the paint events a widget gets.
+class PaintCount : public QObject {
+ public:
+  explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// A JPEG 2000 save of the shown image runs on a worker: at each stage the window repaints, the
+// busy dialog names the file and the stage, the samples' share fills its bar, and no other output
+// can start. Cancel during the encode writes nothing and leaves the earlier file as it was, with
+// no message; without it the file is written.
+TEST_F(SavePreviewDialogTest,
+       Jpeg2000SaveShowsItsStagesWhileTheWindowPaintsAndCancelWritesNothing) {
+  struct Case {
+    const char* name;
+    bool cancel;  // pressed while the encode is held
+  };
+  for (const Case& c : {Case{"saved", false}, Case{"cancelled", true}}) {
+    SCOPED_TRACE(c.name);
+    const QString target = File(QString::fromLatin1(c.name) + QStringLiteral(".jp2"));
+    const QByteArray earlier("an earlier file of this name");
+    {
+      QFile file(target);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(earlier);
+    }
+    const QStringList filesBefore = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+    ui_.messages.clear();
+    HeldStages stages;
+    std::vector<Seen> seen;
+    std::vector<int> shares;
+    QPointer<shell::frmStatus> busy;
+    PaintCount paints(window_->lvFolder->viewport());
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      const std::optional<Stage> held = stages.Held();
+      if (!held || (!seen.empty() && seen.back().stage == *held)) return;
+      busy = ShownBusyDialog();
+      if (busy == nullptr) return;
+      if (seen.empty())
+        QObject::connect(busy->pbQueue, &QProgressBar::valueChanged,
+                         [&](int value) { shares.push_back(value); });
+      const QString stageText = output::StageText(*held);
+      const bool told =
+          QTest::qWaitFor([&] { return busy->lblMessage->text().endsWith(stageText); });
+      const int paintedBefore = paints.count;
+      window_->lvFolder->viewport()->update();
+      const bool painted = QTest::qWaitFor([&] { return paints.count > paintedBefore; });
+      seen.push_back({*held, told ? busy->lblMessage->text() : QString(), busy->pbQueue->maximum(),
+                      painted, output::RunningOutput().Running()});
+      if (c.cancel && *held == Stage::Encoding) busy->cmdCancel->click();
+      stages.GoOn();
+    });
+    driver.start(10);
+    ModalAnswers answers;
+    answers.save = [&](QFileDialog* dialog) { SaveAs(dialog, target); };
+    ChooseImageDocument();
+    driver.stop();
+
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0].stage, Stage::Samples);
+    EXPECT_EQ(seen[1].stage, Stage::Encoding);
+    for (const Seen& at : seen) {
+      SCOPED_TRACE(output::StageText(at.stage).toStdString());
+      EXPECT_EQ(at.message, QString::fromLatin1(c.name) + QStringLiteral(".jp2 - ") +
+                                output::StageText(at.stage));
+      EXPECT_EQ(at.barMaximum, at.stage == Stage::Samples ? 100 : 0);
+      EXPECT_TRUE(at.painted);
+      EXPECT_TRUE(at.otherOutputsOff);
+    }
+    // The bar counted the samples up to the whole picture before the encode.
+    ASSERT_FALSE(shares.empty());
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_EQ(*std::max_element(shares.begin(), shares.end()), 100);
+    EXPECT_TRUE(busy.isNull() || !busy->isVisible());
+    EXPECT_FALSE(output::RunningOutput().Running());
+    EXPECT_FALSE(shell::gbCancel);
+    EXPECT_EQ(answers.reports, 0);
+    // Only the question whether to replace the earlier file; no word of a failure.
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_TRUE(ui_.messages[0].text.startsWith(QFileInfo(target).fileName() +
+                                                QStringLiteral(" already exists.")));
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    if (c.cancel) {
+      EXPECT_EQ(seen.size(), 2u);
+      EXPECT_EQ(written.readAll(), earlier);
+    } else {
+      EXPECT_EQ(seen.back().stage, Stage::Writing);
+      QProcess identify;
+      identify.start("identify", {"-format", "%m %w %h", target});
+      ASSERT_TRUE(identify.waitForFinished());
+      EXPECT_EQ(identify.readAllStandardOutput(), "JP2 40 30");
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
   }
 }
 
