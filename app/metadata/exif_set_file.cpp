@@ -170,10 +170,14 @@ bool fncOpenEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
       const pictavo::ax::ImageBoxProxy box(control->Dispatch());
       const std::vector<ExifRecord> records = ReadExifSet(chosen, target, box);
       if (records.empty()) return true;
-      for (const ExifRecord& record : records)
-        (void)box.ExifSetAttribute(Arg(record.read.attribute), Arg(record.stored));
-      SignExifWrite(control);
-      WriteMetadataBack(target, control);
+      const MetadataChange change = [&records](const pictavo::ax::ImageBoxProxy& image) {
+        for (const ExifRecord& record : records)
+          (void)image.ExifSetAttribute(Arg(record.read.attribute), Arg(record.stored));
+        SignExifWrite(image);
+        return true;
+      };
+      change(box);
+      WriteMetadataBack(target, control, change);
       for (const ExifRecord& record : records)
         ShowRead(lvExif, record.read.attribute, record.read.value);
       return true;

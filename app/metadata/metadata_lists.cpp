@@ -168,6 +168,15 @@ void ReadFileEXIFInfo(plat::com::ControlHost* control, QTreeWidget* list, const 
   });
 }
 
+void ReadFileEXIFInfoFromFile(QTreeWidget* list, const QString& path) {
+  shell::IgnoreErrors([&] {
+    plat::com::ControlHost reader;
+    reader.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
+    Box(&reader).LoadFromFile(Arg(path));
+    ReadFileEXIFInfo(&reader, list, path);
+  });
+}
+
 void ReadFileIPTCInfo(plat::com::ControlHost* control, QTreeWidget* list, const QString& path) {
   shell::Trap(Routine::modMetadata_ReadFileIPTCInfo, [&] {
     shell::SetActivity(Activity::ReadingIptc);

@@ -46,6 +46,8 @@ bool KeyInUse(const QTreeWidget* list, const QString& key);
 // Appends the EXIF attributes of the control's image, in the control's order, and a last row
 // saying why when the control read the file's EXIF only in part.
 void ReadFileEXIFInfo(plat::com::ControlHost* control, QTreeWidget* list, const QString& path);
+// The same for the file at `path` as a control of its own reads it; nothing when it cannot.
+void ReadFileEXIFInfoFromFile(QTreeWidget* list, const QString& path);
 // Appends the 52 IPTC rows.
 void ReadFileIPTCInfo(plat::com::ControlHost* control, QTreeWidget* list, const QString& path);
 // True for an empty list or when no row's key is exactly `name`.

@@ -368,27 +368,29 @@ void MetadataPane::subClearAllAttributes() {
   Command(Routine::FrmMain_subClearAllAttributes, [this] {
     shell::SetActivity(Activity::ClearingAllMetadata);
     const ImageBoxProxy box = Box(w_->ibMain);
+    MetadataChange change;
     if (shell::gbytMetadataTab == 0) {
       if (w_->lvExif->topLevelItemCount() == 0 || ExifChangeRefused(ShownPath(), w_->ibMain))
         return;
       if (!Confirmed(
               QStringLiteral("All EXIF metadata available in the current image will be deleted!")))
         return;
-      box.ExifClear();
+      change = [](const ImageBoxProxy& image) { return image.ExifClear(), true; };
       w_->lvExif->clear();
     } else if (shell::gbytMetadataTab == 1) {
       if (w_->lvIPTC->topLevelItemCount() == 0) return;
       if (!Confirmed(
               QStringLiteral("All IPTC metadata available in the current image will be deleted!")))
         return;
-      box.FFO_Clear();
+      change = [](const ImageBoxProxy& image) { return image.FFO_Clear(), true; };
       for (int i = 0; i < w_->lvIPTC->topLevelItemCount(); ++i)
         MetadataRow(w_->lvIPTC->topLevelItem(i)).SetValue(QString());
     } else {
       return;
     }
+    change(box);
     if (plat::com::IsTrue(box.get_ImageLoaded())) {
-      WriteMetadataBack(ShownPath(), w_->ibMain);
+      WriteMetadataBack(ShownPath(), w_->ibMain, change);
       ListWhatTheFileHolds();
     }
   });
@@ -407,14 +409,18 @@ void MetadataPane::subImportFileInfo() {
     const QString file =
         FileDialog(QStringLiteral("Open IPTC .ffo file"), shell::subShowOpenDialog);
     if (file.isEmpty()) return;
-    try {
-      box.FFO_Load(Arg(file));
-    } catch (const plat::com::EOleException& e) {
-      throw FileRefused(file, QString::fromUtf8(e.what()));
-    }
+    const MetadataChange change = [&file](const ImageBoxProxy& image) {
+      try {
+        image.FFO_Load(Arg(file));
+      } catch (const plat::com::EOleException& e) {
+        throw FileRefused(file, QString::fromUtf8(e.what()));
+      }
+      return true;
+    };
+    change(box);
     if (!plat::com::IsTrue(box.get_HasFileInfo())) return;
     const QString path = ShownPath();
-    WriteMetadataBack(path, w_->ibMain);
+    WriteMetadataBack(path, w_->ibMain, change);
     w_->lvIPTC->clear();
     metadata::ReadFileIPTCInfo(w_->ibMain, w_->lvIPTC, path);
   });
@@ -437,26 +443,32 @@ void MetadataPane::subExportFileInfo() {
 
 void MetadataPane::subUpdateIPTC_Keywords(const QStringList& keywords) {
   Command(Routine::FrmMain_subUpdateIPTC_Keywords, [&] {
-    const ImageBoxProxy box = Box(w_->ibMain);
-    box.FFO_KeywordsClear();
-    for (const QString& keyword : keywords) box.FFO_KeywordsAdd(Arg(keyword));
-    RewriteIptcList(keywords.join(QLatin1Char(',')));
+    const MetadataChange change = [&keywords](const ImageBoxProxy& image) {
+      image.FFO_KeywordsClear();
+      for (const QString& keyword : keywords) image.FFO_KeywordsAdd(Arg(keyword));
+      return true;
+    };
+    change(Box(w_->ibMain));
+    RewriteIptcList(keywords.join(QLatin1Char(',')), change);
   });
 }
 
 void MetadataPane::subUpdateIPTC_Category(const QStringList& categories, const QString& urgency) {
   Command(Routine::FrmMain_subUpdateIPTC_Category, [&] {
-    const ImageBoxProxy box = Box(w_->ibMain);
-    box.FFO_SuppCatClear();
-    for (const QString& category : categories) box.FFO_SuppCatAdd(Arg(category));
-    box.put_FFO_Urgency(urgency == u"None" ? 0 : urgency.toInt());
-    RewriteIptcList(categories.join(QLatin1Char(',')));
+    const MetadataChange change = [&categories, &urgency](const ImageBoxProxy& image) {
+      image.FFO_SuppCatClear();
+      for (const QString& category : categories) image.FFO_SuppCatAdd(Arg(category));
+      image.put_FFO_Urgency(urgency == u"None" ? 0 : urgency.toInt());
+      return true;
+    };
+    change(Box(w_->ibMain));
+    RewriteIptcList(categories.join(QLatin1Char(',')), change);
   });
 }
 
 // TIFF and PSD files take the lists through the same in-place rewrite as every other change.
-void MetadataPane::RewriteIptcList(const QString& shown) {
-  WriteMetadataBack(ControlPath(), w_->ibMain);
+void MetadataPane::RewriteIptcList(const QString& shown, const MetadataChange& change) {
+  WriteMetadataBack(ControlPath(), w_->ibMain, change);
   if (QTreeWidgetItem* item = SelectedItem(w_->lvIPTC)) MetadataRow(item).SetValue(shown);
   ListWhatTheFileHolds();
 }
@@ -466,9 +478,11 @@ void MetadataPane::ListWhatTheFileHolds() {
   const QString extension = QFileInfo(path).suffix().toLower();
   const bool exif = shell::IsJpegExtension(extension) || shell::IsTiffExtension(extension);
   if (!exif && extension != u"psd") return;
+  // The EXIF rows as a fresh read of the file gives them: the control may show the picture
+  // processed, whose EXIF describes that picture and not the file's.
   if (exif) {
     QTreeWidget fresh;
-    metadata::ReadFileEXIFInfo(w_->ibMain, &fresh, path);
+    ReadFileEXIFInfoFromFile(&fresh, path);
     UpdateRows(w_->lvExif, fresh, &MetadataRow::Tag);
   }
   QTreeWidget fresh;

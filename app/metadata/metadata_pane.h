@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/metadata/metadata_service.h"
+#include "app/metadata/metadata_write.h"
 #include "app/metadata/pane_service.h"
 #include "app/metadata/pane_state.h"
 
@@ -54,7 +55,7 @@ class MetadataPane final : public MetadataService, public IptcListPane {
   QString ControlPath() const;
   void EditInDialog();
   void DeleteIptc();
-  void RewriteIptcList(const QString& shown);
+  void RewriteIptcList(const QString& shown, const MetadataChange& change);
   // After a write the file holds the control's metadata; the lists show it, row by row.
   void ListWhatTheFileHolds();
 

@@ -12,6 +12,11 @@ class ControlHost;
 
 namespace metadata {
 
+// The image control's property that is true while it shows the file's picture processed (tasks
+// replayed on it, or put back from a snapshot): its metadata then describe that picture, and
+// changes are written into the file from the file's own metadata.
+inline constexpr char kShowsProcessedPicture[] = "ShowsProcessedPicture";
+
 class MetadataService {
  public:
   virtual ~MetadataService() = default;

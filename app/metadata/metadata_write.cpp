@@ -12,6 +12,7 @@
 #include "app/metadata/metadata_dates.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_rewrite.h"
+#include "app/metadata/metadata_service.h"
 #include "app/metadata/metadata_tables.h"
 #include "app/shell/control_file_types.h"
 #include "app/shell/errors.h"
@@ -172,8 +173,8 @@ QString ExifValueRefusal(const ImageBoxProxy& box, const QString& name, const QS
   return text;
 }
 
-void SignExifWrite(plat::com::ControlHost* control) {
-  SignWithSoftware(Box(control));
+void SignExifWrite(const ImageBoxProxy& image) {
+  SignWithSoftware(image);
 }
 
 void RefuseExifChangeWhenIncomplete(const QString& path, plat::com::ControlHost* control) {
@@ -196,21 +197,41 @@ void TellRefused(const FileRefused& refused) {
   SayValueRefused(refused.File() + QStringLiteral("\r\n") + refused.Reason());
 }
 
-void WriteMetadataBack(const QString& path, plat::com::ControlHost* control) {
-  switch (WriteBackFor(path)) {
-    case WriteBack::JpegSegments:
-      try {
-        Box(control).OverwriteMetaData(Arg(path));
-      } catch (const plat::com::EOleException& e) {
-        throw FileRefused(path, QString::fromUtf8(e.what()));
-      }
-      break;
-    case WriteBack::InPlace:
-      RewriteFileMetadata(path, control);
-      break;
-    case WriteBack::ControlOnly:
-      return;
+namespace {
+
+// The control's metadata written into the file.
+void WriteControlMetadata(const QString& path, WriteBack how, plat::com::ControlHost* control) {
+  if (how == WriteBack::InPlace) return RewriteFileMetadata(path, control);
+  try {
+    Box(control).OverwriteMetaData(Arg(path));
+  } catch (const plat::com::EOleException& e) {
+    throw FileRefused(path, QString::fromUtf8(e.what()));
   }
+}
+
+// The file's metadata as a control of its own reads them, changed and written back.
+void WriteChangeIntoFile(const QString& path, WriteBack how, const MetadataChange& change) {
+  plat::com::ControlHost file;
+  file.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
+  try {
+    Box(&file).LoadFromFile(Arg(path));
+  } catch (const plat::com::EOleException& e) {
+    throw FileRefused(path, QString::fromUtf8(e.what()));
+  }
+  (void)change(Box(&file));
+  WriteControlMetadata(path, how, &file);
+}
+
+}  // namespace
+
+void WriteMetadataBack(const QString& path, plat::com::ControlHost* control,
+                       const MetadataChange& change) {
+  const WriteBack how = WriteBackFor(path);
+  if (how == WriteBack::ControlOnly) return;
+  if (control->property(kShowsProcessedPicture).toBool())
+    WriteChangeIntoFile(path, how, change);
+  else
+    WriteControlMetadata(path, how, control);
   if (WrittenBackListener()) WrittenBackListener()(path);
 }
 
@@ -222,14 +243,14 @@ bool fncUpdateAttribute(const QString& path, uint8_t kind, const QString& name,
                         const QVariant& value, plat::com::ControlHost* control) {
   return shell::Trap(Routine::modMetadata_fncUpdateAttribute, [&] {
     shell::SetActivity(shell::Activity::UpdatingMetadataAttribute);
-    const ImageBoxProxy box = Box(control);
-    if (kind == kExifKind) {
-      RefuseExifChangeWhenIncomplete(path, control);
-      if (!SetExif(box, name, value)) return false;
-    } else {
-      SetIptc(box, path, name, value);
-    }
-    WriteMetadataBack(path, control);
+    if (kind == kExifKind) RefuseExifChangeWhenIncomplete(path, control);
+    const MetadataChange change = [&](const ImageBoxProxy& image) {
+      if (kind == kExifKind) return SetExif(image, name, value);
+      SetIptc(image, path, name, value);
+      return true;
+    };
+    if (!change(Box(control))) return false;
+    WriteMetadataBack(path, control, change);
     return true;
   });
 }
@@ -241,10 +262,14 @@ bool fncDeleteAttribute(const QString& name, plat::com::ControlHost* control, QT
     const QString path = ListTag(list);
     if (!plat::com::IsTrue(box.get_ImageLoaded())) box.LoadFromFile(Arg(path));
     RefuseExifChangeWhenIncomplete(path, control);
-    if (!plat::com::IsTrue(box.ExifDelete(Arg(name)))) return false;
-    SignWithSoftware(box);
+    const MetadataChange change = [&](const ImageBoxProxy& image) {
+      if (!plat::com::IsTrue(image.ExifDelete(Arg(name)))) return false;
+      SignWithSoftware(image);
+      return true;
+    };
+    if (!change(box)) return false;
     shell::gobjFileInfo().FilePath(path);
-    WriteMetadataBack(path, control);
+    WriteMetadataBack(path, control, change);
     RemoveSelectedRow(list);
     return true;
   });
@@ -254,14 +279,17 @@ bool fncDeleteIPTC_Keywords_suppCat(const QString& path, const QString& label,
                                     plat::com::ControlHost* control) {
   return shell::Trap(Routine::modMetadata_fncDeleteIPTC_Keywords_suppCat, [&] {
     const IptcField* field = IptcFieldByLabel(label);
-    const ImageBoxProxy box = Box(control);
-    if (field && field->kind == IptcKind::Keywords)
-      box.FFO_KeywordsClear();
-    else if (field && field->kind == IptcKind::SupplementalCategories)
-      box.FFO_SuppCatClear();
-    else
-      return false;
-    WriteMetadataBack(path, control);
+    const MetadataChange change = [&](const ImageBoxProxy& image) {
+      if (field && field->kind == IptcKind::Keywords)
+        image.FFO_KeywordsClear();
+      else if (field && field->kind == IptcKind::SupplementalCategories)
+        image.FFO_SuppCatClear();
+      else
+        return false;
+      return true;
+    };
+    if (!change(Box(control))) return false;
+    WriteMetadataBack(path, control, change);
     return true;
   });
 }

@@ -49,7 +49,7 @@ std::optional<QString> ExifStoredText(const pictavo::ax::ImageBoxProxy& box, con
 QString ExifValueRefusal(const pictavo::ax::ImageBoxProxy& box, const QString& name,
                          const QString& value);
 // Stamps the program's name into "Software", as every EXIF change does.
-void SignExifWrite(plat::com::ControlHost* control);
+void SignExifWrite(const pictavo::ax::ImageBoxProxy& image);
 
 // Raises FileRefused with the control's reason when the image's EXIF was read only in part: a
 // change to it could not be written without losing the entries that were not read.
@@ -58,9 +58,15 @@ void RefuseExifChangeWhenIncomplete(const QString& path, plat::com::ControlHost*
 // How a file receives the metadata held by the control, by its extension (any letter case).
 enum class WriteBack { JpegSegments, InPlace, ControlOnly };
 WriteBack WriteBackFor(const QString& path);
-// Writes the control's metadata into the file at `path` by that rule; raises FileRefused with
-// the control's or the system's reason when the file cannot take it.
-void WriteMetadataBack(const QString& path, plat::com::ControlHost* control);
+// A change to an image's metadata; false when the image refuses it.
+using MetadataChange = std::function<bool(const pictavo::ax::ImageBoxProxy& image)>;
+// Writes into the file at `path` by that rule a change already made to the control's metadata:
+// the control's metadata are written. When the control shows the file's picture processed
+// (kShowsProcessedPicture), its metadata describe that picture and not the file's: the change is
+// made to the file's own metadata, as a control of its own reads them, and those are written.
+// Raises FileRefused with the control's or the system's reason when the file cannot take it.
+void WriteMetadataBack(const QString& path, plat::com::ControlHost* control,
+                       const MetadataChange& change);
 // Told the path of every file a write-back changed, so that what the window shows of the file
 // follows it; unset, nobody is told.
 void OnFileWrittenBack(std::function<void(const QString& path)> listener);

@@ -49,11 +49,7 @@ void CopyFileIptc(plat::com::ControlHost* imageControl, const QString& path) {
 
 // A PSD's EXIF rows are listed for reading only: a write-back into a PSD carries no EXIF.
 void ListFileExif(QTreeWidget* list, const QString& path) {
-  shell::IgnoreErrors([&] {
-    WithFileRead(path, [&](plat::com::ControlHost& reader) {
-      metadata::ReadFileEXIFInfo(&reader, list, path);
-    });
-  });
+  ReadFileEXIFInfoFromFile(list, path);
   for (int i = 0; i < list->topLevelItemCount(); ++i)
     MetadataRow(list->topLevelItem(i)).MakeReadOnly();
 }

@@ -25,6 +25,8 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1270,6 +1272,97 @@ TEST_F(MetadataPaneTest, TheFileListRowFollowsTheFileAfterAWriteBack) {
   if (list->header()->sortIndicatorOrder() == Qt::DescendingOrder)
     std::reverse(sizes.begin(), sizes.end());
   EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
+}
+
+}  // namespace
+
+namespace {
+
+// The EXIF tags exiftool reads, one "[group] name: value" a line, but those an Artist edit may
+// change and the offsets a rewrite moves.
+std::string ExifBesideTheEdit(const QString& path) {
+  return ExifTool(path,
+                  "-a -G1 -s -EXIF:all --Artist --Software --ExifVersion --ThumbnailOffset "
+                  "--StripOffsets");
+}
+
+std::set<std::string> ValidationWarnings(const QString& path) {
+  std::set<std::string> warnings;
+  std::istringstream lines(ExifTool(path, "-validate -warning -a"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("Warning") != std::string::npos && line.find(" Warnings") == std::string::npos)
+      warnings.insert(line);
+  return warnings;
+}
+
+// A camera's JPEG as exiftool writes one: no JFIF header, the tags a camera sets, the component
+// order and a JPEG thumbnail.
+std::string CameraJpeg(const std::string& name) {
+  return "convert -size 2400x1600 gradient:red-blue -strip " + name +
+         " && convert -size 160x120 xc:green thumb.jpg && exiftool -q -overwrite_original "
+         "-JFIF:all= -Make=Cam -Artist=Ann -XResolution=72 -YResolution=72 "
+         "-ResolutionUnit=inches -YCbCrPositioning=Centered -ExifVersion=0230 "
+         "'-ComponentsConfiguration#=1 2 3 0' -FlashpixVersion=0100 -ColorSpace=sRGB "
+         "-ExifImageWidth=2400 -ExifImageHeight=1600 '-ThumbnailImage<=thumb.jpg' " +
+         name;
+}
+
+// An Artist edit in the pane on a picture the viewer shows processed (a task resizes it to a
+// quarter): the file keeps every tag but the edited one, the software name and the version, the
+// text reads back exactly, no check finds a fault the file had not, and the list shows what a
+// fresh read of the file gives.
+TEST_F(MetadataPaneTest, AnArtistEditOnAProcessedViewChangesOnlyWhatItMayInTheFile) {
+  const struct {
+    const char* name;
+    std::string make;  // ImageMagick and exiftool commands that make the file
+    const char* artist;
+    bool original = false;  // the original view asked for after the processed one was shown
+  } cases[] = {
+      {"camera.jpg", CameraJpeg("camera.jpg"), "Bob"},
+      {"camera.tif",
+       "convert -size 1200x800 gradient:red-blue -strip camera.tif && exiftool -q "
+       "-overwrite_original -Make=Cam -Artist=Ann -ExposureTime=0.008 camera.tif",
+       "Zürich Grand-mère"},
+      {"snapshot.jpg", CameraJpeg("snapshot.jpg"), "Zoë", true},
+  };
+  tasks::TaskRow quarter;
+  quarter.Text = QStringLiteral("3");  // resize to fit
+  quarter.Param(1) = QStringLiteral("True");
+  quarter.Param(2) = QStringLiteral("600");
+  quarter.Param(3) = QStringLiteral("400");
+  tasks_.AppendRow(quarter);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir_.filePath(QString::fromLatin1(c.name));
+    ASSERT_EQ(Shell("cd '" + dir_.path().toStdString() + "' && " + c.make), 0);
+    const std::string before = ExifBesideTheEdit(path);
+    const std::set<std::string> warningsBefore = ValidationWarnings(path);
+    window_->mbOptimizedView = true;
+    Show(path);
+    if (c.original) {
+      viewer_->mnuPreviewType_Click(1);
+      viewer_->mnuPreviewType_Click(0);
+    }
+    ASSERT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(), QStringLiteral("Ann"));
+    TypeInNextDialog(QString::fromUtf8(c.artist));
+    Exif(0);
+
+    EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), c.artist);
+    EXPECT_EQ(ExifBesideTheEdit(path), before);
+    for (const std::string& warning : ValidationWarnings(path))
+      EXPECT_TRUE(warningsBefore.contains(warning)) << warning;
+    QTreeWidget fresh;
+    metadata::ReadFileEXIFInfoFromFile(&fresh, path);
+    ASSERT_GT(fresh.topLevelItemCount(), 0);
+    // The rows keep their places; a row the write added comes last.
+    auto rows = [](const QTreeWidget* list) {
+      std::set<std::pair<QString, QString>> shown;
+      for (int i = 0; i < list->topLevelItemCount(); ++i)
+        shown.emplace(list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(1));
+      return shown;
+    };
+    EXPECT_EQ(rows(window_->lvExif), rows(&fresh));
+  }
 }
 
 }  // namespace

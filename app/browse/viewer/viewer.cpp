@@ -245,6 +245,7 @@ void Viewer::ForgetShownFile() {
   shownSize_ = QSize();
   w_.PicTiff->setProperty(kTag, QString());
   w_.ibMain->setProperty(kTag, QString());
+  w_.ibMain->setProperty(metadata::kShowsProcessedPicture, false);
   w_.Panel(QStringLiteral("filename"))->setText(QStringLiteral("No file selected"));
   w_.Panel(QStringLiteral("pages"))->clear();
   w_.Panel(QStringLiteral("resolution"))->clear();
@@ -323,7 +324,10 @@ void Viewer::ShowFilePanels(const ViewerRow& Shown) {
 }
 
 bool Viewer::ReplayTasks(const tasks::TaskPicture& read) {
-  if (tasks_.Count() > 0) KeepOriginalSnapshot();
+  if (tasks_.Count() > 0) {
+    KeepOriginalSnapshot();
+    w_.ibMain->setProperty(metadata::kShowsProcessedPicture, true);
+  }
   replaying_ = true;
   stopReplay_ = false;
   const tasks::ReplayEnd end = tasks::subProcessTaskBasket(
@@ -418,10 +422,13 @@ void Viewer::mnuPreviewType_Click(int Index) {
   IgnoreErrors([this] {
     ImageBoxProxy box(w_.ibMain->Dispatch());
     if (!plat::com::IsTrue(box.get_ImageLoaded())) return;
-    if (w_.mbOptimizedView)
+    if (w_.mbOptimizedView) {
       ReplayTasks(ShownPicture());
-    else
+    } else {
       OriginalSnapshot().PutInto(box);
+      // What the control holds of the file's metadata went through the snapshot.
+      w_.ibMain->setProperty(metadata::kShowsProcessedPicture, true);
+    }
   });
   w_.cmdPreviewType->setText(QStringLiteral("     ") + caption);
   IgnoreErrors([this] { w_.subResize(); });
