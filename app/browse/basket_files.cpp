@@ -68,9 +68,9 @@ bool RedEyeRowSound(const tasks::TaskRow& row) {
 }
 
 // The rows of a task basket file, or why it holds none: the file cannot be opened, or a record
-// is cut short by the end of the file, has a task id that is not a number, or is a red-eye row
-// whose bounds are no ellipse. The caller's message is all the user needs to hear of it, so it
-// is not reported as a fault.
+// is cut short by the end of the file, has a task id that is not a number or names no task, or is a
+// red-eye row whose bounds are no ellipse. The caller's message is all the user needs to hear of
+// it, so it is not reported as a fault.
 struct TaskRowsRead {
   QList<tasks::TaskRow> rows;
   QString fault;  // empty when the rows were read
@@ -87,6 +87,10 @@ QString TaskRowFault(const tasks::TaskRow& row) {
   if (!id)
     return QStringLiteral("the task id %1 is not a number from -32768 to 32767")
         .arg(shell::QuotedExcerpt(row.Text));
+  // A list row shows its task by name and the replay applies known tasks only: a row of an id
+  // no task has would stand nameless in the lists and replace the tasks with one that does nothing.
+  if (tasks::fncTaskName(*id).isEmpty())
+    return QStringLiteral("the task id %1 names no task").arg(shell::QuotedExcerpt(row.Text));
   if (*id == tasks::tskRedEye && !RedEyeRowSound(row))
     return QStringLiteral("the red-eye bounds %1, %2, %3, %4 are no ellipse")
         .arg(shell::Excerpt(row.p1), shell::Excerpt(row.p2), shell::Excerpt(row.p3),

@@ -592,8 +592,9 @@ TEST_F(RedEyeTest, AReplayedEllipseOffTheImageChangesNothing) {
   }
 }
 
-// A red-eye row whose bounds are no ellipse, or a row whose values the replay cannot take: the
-// file is refused with a message and the tasks and the confirmed image stay as they were.
+// A red-eye row whose bounds are no ellipse, a row of an id that names no task, or a row whose
+// values the replay cannot take: the file is refused with a message and the tasks and the
+// confirmed image stay as they were.
 TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
   CorrectEye(left_);
   edit_->cmdOK->click();
@@ -603,12 +604,22 @@ TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
   struct Case {
     QStringList fields;  // the leading fields of the second row
     int reports;         // error reports of the replay
-    QString fault;       // what the message says is wrong in the file
-  } const cases[] = {{{"16", "redeye", "10", "10", "5", "20"}, 0, "10, 10, 5, 20"},
-                     {{"16", "redeye", "-4", "10", "30", "20"}, 0, "-4, 10, 30, 20"},
-                     {{"16", "redeye", "a", "10", "30", "20"}, 0, "a, 10, 30, 20"},
-                     {{"16", "redeye", "10.5", "10", "30", "20"}, 0, "10.5, 10, 30, 20"},
-                     {{"2", "rotate", "False", "40000", "0"}, 1, {}}};
+    QString fault;       // what the message says is wrong in the second row
+  } const cases[] = {
+      {{"16", "redeye", "10", "10", "5", "20"},
+       0,
+       "the red-eye bounds 10, 10, 5, 20 are no ellipse"},
+      {{"16", "redeye", "-4", "10", "30", "20"},
+       0,
+       "the red-eye bounds -4, 10, 30, 20 are no ellipse"},
+      {{"16", "redeye", "a", "10", "30", "20"},
+       0,
+       "the red-eye bounds a, 10, 30, 20 are no ellipse"},
+      {{"16", "redeye", "10.5", "10", "30", "20"},
+       0,
+       "the red-eye bounds 10.5, 10, 30, 20 are no ellipse"},
+      {{"99", "redeye", "10", "10", "30", "20"}, 0, "the task id \"99\" names no task"},
+      {{"2", "rotate", "False", "40000", "0"}, 1, {}}};
   for (const Case& c : cases) {
     const QString file = dir_.filePath(QStringLiteral("bad.tbf"));
     QFile out(file);
@@ -627,9 +638,7 @@ TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
     EXPECT_EQ(reports.count, c.reports) << which;
     ASSERT_EQ(ui_.messages.size(), 1u) << which;
     // A file that reads is refused by its replay, whose report said why.
-    const QString why = c.fault.isEmpty()
-                            ? QString()
-                            : "\r\n\r\nRow 2: the red-eye bounds " + c.fault + " are no ellipse.";
+    const QString why = c.fault.isEmpty() ? QString() : "\r\n\r\nRow 2: " + c.fault + ".";
     EXPECT_EQ(ui_.messages[0].text,
               "Error opening task basket!\r\n"
               "Please select a valid task basket file." +
