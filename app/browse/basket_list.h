@@ -19,6 +19,7 @@
 
 #include "app/browse/basket_files.h"
 #include "app/browse/basket_item.h"
+#include "app/browse/list_sort.h"
 
 class QLabel;
 class QProgressBar;
@@ -192,6 +193,7 @@ class BasketList : public QObject, private BasketFiller {
   BasketListWidgets w_;
   QList<QPixmap> ilPages_;
   QTreeWidgetItem* dropHighlight_ = nullptr;
+  RowMovingKeys rowMovingKeys_;
   int selectedCount_ = 0;
   bool mbSuppressShow = true;
   bool running_ = false;

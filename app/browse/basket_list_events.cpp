@@ -57,6 +57,7 @@ void BasketList::ConnectList() {
 bool BasketList::eventFilter(QObject* watched, QEvent* event) {
   if (watched == w_.lvPages) {
     if (event->type() == QEvent::FocusOut) mbSuppressShow = true;
+    if (event->type() == QEvent::KeyPress) rowMovingKeys_.KeyDown(*w_.lvPages);
     if (event->type() == QEvent::KeyRelease && w_.lvPages->topLevelItemCount() > 0)
       lvPages_KeyUp(static_cast<QKeyEvent*>(event)->key());
     return false;
@@ -124,7 +125,7 @@ void BasketList::lvPages_MouseUp(Qt::MouseButton button) {
 void BasketList::lvPages_KeyUp(int key) {
   if (key == Qt::Key_Delete)
     cmdPagesDelete_Click();
-  else if (IsArrowKey(key) && !mbSuppressShow)
+  else if (rowMovingKeys_.ShowsAtKeyUp(*w_.lvPages, key) && !mbSuppressShow)
     ShowSelectedRow();
 }
 

@@ -336,9 +336,7 @@ void FolderBrowser::lvFolder_ItemClick() {
 }
 
 void FolderBrowser::lvFolder_KeyUp(int key) {
-  const bool moved = w_.lvFolder->currentIndex() != currentAtKeyDown_;
-  currentAtKeyDown_ = w_.lvFolder->currentIndex();
-  if (IsArrowKey(key) || moved) ShowSelectedRow();
+  if (rowMovingKeys_.ShowsAtKeyUp(*w_.lvFolder, key)) ShowSelectedRow();
 }
 
 bool FolderBrowser::lvFolder_KeyPress(int key, Qt::KeyboardModifiers modifiers) {
@@ -389,7 +387,7 @@ bool FolderBrowser::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::KeyPress: {
       if (watched != w_.lvFolder) return false;
-      currentAtKeyDown_ = w_.lvFolder->currentIndex();
+      rowMovingKeys_.KeyDown(*w_.lvFolder);
       const auto* key = static_cast<QKeyEvent*>(event);
       return lvFolder_KeyPress(key->key(), key->modifiers());
     }

@@ -8,7 +8,6 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
-#include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -16,6 +15,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/browse/list_sort.h"
 #include "app/browse/ordered_rows.h"
 #include "app/browse/row_tag.h"
 
@@ -135,9 +135,7 @@ class FolderBrowser : public QObject {
   QMenu* mnuContextFolderParent_;
   QString currentFolder_;
   bool forwarding_ = false;
-  // The list's current row when the last key went down: a key that moved it (End, PageDown, a
-  // typed first letter) shows the new row as the arrow keys do.
-  QPersistentModelIndex currentAtKeyDown_;
+  RowMovingKeys rowMovingKeys_;
 };
 
 // Role of a row's thumbnail's index in the listing's thumbnails (its tag is at kRowTagRole).

@@ -75,4 +75,14 @@ void SetSortValue(QTreeWidgetItem* row, int column, const QVariant& value) {
   row->setData(column, kSortValueRole, value);
 }
 
+void RowMovingKeys::KeyDown(const QAbstractItemView& list) {
+  currentAtKeyDown_ = list.currentIndex();
+}
+
+bool RowMovingKeys::ShowsAtKeyUp(const QAbstractItemView& list, int key) {
+  const bool moved = list.currentIndex() != currentAtKeyDown_;
+  currentAtKeyDown_ = list.currentIndex();
+  return IsArrowKey(key) || moved;
+}
+
 }  // namespace browse

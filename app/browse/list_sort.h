@@ -1,9 +1,11 @@
 #pragma once
 // Sorting a list by a clicked column header, and the keys that move through a list, shared by
 // the file list and the basket.
+#include <QPersistentModelIndex>
 #include <QTreeWidgetItem>
 #include <QVariant>
 
+class QAbstractItemView;
 class QTreeWidget;
 
 namespace browse {
@@ -32,5 +34,18 @@ int CompareNaturally(const QString& a, const QString& b);
 inline bool IsArrowKey(int key) {
   return key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
 }
+
+// Whether a key released on a list should show the list's current row. The arrow keys do, and so
+// does every other key that made another row current (Home, End, the page keys, a row's first
+// letter): the picture shown is the row highlighted. A list tells the watch of each key going
+// down and asks it when the key comes up.
+class RowMovingKeys {
+ public:
+  void KeyDown(const QAbstractItemView& list);
+  bool ShowsAtKeyUp(const QAbstractItemView& list, int key);
+
+ private:
+  QPersistentModelIndex currentAtKeyDown_;
+};
 
 }  // namespace browse

@@ -704,8 +704,9 @@ TEST_F(ViewerTest, RowPickedInTheFileListIsShownThroughThePane) {
   EXPECT_TRUE(NoMessages());
 }
 
-// Every key that makes another row of the file list current shows that row's file the way a click
-// does: in ibMain, the status bar and the metadata pane, under the waiting pointer, read once.
+// A click on a row of the file list or of the basket, and then every key that makes another row
+// current, shows that row's file: in ibMain, the status bar and the metadata pane, under the
+// waiting pointer, read once.
 TEST_F(ViewerTest, EveryKeyThatMovesTheCurrentRowShowsItsFileOnce) {
   viewer_.reset();
   MetadataStandIn standIn;
@@ -717,59 +718,77 @@ TEST_F(ViewerTest, EveryKeyThatMovesTheCurrentRowShowsItsFileOnce) {
   for (int i = 0; i < 5; ++i)
     Make(QStringLiteral("-size 24x16 xc:") + colours[i], File(QString::fromLatin1(names[i])));
   ASSERT_TRUE(ListFolderAsTheTreeDoes(*browser, dir_.path()));
-  QTreeWidget* list = window_->lvFolder;
-  ASSERT_EQ(list->topLevelItemCount(), 5);
-  int shows = 0;
-  const auto showRow = browser->ShowRowHook;
-  browser->ShowRowHook = [&](QTreeWidgetItem* row) {
-    ++shows;
-    showRow(row);
-  };
+  ASSERT_EQ(window_->lvFolder->topLevelItemCount(), 5);
+  // The basket holds the same files, added from the file list.
+  window_->lvFolder->selectAll();
+  pane.Basket().cmdAddToQueue_Click();
+  window_->lvFolder->clearSelection();
+  ASSERT_EQ(window_->lvPages->topLevelItemCount(), 5);
   const auto pathOf = [](const QTreeWidgetItem* row) {
     return row->data(0, browse::kRowTagRole).toString();
   };
 
-  list->doItemsLayout();
-  const QRect second = list->visualItemRect(list->topLevelItem(1));
-  ASSERT_FALSE(second.isEmpty());
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    QPoint(second.left() + 5, second.center().y()),
-                    QApplication::doubleClickInterval() + 50);
-  ASSERT_EQ(pane.View().ShownPath(), File(QStringLiteral("birch.jpg")));
-
-  // A row the key must land on; none where that depends on how many rows a page holds.
-  const struct {
+  struct {
     const char* name;
-    std::function<void()> press;
-    const char* lands;
-  } keys[] = {
-      {"End", [&] { QTest::keyClick(list, Qt::Key_End); }, "elm.jpg"},
-      {"Home", [&] { QTest::keyClick(list, Qt::Key_Home); }, "apple.jpg"},
-      {"PageDown", [&] { QTest::keyClick(list, Qt::Key_PageDown); }, nullptr},
-      {"PageUp", [&] { QTest::keyClick(list, Qt::Key_PageUp); }, "apple.jpg"},
-      {"first letter", [&] { QTest::keyClick(list, 'c'); }, "cedar.jpg"},
-      {"Down", [&] { QTest::keyClick(list, Qt::Key_Down); }, "daisy.jpg"},
-      {"Up", [&] { QTest::keyClick(list, Qt::Key_Up); }, "cedar.jpg"},
-  };
-  for (const auto& key : keys) {
-    SCOPED_TRACE(key.name);
-    const QTreeWidgetItem* before = list->currentItem();
-    shows = 0;
-    standIn.pointerWhileShowing.reset();
-    key.press();
-    const QTreeWidgetItem* current = list->currentItem();
-    ASSERT_NE(current, nullptr);
-    ASSERT_NE(current, before);
-    if (key.lands) {
-      EXPECT_EQ(pathOf(current), File(QString::fromLatin1(key.lands)));
-    }
-    const QString path = pathOf(current);
-    EXPECT_EQ(pane.View().ShownPath(), path);
-    EXPECT_TRUE(SamePixels(Pixels(window_->ibMain), Referee(path)));
-    EXPECT_EQ(Panel("filename"), QFileInfo(path).fileName());
-    EXPECT_EQ(standIn.exifPath, path);
-    EXPECT_EQ(standIn.pointerWhileShowing, std::optional(Qt::WaitCursor));
+    QTreeWidget* list;
+    std::function<void(QTreeWidgetItem* row)>& showRowHook;
+  } const lists[] = {{"file list", window_->lvFolder, browser->ShowRowHook},
+                     {"basket", window_->lvPages, pane.Basket().ShowRowHook}};
+  for (const auto& shown : lists) {
+    SCOPED_TRACE(shown.name);
+    QTreeWidget* list = shown.list;
+    int shows = 0;
+    const auto showRow = shown.showRowHook;
+    shown.showRowHook = [&](QTreeWidgetItem* row) {
+      ++shows;
+      showRow(row);
+    };
+
+    // The first click on the list shows its row.
+    list->doItemsLayout();
+    const QRect second = list->visualItemRect(list->topLevelItem(1));
+    ASSERT_FALSE(second.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(second.left() + 5, second.center().y()),
+                      QApplication::doubleClickInterval() + 50);
+    ASSERT_EQ(pane.View().ShownPath(), File(QStringLiteral("birch.jpg")));
     EXPECT_EQ(shows, 1);
+
+    // A row the key must land on; none where that depends on how many rows a page holds.
+    const struct {
+      const char* name;
+      std::function<void()> press;
+      const char* lands;
+    } keys[] = {
+        {"End", [&] { QTest::keyClick(list, Qt::Key_End); }, "elm.jpg"},
+        {"Home", [&] { QTest::keyClick(list, Qt::Key_Home); }, "apple.jpg"},
+        {"PageDown", [&] { QTest::keyClick(list, Qt::Key_PageDown); }, nullptr},
+        {"PageUp", [&] { QTest::keyClick(list, Qt::Key_PageUp); }, "apple.jpg"},
+        {"first letter", [&] { QTest::keyClick(list, 'c'); }, "cedar.jpg"},
+        {"Down", [&] { QTest::keyClick(list, Qt::Key_Down); }, "daisy.jpg"},
+        {"Up", [&] { QTest::keyClick(list, Qt::Key_Up); }, "cedar.jpg"},
+    };
+    for (const auto& key : keys) {
+      SCOPED_TRACE(key.name);
+      const QTreeWidgetItem* before = list->currentItem();
+      shows = 0;
+      standIn.pointerWhileShowing.reset();
+      key.press();
+      const QTreeWidgetItem* current = list->currentItem();
+      ASSERT_NE(current, nullptr);
+      ASSERT_NE(current, before);
+      if (key.lands) {
+        EXPECT_EQ(pathOf(current), File(QString::fromLatin1(key.lands)));
+      }
+      const QString path = pathOf(current);
+      EXPECT_EQ(pane.View().ShownPath(), path);
+      EXPECT_TRUE(SamePixels(Pixels(window_->ibMain), Referee(path)));
+      EXPECT_EQ(Panel("filename"), QFileInfo(path).fileName());
+      EXPECT_EQ(standIn.exifPath, path);
+      EXPECT_EQ(standIn.pointerWhileShowing, std::optional(Qt::WaitCursor));
+      EXPECT_EQ(shows, 1);
+    }
+    shown.showRowHook = showRow;
   }
   EXPECT_TRUE(NoMessages());
 }
