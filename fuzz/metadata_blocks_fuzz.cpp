@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   try {
-    (void)metadata::PsdWithMetadata(file, control);
+    (void)metadata::PsdWithMetadata(file, {control, control});
   } catch (const plat::Exception&) {
   }
   return 0;

@@ -9,6 +9,7 @@
 
 #include "platform/base/byte_cursor.h"
 #include "platform/base/exceptions.h"
+#include "platform/base/iptc_datasets.h"
 #include "platform/base/tiff_directories.h"
 
 namespace metadata {
@@ -26,8 +27,10 @@ constexpr uint16_t kXmpTag = 700;
 constexpr uint16_t kIccTag = 34675;
 constexpr uint16_t kTypeByte = 1;
 constexpr uint16_t kTypeUndefined = 7;
+constexpr uint16_t kTypeLong = 4;
+constexpr uint16_t kIptcResource = 0x0404;
 // The resource blocks the control writes: IPTC, copyright flag, URL.
-constexpr uint16_t kOwnResources[] = {0x0404, 0x040A, 0x040B};
+constexpr uint16_t kOwnResources[] = {kIptcResource, 0x040A, 0x040B};
 
 [[noreturn]] void Damaged(std::string_view what) {
   throw plat::EReadError("Damaged file: " + std::string(what));
@@ -109,6 +112,7 @@ TiffField Converted(TiffField field, bool from, bool to) {
 struct Resource {
   uint16_t id = 0;
   std::span<const uint8_t> bytes;  // the whole block with its padding
+  std::span<const uint8_t> data;
 };
 
 std::vector<Resource> Resources(std::span<const uint8_t> section) {
@@ -125,7 +129,7 @@ std::vector<Resource> Resources(std::span<const uint8_t> section) {
     const uint8_t name = cursor.Byte("resource name");
     cursor.Skip(name + ((name + 1) % 2), "resource name");
     const uint32_t size = cursor.DWord("resource size");
-    cursor.Skip(size, "resource data");
+    block.data = cursor.Bytes(size, "resource data");
     if (size % 2 != 0 && !cursor.AtEnd()) cursor.Skip(1);
     block.bytes = section.subspan(start, cursor.Position() - start);
     blocks.push_back(block);
@@ -148,6 +152,13 @@ std::vector<uint8_t> MergedResources(std::span<const uint8_t> old, std::span<con
   return merged;
 }
 
+// The data of the section's first IPTC block, or nothing.
+std::span<const uint8_t> IptcResource(std::span<const uint8_t> section) {
+  for (const Resource& block : Resources(section))
+    if (block.id == kIptcResource) return block.data;
+  return {};
+}
+
 std::span<const uint8_t> ValueOf(const TiffDirectory& directory, uint16_t tag) {
   const TiffField* field = directory.Find(tag);
   return field ? std::span<const uint8_t>(field->value) : std::span<const uint8_t>();
@@ -164,11 +175,18 @@ std::span<const uint8_t> IptcRecords(std::span<const uint8_t> value) {
   return value.first(cursor.Position());
 }
 
+// The IPTC datasets to write into a file that holds `held`: the control's, with the file's kept
+// where the control leaves them as it read them.
+std::vector<uint8_t> MergedIptc(std::span<const uint8_t> held, const TiffDirectory& fresh,
+                                const TiffDirectory& read) {
+  return plat::MergedIptcDataSets(held, IptcRecords(ValueOf(read, kIptcTag)),
+                                  IptcRecords(ValueOf(fresh, kIptcTag)));
+}
+
 // The control's resources for a Photoshop file: its TIFF keeps the IPTC records apart from the
 // other resource blocks, a Photoshop file keeps them in block 0x0404 named "Caption".
-std::vector<uint8_t> ResourcesOfTiff(const TiffDirectory& ifd0) {
+std::vector<uint8_t> ResourcesOfTiff(const TiffDirectory& ifd0, std::span<const uint8_t> iptc) {
   std::vector<uint8_t> blocks;
-  const std::span<const uint8_t> iptc = IptcRecords(ValueOf(ifd0, kIptcTag));
   if (!iptc.empty()) {
     const std::string_view head(
         "8BIM\x04\x04\x07"
@@ -185,6 +203,16 @@ std::vector<uint8_t> ResourcesOfTiff(const TiffDirectory& ifd0) {
 }
 
 // ---- TIFF
+
+// The IPTC entry: of the file's type (LONG, the usual one, by default), padded to whole values.
+void SetIptc(TiffDirectory& first, std::vector<uint8_t> records, const TiffField* old) {
+  if (records.empty()) return;
+  const uint16_t type = old ? old->type : kTypeLong;
+  const uint32_t size = plat::TiffTypeSize(type);
+  records.resize((records.size() + size - 1) / size * size, 0);
+  const uint32_t count = static_cast<uint32_t>(records.size() / size);
+  first.Set(TiffField{kIptcTag, type, count, std::move(records), {}});
+}
 
 // An entry of the control's TIFF that takes the place of the file's: the IPTC, and every
 // other metadata entry while the file's EXIF was read whole.
@@ -205,10 +233,14 @@ TiffDirectory FirstDirectory(const Tiff& file, const Tiff& fresh, const Tiff& re
                          (modelled.count(field.tag) && TakenFromControl(field.tag, exifWhole)));
   });
   for (const TiffField& field : fresh.ifd0.fields)
-    if (TakenFromControl(field.tag, exifWhole))
+    if (field.tag != kIptcTag && TakenFromControl(field.tag, exifWhole))
       first.Set(Converted(field, fresh.bigEndian, file.bigEndian));
 
   const std::span<const uint8_t> old_resources = ValueOf(file.ifd0, kPhotoshopTag);
+  // Readers take the file's IPTC from its resources first, from its IPTC entry otherwise.
+  std::span<const uint8_t> held = IptcResource(old_resources);
+  if (held.empty()) held = IptcRecords(ValueOf(file.ifd0, kIptcTag));
+  SetIptc(first, MergedIptc(held, fresh.ifd0, read.ifd0), file.ifd0.Find(kIptcTag));
   std::vector<uint8_t> resources =
       MergedResources(old_resources, ValueOf(fresh.ifd0, kPhotoshopTag));
   first.Remove(kPhotoshopTag);
@@ -268,8 +300,7 @@ std::vector<uint8_t> TiffWithMetadata(std::span<const uint8_t> file, const Contr
   return out;
 }
 
-std::vector<uint8_t> PsdWithMetadata(std::span<const uint8_t> file,
-                                     std::span<const uint8_t> fresh) {
+std::vector<uint8_t> PsdWithMetadata(std::span<const uint8_t> file, const ControlTiffs& control) {
   plat::TByteCursor cursor(file, Damaged);
   if (cursor.Text(4, "header") != "8BPS" || cursor.Word("header") != 1)
     Damaged("not a Photoshop file");
@@ -278,8 +309,10 @@ std::vector<uint8_t> PsdWithMetadata(std::span<const uint8_t> file,
   const size_t resources_at = cursor.Position();
   const uint32_t resources_size = cursor.DWord("image resources");
   const std::span<const uint8_t> old_resources = cursor.Bytes(resources_size, "image resources");
-  const std::vector<uint8_t> resources =
-      MergedResources(old_resources, ResourcesOfTiff(ReadTiff(fresh).ifd0));
+  const TiffDirectory fresh = ReadTiff(control.fresh).ifd0;
+  const std::vector<uint8_t> iptc =
+      MergedIptc(IptcResource(old_resources), fresh, ReadTiff(control.read).ifd0);
+  const std::vector<uint8_t> resources = MergedResources(old_resources, ResourcesOfTiff(fresh, iptc));
 
   std::vector<uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(resources_at));
   const uint32_t size = static_cast<uint32_t>(resources.size());

@@ -22,14 +22,16 @@ struct ControlTiffs {
 };
 
 // The TIFF file with a new first directory appended and the header pointing at it: the old
-// entries with the control's metadata entries and IPTC from `fresh`, the Photoshop resources
+// entries with the control's metadata entries from `fresh` and the IPTC datasets merged as for
+// a PSD file, the Photoshop resources
 // merged, new EXIF and GPS directories of `fresh`'s entries and the file's unmodelled ones (whose
 // values stay where they are). Every old byte stays; other pages stay linked.
 std::vector<uint8_t> TiffWithMetadata(std::span<const uint8_t> file, const ControlTiffs& control);
 
-// The PSD file with the IPTC, copyright-flag and URL blocks of its image resources taken from
-// `fresh`'s Photoshop resources (dropped when `fresh` has none); every other section and block
-// byte for byte.
-std::vector<uint8_t> PsdWithMetadata(std::span<const uint8_t> file, std::span<const uint8_t> fresh);
+// The PSD file with the copyright-flag and URL blocks of its image resources taken from
+// `fresh`'s Photoshop resources (dropped when `fresh` has none) and its IPTC datasets merged
+// (plat::MergedIptcDataSets: what the control did not change stays as the file holds it); every
+// other section and block byte for byte.
+std::vector<uint8_t> PsdWithMetadata(std::span<const uint8_t> file, const ControlTiffs& control);
 
 }  // namespace metadata

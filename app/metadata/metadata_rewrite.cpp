@@ -48,9 +48,9 @@ QByteArray FileAsTheControlWritesIt(const QString& path) {
 std::vector<uint8_t> Rewritten(const QString& path, const QByteArray& file,
                                const ImageBoxProxy& box) {
   const QByteArray fresh = ControlTiff(box);
-  if (QFileInfo(path).suffix().compare(u"psd", Qt::CaseInsensitive) == 0)
-    return PsdWithMetadata(Bytes(file), Bytes(fresh));
   const QByteArray read = FileAsTheControlWritesIt(path);
+  if (QFileInfo(path).suffix().compare(u"psd", Qt::CaseInsensitive) == 0)
+    return PsdWithMetadata(Bytes(file), {Bytes(fresh), Bytes(read)});
   const bool incomplete = box.get_ExifIncompleteReason().Length() > 0;
   return TiffWithMetadata(Bytes(file),
                           {Bytes(fresh), Bytes(read), box.get_ExifCount() == 0, incomplete});

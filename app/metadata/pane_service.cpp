@@ -1,12 +1,10 @@
 #include "app/metadata/pane_service.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include "app/metadata/control_text.h"
+#include "app/metadata/iptc_fields.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_tables.h"
 #include "app/shell/errors.h"
@@ -33,16 +31,34 @@ void WithFileRead(const QString& path, Use&& use) {
   use(reader);
 }
 
-// The file's IPTC fields replace the control's through an IPTC file-info file. A file the
-// control cannot read leaves the fields as they are.
+// Every IPTC field of `from` that holds a value, written into `to` member by member: the texts
+// cross as Unicode, so what Windows-1252 cannot hold arrives whole.
+void CopyIptcFields(const ImageBoxProxy& from, const ImageBoxProxy& to) {
+  for (const IptcField& field : IptcFields()) {
+    if (field.kind == IptcKind::Text) {
+      const QString text = field.readText(from);
+      if (!text.isEmpty()) field.writeText(to, text);
+    } else if (field.kind == IptcKind::Date) {
+      const double date = field.readDate(from);
+      if (date != 0) field.writeDate(to, date);
+    }
+  }
+  for (int32_t i = 0; i < from.get_FFO_KeywordsCount(); ++i)
+    to.FFO_KeywordsAdd(Arg(Text(from.get_FFO_Keywords(i))));
+  for (int32_t i = 0; i < from.get_FFO_SuppCatCount(); ++i)
+    to.FFO_SuppCatAdd(Arg(Text(from.get_FFO_SuppCat(i))));
+  if (from.get_FFO_Urgency() != 0) to.put_FFO_Urgency(from.get_FFO_Urgency());
+  if (plat::com::IsTrue(from.get_FFO_CopyrightFlag())) to.put_FFO_CopyrightFlag(plat::com::ToVariantBool(true));
+}
+
+// The file's IPTC fields replace the control's. A file the control cannot read leaves the
+// fields as they are.
 void CopyFileIptc(plat::com::ControlHost* imageControl, const QString& path) {
   shell::IgnoreErrors([&] {
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) return;
     WithFileRead(path, [&](plat::com::ControlHost& reader) {
-      const QString info = scratch.filePath(QStringLiteral("fields.ffo"));
-      ImageBoxProxy(reader.Dispatch()).FFO_Save(Arg(info));
-      ImageBoxProxy(imageControl->Dispatch()).FFO_Load(Arg(info));
+      const ImageBoxProxy shown(imageControl->Dispatch());
+      shown.FFO_Clear();
+      CopyIptcFields(ImageBoxProxy(reader.Dispatch()), shown);
     });
   });
 }

@@ -101,7 +101,7 @@ TEST(FileInfo, DatesAndTimesUseTheirTextForms) {
   EXPECT_EQ(sets[1].DataSet, 55);
   EXPECT_EQ(sets[1].Value, "20040506");
   EXPECT_EQ(sets[2].DataSet, 60);
-  EXPECT_EQ(sets[2].Value, "09:05:00");
+  EXPECT_EQ(sets[2].Value, "090500+0000");
 }
 
 TEST(FileInfo, ReadsTimesInBothForms) {

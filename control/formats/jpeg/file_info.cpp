@@ -91,9 +91,11 @@ std::string DateText(double value) {
   return std::to_string(parts.year) + TwoDigits(parts.month) + TwoDigits(parts.day);
 }
 
+// HHMMSS and the offset from UTC, as IPTC times are written. The fields keep a time of day
+// without a zone, so it is written as UTC.
 std::string TimeText(double value) {
   plat::DateParts parts = plat::DecodeDateTime(value);
-  return TwoDigits(parts.hour) + ":" + TwoDigits(parts.minute) + ":" + TwoDigits(parts.second);
+  return TwoDigits(parts.hour) + TwoDigits(parts.minute) + TwoDigits(parts.second) + "+0000";
 }
 
 // The digits at [first, first + count) of a text; false when they are not all there or no number.
@@ -111,7 +113,7 @@ double ParseDateText(std::string_view text) {
   return date;
 }
 
-// HH:MM:SS as this library writes it, or the standard HHMMSS+-HHMM (the zone is ignored).
+// The standard HHMMSS+-HHMM (the zone is ignored), or HH:MM:SS as earlier versions wrote it.
 double ParseTimeText(std::string_view text) {
   size_t step = text.size() > 2 && text[2] == ':' ? 3 : 2;
   plat::DateParts parts;

@@ -10,6 +10,7 @@
 #include "control/formats/jpeg/jpeg_errors.h"
 #include "control/formats/jpeg/jpeg_image.h"
 #include "control/formats/jpeg/jpeg_segments.h"
+#include "platform/base/iptc_datasets.h"
 #include "platform/base/rounding.h"
 #include "platform/base/streams.h"
 #include "platform/graphics/resolution.h"
@@ -105,19 +106,6 @@ void PatchJfifDensity(std::vector<uint8_t>& data, uint16_t x, uint16_t y) {
   }
 }
 
-// The APP13 "Photoshop 3.0" segments of a file: their resource blocks of kinds the file info
-// does not model, kept so a rewrite does not lose them.
-std::vector<std::string> UnmodelledResourceBlocks(std::span<const uint8_t> data,
-                                                  const TJpegSegment& segment) {
-  TApp14Segment container;
-  try {
-    container.LoadFromAPP13(data.subspan(segment.Payload, segment.PayloadSize));
-  } catch (const plat::EReadError&) {
-    return {};
-  }
-  return container.OtherBlocks;
-}
-
 bool IsPhotoshopSegment(std::span<const uint8_t> data, const TJpegSegment& segment) {
   return segment.Marker == kMarkerAPP13 &&
          PayloadStartsWith(data, segment, std::string_view("Photoshop 3.0\0", 14));
@@ -128,6 +116,103 @@ std::span<const uint8_t> OldExifPayload(std::span<const uint8_t> data, const TJp
   for (const TJpegSegment& segment : layout.Segments)
     if (IsExifSegment(data, segment)) return data.subspan(segment.Payload, segment.PayloadSize);
   return {};
+}
+
+// The file's IPTC datasets as its first resource block of that kind holds them, and the file info
+// the control reads from its Photoshop segments.
+struct TResourcesRead {
+  std::string Records;
+  TFileInfo Info;
+  std::vector<std::string> OtherBlocks;
+};
+
+TResourcesRead PhotoshopResources(std::span<const uint8_t> data, const TJpegLayout& layout) {
+  TResourcesRead read;
+  for (const TJpegSegment& segment : layout.Segments) {
+    if (!IsPhotoshopSegment(data, segment)) continue;
+    TApp14Segment container;
+    try {
+      container.LoadFromAPP13(data.subspan(segment.Payload, segment.PayloadSize));
+    } catch (const plat::EReadError&) {
+      continue;
+    }
+    read.Info.FromSegment(container);
+    if (container.BlockCount() > 0) read.Info.HasFileInfo = true;
+    for (const TBIMSegment& block : container.Blocks)
+      if (block.ID() == kIptcResourceID && read.Records.empty()) read.Records = block.Records;
+    for (std::string& block : container.OtherBlocks) read.OtherBlocks.push_back(std::move(block));
+  }
+  return read;
+}
+
+std::string IptcRecordsOf(const TFileInfo& info) {
+  return info.HasFileInfo ? info.ToSegment().Blocks.front().DataSetBytes() : std::string();
+}
+
+std::span<const uint8_t> AsBytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// The APP13 segment that replaces the file's: the file info's blocks, with the file's IPTC
+// datasets kept where the file info leaves them as they were, and the file's other resource
+// blocks. Empty when there is nothing to write.
+std::string PhotoshopSegment(std::span<const uint8_t> data, const TJpegLayout& layout,
+                             const TFileInfo& info) {
+  TResourcesRead file = PhotoshopResources(data, layout);
+  TApp14Segment resources = info.HasFileInfo ? info.ToSegment() : TApp14Segment();
+  resources.Header = "Photoshop 3.0";
+  resources.OtherBlocks = std::move(file.OtherBlocks);
+  const std::vector<uint8_t> records = plat::MergedIptcDataSets(
+      AsBytes(file.Records), AsBytes(IptcRecordsOf(file.Info)), AsBytes(IptcRecordsOf(info)));
+  if (!records.empty()) {
+    if (!info.HasFileInfo) {
+      TBIMSegment& iptc = *resources.Blocks.emplace(resources.Blocks.begin());
+      iptc.IDHigh = kIptcResourceID >> 8;
+      iptc.IDLow = kIptcResourceID & 0xFF;
+      iptc.Name = "Caption";
+    }
+    resources.Blocks.front().Records.assign(records.begin(), records.end());
+  }
+  if (resources.Blocks.empty() && resources.OtherBlocks.empty()) return {};
+  return resources.APP13Bytes();
+}
+
+// The end of the metadata segments (APPn and COM) that follow SOI.
+size_t EndOfMetadataSegments(const TJpegLayout& layout) {
+  size_t end = MetadataInsertionPoint(layout);
+  for (const TJpegSegment& segment : layout.Segments) {
+    if (segment.Marker == kMarkerSOI) continue;
+    const bool metadata = (segment.Marker >= kMarkerAPP0 && segment.Marker <= kMarkerAPP15) ||
+                          segment.Marker == kMarkerCOM;
+    if (!metadata) break;
+    end = std::max(end, segment.End());
+  }
+  return end;
+}
+
+// A byte range of the file and what takes its place (an empty range inserts).
+struct TSegmentEdit {
+  size_t Start = 0;
+  size_t End = 0;
+  std::string Replacement;
+};
+
+std::vector<uint8_t> Edited(std::span<const uint8_t> data, std::vector<TSegmentEdit> edits) {
+  // Insertions go before a segment replaced at the same place.
+  std::stable_sort(edits.begin(), edits.end(), [](const TSegmentEdit& a, const TSegmentEdit& b) {
+    return a.Start != b.Start ? a.Start < b.Start : a.End < b.End;
+  });
+  std::vector<uint8_t> out;
+  out.reserve(data.size());
+  size_t pos = 0;
+  for (const TSegmentEdit& edit : edits) {
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(pos),
+               data.begin() + static_cast<std::ptrdiff_t>(edit.Start));
+    out.insert(out.end(), edit.Replacement.begin(), edit.Replacement.end());
+    pos = edit.End;
+  }
+  out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(pos), data.end());
+  return out;
 }
 
 void AddIfMissing(TExif& exif, std::string_view name, const std::string& value) {
@@ -260,39 +345,31 @@ void TJPEGImageExtra::RewriteFileMetadata(const std::string& path, const TFileIn
   const std::string exif_segment = keep_exif          ? std::string()
                                    : old_exif.empty() ? ExifSegment(ExifForFileWithout(exif, data))
                                                       : ExifSegment(exif, old_exif);
+  const std::string photoshop_segment = PhotoshopSegment(data, layout, info);
 
-  TApp14Segment resources = info.HasFileInfo ? info.ToSegment() : TApp14Segment();
-  resources.Header = "Photoshop 3.0";
-  std::vector<std::pair<size_t, size_t>> dropped;
+  // Each new segment takes the place of the file's first of its kind, so the file keeps its
+  // order; a kind the file lacks is added where readers look for it: EXIF right behind SOI (and
+  // JFIF), the resources after the other metadata segments.
+  std::vector<TSegmentEdit> edits;
+  bool exif_placed = keep_exif, photoshop_placed = false;
   for (const TJpegSegment& segment : layout.Segments) {
     if (IsPhotoshopSegment(data, segment)) {
-      for (std::string& block : UnmodelledResourceBlocks(data, segment))
-        resources.OtherBlocks.push_back(std::move(block));
-      dropped.emplace_back(segment.Start, segment.End());
+      edits.push_back({segment.Start, segment.End(), photoshop_placed ? "" : photoshop_segment});
+      photoshop_placed = true;
     } else if (IsExifSegment(data, segment) && !keep_exif) {
-      dropped.emplace_back(segment.Start, segment.End());
+      edits.push_back({segment.Start, segment.End(), exif_placed ? "" : exif_segment});
+      exif_placed = true;
     }
   }
-  std::string inserted;
-  if (info.HasFileInfo || !resources.OtherBlocks.empty()) inserted += resources.APP13Bytes();
-  inserted += exif_segment;
-
-  size_t at = MetadataInsertionPoint(layout);
-  std::vector<uint8_t> out;
-  out.reserve(data.size() + inserted.size());
-  size_t pos = 0;
-  auto copy_until = [&](size_t end) {
-    for (const auto& [start, stop] : dropped) {
-      if (start < pos || start >= end) continue;
-      out.insert(out.end(), data.begin() + pos, data.begin() + start);
-      pos = stop;
-    }
-    out.insert(out.end(), data.begin() + pos, data.begin() + end);
-    pos = end;
-  };
-  copy_until(at);
-  out.insert(out.end(), inserted.begin(), inserted.end());
-  copy_until(data.size());
+  if (!exif_placed) {
+    const size_t at = MetadataInsertionPoint(layout);
+    edits.push_back({at, at, exif_segment});
+  }
+  if (!photoshop_placed) {
+    const size_t at = EndOfMetadataSegments(layout);
+    edits.push_back({at, at, photoshop_segment});
+  }
+  const std::vector<uint8_t> out = Edited(data, std::move(edits));
   plat::WriteFileReplacing(path, [&out](plat::TStream& stream) {
     stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
   });

@@ -18,6 +18,8 @@ constexpr uint8_t kMarkerDQT = 0xDB;
 constexpr uint8_t kMarkerAPP0 = 0xE0;
 constexpr uint8_t kMarkerAPP1 = 0xE1;
 constexpr uint8_t kMarkerAPP13 = 0xED;
+constexpr uint8_t kMarkerAPP15 = 0xEF;
+constexpr uint8_t kMarkerCOM = 0xFE;
 
 struct TJpegSegment {
   uint8_t Marker = 0;

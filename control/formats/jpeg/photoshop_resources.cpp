@@ -2,6 +2,7 @@
 
 #include "control/formats/jpeg/be_stream.h"
 #include "control/formats/jpeg/jpeg_errors.h"
+#include "platform/base/iptc_datasets.h"
 
 namespace pictavo {
 
@@ -50,6 +51,7 @@ TSegmentData& TBIMSegment::AddDataSet() {
 uint64_t TBIMSegment::DataSize() const {
   switch (ID()) {
     case kIptcResourceID: {
+      if (!Records.empty()) return Records.size();
       uint64_t size = CodedCharacterSet.empty() ? 0 : CodedCharacterSet.size() + 5;
       for (const TSegmentData& set : DataSets) size += set.Value.size() + 5;
       return size;
@@ -67,7 +69,7 @@ void TBIMSegment::ReadData(plat::TByteCursor& cursor) {
   std::span<const uint8_t> data = cursor.Bytes(size + (size & 1));
   switch (ID()) {
     case kIptcResourceID:
-      ReadDataSets(data);
+      ReadDataSets(data.first(size));
       break;
     case kCopyrightFlagResourceID:
       Data.append(data.begin(), data.end());
@@ -82,6 +84,8 @@ void TBIMSegment::ReadData(plat::TByteCursor& cursor) {
 }
 
 void TBIMSegment::ReadDataSets(std::span<const uint8_t> data) {
+  for (const plat::IptcDataSet& set : plat::ReadIptcDataSets(data))
+    Records.append(set.whole.begin(), set.whole.end());
   plat::TByteCursor cursor = JpegCursor(data);
   while (cursor.Remaining() >= 2) {
     uint8_t tag = cursor.Byte();
@@ -100,6 +104,29 @@ void TBIMSegment::ReadDataSets(std::span<const uint8_t> data) {
   }
 }
 
+std::string TBIMSegment::DataSetBytes() const {
+  if (!Records.empty()) return Records;
+  std::string out;
+  if (!CodedCharacterSet.empty()) {
+    out += static_cast<char>(kIptcTag);
+    out += static_cast<char>(kRecord1);
+    out += static_cast<char>(kCodedCharacterSetDataSet);
+    PutWordBE(out, static_cast<uint32_t>(CodedCharacterSet.size()));
+    out += CodedCharacterSet;
+  }
+  for (const TSegmentData& set : DataSets) {
+    if (set.Value.size() > kMaxDataSetSize)
+      throw EJPEG("IPTC data set 2:" + std::to_string(set.DataSet) + " is longer than " +
+                  std::to_string(kMaxDataSetSize) + " bytes.");
+    out += static_cast<char>(kIptcTag);
+    out += static_cast<char>(kRecord2);
+    out += static_cast<char>(set.DataSet);
+    PutWordBE(out, static_cast<uint32_t>(set.Value.size()));
+    out += set.Value;
+  }
+  return out;
+}
+
 void TBIMSegment::AppendTo(std::string& out) const {
   out += "8BIM";
   out += static_cast<char>(IDHigh);
@@ -110,27 +137,10 @@ void TBIMSegment::AppendTo(std::string& out) const {
   if (name.size() % 2 == 0) out += '\0';
   uint64_t size = DataSize();
   PutDWordBE(out, static_cast<uint32_t>(size));
-  if (ID() == kIptcResourceID) {
-    if (!CodedCharacterSet.empty()) {
-      out += static_cast<char>(kIptcTag);
-      out += static_cast<char>(kRecord1);
-      out += static_cast<char>(kCodedCharacterSetDataSet);
-      PutWordBE(out, static_cast<uint32_t>(CodedCharacterSet.size()));
-      out += CodedCharacterSet;
-    }
-    for (const TSegmentData& set : DataSets) {
-      if (set.Value.size() > kMaxDataSetSize)
-        throw EJPEG("IPTC data set 2:" + std::to_string(set.DataSet) + " is longer than " +
-                    std::to_string(kMaxDataSetSize) + " bytes.");
-      out += static_cast<char>(kIptcTag);
-      out += static_cast<char>(kRecord2);
-      out += static_cast<char>(set.DataSet);
-      PutWordBE(out, static_cast<uint32_t>(set.Value.size()));
-      out += set.Value;
-    }
-  } else if (ID() == kCopyrightFlagResourceID || ID() == kImageURLResourceID) {
+  if (ID() == kIptcResourceID)
+    out += DataSetBytes();
+  else if (ID() == kCopyrightFlagResourceID || ID() == kImageURLResourceID)
     out += Data;
-  }
   if (size % 2 == 1) out += '\0';
 }
 

@@ -42,6 +42,10 @@ class TBIMSegment {
   // Block 0x0404: the value of the envelope's coded character set (1:90), written ahead of the
   // record-2 datasets when not empty.
   std::string CodedCharacterSet;
+  // Block 0x0404: every dataset of its data as stored, other records and numbers included. The
+  // reader fills it; a block that has it is written from it in place of CodedCharacterSet and
+  // DataSets, byte for byte.
+  std::string Records;
   std::string Data;  // blocks 0x040A and 0x040B
   std::string Name;
   uint8_t IDHigh = 0;
@@ -61,7 +65,10 @@ class TBIMSegment {
   // Parses IPTC datasets out of a block's data: record 2 into DataSets and the envelope's coded
   // character set; other envelope datasets are stepped over whole, other pairs passed over.
   void ReadDataSets(std::span<const uint8_t> data);
-  // Appends the block in file form; raises EJPEG for a dataset longer than kMaxDataSetSize.
+  // Block 0x0404: its data in file form (the envelope's character set, then the datasets);
+  // raises EJPEG for a dataset longer than kMaxDataSetSize.
+  std::string DataSetBytes() const;
+  // Appends the block in file form; raises EJPEG as DataSetBytes does.
   void AppendTo(std::string& out) const;
 };
 

@@ -1,0 +1,238 @@
+// IPTC written back into JPEG, TIFF and PSD files, and saved into new ones, with exiftool as the
+// referee: the datasets a change did not touch read as before (other character sets, the
+// envelope record, numbers the control does not model, a time with its own zone), the changed
+// ones read as typed, a JPEG keeps the order of its segments, and no output earns a warning its
+// source did not have. A PSD takes the road the viewer gives it: the picture alone in the
+// control, the file's IPTC copied in by the pane.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QString>
+#include <QTreeWidget>
+#include <QVariant>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/metadata/iptc_fields.h"
+#include "app/metadata/metadata_lists.h"
+#include "app/metadata/pane_service.h"
+#include "app_metadata/control_fixture.h"
+#include "app_metadata/exiftool_helpers.h"
+
+namespace {
+
+std::string Run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// The lines of `text` that start with `prefix`.
+std::string LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::string kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(start, prefix.size(), prefix) == 0)
+      kept += text.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  return kept;
+}
+
+// What exiftool reads for an IPTC tag, every dataset of it.
+std::string Iptc(const QString& path, const std::string& tag) {
+  return metadata_test::ExifToolOutput(path, "-a -IPTC:" + tag);
+}
+
+// The kinds of a JPEG file's metadata segments, in file order ("APP0 APP1 APP13").
+std::string AppSegments(const QString& path) {
+  std::string kinds;
+  const std::string listing =
+      LinesStartingWith(Run("exiftool -v1 '" + path.toStdString() + "'"), "JPEG APP");
+  size_t start = 0;
+  while ((start = listing.find("JPEG ", start)) != std::string::npos) {
+    start += 5;
+    const size_t end = listing.find(' ', start);
+    kinds += (kinds.empty() ? "" : " ") + listing.substr(start, end - start);
+  }
+  return kinds;
+}
+
+std::string Warnings(const QString& path) {
+  return LinesStartingWith(
+      Run("exiftool -validate -warning -a -s '" + path.toStdString() + "' 2>&1"), "Warning");
+}
+
+enum class Road {
+  Pane,      // a PSD the viewer shows as a picture: the pane copies the file's IPTC in
+  Loaded,    // the control loads the file itself (JPEG, TIFF)
+  SavedAs,   // the control loads `make`'s file and saves it under `file`
+};
+
+struct Edit {
+  const char* label;
+  QVariant value;
+  const char* tag;       // the exiftool tag that shows it
+  std::string expected;  // what exiftool reads for it
+};
+
+struct IptcCase {
+  const char* name;
+  const char* file;
+  std::string make;  // shell command run in the scratch folder that makes `file` (or source.png)
+  Road road;
+  std::vector<Edit> edits;
+  std::vector<std::string> kept;  // exiftool IPTC tags that read as before
+  std::string segments;           // a JPEG's metadata segments afterwards; empty: not checked
+};
+
+constexpr double kTimeOfDay = (15 * 3600 + 20) / 86400.0;  // 15:00:20
+
+const std::string kLayeredPsd =
+    "convert -size 40x30 xc:white \\( -size 20x10 xc:blue \\) \\( -size 10x10 xc:green \\) ";
+const std::string kTagged = " && exiftool -q -overwrite_original ";
+const std::string kUtf8Iptc =
+    " -charset iptc=UTF8 -IPTC:CodedCharacterSet=UTF8 '-IPTC:Caption-Abstract=José Wąs 日本' "
+    "'-IPTC:City=Łódź Škoda Œuvre' -IPTC:Keywords=harbour -IPTC:Keywords=quay ";
+const std::string kEnvelopeAndOthers =
+    " -IPTC:Destination=desk -IPTC:EnvelopeNumber=12345678 -IPTC:Contact=Bob "
+    "-IPTC:TimeCreated=14:39:47+02:00 ";
+
+std::vector<IptcCase> Cases() {
+  const std::vector<std::string> utf8_kept = {"CodedCharacterSet", "Caption-Abstract", "City",
+                                              "Keywords"};
+  const std::vector<std::string> envelope_kept = {"Destination", "EnvelopeNumber", "Contact",
+                                                  "TimeCreated"};
+  return {
+      {"a UTF-8 PSD by exiftool, headline edited", "a.psd", kLayeredPsd + "a.psd" + kTagged +
+       kUtf8Iptc + "a.psd", Road::Pane,
+       {{"Headline", QStringLiteral("new headline"), "Headline", "new headline"}}, utf8_kept, ""},
+      {"a PSD whose UTF-8 texts were typed in the pane, then its headline", "b.psd",
+       kLayeredPsd + "b.psd" + kTagged + "-IPTC:Caption-Abstract=plain -IPTC:Keywords=harbour "
+       "-IPTC:Keywords=quay b.psd", Road::Pane,
+       {{"Caption", QStringLiteral("José Wąs 日本"), "Caption-Abstract", "José Wąs 日本"},
+        {"City", QStringLiteral("Łódź Škoda Œuvre"), "City", "Łódź Škoda Œuvre"},
+        {"Headline", QStringLiteral("new headline"), "Headline", "new headline"}},
+       {"Keywords"}, ""},
+      {"a PSD's envelope, unmodelled datasets and zoned time", "c.psd", kLayeredPsd + "c.psd" +
+       kTagged + kEnvelopeAndOthers + "-IPTC:Caption-Abstract=old c.psd", Road::Pane,
+       {{"Caption", QStringLiteral("Quay"), "Caption-Abstract", "Quay"}}, envelope_kept, ""},
+      {"a TIFF in UTF-8 with an envelope", "d.tif", "convert -size 20x20 xc:red -depth 8 d.tif" +
+       kTagged + kUtf8Iptc + kEnvelopeAndOthers + "d.tif", Road::Loaded,
+       {{"Headline", QStringLiteral("new headline"), "Headline", "new headline"}},
+       {"CodedCharacterSet", "Caption-Abstract", "City", "Keywords", "Destination",
+        "EnvelopeNumber", "Contact", "TimeCreated"}, ""},
+      {"a JFIF JPEG's envelope and zoned time", "e.jpg", "convert -size 20x20 xc:red e.jpg" +
+       kTagged + kEnvelopeAndOthers + "-IPTC:Caption-Abstract=old e.jpg", Road::Loaded,
+       {{"City", QStringLiteral("Oslo"), "City", "Oslo"}}, envelope_kept, "APP0 APP13"},
+      {"a camera JPEG keeps EXIF right behind SOI", "f.jpg", "convert -size 20x20 xc:red f.jpg" +
+       kTagged + "-JFIF:all= -EXIF:Make=Cam -IPTC:Caption-Abstract=old f.jpg", Road::Loaded,
+       {{"Caption", QStringLiteral("Quay"), "Caption-Abstract", "Quay"}}, {}, "APP1 APP13"},
+      {"new IPTC goes after the file's metadata segments", "g.jpg",
+       "convert -size 20x20 xc:red g.jpg" + kTagged +
+       "-EXIF:Make=Cam '-ICC_Profile<=/usr/share/color/icc/ghostscript/srgb.icc' g.jpg",
+       Road::Loaded, {{"Caption", QStringLiteral("Quay"), "Caption-Abstract", "Quay"}}, {},
+       "APP0 APP1 APP2 APP13"},
+      {"a UTF-8 JPEG written back", "h.jpg", "convert -size 20x20 xc:red h.jpg" + kTagged +
+       kUtf8Iptc + "h.jpg", Road::Loaded,
+       {{"Headline", QStringLiteral("new headline"), "Headline", "new headline"}}, utf8_kept,
+       "APP0 APP13"},
+      {"a time created written back", "i.jpg", "convert -size 20x20 xc:red i.jpg" + kTagged +
+       "-IPTC:Caption-Abstract=old i.jpg", Road::Loaded,
+       {{"Time Created", kTimeOfDay, "TimeCreated", "15:00:20+00:00"}}, {"Caption-Abstract"},
+       "APP0 APP13"},
+      {"a time created saved to JPEG", "j.jpg", "convert -size 20x20 xc:red source.png",
+       Road::SavedAs, {{"Time Created", kTimeOfDay, "TimeCreated", "15:00:20+00:00"}}, {}, ""},
+      {"a time created saved to TIFF", "k.tif", "convert -size 20x20 xc:red source.png",
+       Road::SavedAs, {{"Time Created", kTimeOfDay, "TimeCreated", "15:00:20+00:00"}}, {}, ""},
+      {"a time created saved to PSD", "l.psd", "convert -size 20x20 xc:red source.png",
+       Road::SavedAs, {{"Time Created", kTimeOfDay, "TimeCreated", "15:00:20+00:00"}}, {}, ""},
+  };
+}
+
+class IptcWriteBack : public MetadataControlTest {
+ protected:
+  // The viewer's road for a PSD: the control holds only a picture, the pane reads the file.
+  void ShowThroughThePane(const QString& path) {
+    Box().LoadFromFile(Path("picture.bmp").toStdString());
+    list_.clear();
+    metadata::PaneService().ReadFileIPTCInfo(&host_, &list_, path);
+  }
+  QString Listed(const char* label) const {
+    for (int i = 0; i < list_.topLevelItemCount(); ++i) {
+      const MetadataRow row(list_.topLevelItem(i));
+      if (row.Text() == QLatin1String(label)) return row.Value();
+    }
+    return QStringLiteral("(no row)");
+  }
+
+  QTreeWidget list_;
+};
+
+TEST_F(IptcWriteBack, WhatAChangeDidNotTouchStaysAndTheChangeReadsAsTyped) {
+  ASSERT_EQ(std::system(("convert -size 8x8 xc:gray '" + Path("picture.bmp").toStdString() + "'")
+                            .c_str()),
+            0);
+  for (const IptcCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const QString path = Path(c.file);
+    ASSERT_EQ(std::system(("cd '" + dir_.path().toStdString() + "' && " + c.make).c_str()), 0);
+    const QString source = c.road == Road::SavedAs ? Path("source.png") : path;
+    std::map<std::string, std::string> before;
+    for (const std::string& tag : c.kept) {
+      before[tag] = Iptc(path, tag);
+      ASSERT_FALSE(before[tag].empty()) << tag;
+    }
+    const std::string warnings = c.road == Road::SavedAs ? std::string() : Warnings(path);
+
+    if (c.road == Road::Pane) {
+      ShowThroughThePane(path);
+      // The pane lists what the file holds.
+      if (before.count("Caption-Abstract")) {
+        EXPECT_EQ(Listed("Caption").toStdString(), before["Caption-Abstract"]);
+      }
+    } else {
+      Box().LoadFromFile(source.toStdString());
+    }
+    for (const Edit& edit : c.edits) {
+      if (c.road == Road::SavedAs) {
+        const metadata::IptcField* field = metadata::IptcFieldByLabel(edit.label);
+        ASSERT_NE(field, nullptr);
+        field->writeDate(Box(), edit.value.toDouble());
+      } else {
+        ASSERT_TRUE(Update(path, 1, edit.label, edit.value)) << edit.label;
+        EXPECT_TRUE(shell::gstrErrorRoutine.isEmpty()) << shell::gstrErrorText.toStdString();
+      }
+      // The window shows another file, then this one again.
+      if (c.road == Road::Pane) ShowThroughThePane(path);
+    }
+    if (c.road == Road::SavedAs) Box().SaveToFile(path.toStdString());
+
+    for (const Edit& edit : c.edits) {
+      EXPECT_EQ(Iptc(path, edit.tag), edit.expected) << edit.tag;
+    }
+    for (const auto& [tag, value] : before) {
+      EXPECT_EQ(Iptc(path, tag), value) << tag;
+    }
+    if (c.road == Road::Pane) {
+      for (const Edit& edit : c.edits) {
+        EXPECT_EQ(Listed(edit.label), edit.value.toString()) << edit.label;
+      }
+    }
+    if (!c.segments.empty()) {
+      EXPECT_EQ(AppSegments(path), c.segments);
+    }
+    EXPECT_EQ(Warnings(path), warnings);
+  }
+}
+
+}  // namespace
