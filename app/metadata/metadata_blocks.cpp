@@ -312,7 +312,8 @@ std::vector<uint8_t> PsdWithMetadata(std::span<const uint8_t> file, const Contro
   const TiffDirectory fresh = ReadTiff(control.fresh).ifd0;
   const std::vector<uint8_t> iptc =
       MergedIptc(IptcResource(old_resources), fresh, ReadTiff(control.read).ifd0);
-  const std::vector<uint8_t> resources = MergedResources(old_resources, ResourcesOfTiff(fresh, iptc));
+  const std::vector<uint8_t> resources =
+      MergedResources(old_resources, ResourcesOfTiff(fresh, iptc));
 
   std::vector<uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(resources_at));
   const uint32_t size = static_cast<uint32_t>(resources.size());

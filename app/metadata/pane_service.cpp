@@ -48,7 +48,8 @@ void CopyIptcFields(const ImageBoxProxy& from, const ImageBoxProxy& to) {
   for (int32_t i = 0; i < from.get_FFO_SuppCatCount(); ++i)
     to.FFO_SuppCatAdd(Arg(Text(from.get_FFO_SuppCat(i))));
   if (from.get_FFO_Urgency() != 0) to.put_FFO_Urgency(from.get_FFO_Urgency());
-  if (plat::com::IsTrue(from.get_FFO_CopyrightFlag())) to.put_FFO_CopyrightFlag(plat::com::ToVariantBool(true));
+  if (plat::com::IsTrue(from.get_FFO_CopyrightFlag()))
+    to.put_FFO_CopyrightFlag(plat::com::ToVariantBool(true));
 }
 
 // The file's IPTC fields replace the control's. A file the control cannot read leaves the

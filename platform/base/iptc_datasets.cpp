@@ -84,8 +84,8 @@ Bytes DataSetBytes(uint8_t record, uint8_t number, std::string_view value) {
 // A record-2 text written in Windows-1252, in UTF-8; unchanged when it would outgrow a standard
 // dataset.
 Bytes AsUtf8(const IptcDataSet& set) {
-  const std::string utf8 =
-      AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(set.value.data()), set.value.size()));
+  const std::string utf8 = AnsiToUtf8(
+      std::string_view(reinterpret_cast<const char*>(set.value.data()), set.value.size()));
   if (utf8.size() > kMaxStandardLength) return Bytes(set.whole.begin(), set.whole.end());
   return DataSetBytes(set.record, set.number, utf8);
 }
@@ -97,8 +97,7 @@ Grouped InCharacterSetOf(std::span<const uint8_t> data, bool file_utf8) {
   const bool convert = file_utf8 && !sets.empty() && !DeclaresUtf8(sets);
   Grouped grouped;
   if (convert)
-    grouped.Add(kEnvelope, kCharacterSet,
-                DataSetBytes(kEnvelope, kCharacterSet, kUtf8Declaration));
+    grouped.Add(kEnvelope, kCharacterSet, DataSetBytes(kEnvelope, kCharacterSet, kUtf8Declaration));
   for (const IptcDataSet& set : sets) {
     const bool text = set.record == kApplication && set.number != kRecordVersion;
     grouped.Add(set.record, set.number,

@@ -73,9 +73,9 @@ std::string Warnings(const QString& path) {
 }
 
 enum class Road {
-  Pane,      // a PSD the viewer shows as a picture: the pane copies the file's IPTC in
-  Loaded,    // the control loads the file itself (JPEG, TIFF)
-  SavedAs,   // the control loads `make`'s file and saves it under `file`
+  Pane,     // a PSD the viewer shows as a picture: the pane copies the file's IPTC in
+  Loaded,   // the control loads the file itself (JPEG, TIFF)
+  SavedAs,  // the control loads `make`'s file and saves it under `file`
 };
 
 struct Edit {
@@ -113,49 +113,99 @@ std::vector<IptcCase> Cases() {
   const std::vector<std::string> envelope_kept = {"Destination", "EnvelopeNumber", "Contact",
                                                   "TimeCreated"};
   return {
-      {"a UTF-8 PSD by exiftool, headline edited", "a.psd", kLayeredPsd + "a.psd" + kTagged +
-       kUtf8Iptc + "a.psd", Road::Pane,
-       {{"Headline", QStringLiteral("new headline"), "Headline", "new headline"}}, utf8_kept, ""},
-      {"a PSD whose UTF-8 texts were typed in the pane, then its headline", "b.psd",
-       kLayeredPsd + "b.psd" + kTagged + "-IPTC:Caption-Abstract=plain -IPTC:Keywords=harbour "
-       "-IPTC:Keywords=quay b.psd", Road::Pane,
+      {"a UTF-8 PSD by exiftool, headline edited",
+       "a.psd",
+       kLayeredPsd + "a.psd" + kTagged + kUtf8Iptc + "a.psd",
+       Road::Pane,
+       {{"Headline", QStringLiteral("new headline"), "Headline", "new headline"}},
+       utf8_kept,
+       ""},
+      {"a PSD whose UTF-8 texts were typed in the pane, then its headline",
+       "b.psd",
+       kLayeredPsd + "b.psd" + kTagged +
+           "-IPTC:Caption-Abstract=plain -IPTC:Keywords=harbour "
+           "-IPTC:Keywords=quay b.psd",
+       Road::Pane,
        {{"Caption", QStringLiteral("José Wąs 日本"), "Caption-Abstract", "José Wąs 日本"},
         {"City", QStringLiteral("Łódź Škoda Œuvre"), "City", "Łódź Škoda Œuvre"},
         {"Headline", QStringLiteral("new headline"), "Headline", "new headline"}},
-       {"Keywords"}, ""},
-      {"a PSD's envelope, unmodelled datasets and zoned time", "c.psd", kLayeredPsd + "c.psd" +
-       kTagged + kEnvelopeAndOthers + "-IPTC:Caption-Abstract=old c.psd", Road::Pane,
-       {{"Caption", QStringLiteral("Quay"), "Caption-Abstract", "Quay"}}, envelope_kept, ""},
-      {"a TIFF in UTF-8 with an envelope", "d.tif", "convert -size 20x20 xc:red -depth 8 d.tif" +
-       kTagged + kUtf8Iptc + kEnvelopeAndOthers + "d.tif", Road::Loaded,
+       {"Keywords"},
+       ""},
+      {"a PSD's envelope, unmodelled datasets and zoned time",
+       "c.psd",
+       kLayeredPsd + "c.psd" + kTagged + kEnvelopeAndOthers + "-IPTC:Caption-Abstract=old c.psd",
+       Road::Pane,
+       {{"Caption", QStringLiteral("Quay"), "Caption-Abstract", "Quay"}},
+       envelope_kept,
+       ""},
+      {"a TIFF in UTF-8 with an envelope",
+       "d.tif",
+       "convert -size 20x20 xc:red -depth 8 d.tif" + kTagged + kUtf8Iptc + kEnvelopeAndOthers +
+           "d.tif",
+       Road::Loaded,
        {{"Headline", QStringLiteral("new headline"), "Headline", "new headline"}},
        {"CodedCharacterSet", "Caption-Abstract", "City", "Keywords", "Destination",
-        "EnvelopeNumber", "Contact", "TimeCreated"}, ""},
-      {"a JFIF JPEG's envelope and zoned time", "e.jpg", "convert -size 20x20 xc:red e.jpg" +
-       kTagged + kEnvelopeAndOthers + "-IPTC:Caption-Abstract=old e.jpg", Road::Loaded,
-       {{"City", QStringLiteral("Oslo"), "City", "Oslo"}}, envelope_kept, "APP0 APP13"},
-      {"a camera JPEG keeps EXIF right behind SOI", "f.jpg", "convert -size 20x20 xc:red f.jpg" +
-       kTagged + "-JFIF:all= -EXIF:Make=Cam -IPTC:Caption-Abstract=old f.jpg", Road::Loaded,
-       {{"Caption", QStringLiteral("Quay"), "Caption-Abstract", "Quay"}}, {}, "APP1 APP13"},
-      {"new IPTC goes after the file's metadata segments", "g.jpg",
+        "EnvelopeNumber", "Contact", "TimeCreated"},
+       ""},
+      {"a JFIF JPEG's envelope and zoned time",
+       "e.jpg",
+       "convert -size 20x20 xc:red e.jpg" + kTagged + kEnvelopeAndOthers +
+           "-IPTC:Caption-Abstract=old e.jpg",
+       Road::Loaded,
+       {{"City", QStringLiteral("Oslo"), "City", "Oslo"}},
+       envelope_kept,
+       "APP0 APP13"},
+      {"a camera JPEG keeps EXIF right behind SOI",
+       "f.jpg",
+       "convert -size 20x20 xc:red f.jpg" + kTagged +
+           "-JFIF:all= -EXIF:Make=Cam -IPTC:Caption-Abstract=old f.jpg",
+       Road::Loaded,
+       {{"Caption", QStringLiteral("Quay"), "Caption-Abstract", "Quay"}},
+       {},
+       "APP1 APP13"},
+      {"new IPTC goes after the file's metadata segments",
+       "g.jpg",
        "convert -size 20x20 xc:red g.jpg" + kTagged +
-       "-EXIF:Make=Cam '-ICC_Profile<=/usr/share/color/icc/ghostscript/srgb.icc' g.jpg",
-       Road::Loaded, {{"Caption", QStringLiteral("Quay"), "Caption-Abstract", "Quay"}}, {},
+           "-EXIF:Make=Cam '-ICC_Profile<=/usr/share/color/icc/ghostscript/srgb.icc' g.jpg",
+       Road::Loaded,
+       {{"Caption", QStringLiteral("Quay"), "Caption-Abstract", "Quay"}},
+       {},
        "APP0 APP1 APP2 APP13"},
-      {"a UTF-8 JPEG written back", "h.jpg", "convert -size 20x20 xc:red h.jpg" + kTagged +
-       kUtf8Iptc + "h.jpg", Road::Loaded,
-       {{"Headline", QStringLiteral("new headline"), "Headline", "new headline"}}, utf8_kept,
+      {"a UTF-8 JPEG's dataset the control does not model",
+       "h.jpg",
+       "convert -size 20x20 xc:red h.jpg" + kTagged + kUtf8Iptc + "-IPTC:Contact=Łukasz h.jpg",
+       Road::Loaded,
+       {{"Headline", QStringLiteral("new headline"), "Headline", "new headline"}},
+       {"CodedCharacterSet", "Caption-Abstract", "City", "Keywords", "Contact"},
        "APP0 APP13"},
-      {"a time created written back", "i.jpg", "convert -size 20x20 xc:red i.jpg" + kTagged +
-       "-IPTC:Caption-Abstract=old i.jpg", Road::Loaded,
-       {{"Time Created", kTimeOfDay, "TimeCreated", "15:00:20+00:00"}}, {"Caption-Abstract"},
+      {"a time created written back",
+       "i.jpg",
+       "convert -size 20x20 xc:red i.jpg" + kTagged + "-IPTC:Caption-Abstract=old i.jpg",
+       Road::Loaded,
+       {{"Time Created", kTimeOfDay, "TimeCreated", "15:00:20+00:00"}},
+       {"Caption-Abstract"},
        "APP0 APP13"},
-      {"a time created saved to JPEG", "j.jpg", "convert -size 20x20 xc:red source.png",
-       Road::SavedAs, {{"Time Created", kTimeOfDay, "TimeCreated", "15:00:20+00:00"}}, {}, ""},
-      {"a time created saved to TIFF", "k.tif", "convert -size 20x20 xc:red source.png",
-       Road::SavedAs, {{"Time Created", kTimeOfDay, "TimeCreated", "15:00:20+00:00"}}, {}, ""},
-      {"a time created saved to PSD", "l.psd", "convert -size 20x20 xc:red source.png",
-       Road::SavedAs, {{"Time Created", kTimeOfDay, "TimeCreated", "15:00:20+00:00"}}, {}, ""},
+      {"a time created saved to JPEG",
+       "j.jpg",
+       "convert -size 20x20 xc:red source.png",
+       Road::SavedAs,
+       {{"Time Created", kTimeOfDay, "TimeCreated", "15:00:20+00:00"}},
+       {},
+       ""},
+      {"a time created saved to TIFF",
+       "k.tif",
+       "convert -size 20x20 xc:red source.png",
+       Road::SavedAs,
+       {{"Time Created", kTimeOfDay, "TimeCreated", "15:00:20+00:00"}},
+       {},
+       ""},
+      {"a time created saved to PSD",
+       "l.psd",
+       "convert -size 20x20 xc:red source.png",
+       Road::SavedAs,
+       {{"Time Created", kTimeOfDay, "TimeCreated", "15:00:20+00:00"}},
+       {},
+       ""},
   };
 }
 
@@ -179,8 +229,8 @@ class IptcWriteBack : public MetadataControlTest {
 };
 
 TEST_F(IptcWriteBack, WhatAChangeDidNotTouchStaysAndTheChangeReadsAsTyped) {
-  ASSERT_EQ(std::system(("convert -size 8x8 xc:gray '" + Path("picture.bmp").toStdString() + "'")
-                            .c_str()),
+  ASSERT_EQ(std::system(
+                ("convert -size 8x8 xc:gray '" + Path("picture.bmp").toStdString() + "'").c_str()),
             0);
   for (const IptcCase& c : Cases()) {
     SCOPED_TRACE(c.name);
