@@ -38,6 +38,9 @@ using pictavo::ax::ImageBoxProxy;
 namespace {
 
 constexpr int16_t kMinusKey = 45;
+constexpr int16_t kPointKey = 46;
+// The slider value at which brightness and contrast leave every pixel as it is.
+constexpr int kNeutralTone = 50;
 constexpr int kRowH = 24;
 
 enum Task {
@@ -276,22 +279,38 @@ void TaskPanels::Changed() {
   enable_(true);
 }
 
+void TaskPanels::RoundScale() {
+  bool number = false;
+  const double percent = txtScale->text().trimmed().toDouble(&number);
+  if (!number || !std::isfinite(percent)) return;  // the preview says what is wrong with it
+  const QString whole = Whole(WholeNumber(txtScale->text()));
+  if (txtScale->text() != whole) txtScale->setText(whole);
+}
+
+void TaskPanels::CommitTypedValues() {
+  for (const std::function<void()>& commit : commits_) commit();
+}
+
 // A numeric box: the key filter, the empty-text default and "changed; enable" on a change, the
-// caret at the end on entry, and on leaving the clamp followed by the spin.
+// caret at the end on entry, and on leaving the clamp followed by the spin. What leaving does is
+// also kept in `commits`, for a preview taken with the focus still in the box.
 static void NumericBox(QLineEdit* box, int16_t extraKey, const QString& emptyDefault,
-                       std::function<void()> changed, std::function<void()> leaving) {
+                       std::function<void()> changed, std::function<void()> leaving,
+                       std::vector<std::function<void()>>& commits) {
   shell::InstallNumericKeyFilter(box, extraKey);
   QObject::connect(box, &QLineEdit::textChanged, box, [box, emptyDefault, changed] {
     if (box->text().isEmpty()) shell::subSelectAllControlText(box, emptyDefault);
     if (changed) changed();
   });
+  if (leaving) commits.push_back(leaving);
   new FocusHooks(box, std::move(leaving));
 }
 
 // A box with its spin beside it: the spin writes the box, the box's clamped value sets the spin.
 static void SpinBox(QLineEdit* box, QScrollBar* spin, Range range, int16_t extraKey,
                     const QString& emptyDefault, std::function<void()> changed,
-                    std::function<void()> spinChanged) {
+                    std::function<void()> spinChanged,
+                    std::vector<std::function<void()>>& commits) {
   spin->setRange(range.minimum, range.maximum);
   spin->setSingleStep(1);
   spin->setPageStep(5);
@@ -300,10 +319,13 @@ static void SpinBox(QLineEdit* box, QScrollBar* spin, Range range, int16_t extra
     box->setText(Whole(value));
     spinChanged();
   });
-  NumericBox(box, extraKey, emptyDefault, std::move(changed), [box, spin, range] {
-    shell::subClampControlValue(box, range.minimum, range.maximum);
-    spin->setValue(WholeNumber(box->text()));
-  });
+  NumericBox(
+      box, extraKey, emptyDefault, std::move(changed),
+      [box, spin, range] {
+        shell::subClampControlValue(box, range.minimum, range.maximum);
+        spin->setValue(WholeNumber(box->text()));
+      },
+      commits);
 }
 
 // A slider below its caption and value, or beside them on one row.
@@ -386,8 +408,9 @@ void TaskPanels::BuildFlipRotateResize() {
     txtDegrees->resize(txtDegrees->width() - 18, kRowH);
     sbDegrees->setGeometry(txtDegrees->geometry().right() + 2, txtDegrees->y(), 16, kRowH);
     // One range, box and spin alike: a half turn either way.
-    SpinBox(txtDegrees, sbDegrees, {-180, 180}, kMinusKey, QStringLiteral("45"), changed,
-            [this] { enable_(true); });
+    SpinBox(
+        txtDegrees, sbDegrees, {-180, 180}, kMinusKey, QStringLiteral("45"), changed,
+        [this] { enable_(true); }, commits_);
     const QStringList angles{QStringLiteral("-15º"), QStringLiteral("15º"), QStringLiteral("45º"),
                              QStringLiteral("-45º")};
     static constexpr int kAngles[] = {-15, 15, 45, -45};
@@ -417,7 +440,7 @@ void TaskPanels::BuildFlipRotateResize() {
     s.Row({new QLabel(QStringLiteral("Enter percentage")), txtScale});
     chkResizeResample = c.Add(new QCheckBox(QStringLiteral("Resample")));
     for (QLineEdit* box : {txtResizeWidth, txtResizeHeight})
-      NumericBox(box, shell::kNoExtraKey, {}, nullptr, nullptr);
+      NumericBox(box, shell::kNoExtraKey, {}, nullptr, nullptr, commits_);
     connect(txtResizeHeight, &QLineEdit::textChanged, this, [this] {
       CoupleRatio(txtResizeHeight, txtResizeWidth, mbSettingHeight, mbSettingWidth,
                   state_.mlEditImageHeight, state_.mlEditImageWidth);
@@ -426,15 +449,18 @@ void TaskPanels::BuildFlipRotateResize() {
       CoupleRatio(txtResizeWidth, txtResizeHeight, mbSettingWidth, mbSettingHeight,
                   state_.mlEditImageWidth, state_.mlEditImageHeight);
     });
-    // The scale takes digits only, like the other numeric boxes.
-    NumericBox(txtScale, shell::kNoExtraKey, {}, changed, nullptr);
+    // The scale is used in whole percents: a fraction typed is rounded as the box is left, so
+    // the box shows the percent used.
+    NumericBox(
+        txtScale, kPointKey, {}, changed, [this] { RoundScale(); }, commits_);
     for (QCheckBox* box : {chkResizeRatio, chkResizeResample})
       connect(box, &QCheckBox::toggled, this, changed);
     connect(optResize, &QButtonGroup::idToggled, this, [this](int id, bool on) {
       if (!on) return;
       frameResize->setVisible(id == 0);
       FrameScale->setVisible(id == 1);
-      enable_(true);
+      // The other way of resizing is another task to preview.
+      Changed();
     });
   }
 }
@@ -515,12 +541,12 @@ void TaskPanels::BuildCrop() {
   // A bound typed beyond the image stays as typed: the preview says so rather than use another.
   for (QLineEdit* box : {txtCropLeft, txtCropTop, txtCropRight, txtCropBot})
     NumericBox(
-        box, shell::kNoExtraKey, QStringLiteral("0"), [this] { Changed(); }, nullptr);
+        box, shell::kNoExtraKey, QStringLiteral("0"), [this] { Changed(); }, nullptr, commits_);
   connect(optCropSelect, &QButtonGroup::idToggled, this, [this](int id, bool on) {
     if (!on) return;
     frameCropFixed->hide();
     frameCropMouse->hide();
-    enable_(true);
+    Changed();
     shell::gSetup.TaskOptions.Crop.SelectMode = static_cast<uint8_t>(id);
     if (id == 0) {
       frameCropMouse->show();
@@ -531,7 +557,7 @@ void TaskPanels::BuildCrop() {
   });
   connect(cmbCrop, &QComboBox::currentIndexChanged, this, [this](int index) {
     FrameBackColor->setVisible(index == 1);
-    enable_(true);
+    Changed();
   });
 }
 
@@ -669,8 +695,8 @@ void TaskPanels::BuildText() {
   vsbTextAngle = new QScrollBar(Qt::Vertical, picTextOrientationCustom);
   vsbTextAngle->setGeometry(94, 0, 16, kRowH);
   picTextOrientationCustom->hide();
-  SpinBox(txtTextAngle, vsbTextAngle, {-180, 180}, kMinusKey, QStringLiteral("0"), changed,
-          changed);
+  SpinBox(txtTextAngle, vsbTextAngle, {-180, 180}, kMinusKey, QStringLiteral("0"), changed, changed,
+          commits_);
   for (QPushButton* button : {cmdTextColor, cmdTextBackground}) {
     SetColour(button, 0);
     ChooseColourOnClick(button);
@@ -695,8 +721,9 @@ void TaskPanels::BuildText() {
   connect(w_.ComboFilter, &QComboBox::currentIndexChanged, this, changed);
   connect(w_.comboFontSize, &QComboBox::currentIndexChanged, this, changed);
   if (QLineEdit* typed = w_.comboFontSize->lineEdit())
-    NumericBox(typed, shell::kNoExtraKey, QStringLiteral("0"), changed,
-               [typed] { shell::subClampControlValue(typed, 0, 200); });
+    NumericBox(
+        typed, shell::kNoExtraKey, QStringLiteral("0"), changed,
+        [typed] { shell::subClampControlValue(typed, 0, 200); }, commits_);
   connect(w_.cboPosition, &QComboBox::currentIndexChanged, this, [this](int index) {
     enable_(true);
     Changed();
@@ -727,8 +754,9 @@ void TaskPanels::BuildCanvasFrameMaskShadow() {
       txtCanvasCustom[i] = new QLineEdit;
       c.Row({new QLabel(QString::fromLatin1(kLabels[i])), txtCanvasCustom[i]});
       QLineEdit* box = txtCanvasCustom[i];
-      NumericBox(box, shell::kNoExtraKey, QStringLiteral("0"), changed,
-                 [box] { shell::subClampControlValue(box, 0, 800); });
+      NumericBox(
+          box, shell::kNoExtraKey, QStringLiteral("0"), changed,
+          [box] { shell::subClampControlValue(box, 0, 800); }, commits_);
     }
   }
   // Eight pictures in two rows of four; each choice tells its number as tool tip. `offset` is
@@ -780,8 +808,9 @@ void TaskPanels::BuildCanvasFrameMaskShadow() {
     vsFrameSize = new QScrollBar(Qt::Vertical, picFrameColor);
     vsFrameSize->setGeometry(144, 0, 16, kRowH);
     // One range, box and spin alike.
-    SpinBox(txtFrameSize, vsFrameSize, {0, 800}, shell::kNoExtraKey, QStringLiteral("0"), changed,
-            [this] { enable_(true); });
+    SpinBox(
+        txtFrameSize, vsFrameSize, {0, 800}, shell::kNoExtraKey, QStringLiteral("0"), changed,
+        [this] { enable_(true); }, commits_);
     connect(OptFrameStyle, &QButtonGroup::idToggled, this, [this](int id, bool on) {
       if (!on) return;
       picFrameImage->setVisible(id == 0);
@@ -1025,8 +1054,15 @@ bool TaskPanels::OptionsChangeImage(int32_t task) const {
   switch (task) {
     case kRotate:
       return WholeNumber(txtDegrees->text()) != 0;
+    case kContrast:
+      return sldContrast->value() != kNeutralTone;
+    case kBrightness:
+      return sldBrightness->value() != kNeutralTone;
     case kResize:
-      if (optResize->checkedId() == 1) return WholeNumber(txtScale->text()) != 100;
+      // A scale that is not a whole number is rounded, or said, when it is previewed.
+      if (optResize->checkedId() == 1)
+        return txtScale->text() != Whole(WholeNumber(txtScale->text())) ||
+               WholeNumber(txtScale->text()) != 100;
       return QSize(WholeNumber(txtResizeWidth->text()), WholeNumber(txtResizeHeight->text())) !=
              panelImage_;
     case kCrop:
@@ -1082,6 +1118,24 @@ bool TaskPanels::KeyInCropCuts(QSize image) const {
   const auto [left, top, right, bottom] = bounds;
   // The bounds are inclusive and clamped to the image.
   return left > 0 || top > 0 || right < image.width() - 1 || bottom < image.height() - 1;
+}
+
+std::optional<std::pair<QString, QString>> TaskPanels::KeyInCropBoundsCrossed() const {
+  const struct {
+    const char* first;
+    const QLineEdit* from;
+    const char* last;
+    const QLineEdit* to;
+  } spans[] = {{"Left", txtCropLeft, "Right", txtCropRight},
+               {"Top", txtCropTop, "Bottom", txtCropBot}};
+  for (const auto& span : spans) {
+    const QString from = span.from->text().trimmed(), to = span.to->text().trimmed();
+    // The selection a crop keeps has an area: one column or row is none.
+    if (from.toInt() >= to.toInt())
+      return std::pair{QStringLiteral("%1 %2").arg(QLatin1String(span.first), from),
+                       QStringLiteral("%1 %2").arg(QLatin1String(span.last), to)};
+  }
+  return std::nullopt;
 }
 
 void TaskPanels::subReadTaskOptions() {

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -61,6 +62,12 @@ class TaskPanels : public QObject {
   // Whether the typed crop would cut an image of `image` size: an ellipse colours what lies
   // outside it, a rectangle must leave out a pixel.
   bool KeyInCropCuts(QSize image) const;
+  // The first typed crop bound that does not lie before the bound across from it ("Left 500"
+  // and "Right 300"); nothing when the bounds keep at least two columns and two rows.
+  std::optional<std::pair<QString, QString>> KeyInCropBoundsCrossed() const;
+  // Takes what is typed in every numeric box as leaving the box does (clamped, rounded), so that
+  // a box shows the value a preview uses even when the focus never left it.
+  void CommitTypedValues();
   void subLoadWatermarkImage(const QString& path);
   void cmdSelectMerge_Click();
   // Hides the shared groups and clears the mouse's boxes (steps of subResetTaskOptions).
@@ -173,6 +180,8 @@ class TaskPanels : public QObject {
   void ShowWholeImageCrop(QSize image);
   bool LoadValues(int32_t task);
   void Changed();
+  // A scale typed with a fraction becomes the whole percent used.
+  void RoundScale();
   void BuildShared(QWidget* area);
   void BuildFlipRotateResize();
   void BuildAdjustments();
@@ -195,6 +204,8 @@ class TaskPanels : public QObject {
   // The image the typed crop bounds or the resize boxes were set for. A preview on the control
   // is put back before the task, so its size would not do.
   QSize panelImage_;
+  // What leaving each numeric box does.
+  std::vector<std::function<void()>> commits_;
 };
 
 }  // namespace edit

@@ -9,7 +9,9 @@
 #include <QSlider>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -80,6 +82,15 @@ std::optional<Corners> OntoImage(const Corners& drawn, QSize size) {
   return Corners{onto(drawn.first), onto(drawn.second)};
 }
 
+// A text as the replay reads a 32-bit number; nothing when it reads none.
+std::optional<int32_t> WholeOrNothing(const QString& text) {
+  try {
+    return tasks::Whole(text);
+  } catch (const shell::AppError&) {
+    return std::nullopt;
+  }
+}
+
 bool Zoomed(ImageBoxProxy& box) {
   return plat::com::IsTrue(box.get_AutoZoom()) && (box.get_ZoomedWidth() != box.get_ImageWidth() ||
                                                    box.get_ZoomedHeight() != box.get_ImageHeight());
@@ -112,13 +123,17 @@ void TaskPreview::cmdApply_Click() {
   browse::ViewerMouse& mouse = viewerPane_.Mouse();
   EditState& state = edit_.State();
   // With no task chosen there is nothing to preview, and nothing may count as a preview.
-  if (!mouse.mbTaskOptionsChanged || ViewerReplaying(w_) || state.gCurrentTask.Enhancement == 0)
-    return;
+  if (ViewerReplaying(w_) || state.gCurrentTask.Enhancement == 0) return;
+  // Enter, or a button that takes no focus, leaves a typed value as typed: it is taken now as
+  // leaving its box takes it, so the box shows the value used.
+  edit_.Panels().CommitTypedValues();
+  if (!mouse.mbTaskOptionsChanged) return;
   if (!state.mbNoPreviewShown) RestoreConfirmedImage();
   EditingTask task = state.gCurrentTask;
+  scaledSize_.reset();
   const Reading reading = ReadParameters(task);
   bool applied = reading != Reading::Refused;
-  if (reading == Reading::Apply) applied = ApplyAsReplayed(task);
+  if (reading == Reading::Apply) applied = ApplyAsReplayed(task) && ScaledAsAsked(task);
   if (!applied) {
     // The failure or refusal was reported; the image goes back to the confirmed one and nothing
     // is kept.
@@ -187,15 +202,7 @@ TaskPreview::Reading TaskPreview::ReadParameters(EditingTask& t) {
       return Reading::Apply;
     }
     case tskResize:
-      if (!p.OptionsChangeImage(tskResize)) return Reading::Refused;
-      t.p1 = FlagText(Selected(p.optResize, 0));
-      if (Selected(p.optResize, 0)) {
-        t.p2 = p.txtResizeWidth->text();
-        t.p3 = p.txtResizeHeight->text();
-      } else {
-        t.p2 = p.txtScale->text();
-      }
-      return Reading::Apply;
+      return ReadResize(t);
     case tskBlur:
       t.p1 = ValueOf(p.sldBlur);
       return Reading::Apply;
@@ -250,6 +257,66 @@ TaskPreview::Reading TaskPreview::ReadParameters(EditingTask& t) {
   }
 }
 
+TaskPreview::Reading TaskPreview::ReadResize(EditingTask& t) {
+  TaskPanels& p = edit_.Panels();
+  if (!p.OptionsChangeImage(tskResize)) return Reading::Refused;
+  ImageBoxProxy box(w_.ibMain->Dispatch());
+  const QSize image(box.get_ImageWidth(), box.get_ImageHeight());
+  const bool toSize = Selected(p.optResize, 0);
+  t.p1 = FlagText(toSize);
+  if (toSize) {
+    t.p2 = p.txtResizeWidth->text();
+    t.p3 = p.txtResizeHeight->text();
+    const std::optional<int32_t> width = WholeOrNothing(t.p2), height = WholeOrNothing(t.p3);
+    if (!width || !height || *width < 1 || *height < 1) {
+      Tell(QStringLiteral("The width and the height are whole numbers of pixels, at least 1."));
+      return Reading::Refused;
+    }
+    // The replay only ever makes a picture smaller, to fit within the size.
+    if (image.width() <= *width && image.height() <= *height) {
+      Tell(QStringLiteral("The picture, %1 x %2 pixels, fits within %3 x %4 already.\r\n"
+                          "Resize makes a picture smaller, keeping its proportions; "
+                          "to enlarge it, choose Scale.")
+               .arg(image.width())
+               .arg(image.height())
+               .arg(*width)
+               .arg(*height));
+      return Reading::Refused;
+    }
+    return Reading::Apply;
+  }
+  t.p2 = p.txtScale->text();
+  // The replay scales by the whole percent.
+  const std::optional<int32_t> percent = WholeOrNothing(t.p2);
+  if (!percent || *percent > std::numeric_limits<int16_t>::max()) {
+    Tell(QStringLiteral("The scale \"%1\" is no percentage from 1 to 32767.")
+             .arg(shell::Excerpt(t.p2)));
+    return Reading::Refused;
+  }
+  // The width as the control computes it; the height keeps the proportions.
+  const double width = std::trunc(static_cast<double>(*percent) * image.width() / 100 + 0.5);
+  if (*percent < 1 || width < 1) {
+    Tell(QStringLiteral("A scale of %1 % leaves no pixel of the picture.").arg(*percent));
+    return Reading::Refused;
+  }
+  const double height = std::max(1.0, std::floor(width * image.height() / image.width()));
+  scaledSize_ = QSize(static_cast<int>(std::min<double>(width, INT_MAX)),
+                      static_cast<int>(std::min<double>(height, INT_MAX)));
+  return Reading::Apply;
+}
+
+bool TaskPreview::ScaledAsAsked(const EditingTask& t) {
+  if (!scaledSize_) return true;
+  ImageBoxProxy box(w_.ibMain->Dispatch());
+  if (QSize(box.get_ImageWidth(), box.get_ImageHeight()) == *scaledSize_) return true;
+  Tell(QStringLiteral("A scale of %1 % would make the picture %2 x %3 pixels: too large to be "
+                      "made.")
+           .arg(tasks::Whole(t.p2))
+           .arg(scaledSize_->width())
+           .arg(scaledSize_->height()));
+  return false;
+}
+
 TaskPreview::Reading TaskPreview::ReadCrop(EditingTask& t) {
   TaskPanels& p = edit_.Panels();
   browse::ViewerMouse& mouse = viewerPane_.Mouse();
@@ -265,6 +332,13 @@ TaskPreview::Reading TaskPreview::ReadCrop(EditingTask& t) {
                .arg(*outside)
                .arg(image.width() - 1)
                .arg(image.height() - 1));
+      return Reading::Refused;
+    }
+    if (const auto crossed = p.KeyInCropBoundsCrossed()) {
+      Tell(QStringLiteral("The crop bound %1 does not lie before %2.\r\n"
+                          "Left and Top are the first column and row kept, Right and Bottom "
+                          "the last; a crop keeps two of each at least.")
+               .arg(crossed->first, crossed->second));
       return Reading::Refused;
     }
     if (!p.KeyInCropCuts(image)) return Reading::Refused;

@@ -3,7 +3,9 @@
 // task's parameters and shows their effect on the viewer's image; "Confirm" records the task in
 // the task list and makes the image the confirmed one; undoing puts the confirmed image back.
 #include <QObject>
+#include <QSize>
 #include <functional>
+#include <optional>
 
 #include "app/tasks/editing_task.h"
 
@@ -38,6 +40,10 @@ class TaskPreview : public QObject {
   // Writes the options of task into its parameters.
   Reading ReadParameters(tasks::EditingTask& task);
   Reading ReadCrop(tasks::EditingTask& task);
+  // A resize to a size the picture fits already, or a scale that leaves no pixel, is said.
+  Reading ReadResize(tasks::EditingTask& task);
+  // Whether a scale made the picture the size it asked for; says so when it did not.
+  bool ScaledAsAsked(const tasks::EditingTask& task);
   bool ReadWatermark(tasks::EditingTask& task);
   void ReadText(tasks::EditingTask& task);
   // The ellipse selected on the image, or the one an earlier preview of the task read.
@@ -51,6 +57,8 @@ class TaskPreview : public QObject {
   shell::MainWindow& w_;
   browse::ViewerPane& viewerPane_;
   std::function<void()> tasksChanged_;
+  // The size the scale being previewed makes of the picture.
+  std::optional<QSize> scaledSize_;
 };
 
 }  // namespace edit

@@ -93,6 +93,7 @@ void SingleImageOptionsForm::subSetupCommon() {
 }
 
 void SingleImageOptionsForm::saveSetupCommon() {
+  CommitTrioText(trio_);
   quality_ = static_cast<int16_t>(sldQuality->value());
   process_ = chkProcessTaskBasket->isChecked() ? 1 : 0;
 }
@@ -152,8 +153,8 @@ frmScreensaverDemo::frmScreensaverDemo(QWidget* owner, modScreensaver::BuildTool
       basket_(basket) {}
 
 void frmScreensaverDemo::cmdGenerate_Click() {
-  hide();
   saveSetupCommon();
+  hide();
   const QString chosen = AskName(bSaveType == 0 ? QStringLiteral("Save as single-image screensaver")
                                                 : QStringLiteral("Save as screensaver"),
                                  QStringLiteral("Screensaver file (*.scr)|*.scr"));
@@ -211,6 +212,9 @@ frmSlideShow::frmSlideShow(QWidget* owner, modScreensaver::BuildTools& tools,
   auto* buttons = new QHBoxLayout;
   cmdCreate = new QPushButton(QStringLiteral("&Generate"), this);
   cmdCancel = new QPushButton(QStringLiteral("C&ancel"), this);
+  // Enter generates, as on the other forms, rather than opening the colour chooser (the first
+  // button).
+  cmdCreate->setDefault(true);
   buttons->addStretch();
   buttons->addWidget(cmdCreate);
   buttons->addWidget(cmdCancel);
@@ -248,6 +252,9 @@ void frmSlideShow::cmdPageBackgroundColor_Click() {
 }
 
 void frmSlideShow::cmdCreate_Click() {
+  // Enter presses Generate with the focus still in the box: the interval is taken as leaving
+  // the box takes it, so the box shows the interval stored.
+  CommitTrioText(interval_);
   hide();
   const package::SlideShowOptions options{colour_,
                                           static_cast<int16_t>(txtInterval->text().toInt())};

@@ -76,6 +76,7 @@ class SaveDialogEx final : public QFileDialog {
   }
 
   void accept() override {
+    form_.CommitTypedNumbers();
     const QStringList files = selectedFiles();
     const QString typed = files.value(0);
     // No name, or a folder: the dialog stays and opens the folder.

@@ -200,6 +200,11 @@ void frmSaveDialogExtensionAllFormats::BuildTiffPanel() {
   cboOutputMode = Placed(new QComboBox(picAppendMode), 240, 0, QSize(120, 22));
 }
 
+void frmSaveDialogExtensionAllFormats::CommitTypedNumbers() {
+  CommitTrioText(quality_);
+  CommitTrioText(rate_);
+}
+
 void frmSaveDialogExtensionAllFormats::subSetup() {
   for (QFrame* panel : {picFrameGIF, picFramePNG, picFrameJPG, picFrameJPG2000, picFrameTiff}) {
     panel->setGeometry(kPanelLeft, 0, kPanelWidth, kPanelHeight);

@@ -32,6 +32,9 @@ class frmSaveDialogExtensionAllFormats : public QWidget {
   void subSetup();
   // Hides every panel and the TIFF compression row.
   void subSetVisibility();
+  // Takes the numbers typed in the boxes as leaving the boxes does. The save dialog's button
+  // (or Enter) may save with the focus still in a box: the number saved is the one shown.
+  void CommitTypedNumbers();
 
   void optGIFCompression_Click(int index);
   void chkGIFTransparent_Click();

@@ -12,6 +12,7 @@
 #include "app_shell/modal_helper.h"
 #include "edit_fixture.h"
 #include "edit_references.h"
+#include "platform/graphics/pixel_budget.h"
 
 namespace edit_test {
 namespace {
@@ -299,6 +300,215 @@ TEST_F(RoadTest, KeyInCropBoundsAreThePixelsKeptAndOneBeyondThePictureIsSaid) {
     EXPECT_EQ(viewer_->Tasks().Count(), 0) << c.typed.toStdString();
     EXPECT_TRUE(SamePixels(Shown(), confirmedAtStart_)) << c.typed.toStdString();
   }
+}
+
+// Options as the user sets them, by keys and clicks, and then previews with a click on
+// "Preview" and records with "Confirm": each does what its box shows (the box showing the value
+// used once it is used), or says why not and records nothing. ImageMagick makes the picture each
+// preview should show.
+TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  const std::string flat = "-size 640x480 xc:'rgb(40,120,200)'";
+  const std::string gradient = "-size 640x480 gradient:orange-navy";
+  const auto type = [](QLineEdit* box, const char* text) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QString::fromLatin1(text));
+  };
+  // A click on an option's round button.
+  const auto click = [](QAbstractButton* option) {
+    QTest::mouseClick(option, Qt::LeftButton, Qt::NoModifier, QPoint(6, option->height() / 2));
+  };
+  const auto scale = [&](const char* percent) {
+    Choose("Resize");
+    click(P().optResize->button(1));
+    if (percent) type(P().txtScale, percent);
+  };
+  const auto keyInCrop = [&](const char* left, const char* top, const char* right,
+                             const char* bottom) {
+    Choose("Crop");
+    click(P().optCropSelect->button(1));
+    P().cmbCrop->setCurrentIndex(0);
+    type(P().txtCropLeft, left);
+    type(P().txtCropTop, top);
+    type(P().txtCropRight, right);
+    type(P().txtCropBot, bottom);
+  };
+  const auto tone = [&](const char* task, int value, bool keyRight) {
+    auto& options = shell::gSetup.TaskOptions;
+    (QLatin1String(task) == "Brightness" ? options.Brightness : options.Contrast) = {
+        static_cast<int16_t>(value), 1, 1, 1};
+    Choose(task);
+    QSlider* slider = QLatin1String(task) == "Brightness" ? P().sldBrightness : P().sldContrast;
+    slider->setFocus();
+    if (keyRight) QTest::keyClick(slider, Qt::Key_Right);
+  };
+  const QString crossed = QStringLiteral(
+      "The crop bound %1 does not lie before %2.\r\n"
+      "Left and Top are the first column and row kept, Right and Bottom the last; a crop keeps "
+      "two of each at least.");
+  const struct Case {
+    const char* name;
+    std::string picture;
+    std::function<void()> set;
+    QLineEdit* box;    // the box whose value is used, or none
+    QString shows;     // what it shows once the preview used it
+    QString says;      // what the preview says; empty: nothing
+    std::string made;  // ImageMagick's operation giving the preview; empty: nothing changes
+  } cases[] = {
+      {"the scale shown when Scale is chosen",
+       flat,
+       [&] {
+         shell::gSetup.TaskOptions.Resize.Mode = 0;
+         shell::gSetup.TaskOptions.Resize.Scale = 50;
+         scale(nullptr);
+       },
+       P().txtScale,
+       "50",
+       {},
+       "-resize 50%"},
+      {"a scale too large to make",
+       flat,
+       [&] { scale("10005"); },
+       P().txtScale,
+       "10005",
+       "A scale of 10005 % would make the picture 64032 x 48024 pixels: too large to be made.",
+       {}},
+      {"a scale with a fraction that rounds to 100",
+       flat,
+       [&] { scale("100.2"); },
+       P().txtScale,
+       "100",
+       {},
+       {}},
+      {"a scale with a fraction",
+       flat,
+       [&] { scale("150.4"); },
+       P().txtScale,
+       "150",
+       {},
+       "-resize 150%"},
+      {"a scale of 0",
+       flat,
+       [&] { scale("0"); },
+       P().txtScale,
+       "0",
+       "A scale of 0 % leaves no pixel of the picture.",
+       {}},
+      {"a scale that is no number",
+       flat,
+       [&] { scale("1.2.3"); },
+       P().txtScale,
+       "1.2.3",
+       "The scale \"1.2.3\" is no percentage from 1 to 32767.",
+       {}},
+      {"a resize to a size the picture fits",
+       flat,
+       [&] {
+         Choose("Resize");
+         click(P().optResize->button(0));
+         P().chkResizeRatio->setChecked(false);
+         type(P().txtResizeWidth, "800");
+       },
+       P().txtResizeWidth,
+       "800",
+       "The picture, 640 x 480 pixels, fits within 800 x 480 already.\r\n"
+       "Resize makes a picture smaller, keeping its proportions; to enlarge it, choose Scale.",
+       {}},
+      {"a crop whose left bound lies right of its right bound",
+       gradient,
+       [&] { keyInCrop("500", "0", "300", "479"); },
+       P().txtCropLeft,
+       "500",
+       crossed.arg(QStringLiteral("Left 500"), QStringLiteral("Right 300")),
+       {}},
+      {"a crop whose top bound lies below its bottom bound",
+       gradient,
+       [&] { keyInCrop("0", "400", "639", "100"); },
+       P().txtCropTop,
+       "400",
+       crossed.arg(QStringLiteral("Top 400"), QStringLiteral("Bottom 100")),
+       {}},
+      {"a crop of one column",
+       gradient,
+       [&] { keyInCrop("300", "0", "300", "479"); },
+       P().txtCropRight,
+       "300",
+       crossed.arg(QStringLiteral("Left 300"), QStringLiteral("Right 300")),
+       {}},
+      {"a crop of two columns",
+       gradient,
+       [&] { keyInCrop("300", "0", "301", "479"); },
+       P().txtCropRight,
+       "301",
+       {},
+       "-crop 2x480+300+0 +repage"},
+      {"brightness at its neutral 50",
+       gradient,
+       [&] { tone("Brightness", 50, false); },
+       nullptr,
+       {},
+       {},
+       {}},
+      {"contrast at its neutral 50",
+       gradient,
+       [&] { tone("Contrast", 50, false); },
+       nullptr,
+       {},
+       {},
+       {}},
+      {"brightness one step above 50",
+       gradient,
+       [&] { tone("Brightness", 50, true); },
+       nullptr,
+       {},
+       {},
+       "-channel RGB -fx 'u+2/255'"},
+      {"a rotation typed beyond its range",
+       gradient,
+       [&] {
+         Choose("Rotate");
+         type(P().txtDegrees, "500");
+       },
+       P().txtDegrees,
+       "180",
+       {},
+       "-rotate 180"},
+  };
+  plat::SetPixelBudget(int64_t{512} << 20);
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    viewer_->Tasks().Clear();
+    // A file of its own: the picture of the case before, confirmed, is not shown again.
+    path_ = dir_.filePath(QStringLiteral("case %1.png").arg(++made));
+    ASSERT_EQ(
+        std::system(("convert " + c.picture + " -depth 8 '" + path_.toStdString() + "'").c_str()),
+        0);
+    ShowFile(path_);
+    if (edit_->State().glEditMode == 1) edit_->CmdPreviewEdit_Click();
+    edit_->CmdPreviewEdit_Click();
+    ASSERT_EQ(edit_->State().glEditMode, 1);
+    confirmedAtStart_ = Shown();
+    c.set();
+    ui_.messages.clear();
+    if (edit_->cmdApply->isEnabled()) QTest::mouseClick(edit_->cmdApply, Qt::LeftButton);
+    if (c.box) {
+      EXPECT_EQ(c.box->text(), c.shows);
+    }
+    std::vector<QString> said;
+    for (const auto& message : ui_.messages) said.push_back(message.text);
+    EXPECT_EQ(said, c.says.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.says});
+    const QImage expected = c.made.empty() ? confirmedAtStart_ : Reference(c.made);
+    EXPECT_TRUE(SamePixels(Shown(), expected));
+    // "Confirm" when it can be pressed; the row it records makes the preview again.
+    ui_.messages.clear();
+    if (edit_->cmdOK->isEnabled()) QTest::mouseClick(edit_->cmdOK, Qt::LeftButton);
+    EXPECT_EQ(viewer_->Tasks().Count(), c.made.empty() ? 0 : 1);
+    EXPECT_TRUE(SamePixels(Shown(), expected));
+  }
+  plat::SetPixelBudget(0);
 }
 
 // Red skin around two red eyes: a reduction beyond the ellipses would show on every pixel.

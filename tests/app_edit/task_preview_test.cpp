@@ -340,15 +340,19 @@ TEST_F(PreviewTest, FramePictureFourAloneDrawsTheExtraPieces) {
 TEST_F(PreviewTest, APreviewThatFailsPutsTheConfirmedImageBackAndRecordsNothing) {
   const QImage confirmed = Shown();
   ReportCloser reports;
-  Choose("Rotate");
-  P().txtDegrees->setText(QStringLiteral("90"));
+  Choose("Frame");
+  P().OptFrameStyle->button(0)->click();
+  P().OptFrameImage->button(1)->click();
   Preview();
   ASSERT_FALSE(SamePixels(Shown(), confirmed));
-  P().txtDegrees->setText(QStringLiteral("40000"));  // beyond any angle the replay reads
+  // A typed value is clamped into its box's range before a preview uses it: a frame picture
+  // that does not exist is what makes the replay fail.
+  P().chkFrameImageResizeCanvas->toggle();
+  P().mintTaskPicture = 99;
   Preview();
   EXPECT_EQ(reports.count, 1);
   EXPECT_TRUE(SamePixels(Shown(), confirmed));
-  EXPECT_EQ(Task().p2, QStringLiteral("90"));  // the failed values are not kept
+  EXPECT_EQ(Task().p3, QStringLiteral("1"));  // the failed values are not kept
   EXPECT_FALSE(edit_->State().mbImageModified);
   EXPECT_TRUE(edit_->State().mbNoPreviewShown);
   EXPECT_FALSE(edit_->cmdReset->isEnabled());

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "app/output/executable_dialogs.h"
 #include "app/output/package/package_reader.h"
@@ -137,6 +138,55 @@ TEST_F(ExecutableForms, NumberBoxesCorrectWhatIsTyped) {
   }
   QTest::keyClicks(show.txtInterval, "x");
   EXPECT_EQ(show.txtInterval->text(), "9") << "only digits are taken";
+}
+
+// A number typed and Generate pressed with Enter, the focus still in the box: what is stored is
+// the number clamped into the box's range, and the box shows it.
+TEST_F(ExecutableForms, EnterGeneratesWithTheNumberTheBoxShows) {
+  auto& settings = shell::gSetup;
+  struct Case {
+    const char* form;
+    const char* typed;
+    int stored;
+  } cases[] = {{"greeting", "0", 1},        {"greeting", "500", 100}, {"greeting", "64", 64},
+               {"screensaver", "500", 100}, {"screensaver", "0", 1},  {"slide show", "0", 1},
+               {"slide show", "7", 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + " " + c.typed);
+    settings.GreetingOptions.Quality = 50;
+    settings.ScreensaverOptions.Quality = 50;
+    settings.SlideShowSettings.Interval = 5;
+    std::unique_ptr<QDialog> form;
+    QLineEdit* box = nullptr;
+    const int16_t* stored = nullptr;
+    if (c.form == std::string("slide show")) {
+      auto* show = new output::frmSlideShow(nullptr, tools_, {});
+      box = show->txtInterval;
+      stored = &settings.SlideShowSettings.Interval;
+      form.reset(show);
+    } else if (c.form == std::string("greeting")) {
+      auto* greeting = new output::frmGreetingDemo(nullptr, tools_, Path("shown.png"));
+      box = greeting->tTransition;
+      stored = &settings.GreetingOptions.Quality;
+      form.reset(greeting);
+    } else {
+      auto* saver = new output::frmScreensaverDemo(nullptr, tools_, Path("shown.png"), {});
+      box = saver->tTransition;
+      stored = &settings.ScreensaverOptions.Quality;
+      form.reset(saver);
+    }
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QString::fromLatin1(c.typed));
+    ASSERT_EQ(box->text(), QString::fromLatin1(c.typed));
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_FALSE(form->isVisible()) << "Enter generates";
+    EXPECT_EQ(*stored, c.stored);
+    EXPECT_EQ(box->text(), QString::number(c.stored));
+  }
 }
 
 TEST_F(ExecutableForms, SlideShowLoadsItsSettings) {

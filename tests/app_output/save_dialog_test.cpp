@@ -284,6 +284,48 @@ TEST_F(SaveDialogTest, OptionsChangedThenCancelledStayInTheRecord) {
   EXPECT_EQ(shell::gSetup.SaveFormatOptions.Formats.Jpeg.Quality, 33);
 }
 
+// A number typed and the dialog's Save pressed with Enter, the focus still in the box: the number
+// kept for the save is the one clamped into the box's range, and the box shows it then.
+TEST_F(SaveDialogTest, EnterSavesWithTheNumberTheBoxShows) {
+  auto& formats = shell::gSetup.SaveFormatOptions.Formats;
+  struct Case {
+    int entry;
+    const char* typed;
+    int kept;
+  } cases[] = {{kJpg, "0", 1},   {kJpg, "250", 100}, {kJpg, "42", 42},
+               {kJp2, "50", 25}, {kJp2, "0", 1},     {kJp2, "9", 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.entry) + " " + c.typed);
+    formats.Jpeg.Quality = 70;
+    formats.Jpeg2000.Rate = 7;
+    form_.subSetup();
+    QLineEdit* box = c.entry == kJpg ? form_.txtJPGQuality : form_.txtJPG2000Compression;
+    const int16_t& kept = c.entry == kJpg ? formats.Jpeg.Quality : formats.Jpeg2000.Rate;
+    QString shownAtSave;
+    int keptAtSave = 0;
+    const QString chosen = Run([&](QFileDialog* dialog) {
+      NameBox(dialog)->setText(QStringLiteral("photo"));
+      ChooseType(dialog, c.entry);
+      if (c.entry == kJp2) form_.optJPG2000Compression[1]->click();
+      dialog->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+      box->setFocus();
+      box->selectAll();
+      QTest::keyClicks(box, QString::fromLatin1(c.typed));
+      ASSERT_EQ(box->text(), QString::fromLatin1(c.typed));
+      QTest::keyClick(box, Qt::Key_Return);
+      ASSERT_FALSE(dialog->isVisible()) << "Enter saves";
+      // As the dialog closes, before the window manager moves the focus out of the box.
+      shownAtSave = box->text();
+      keptAtSave = kept;
+    });
+    EXPECT_FALSE(chosen.isEmpty());
+    EXPECT_EQ(keptAtSave, c.kept);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(shownAtSave, QString::number(c.kept));
+  }
+}
+
 // The dialog as the user sees it with each panel: the panel lies below the dialog's own
 // controls and nothing of it is cut off. A fixed folder keeps the pictures comparable.
 class SaveDialogScreenshotTest : public SaveDialogTest,
