@@ -120,6 +120,15 @@ std::vector<IptcCase> Cases() {
        {{"Headline", QStringLiteral("new headline"), "Headline", "new headline"}},
        utf8_kept,
        ""},
+      {"a UTF-8 PSD whose fields Windows-1252 holds keeps its character set",
+       "m.psd",
+       kLayeredPsd + "m.psd" + kTagged +
+           "-charset iptc=UTF8 -IPTC:CodedCharacterSet=UTF8 -IPTC:Caption-Abstract=Café "
+           "-IPTC:Contact=Łukasz m.psd",
+       Road::Pane,
+       {{"Headline", QStringLiteral("Crème"), "Headline", "Crème"}},
+       {"CodedCharacterSet", "Caption-Abstract", "Contact"},
+       ""},
       {"a PSD whose UTF-8 texts were typed in the pane, then its headline",
        "b.psd",
        kLayeredPsd + "b.psd" + kTagged +
