@@ -1054,6 +1054,13 @@ bool TaskPanels::OptionsChangeImage(int32_t task) const {
   switch (task) {
     case kRotate:
       return WholeNumber(txtDegrees->text()) != 0;
+    case kCanvas:
+      return std::any_of(txtCanvasCustom.begin(), txtCanvasCustom.end(),
+                         [](const QLineEdit* box) { return WholeNumber(box->text()) != 0; });
+    case kFrame:
+      return OptFrameStyle->checkedId() != 1 || WholeNumber(txtFrameSize->text()) != 0;
+    case kText:
+      return !txtDraw->text().isEmpty();
     case kContrast:
       return sldContrast->value() != kNeutralTone;
     case kBrightness:

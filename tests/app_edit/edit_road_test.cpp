@@ -465,6 +465,50 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
        {},
        {},
        "-channel RGB -fx 'u+2/255'"},
+      {"a canvas of no width on any side",
+       gradient,
+       [&] {
+         Choose("Canvas");
+         for (QLineEdit* side : P().txtCanvasCustom) type(side, "0");
+       },
+       nullptr,
+       {},
+       {},
+       {}},
+      {"a canvas of 5 on the right",
+       gradient,
+       [&] {
+         shell::gSetup.TaskOptions.Canvas.BackColor = 0x0000FF;  // red, as 0x00BBGGRR
+         Choose("Canvas");
+         for (QLineEdit* side : P().txtCanvasCustom) type(side, "0");
+         type(P().txtCanvasCustom[2], "5");
+       },
+       P().txtCanvasCustom[2],
+       "5",
+       {},
+       "-background red -gravity east -splice 5x0"},
+      {"a coloured frame of no width",
+       gradient,
+       [&] {
+         Choose("Frame");
+         click(P().OptFrameStyle->button(1));
+         type(P().txtFrameSize, "0");
+       },
+       P().txtFrameSize,
+       "0",
+       {},
+       {}},
+      {"a text erased",
+       gradient,
+       [&] {
+         Choose("Text");
+         type(P().txtDraw, "x");
+         QTest::keyClick(P().txtDraw, Qt::Key_Backspace);
+       },
+       nullptr,
+       {},
+       {},
+       {}},
       {"a rotation typed beyond its range",
        gradient,
        [&] {
