@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "platform/base/rounding.h"
 
@@ -64,9 +65,9 @@ inline int64_t DpiOfMetricDensity(double pels_per_metre) {
 // shape) held as a pair of dots per inch that gives no size: the nearest ratio of two whole
 // numbers below kLeastSizingDpi, the smaller numbers on a tie. A side of zero says nothing, and
 // the pair is zeros.
-inline TDpiPair AspectAsUnsizedDpi(uint32_t x, uint32_t y) {
-  if (x == 0 || y == 0) return {};
-  const double wanted = static_cast<double>(x) / y;
+inline TDpiPair AspectAsUnsizedDpi(double x, double y) {
+  if (!(x > 0) || !(y > 0)) return {};
+  const double wanted = x / y;
   TDpiPair best{1, 1};
   for (int32_t a = 1; a < kLeastSizingDpi; ++a)
     for (int32_t b = 1; b < kLeastSizingDpi; ++b)
@@ -74,6 +75,78 @@ inline TDpiPair AspectAsUnsizedDpi(uint32_t x, uint32_t y) {
           std::abs(static_cast<double>(best.x) / best.y - wanted))
         best = {a, b};
   return best;
+}
+
+// The unit a density was stated in, as far as a writer needs it. Whole dots per inch is what
+// most files state, and what pixels per metre are shown and written as; a density a file stated
+// in dots per centimetre keeps that unit, and its value (exact in pixels per metre), through a
+// save in a format that can state it. Being stated in a unit, it gives a size however small.
+enum class TDensityUnit : uint8_t { Inch, Centimetre };
+
+inline bool GivesPhysicalSize(int32_t x_pels_per_metre, int32_t y_pels_per_metre,
+                              TDensityUnit unit) {
+  return unit == TDensityUnit::Centimetre || GivesPhysicalSize(x_pels_per_metre, y_pels_per_metre);
+}
+
+// Dots per centimetre as pixels per metre, and back to the nearest hundredth of a dot, as a
+// rational's numerator over 100.
+inline int32_t PelsPerMetreOfDpcm(double dpcm) {
+  return static_cast<int32_t>(std::clamp<int64_t>(RoundHalfEven(dpcm * 100), 0, INT32_MAX));
+}
+
+// A resolution as the image holds it, in pixels per metre; 0 where nothing is known.
+struct TPelsPerMetre {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// The pixels per metre the image holds for a pair of dots per inch, a side of 0 staying 0.
+inline TPelsPerMetre PelsOfDpiPair(TDpiPair dpi) {
+  return {dpi.x == 0 ? 0 : PelsPerMetreOfDpi(dpi.x), dpi.y == 0 ? 0 : PelsPerMetreOfDpi(dpi.y)};
+}
+
+// A density with the unit it was stated in.
+struct TDensity {
+  TPelsPerMetre pels;
+  TDensityUnit unit = TDensityUnit::Inch;
+};
+
+// Whether pixels per metre are a whole number of dots per inch as writers store those (to the
+// pixel, rounded or cut), rather than a density of their own in the metric unit.
+inline bool IsWholeDpiInMetres(uint32_t pels) {
+  return std::abs(static_cast<double>(DpiOfMetricDensity(pels)) / 0.0254 - pels) < 1.0;
+}
+
+// A PNG pHYs chunk's data (pixels per unit across and down, big-endian, then the unit: 1 the
+// metre, 0 none) as the program holds it: a metric density that is whole dots per inch as those,
+// any other in centimetres and exactly; one without a unit as its aspect. Data too short, or
+// another unit, state nothing.
+inline TDensity DensityOfPngPhysicalSize(std::span<const uint8_t> data) {
+  constexpr size_t kBytes = 9;
+  if (data.size() < kBytes) return {};
+  const auto number = [&data](size_t at) {
+    return uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 |
+           data[at + 3];
+  };
+  const uint32_t x = number(0);
+  const uint32_t y = number(4);
+  switch (data[8]) {
+    case 1: {
+      const auto whole = [](uint32_t pels) {
+        return static_cast<int32_t>(std::min<uint32_t>(pels, INT32_MAX));
+      };
+      if (!IsWholeDpiInMetres(x) || !IsWholeDpiInMetres(y))
+        return {{whole(x), whole(y)}, TDensityUnit::Centimetre};
+      const auto dpi = [](uint32_t pels) {
+        return static_cast<int32_t>(std::min<int64_t>(DpiOfMetricDensity(pels), INT32_MAX));
+      };
+      return {PelsOfDpiPair({dpi(x), dpi(y)})};
+    }
+    case 0:
+      return {PelsOfDpiPair(AspectAsUnsizedDpi(x, y))};
+    default:
+      return {};
+  }
 }
 
 // What a format that can say "no unit" writes for a pair that gives no size: its aspect, or

@@ -175,29 +175,40 @@ struct TDensityCase {
   const char* name;
   const char* make;
   uint16_t x, y;
+  plat::TDensityUnit unit;
 };
 
-// Unit 1 is taken as it stands, unit 2 converted from dots per centimetre; unit 0 (an aspect
-// ratio only) counts as unknown, so the EXIF resolution is used.
+// Units 1 and 2 are taken as they stand, in their unit; unit 0 gives the pixels' shape, and when
+// that is square (or there is no JFIF header) the EXIF resolution is used.
 TEST(JpegDecode, JfifDensityUnits) {
+  constexpr plat::TDensityUnit kInch = plat::TDensityUnit::Inch;
+  constexpr plat::TDensityUnit kCentimetre = plat::TDensityUnit::Centimetre;
   const TDensityCase cases[] = {
-      {"dpi", "convert in.ppm -units PixelsPerInch -density 72x96 f.jpg", 72, 96},
-      {"dpcm", "convert in.ppm -units PixelsPerCentimeter -density 28x40 f.jpg",
-       static_cast<uint16_t>(plat::RoundHalfEven(28 * 2.54)),
-       static_cast<uint16_t>(plat::RoundHalfEven(40 * 2.54))},
+      {"dpi", "convert in.ppm -units PixelsPerInch -density 72x96 f.jpg", 72, 96, kInch},
+      {"dpcm", "convert in.ppm -units PixelsPerCentimeter -density 28x40 f.jpg", 28, 40,
+       kCentimetre},
       {"aspect only, EXIF inches",
        "cjpeg in.ppm > f.jpg && exiftool -q -overwrite_original "
        "-XResolution=300 -YResolution=150 -ResolutionUnit=inches f.jpg",
-       300, 150},
+       300, 150, kInch},
       {"aspect only, EXIF cm",
        "cjpeg in.ppm > f.jpg && exiftool -q -overwrite_original "
+       "-EXIF:XResolution=118 -EXIF:YResolution=118 -EXIF:ResolutionUnit=cm f.jpg",
+       300, 300, kInch},
+      {"JFIF and EXIF in cm",
+       "cjpeg in.ppm > f.jpg && exiftool -q -overwrite_original "
        "-XResolution=118 -YResolution=118 -ResolutionUnit=cm f.jpg",
-       300, 300},
+       118, 118, kCentimetre},
       {"dpi beats EXIF",
        "convert in.ppm -units PixelsPerInch -density 72x72 f.jpg && exiftool -q "
        "-overwrite_original -EXIF:XResolution=300 -EXIF:ResolutionUnit=inches f.jpg",
-       72, 72},
-      {"aspect only, no EXIF", "cjpeg in.ppm > f.jpg", 1, 1},
+       72, 72, kInch},
+      {"aspect only, no EXIF", "cjpeg in.ppm > f.jpg", 1, 1, kInch},
+      {"an aspect that is not square beats EXIF",
+       "convert in.ppm -units Undefined -density 1x4 f.jpg && exiftool -q "
+       "-overwrite_original -EXIF:XResolution=300 -EXIF:YResolution=300 "
+       "-EXIF:ResolutionUnit=inches f.jpg",
+       1, 4, kInch},
   };
   for (const TDensityCase& c : cases) {
     TScratch scratch;
@@ -207,6 +218,7 @@ TEST(JpegDecode, JfifDensityUnits) {
     TJPEGImageExtra& jpeg = *owner;
     EXPECT_EQ(jpeg.GetXDensity(), c.x) << c.name;
     EXPECT_EQ(jpeg.GetYDensity(), c.y) << c.name;
+    EXPECT_EQ(jpeg.GetDensityUnit(), c.unit) << c.name;
   }
 }
 

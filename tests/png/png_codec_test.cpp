@@ -396,9 +396,10 @@ TEST(WrittenFile, LoadedImageSavesBackWithItsPixels) {
   }
 }
 
-// The pHYs chunk gives whole dots per inch (halves to even) in metres, a pixel shape that gives
-// no size without a unit, and nothing when it is cut short or in a unit it does not know; a
-// save states the same again, which pngcheck reads.
+// The pHYs chunk gives whole dots per inch (halves to even) in metres where it states those, any
+// other metric density exactly, a pixel shape that gives no size without a unit, and nothing
+// when it is cut short or in a unit it does not know; a save states the same again, which
+// pngcheck reads.
 TEST(Chunks, PhysicalSizeIsReadAndWrittenBack) {
   pngtest::ScratchDir dir;
   const Bytes made = MakeMagickPng(dir, kFixtures[0], false);
@@ -415,7 +416,9 @@ TEST(Chunks, PhysicalSizeIsReadAndWrittenBack) {
     const char* pngcheck;  // what pngcheck -v says of the pHYs of the saved file, "" for none
   } cases[] = {
       {phys(11811, 2835, 1), 300, 72, "11811x2835 pixels/meter"},
-      {phys(7500, 2500, 1), 190, 64, "7480x2520 pixels/meter"},
+      {phys(7500, 2500, 1), 191, 64, "7500x2500 pixels/meter"},
+      {phys(2834, 2835, 1), 72, 72, "2835x2835 pixels/meter (72 dpi)"},
+      {phys(100, 200, 1), 3, 5, "100x200 pixels/meter"},
       {phys(1000, 4001, 0), 1, 4, "1x4 pixels/unit (1:4)"},
       {phys(3000, 2000, 0), 3, 2, "3x2 pixels/unit (3:2)"},
       {phys(5, 5, 0), 1, 1, ""},

@@ -138,6 +138,7 @@ void TicBitmap::Assign(const plat::TGraphic& source) {
   if (const auto* bmp = dynamic_cast<const TBMPImage*>(&source)) {
     SetXPelsPerMeter(bmp->GetXPelsPerMeter());
     SetYPelsPerMeter(bmp->GetYPelsPerMeter());
+    SetDensityUnit(bmp->DensityUnit());
   }
   if (ic) {
     Transparent = ic->Transparent;
@@ -214,11 +215,13 @@ int TicBitmap::GetYDPI() const {
 
 void TicBitmap::SetXDPI(int dpi) {
   SetXPelsPerMeter(plat::PelsPerMetreOfDpi(dpi));
+  SetDensityUnit(plat::TDensityUnit::Inch);
   glue::UpdateExifResolution(*Exif, dpi, GetYDPI());
 }
 
 void TicBitmap::SetYDPI(int dpi) {
   SetYPelsPerMeter(plat::PelsPerMetreOfDpi(dpi));
+  SetDensityUnit(plat::TDensityUnit::Inch);
   glue::UpdateExifResolution(*Exif, GetXDPI(), dpi);
 }
 

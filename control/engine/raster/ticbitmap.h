@@ -141,7 +141,8 @@ class TicBitmap : public TBMPImage {
   void SetBGColor(plat::TColor color) { BGColor = color; }
 
   // DPI view of the resolution: (ppm * 254 + 5000) div 10000 and (dpi * 10000 + 127) div 254,
-  // computed in 64 bits. The setters also update existing EXIF resolution tags.
+  // computed in 64 bits. The setters also update existing EXIF resolution tags, and make the
+  // resolution one in inches.
   int GetXDPI() const;
   int GetYDPI() const;
   void SetXDPI(int dpi);

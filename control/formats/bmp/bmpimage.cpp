@@ -67,13 +67,14 @@ void TBMPImage::LoadFromStream(plat::TStream& stream) {
     throw plat::EInvalidGraphic("Bitmap image is not valid: the image has no pixels");
   x_pels_per_meter_ = x_ppm;
   y_pels_per_meter_ = y_ppm;
+  density_unit_ = plat::TDensityUnit::Inch;
 }
 
 void TBMPImage::SaveToStream(plat::TStream& stream) const {
   RequirePixelsToWrite(Width(), Height());
   // A resolution that gives no size is stated as none (0), so other programs do not lay the
   // picture out at a few dots per inch.
-  const bool sized = plat::GivesPhysicalSize(x_pels_per_meter_, y_pels_per_meter_);
+  const bool sized = plat::GivesPhysicalSize(x_pels_per_meter_, y_pels_per_meter_, density_unit_);
   const int32_t x_ppm = sized ? x_pels_per_meter_ : 0;
   const int32_t y_ppm = sized ? y_pels_per_meter_ : 0;
   if (PixelFormat() == plat::TPixelFormat::pf24bit) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/resolution.h"
 
 namespace pictavo {
 
@@ -17,6 +18,9 @@ class TBMPImage : public plat::TBitmap {
   int32_t GetYPelsPerMeter() const { return y_pels_per_meter_; }
   void SetXPelsPerMeter(int32_t value) { x_pels_per_meter_ = value; }
   void SetYPelsPerMeter(int32_t value) { y_pels_per_meter_ = value; }
+  // The unit the resolution was stated in (a BMP states none: inches).
+  plat::TDensityUnit DensityUnit() const { return density_unit_; }
+  void SetDensityUnit(plat::TDensityUnit value) { density_unit_ = value; }
 
   // True for an indexed image (1, 4 or 8 bits) whose colour table holds only greys.
   bool IsGrayscalePalette() const;
@@ -33,6 +37,7 @@ class TBMPImage : public plat::TBitmap {
  private:
   int32_t x_pels_per_meter_ = 0;
   int32_t y_pels_per_meter_ = 0;
+  plat::TDensityUnit density_unit_ = plat::TDensityUnit::Inch;
 };
 
 // Bytes of one row of a 24-bit BMP as this class writes it: a row of width 0 still takes 4.

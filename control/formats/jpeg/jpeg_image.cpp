@@ -174,10 +174,6 @@ void CmykRowToBgr(const uint8_t* cmyk, uint8_t* bgr, int width) {
                     bgr[0]);
 }
 
-uint16_t DensityFromDotsPerCentimetre(unsigned value) {
-  return static_cast<uint16_t>(std::min<int64_t>(65535, plat::RoundHalfEven(value * 2.54)));
-}
-
 uint8_t KindOfColorSpace(J_COLOR_SPACE space) {
   switch (space) {
     case JCS_GRAYSCALE:
@@ -215,8 +211,17 @@ void ConvertToGrayscale(TBMPImage& bitmap) {
   bitmap.SetYPelsPerMeter(y_ppm);
 }
 
-uint16_t DensityFromPels(int32_t pels) {
-  return static_cast<uint16_t>(std::clamp<int64_t>(plat::DpiByFactor(pels), 0, 65535));
+// A density in its unit as pixels per metre and back: dots per inch by the codec's factor, dots
+// per centimetre exactly.
+uint16_t DensityFromPels(int32_t pels, plat::TDensityUnit unit) {
+  const int64_t density = unit == plat::TDensityUnit::Centimetre ? plat::RoundHalfEven(pels / 100.0)
+                                                                 : plat::DpiByFactor(pels);
+  return static_cast<uint16_t>(std::clamp<int64_t>(density, 0, 65535));
+}
+
+int32_t PelsFromDensity(uint16_t density, plat::TDensityUnit unit) {
+  if (unit == plat::TDensityUnit::Centimetre) return plat::PelsPerMetreOfDpcm(density);
+  return static_cast<int32_t>(plat::PelsPerMetreByFactor(density));
 }
 
 }  // namespace
@@ -243,8 +248,8 @@ void TJPEGImageExtra::Assign(const plat::TGraphic& source) {
     if (jpeg->bitmap_) {
       bitmap_ = std::make_unique<TBMPImage>();
       bitmap_->Assign(*jpeg->bitmap_);
-      SetXDensity(DensityFromPels(bitmap_->GetXPelsPerMeter()));
-      SetYDensity(DensityFromPels(bitmap_->GetYPelsPerMeter()));
+      bitmap_->SetDensityUnit(jpeg->bitmap_->DensityUnit());
+      SetDensity(*bitmap_);
     }
     FileInfo.CopyFrom(jpeg->FileInfo);
     Exif.CopyFrom(jpeg->Exif);
@@ -257,8 +262,8 @@ void TJPEGImageExtra::Assign(const plat::TGraphic& source) {
     if (const auto* bmp = dynamic_cast<const TBMPImage*>(bitmap)) {
       bitmap_->SetXPelsPerMeter(bmp->GetXPelsPerMeter());
       bitmap_->SetYPelsPerMeter(bmp->GetYPelsPerMeter());
-      image_->XDensity = DensityFromPels(bmp->GetXPelsPerMeter());
-      image_->YDensity = DensityFromPels(bmp->GetYPelsPerMeter());
+      bitmap_->SetDensityUnit(bmp->DensityUnit());
+      SetDensity(*bmp);
     }
     return;
   }
@@ -269,10 +274,20 @@ void TJPEGImageExtra::AssignTo(plat::TGraphic& dest) const {
   auto* bitmap = dynamic_cast<plat::TBitmap*>(&dest);
   if (!bitmap) return plat::TGraphic::AssignTo(dest);
   bitmap->Assign(static_cast<const plat::TBitmap&>(GetBitmap()));
-  if (auto* bmp = dynamic_cast<TBMPImage*>(bitmap)) {
-    bmp->SetXPelsPerMeter(static_cast<int32_t>(plat::PelsPerMetreByFactor(GetXDensity())));
-    bmp->SetYPelsPerMeter(static_cast<int32_t>(plat::PelsPerMetreByFactor(GetYDensity())));
-  }
+  if (auto* bmp = dynamic_cast<TBMPImage*>(bitmap)) GiveDensity(*bmp);
+}
+
+void TJPEGImageExtra::SetDensity(const TBMPImage& bitmap) {
+  TJPEGExtraData& image = MutableImage();
+  image.DensityUnit = bitmap.DensityUnit();
+  image.XDensity = DensityFromPels(bitmap.GetXPelsPerMeter(), image.DensityUnit);
+  image.YDensity = DensityFromPels(bitmap.GetYPelsPerMeter(), image.DensityUnit);
+}
+
+void TJPEGImageExtra::GiveDensity(TBMPImage& bitmap) const {
+  bitmap.SetXPelsPerMeter(PelsFromDensity(GetXDensity(), GetDensityUnit()));
+  bitmap.SetYPelsPerMeter(PelsFromDensity(GetYDensity(), GetDensityUnit()));
+  bitmap.SetDensityUnit(GetDensityUnit());
 }
 
 bool TJPEGImageExtra::Equals(const plat::TGraphic& other) const {
@@ -333,21 +348,25 @@ void TJPEGImageExtra::ReadHeader() {
   image_->Grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
   ProgressiveEncoding = jpeg_has_multiple_scans(&info);
   ColorSpaceKind = KindOfColorSpace(info.jpeg_color_space);
-  // Unit 1 is dots per inch, 2 dots per centimetre; 0 gives only an aspect ratio, which counts
-  // as unknown (1, 1) so that the EXIF resolution can take over.
+  // Unit 1 is dots per inch, 2 dots per centimetre; 0 gives only the pixels' shape, kept as a
+  // pair that gives no size. Square pixels (what a file without a JFIF header reports too) count
+  // as unknown (1, 1), so that the EXIF resolution can take over.
+  image_->DensityUnit = plat::TDensityUnit::Inch;
+  image_->AspectOnly = false;
   switch (info.density_unit) {
     case 1:
+    case 2:
       image_->XDensity = info.X_density;
       image_->YDensity = info.Y_density;
+      if (info.density_unit == 2) image_->DensityUnit = plat::TDensityUnit::Centimetre;
       break;
-    case 2:
-      image_->XDensity = DensityFromDotsPerCentimetre(info.X_density);
-      image_->YDensity = DensityFromDotsPerCentimetre(info.Y_density);
+    default: {
+      const plat::TDpiPair aspect = plat::AspectAsUnsizedDpi(info.X_density, info.Y_density);
+      image_->AspectOnly = aspect.x != aspect.y;
+      image_->XDensity = image_->AspectOnly ? static_cast<uint16_t>(aspect.x) : 1;
+      image_->YDensity = image_->AspectOnly ? static_cast<uint16_t>(aspect.y) : 1;
       break;
-    default:
-      image_->XDensity = 1;
-      image_->YDensity = 1;
-      break;
+    }
   }
 }
 
@@ -464,8 +483,7 @@ bool TJPEGImageExtra::TakeSharedDecode(std::unique_ptr<TBMPImage>& bitmap,
 
 void TJPEGImageExtra::FinishDecode(std::unique_ptr<TBMPImage> bitmap,
                                    const std::string& warning) const {
-  bitmap->SetXPelsPerMeter(static_cast<int32_t>(plat::PelsPerMetreByFactor(GetXDensity())));
-  bitmap->SetYPelsPerMeter(static_cast<int32_t>(plat::PelsPerMetreByFactor(GetYDensity())));
+  GiveDensity(*bitmap);
   bitmap_ = std::move(bitmap);
   if (!warning.empty() && WarningHandler) WarningHandler(warning);
 }

@@ -14,6 +14,7 @@
 #include "control/formats/jpeg/jpeg_errors.h"
 #include "control/formats/support/shared_pixels.h"
 #include "platform/graphics/graphic.h"
+#include "platform/graphics/resolution.h"
 
 namespace pictavo {
 
@@ -23,8 +24,13 @@ struct TJPEGExtraData {
   int Width = 0;
   int Height = 0;
   bool Grayscale = false;
-  uint16_t XDensity = 0;  // dots per inch
+  // In DensityUnit: dots per inch, or dots per centimetre where the file stated those.
+  uint16_t XDensity = 0;
   uint16_t YDensity = 0;
+  plat::TDensityUnit DensityUnit = plat::TDensityUnit::Inch;
+  // The header stated only the pixels' shape (the densities hold it as a pair that gives no
+  // size), which the EXIF resolution does not replace.
+  bool AspectOnly = false;
 };
 
 enum class TJPEGPixelFormat : uint8_t { jf24Bit = 0, jf8Bit = 1 };
@@ -83,6 +89,7 @@ class TJPEGImageExtra : public plat::TGraphic {
   uint16_t GetYDensity() const { return image_->YDensity; }
   void SetXDensity(uint16_t value) { MutableImage().XDensity = value; }
   void SetYDensity(uint16_t value) { MutableImage().YDensity = value; }
+  plat::TDensityUnit GetDensityUnit() const { return image_->DensityUnit; }
 
   uint8_t Quality = 90;
   bool ProgressiveEncoding = false;
@@ -113,6 +120,9 @@ class TJPEGImageExtra : public plat::TGraphic {
   void ReadHeader();
   void ReadMetadata();
   void ApplyExifResolution();
+  // The densities and their unit from a bitmap's resolution, and back.
+  void SetDensity(const TBMPImage& bitmap);
+  void GiveDensity(TBMPImage& bitmap) const;
   std::vector<uint8_t> FileBytes() const;
 
   // The compressed data and the decoded bitmap are caches that const readers fill.

@@ -83,7 +83,17 @@ std::vector<uint8_t> Spliced(const std::vector<uint8_t>& data, size_t at,
 // The units and densities of a JFIF APP0: "JFIF\0", version, then these five bytes.
 constexpr size_t kJfifUnitsOffset = 7;
 
-void PatchJfifDensity(std::vector<uint8_t>& data, uint16_t x, uint16_t y) {
+// JFIF's units: none (the pixels' shape), dots per inch, dots per centimetre.
+constexpr uint8_t kJfifNoUnit = 0;
+constexpr uint8_t kJfifInch = 1;
+constexpr uint8_t kJfifCentimetre = 2;
+
+// Whether densities in that unit give a size: any in centimetres, whole dots per inch from 10.
+bool DensityGivesSize(uint16_t x, uint16_t y, plat::TDensityUnit unit) {
+  return unit == plat::TDensityUnit::Centimetre || plat::DpiPairGivesPhysicalSize(x, y);
+}
+
+void PatchJfifDensity(std::vector<uint8_t>& data, uint16_t x, uint16_t y, plat::TDensityUnit unit) {
   for (const TJpegSegment& segment : ScanJpegSegments(data).Segments) {
     if (segment.Marker != kMarkerAPP0 || segment.PayloadSize < kJfifUnitsOffset + 5 ||
         !PayloadStartsWith(data, segment, std::string_view("JFIF\0", 5)))
@@ -91,13 +101,15 @@ void PatchJfifDensity(std::vector<uint8_t>& data, uint16_t x, uint16_t y) {
     uint8_t* units = data.data() + segment.Payload + kJfifUnitsOffset;
     // A density that gives no size is written as the aspect it stands for ("no unit"), so other
     // programs do not lay the picture out at one dot per inch.
-    const bool sized = plat::DpiPairGivesPhysicalSize(x, y);
+    const bool sized = DensityGivesSize(x, y, unit);
     if (!sized) {
       const plat::TDpiPair aspect = plat::AspectOfUnsizedPair(x, y);
       x = static_cast<uint16_t>(aspect.x);
       y = static_cast<uint16_t>(aspect.y);
     }
-    units[0] = sized ? 1 : 0;  // dots per inch, or no unit
+    units[0] = !sized                                   ? kJfifNoUnit
+               : unit == plat::TDensityUnit::Centimetre ? kJfifCentimetre
+                                                        : kJfifInch;
     units[1] = static_cast<uint8_t>(x >> 8);
     units[2] = static_cast<uint8_t>(x & 0xFF);
     units[3] = static_cast<uint8_t>(y >> 8);
@@ -223,15 +235,17 @@ void AddIfMissing(TExif& exif, std::string_view name, const std::string& value) 
 // the chroma positioning, and of its EXIF directory the picture's size; the store's own values
 // stay, missing ones are taken from the picture (the resolution as the JFIF header gives it,
 // the positioning centred as the codec samples). A store that writes no directory gets none.
-TExif ExifForJpeg(const TExif& exif, uint16_t x_dpi, uint16_t y_dpi, int width, int height,
-                  bool grayscale) {
+TExif ExifForJpeg(const TExif& exif, uint16_t x_density, uint16_t y_density,
+                  plat::TDensityUnit unit, int width, int height, bool grayscale) {
   TExif out = exif;
   if (exif.JpegPayload().empty()) return out;
-  const bool sized = plat::DpiPairGivesPhysicalSize(x_dpi, y_dpi);
+  const bool sized = DensityGivesSize(x_density, y_density, unit);
   const bool stated = exif.IndexOfName("XResolution") >= 0 || exif.IndexOfName("YResolution") >= 0;
-  AddIfMissing(out, "XResolution", (sized ? std::to_string(x_dpi) : "1") + "/1");
-  AddIfMissing(out, "YResolution", (sized ? std::to_string(y_dpi) : "1") + "/1");
-  AddIfMissing(out, "ResolutionUnit", sized || stated ? "2" : "1");  // inches, or no unit
+  AddIfMissing(out, "XResolution", (sized ? std::to_string(x_density) : "1") + "/1");
+  AddIfMissing(out, "YResolution", (sized ? std::to_string(y_density) : "1") + "/1");
+  // Centimetres, inches, or no unit.
+  const bool centimetres = sized && unit == plat::TDensityUnit::Centimetre;
+  AddIfMissing(out, "ResolutionUnit", centimetres ? "3" : sized || stated ? "2" : "1");
   AddIfMissing(out, "YCbCrPositioning", "1");
   // The version alone makes no directory.
   const bool has_exif_directory =
@@ -257,8 +271,9 @@ TExif ExifForFileWithout(const TExif& exif, std::span<const uint8_t> data) {
   TJPEGImageExtra file;
   plat::TReadOnlyMemoryStream stream(data.data(), static_cast<int64_t>(data.size()));
   file.ReadStream(static_cast<int64_t>(data.size()), stream);
-  return ExifForJpeg(exif, file.GetXDensity(), file.GetYDensity(), file.GetWidth(),
-                     file.GetHeight(), file.ColorSpaceKind == kColorSpaceGrayscale);
+  return ExifForJpeg(exif, file.GetXDensity(), file.GetYDensity(), file.GetDensityUnit(),
+                     file.GetWidth(), file.GetHeight(),
+                     file.ColorSpaceKind == kColorSpaceGrayscale);
 }
 
 }  // namespace
@@ -308,6 +323,7 @@ void TJPEGImageExtra::ReadMetadata() {
 
 // Files without a JFIF resolution take the one their EXIF data gives.
 void TJPEGImageExtra::ApplyExifResolution() {
+  if (image_->AspectOnly || image_->DensityUnit == plat::TDensityUnit::Centimetre) return;
   try {
     bool centimetres = Exif.Value("ResolutionUnit") == "3";
     if (image_->XDensity == 1) image_->XDensity = DensityFromExif(Exif, "XResolution", centimetres);
@@ -326,11 +342,12 @@ std::vector<uint8_t> TJPEGImageExtra::FileBytes() const {
   if (!image_->Data) return {};
   const std::vector<uint8_t>& coded = *image_->Data;
   const size_t at = MetadataInsertionPoint(ScanJpegSegments(coded));
-  std::string segments = ExifSegment(
-      ExifForJpeg(Exif, GetXDensity(), GetYDensity(), GetWidth(), GetHeight(), image_->Grayscale));
+  std::string segments =
+      ExifSegment(ExifForJpeg(Exif, GetXDensity(), GetYDensity(), GetDensityUnit(), GetWidth(),
+                              GetHeight(), image_->Grayscale));
   if (FileInfo.HasFileInfo) segments += FileInfoSegment(FileInfo);
   std::vector<uint8_t> data = Spliced(coded, at, segments);
-  PatchJfifDensity(data, GetXDensity(), GetYDensity());
+  PatchJfifDensity(data, GetXDensity(), GetYDensity(), GetDensityUnit());
   return data;
 }
 

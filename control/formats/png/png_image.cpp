@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/base/byte_cursor.h"
 #include "platform/graphics/resolution.h"
 
 #include "control/formats/support/icutils.h"
@@ -26,36 +25,9 @@ uint8_t ReducedSample(uint16_t sample, int depth) {
   return static_cast<uint8_t>(depth == 16 ? sample >> 8 : sample);
 }
 
-// Pixels per unit x and y, then the unit: 1 the metre, 0 none (the pixels' shape only).
-constexpr size_t kPhysicalSizeBytes = 9;
+// The unit of a pHYs chunk: 1 the metre, 0 none (the pixels' shape only).
 constexpr uint8_t kUnitMetre = 1;
 constexpr uint8_t kNoUnit = 0;
-
-[[noreturn]] void FailShortPhysicalSize(std::string_view) {
-  RaisePNGError("Invalid pHYs chunk.");
-}
-
-// The resolution a pHYs chunk states as the image's pixels per metre: a metric one as the dots
-// per inch the program shows for it, one without a unit as a pixel shape that gives no size.
-// A chunk too short or in another unit states nothing.
-plat::TDpiPair DpiOfPhysicalSize(const std::vector<uint8_t>& data) {
-  if (data.size() < kPhysicalSizeBytes) return {};
-  const plat::TByteCursor cursor(data, FailShortPhysicalSize, true);
-  const uint32_t x = cursor.DWordAt(0);
-  const uint32_t y = cursor.DWordAt(4);
-  switch (cursor.ByteAt(8)) {
-    case kUnitMetre: {
-      const auto dpi = [](uint32_t pels) {
-        return static_cast<int32_t>(std::min<int64_t>(plat::DpiOfMetricDensity(pels), INT32_MAX));
-      };
-      return {dpi(x), dpi(y)};
-    }
-    case kNoUnit:
-      return plat::AspectAsUnsizedDpi(x, y);
-    default:
-      return {};
-  }
-}
 
 bool IsIndexed(const plat::TBitmap& bitmap) {
   return plat::PaletteSizeOf(bitmap.PixelFormat()) > 0;
@@ -153,14 +125,15 @@ void TPNGImage::TakeTransparentColor() {
 }
 
 void TPNGImage::TakePhysicalSize() {
-  plat::TDpiPair dpi;
+  plat::TDensity density;
   for (int i = 0; i < chunks_.Count(); ++i)
     if (chunks_.Item(i).ChunkType == kPhysicalSizeType) {
-      dpi = DpiOfPhysicalSize(chunks_.Item(i).ChunkData.Bytes());
+      density = plat::DensityOfPngPhysicalSize(chunks_.Item(i).ChunkData.Bytes());
       break;
     }
-  XPelsPerMeter = dpi.x == 0 ? 0 : plat::PelsPerMetreOfDpi(dpi.x);
-  YPelsPerMeter = dpi.y == 0 ? 0 : plat::PelsPerMetreOfDpi(dpi.y);
+  XPelsPerMeter = density.pels.x;
+  YPelsPerMeter = density.pels.y;
+  DensityUnit = density.unit;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,6 +149,7 @@ void TPNGImage::SaveToStream(plat::TStream& stream) const {
   work.TransparentColor = TransparentColor;
   work.XPelsPerMeter = XPelsPerMeter;
   work.YPelsPerMeter = YPelsPerMeter;
+  work.DensityUnit = DensityUnit;
   work.TBitmap::Assign(*this);
   // Only 1-, 4- and 8-bit images with a palette are written indexed: without a palette the
   // file would lack the PLTE chunk its colour type requires.
@@ -223,7 +197,7 @@ void TPNGImage::PlacePhysicalSize() {
   uint32_t x = static_cast<uint32_t>(XPelsPerMeter);
   uint32_t y = static_cast<uint32_t>(YPelsPerMeter);
   uint8_t unit = kUnitMetre;
-  if (!plat::GivesPhysicalSize(XPelsPerMeter, YPelsPerMeter)) {
+  if (!plat::GivesPhysicalSize(XPelsPerMeter, YPelsPerMeter, DensityUnit)) {
     const plat::TDpiPair aspect = plat::AspectOfUnsizedPair(plat::DpiOfPelsPerMetre(XPelsPerMeter),
                                                             plat::DpiOfPelsPerMetre(YPelsPerMeter));
     if (aspect.x == aspect.y) return;

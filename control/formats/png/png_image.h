@@ -6,6 +6,7 @@
 
 #include "control/formats/png/png_chunks.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/resolution.h"
 
 namespace pictavo {
 
@@ -40,10 +41,14 @@ class TPNGImage : public plat::TBitmap {
 
   bool HasTransparentColor = false;
   plat::TColor TransparentColor = 0;
-  // The pHYs chunk's resolution: a metric one as whole dots per inch, one without a unit as a
-  // pixel shape that gives no size (0 where the file states none). Written back the same ways.
+  // The pHYs chunk's resolution: a metric one as whole dots per inch where it is one (else
+  // exactly, in centimetres), one without a unit as a pixel shape that gives no size (0 where the
+  // file states none). Written back the same ways.
   int32_t XPelsPerMeter = 0;
   int32_t YPelsPerMeter = 0;
+  // A resolution stated in centimetres (read from pixels per metre that are no whole number of
+  // dots per inch) is written in pixels per metre however small.
+  plat::TDensityUnit DensityUnit = plat::TDensityUnit::Inch;
 
  private:
   void ReadChunks(plat::TStream& stream);

@@ -14,6 +14,7 @@
 #include "platform/base/large_blocks.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/graphic.h"
+#include "platform/graphics/resolution.h"
 
 namespace plat {
 class TBitmap;
@@ -39,6 +40,10 @@ class TTIFImage : public plat::TGraphic {
   uint16_t Compression = 1;
   int32_t XDPI = 0;
   int32_t YDPI = 0;
+  // A resolution stated in centimetres: the unit, and the value exactly (XDPI and YDPI give it in
+  // whole dots per inch). A page written with it states centimetres.
+  plat::TDensityUnit DensityUnit = plat::TDensityUnit::Inch;
+  plat::TPelsPerMetre CentimetreDensity;
   bool WasCMYK = false;
   // The page's IPTC file info and EXIF tags: read with the page, written with it.
   TFileInfo FileInfo;

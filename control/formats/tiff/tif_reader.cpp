@@ -183,10 +183,18 @@ void TTIFImage::Load(TReadState& r) {
   }
   WasCMYK = photometric_ == 5;
 
+  DensityUnit = plat::TDensityUnit::Inch;
+  CentimetreDensity = {};
   switch (r.resolutionUnit) {
-    case 1:
-      XDPI = YDPI = 0;
+    case 1: {
+      // No unit: only the pixels' shape, kept as a pair that gives no size; square pixels (or
+      // none stated) say nothing.
+      const plat::TDpiPair aspect = plat::AspectAsUnsizedDpi(r.xResolution, r.yResolution);
+      const bool square = aspect.x == aspect.y;
+      XDPI = square ? 0 : aspect.x;
+      YDPI = square ? 0 : aspect.y;
       break;
+    }
     case 2:
       XDPI = DotsPerInch(r.xResolution);
       YDPI = DotsPerInch(r.yResolution);
@@ -194,6 +202,9 @@ void TTIFImage::Load(TReadState& r) {
     case 3:
       XDPI = DotsPerInch(r.xResolution * 2.54);
       YDPI = DotsPerInch(r.yResolution * 2.54);
+      DensityUnit = plat::TDensityUnit::Centimetre;
+      CentimetreDensity = {plat::PelsPerMetreOfDpcm(r.xResolution),
+                           plat::PelsPerMetreOfDpcm(r.yResolution)};
       break;
     default:
       FailTag("ResolutionUnit");

@@ -118,9 +118,23 @@ uint32_t Dpi(int32_t dpi) {
   return static_cast<uint32_t>(std::clamp(dpi, 0, 4294967));
 }
 
+constexpr uint16_t kUnitNone = 1;
+constexpr uint16_t kUnitInch = 2;
+constexpr uint16_t kUnitCentimetre = 3;
+
+// A resolution stated in centimetres is written so, to the hundredth of a dot.
+void AddCentimetreEntries(std::vector<TOutEntry>& entries, plat::TPelsPerMetre pels) {
+  const auto pels_of = [](int32_t value) { return static_cast<uint32_t>(std::max(value, 0)); };
+  entries.push_back(Values(282, kTypeRational, {pels_of(pels.x), 100}));
+  entries.push_back(Values(283, kTypeRational, {pels_of(pels.y), 100}));
+  entries.push_back(Inline(296, kTypeShort, kUnitCentimetre));
+}
+
 // A resolution that gives no size is written as the aspect it stands for without a unit, so
 // other programs do not lay the picture out at one dot per inch (or at none).
-void AddResolutionEntries(std::vector<TOutEntry>& entries, int32_t x_dpi, int32_t y_dpi) {
+void AddResolutionEntries(std::vector<TOutEntry>& entries, int32_t x_dpi, int32_t y_dpi,
+                          plat::TDensityUnit unit, plat::TPelsPerMetre centimetres) {
+  if (unit == plat::TDensityUnit::Centimetre) return AddCentimetreEntries(entries, centimetres);
   const bool sized = plat::DpiPairGivesPhysicalSize(x_dpi, y_dpi);
   const plat::TDpiPair pair =
       sized ? plat::TDpiPair{x_dpi, y_dpi} : plat::AspectOfUnsizedPair(x_dpi, y_dpi);
@@ -128,7 +142,7 @@ void AddResolutionEntries(std::vector<TOutEntry>& entries, int32_t x_dpi, int32_
   const uint32_t y = Dpi(pair.y) * 1000;
   entries.push_back(Values(282, kTypeRational, {x, 1000}));
   entries.push_back(Values(283, kTypeRational, {y, 1000}));
-  entries.push_back(Inline(296, kTypeShort, sized ? 2 : 1));  // inch, or no unit
+  entries.push_back(Inline(296, kTypeShort, sized ? kUnitInch : kUnitNone));
 }
 
 }  // namespace
@@ -292,6 +306,8 @@ int64_t TTIFImage::WriteIFD(plat::TStream& file) const {
   page.Assign(pixels);
   page.XDPI = XDPI;
   page.YDPI = YDPI;
+  page.DensityUnit = DensityUnit;
+  page.CentimetreDensity = CentimetreDensity;
   page.Exif.CopyFrom(Exif);
   page.FileInfo.CopyFrom(FileInfo);
   return page.WriteDirectory(file);
@@ -417,7 +433,7 @@ int64_t TTIFImage::WriteDirectory(plat::TStream& file) const {
   entries.push_back(Inline(277, kTypeShort, samplesPerPixel_));
   entries.push_back(Inline(278, kTypeLong, rowsPerStrip_));
   entries.push_back(Values(279, kTypeLong, counts));
-  AddResolutionEntries(entries, XDPI, YDPI);
+  AddResolutionEntries(entries, XDPI, YDPI, DensityUnit, CentimetreDensity);
   entries.push_back(Inline(284, kTypeShort, 1));  // the strips hold whole pixels
   if (predictor_ != 1) entries.push_back(Inline(317, kTypeShort, predictor_));
   if (photometric_ == 3)

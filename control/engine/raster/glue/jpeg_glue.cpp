@@ -30,8 +30,11 @@ void LoadJpeg(LoadRequest& request) {
   }
   TicBitmap& target = request.target;
   target.DamageWarning = damage;
-  target.SetXDPI(jpeg.GetXDensity());
-  target.SetYDPI(jpeg.GetYDensity());
+  // A density in centimetres came with the pixels, exactly and in its unit.
+  if (jpeg.GetDensityUnit() == plat::TDensityUnit::Inch) {
+    target.SetXDPI(jpeg.GetXDensity());
+    target.SetYDPI(jpeg.GetYDensity());
+  }
   target.WasCMYK = jpeg.ColorSpaceKind == kColorSpaceCMYK;
   target.FileInfo->CopyFrom(jpeg.FileInfo);
   target.Exif->CopyFrom(jpeg.Exif);
@@ -47,8 +50,11 @@ void SaveJpeg(SaveRequest& request) {
   TJPEGImageExtra jpeg;
   jpeg.Assign(static_cast<const plat::TBitmap&>(bitmap));
   jpeg.Quality = static_cast<uint8_t>(std::clamp(request.quality, 1, 100));
-  jpeg.SetXDensity(static_cast<uint16_t>(std::clamp(bitmap.GetXDPI(), 0, 65535)));
-  jpeg.SetYDensity(static_cast<uint16_t>(std::clamp(bitmap.GetYDPI(), 0, 65535)));
+  // One in centimetres the assignment took as it is.
+  if (bitmap.DensityUnit() == plat::TDensityUnit::Inch) {
+    jpeg.SetXDensity(static_cast<uint16_t>(std::clamp(bitmap.GetXDPI(), 0, 65535)));
+    jpeg.SetYDensity(static_cast<uint16_t>(std::clamp(bitmap.GetYDPI(), 0, 65535)));
+  }
   jpeg.FileInfo.CopyFrom(*bitmap.FileInfo);
   jpeg.Exif.CopyFrom(*bitmap.Exif);
   jpeg.ProgressiveEncoding = bitmap.ProgressiveJPEG;

@@ -51,6 +51,7 @@ void LoadPng(LoadRequest& request) {
     target.Assign(png);
     target.SetXPelsPerMeter(png.XPelsPerMeter);
     target.SetYPelsPerMeter(png.YPelsPerMeter);
+    target.SetDensityUnit(png.DensityUnit);
     target.Transparent = png.HasTransparentColor;
     if (png.HasTransparentColor) target.BGColor = png.TransparentColor;
   }
@@ -62,6 +63,7 @@ void SavePng(SaveRequest& request) {
   png.Assign(request.bitmap);
   png.XPelsPerMeter = request.bitmap.GetXPelsPerMeter();
   png.YPelsPerMeter = request.bitmap.GetYPelsPerMeter();
+  png.DensityUnit = request.bitmap.DensityUnit();
   if (request.bitmap.Transparent) {
     png.HasTransparentColor = true;
     png.TransparentColor = request.bitmap.BGColor;

@@ -39,6 +39,11 @@ void LoadTiff(LoadRequest& request) {
   tif.DecodeFromStream(request.stream, target);
   target.SetXDPI(tif.XDPI);
   target.SetYDPI(tif.YDPI);
+  if (tif.DensityUnit == plat::TDensityUnit::Centimetre) {
+    target.SetXPelsPerMeter(tif.CentimetreDensity.x);
+    target.SetYPelsPerMeter(tif.CentimetreDensity.y);
+    target.SetDensityUnit(plat::TDensityUnit::Centimetre);
+  }
   target.WasCMYK = tif.WasCMYK;
   target.TIFCompression = TxCompressionOf(tif.Compression);
   CopyFileInfo(*target.FileInfo, tif.FileInfo);
@@ -61,6 +66,8 @@ void FillTiffPage(TicBitmap& bitmap, TTIFImage& page, bool with_exif) {
   if (with_exif) CopyExif(page.Exif, *bitmap.Exif);
   page.XDPI = bitmap.GetXDPI();
   page.YDPI = bitmap.GetYDPI();
+  page.DensityUnit = bitmap.DensityUnit();
+  page.CentimetreDensity = {bitmap.GetXPelsPerMeter(), bitmap.GetYPelsPerMeter()};
 }
 
 void SaveTiff(SaveRequest& request) {
