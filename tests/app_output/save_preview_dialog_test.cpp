@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -20,7 +21,9 @@
 #include "app/output/save_preview.h"
 #include "app/shell/busy_dialog.h"
 #include "app_dispatch/output_fixture.h"
+#include "app_metadata/exiftool_helpers.h"
 #include "app_shell/screenshot_compare.h"
+#include "control/activex/imagebox_interface.h"
 
 namespace {
 
@@ -324,6 +327,144 @@ TEST_F(SavePreviewDialogTest,
       EXPECT_EQ(identify.readAllStandardOutput(), "JP2 40 30");
     }
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+  }
+}
+
+// The density of a picture as the outside tools read it: every resolution tag exiftool knows,
+// by its group (the JFIF header and IFD0, the PNG's pHYs chunk, ...) and name, and tiffinfo's
+// line for a TIFF file.
+using StatedTags = std::map<std::string, std::map<std::string, std::string>>;
+StatedTags StatedDensity(const QString& path) {
+  QProcess exiftool;
+  exiftool.start(QStringLiteral("exiftool"),
+                 {"-a", "-G1", "-s", "-XResolution", "-YResolution", "-ResolutionUnit",
+                  "-PixelsPerUnitX", "-PixelsPerUnitY", "-PixelUnits", "-PixelsPerMeterX",
+                  "-PixelsPerMeterY", "-HorizontalResolution", "-VerticalResolution", path});
+  EXPECT_TRUE(exiftool.waitForFinished());
+  StatedTags stated;
+  for (const QByteArray& line : exiftool.readAllStandardOutput().split('\n')) {
+    const int group_end = line.indexOf(']');
+    const int colon = line.indexOf(':');
+    if (!line.startsWith('[') || group_end < 0 || colon < group_end) continue;
+    stated[line.mid(1, group_end - 1).toStdString()]
+          [line.mid(group_end + 1, colon - group_end - 1).trimmed().toStdString()] =
+              line.mid(colon + 1).trimmed().toStdString();
+  }
+  if (path.endsWith(QStringLiteral(".tif"))) {
+    QProcess tiffinfo;
+    tiffinfo.start(QStringLiteral("tiffinfo"), {path});
+    EXPECT_TRUE(tiffinfo.waitForFinished());
+    for (const QByteArray& line : tiffinfo.readAllStandardOutput().split('\n')) {
+      if (line.contains("Resolution"))
+        stated["tiffinfo"]["Resolution"] = line.trimmed().toStdString();
+    }
+  }
+  return stated;
+}
+
+// The EXIF directory the window's JPEG save adds (it writes the "Software" attribute) states the
+// JFIF header's density; the rest is the density the control's own save states.
+void ExpectSameDensity(StatedTags window, const StatedTags& control) {
+  if (window.count("JFIF") && window.count("IFD0") && !control.count("IFD0")) {
+    EXPECT_EQ(window["IFD0"], window["JFIF"]);
+    window.erase("IFD0");
+  }
+  EXPECT_EQ(window, control);
+}
+
+// exiftool's warnings about a file.
+std::string ValidationWarnings(const QString& path) {
+  return metadata_test::ExifToolOutput(path, "-validate -warning -a");
+}
+
+class WindowDensityTest : public OutputFixture {
+ protected:
+  void SetUp() override {
+    OutputFixture::SetUp();
+    output::Outputs().fncSavePreviewToFile_Dialog = nullptr;
+    output::RegisterSavePreview();
+  }
+  // Clicks the file's row in the file list as a user does, and waits for the viewer to show it.
+  void ClickInFileList(const QString& path) {
+    QTreeWidget* list = window_->lvFolder;
+    const QList<QTreeWidgetItem*> rows =
+        list->findItems(QFileInfo(path).fileName(), Qt::MatchExactly, 0);
+    ASSERT_EQ(rows.size(), 1) << path.toStdString();
+    list->scrollToItem(rows.front());
+    const QRect rect = list->visualItemRect(rows.front());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(rect.left() + 10, rect.center().y()));
+    for (int waits = 0; ShownTag() != path && waits < 300; ++waits) QTest::qWait(20);
+    ASSERT_EQ(ShownTag(), path);
+  }
+  // "Image document" from the viewer's save menu, the path typed into the save dialog.
+  void SaveFromTheDialog(const QString& path) {
+    ModalAnswers answers;
+    answers.save = [&](QFileDialog* dialog) { SaveAs(dialog, path); };
+    QMenu* menu = outputs_->ViewerMenu().mnuSavePreviewAsParent();
+    emit menu->aboutToShow();
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(answers.reports, 0) << path.toStdString();
+    EXPECT_TRUE(ui_.messages.empty()) << path.toStdString();
+  }
+  // The same file read and written by the control's own members, with no window in between.
+  void SaveThroughTheControl(const QString& source, const QString& path) {
+    pictavo::ax::ImageBoxProxy box(window_->ibMain->Dispatch());
+    box.LoadFromFile(source.toStdString());
+    box.SaveToFile(path.toStdString());
+  }
+};
+
+// Pictures the window shows through the picture loader, each saved in the six types that carry a
+// density, from the save dialog: every output states the density that the same file states when
+// the control reads and writes it itself, and a save in the source's own type states the
+// source's; exiftool finds nothing wrong in them that it does not find in the control's.
+TEST_F(WindowDensityTest, TheShownFilesDensityIsSavedWhateverRoadShowedIt) {
+  struct Source {
+    const char* name;
+    std::string make;  // ImageMagick's operations, then exiftool's, for the file
+    std::string exiftool;
+  };
+  const Source sources[] = {
+      {"inch300.png", "-size 24x16 xc:orange -units PixelsPerInch -density 300", ""},
+      {"aspect1to4.png", "-size 24x16 xc:teal",
+       "-PNG-pHYs:PixelsPerUnitX=1 -PNG-pHYs:PixelsPerUnitY=4 -PNG-pHYs:PixelUnits#=0"},
+      {"metric200x100.png", "-size 24x16 xc:olive -units PixelsPerCentimeter -density 200x100", ""},
+      {"inch300.bmp", "-size 24x16 xc:navy -units PixelsPerInch -density 300 -type truecolor", ""},
+  };
+  QTemporaryDir saved;
+  for (const Source& source : sources) {
+    const QString path = File(QString::fromLatin1(source.name));
+    Make(source.make, path);
+    if (!source.exiftool.empty()) {
+      ASSERT_EQ(metadata_test::Shell("exiftool -q -overwrite_original " + source.exiftool + " '" +
+                                     path.toStdString() + "'"),
+                0);
+    }
+  }
+  SettleFolderBrowser();
+  for (const Source& source : sources) {
+    const QString path = File(QString::fromLatin1(source.name));
+    const QString stem = QFileInfo(path).completeBaseName() + "_" + QFileInfo(path).suffix();
+    for (const char* type : {"jpg", "tif", "png", "bmp", "pcx", "psd"}) {
+      SCOPED_TRACE(std::string(source.name) + " as " + type);
+      const QString window = saved.filePath(stem + "_window." + type);
+      const QString control = saved.filePath(stem + "_control." + type);
+      ClickInFileList(path);
+      SaveFromTheDialog(window);
+      SaveThroughTheControl(path, control);
+      ASSERT_TRUE(QFileInfo::exists(window));
+      const StatedTags stated = StatedDensity(control);
+      EXPECT_FALSE(stated.empty());
+      ExpectSameDensity(StatedDensity(window), stated);
+      if (QFileInfo(path).suffix() == QLatin1String(type)) {
+        EXPECT_EQ(StatedDensity(window), StatedDensity(path));
+      }
+      EXPECT_EQ(ValidationWarnings(window), ValidationWarnings(control));
+      // The control has read the file itself meanwhile: the next click shows it anew.
+      window_->PicTiff->setProperty("Tag", QString());
+      window_->ibMain->setProperty("Tag", QString());
+    }
   }
 }
 

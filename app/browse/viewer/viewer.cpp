@@ -13,6 +13,7 @@
 
 #include "app/browse/folder_rows.h"
 #include "app/browse/picture_loader.h"
+#include "app/browse/stored_density.h"
 #include "app/metadata/metadata_service.h"
 #include "app/shell/busy_pointer.h"
 #include "app/shell/control_file_types.h"
@@ -263,6 +264,19 @@ void Viewer::ReadByControl(const QString& Path, const ViewerRow& Shown) {
   FinishRead(Path, Shown);
 }
 
+namespace {
+
+// The bitmap carries pixels only; the file's own density goes beside it, so that what the window
+// saves states it as a read by the control would.
+void HandOverStoredDensity(ImageBoxProxy& box, const QString& Path) {
+  const std::optional<plat::TPelsPerMetre> density = StoredDensity(Path);
+  if (!density) return;
+  box.put_XPelsPerMeter(density->x);
+  box.put_YPelsPerMeter(density->y);
+}
+
+}  // namespace
+
 void Viewer::ReadByLoader(const QString& Path, const ViewerRow& Shown) {
   int32_t width = 0;
   int32_t height = 0;
@@ -273,6 +287,7 @@ void Viewer::ReadByLoader(const QString& Path, const ViewerRow& Shown) {
     if (!bitmap.GetEmpty()) {
       ImageBoxProxy box(w_.ibMain->Dispatch());
       tasks::LoadBitmap(box, bitmap);
+      HandOverStoredDensity(box, Path);
       handedOver = true;
     }
   }
