@@ -66,12 +66,18 @@ void AddExifRow(const ImageBoxProxy& box, QTreeWidget* list, int32_t index) {
   }
 }
 
-// EXIF the control read only in part ends the list with a row that says so and why; the row
-// has no tag, key or icon, so no command takes it for an attribute.
-void AddIncompleteNote(const ImageBoxProxy& box, QTreeWidget* list) {
+// EXIF entries the list does not show end it with one row that says which and why: those the
+// control read only in part, and those too long to list that it keeps. The row has no tag, key
+// or icon, so no command takes it for an attribute; its whole text is its tip.
+void AddNotListedNote(const ImageBoxProxy& box, QTreeWidget* list) {
   const QString reason = Text(box.get_ExifIncompleteReason());
-  if (!reason.isEmpty())
-    MetadataRow::Add(list, QStringLiteral("EXIF list incomplete")).SetValue(reason);
+  const QString kept = Text(box.get_ExifKeptNote());
+  if (reason.isEmpty() && kept.isEmpty()) return;
+  MetadataRow note =
+      MetadataRow::Add(list, reason.isEmpty() ? QStringLiteral("EXIF entries not listed")
+                                              : QStringLiteral("EXIF list incomplete"));
+  note.SetValue(reason.isEmpty() || kept.isEmpty() ? reason + kept : reason + u'\n' + kept);
+  note.Item()->setToolTip(1, note.Value());
 }
 
 QString JoinedList(const std::function<int32_t()>& count,
@@ -137,6 +143,9 @@ QString MetadataRow::Key() const {
 int MetadataRow::Icon() const {
   return item_->data(0, kIconRole).toInt();
 }
+bool MetadataRow::IsNote() const {
+  return Tag().isEmpty() && Key().isEmpty();
+}
 void MetadataRow::MakeReadOnly() {
   item_->setData(0, kKeyRole, QVariant());
   item_->setData(0, kIconRole, QVariant());
@@ -164,7 +173,7 @@ void ReadFileEXIFInfo(plat::com::ControlHost* control, QTreeWidget* list, const 
     const ImageBoxProxy box = Box(control);
     const int32_t count = box.get_ExifCount();
     for (int32_t i = 0; i < count; ++i) AddExifRow(box, list, i);
-    AddIncompleteNote(box, list);
+    AddNotListedNote(box, list);
   });
 }
 

@@ -32,6 +32,8 @@ class MetadataRow {
   int Icon() const;
   // No key and no icon: the commands then leave the row's value alone.
   void MakeReadOnly();
+  // A row about the list rather than an attribute of the file: no tag and no key.
+  bool IsNote() const;
   QTreeWidgetItem* Item() const { return item_; }
 
  private:
@@ -44,7 +46,7 @@ void SetListTag(QTreeWidget* list, const QString& path);
 bool KeyInUse(const QTreeWidget* list, const QString& key);
 
 // Appends the EXIF attributes of the control's image, in the control's order, and a last row
-// saying why when the control read the file's EXIF only in part.
+// saying which entries it does not show and why.
 void ReadFileEXIFInfo(plat::com::ControlHost* control, QTreeWidget* list, const QString& path);
 // The same for the file at `path` as a control of its own reads it; nothing when it cannot.
 void ReadFileEXIFInfoFromFile(QTreeWidget* list, const QString& path);

@@ -130,6 +130,7 @@ void UpdateRows(QTreeWidget* list, QTreeWidget& fresh, QString (MetadataRow::*id
     }
     row.SetText(MetadataRow(update).Text());
     row.SetValue(MetadataRow(update).Value());
+    row.Item()->setToolTip(1, update->toolTip(1));
   }
   for (QTreeWidgetItem* item : incoming) {
     if (byIdentity.contains((MetadataRow(item).*identity)()))
@@ -254,6 +255,12 @@ void MetadataPane::subEditAttribute() {
     if (!item) return;
     const MetadataRow row(item);
     if (shell::gbytMetadataTab == 0) {
+      // A note cannot be edited, but its whole text can be read.
+      if (row.IsNote()) {
+        shell::Ui().Message(row.Value(), QApplication::applicationName(),
+                            shell::MessageIcon::Information);
+        return;
+      }
       if (RefusedAsPsdExif(ListTag(list)) || row.Key().isEmpty() ||
           ExifChangeRefused(ListTag(list), w_->ibMain))
         return;

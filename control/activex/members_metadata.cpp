@@ -184,6 +184,9 @@ PICTAVO_CALL(ExifSetAttribute)
 PICTAVO_GET(ExifIncompleteReason)(TImageBox& box) {
   return FromAnsi(Metadata(box).ExifIncompleteReason());
 }
+PICTAVO_GET(ExifKeptNote)(TImageBox& box) {
+  return FromAnsi(Metadata(box).ExifKeptNote());
+}
 PICTAVO_GET(ExifConvertUTF8)(TImageBox& box) {
   return Metadata(box).ExifConvertUTF8();
 }

@@ -1030,46 +1030,58 @@ TEST_F(MetadataPaneTest, APsdsExifRefusesAChangeWithAWord) {
   EXPECT_EQ(ExifTool(path, "-EXIF:Artist -EXIF:Copyright"), "Ann");
 }
 
-// EXIF holding an entry longer than the control reads: the list says it ends early and why; an
-// IPTC change is written with the file's EXIF kept as it was; every EXIF command is refused
-// with one message and writes nothing.
-TEST_F(MetadataPaneTest, ExifReadInPartIsKeptByIptcWritesAndRefusedToExifCommands) {
+// EXIF holding an entry longer than the list shows: the entries behind it are listed, the note
+// row about it can be read whole (as a tip, and through Edit), and an EXIF edit and an IPTC
+// write-back keep the long entry as the file held it. A PSD's EXIF is shown, never written.
+TEST_F(MetadataPaneTest, ExifBehindAnOverlongEntryIsListedAndEditedAndItsNoteRead) {
   for (const char* name : {"long.jpg", "long.tif", "long.psd"}) {
     const QString path = dir_.filePath(QString::fromLatin1(name));
     ASSERT_TRUE(metadata_test::WriteLongDescription(path, 8000, "-IPTC:City=Oslo")) << name;
-    const std::string held = ExifTool(path, "-EXIF:ImageDescription -EXIF:Artist");
-    ASSERT_EQ(held, std::string(8000, 'd') + "\nAnn") << name;
+    const std::string description = ExifTool(path, "-EXIF:ImageDescription");
+    ASSERT_EQ(description.size(), 8000u) << name;
+    const bool psd = QFileInfo(path).suffix() == u"psd";
     Show(path);
+    QTreeWidget* list = window_->lvExif;
+    EXPECT_EQ(Select(list, QStringLiteral("Artist")).Value(),
+              QString::fromStdString(ExifTool(path, "-EXIF:Artist")))
+        << name;
+    ASSERT_GT(list->topLevelItemCount(), 0) << name;
+    const MetadataRow note(list->topLevelItem(list->topLevelItemCount() - 1));
+    ASSERT_EQ(note.Text(), QStringLiteral("EXIF entries not listed")) << name;
+    EXPECT_TRUE(note.Value().contains(u"ImageDescription holds 8001 values")) << name;
+    EXPECT_EQ(note.Item()->toolTip(1), note.Value()) << name;
+
+    const QByteArray before = Bytes(path);
+    list->setCurrentItem(note.Item());
+    ui_.messages.clear();
+    Exif(0);
+    ASSERT_EQ(ui_.messages.size(), 1u) << name;
+    EXPECT_EQ(ui_.messages[0].text, note.Value()) << name;
+    EXPECT_EQ(Bytes(path), before) << name;
+
+    ui_.messages.clear();
+    Select(list, QStringLiteral("Artist"));
+    if (!psd) TypeInNextDialog(QStringLiteral("Bob"));
+    Exif(0);
+    QTest::qWait(60);
+    if (psd) {
+      ASSERT_EQ(ui_.messages.size(), 1u) << name;
+      EXPECT_EQ(ui_.messages[0].text,
+                QStringLiteral("The EXIF of a PSD file is shown but not written."));
+      EXPECT_EQ(Bytes(path), before) << name;
+      continue;
+    }
+    EXPECT_TRUE(ui_.messages.empty()) << name;
+    EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Bob") << name;
+    EXPECT_EQ(ExifTool(path, "-EXIF:ImageDescription"), description) << name;
+
     Tab(1);
     Select(window_->lvIPTC, QStringLiteral("Caption"));
     TypeInNextDialog(QStringLiteral("Quay"));
     Iptc(0);
     EXPECT_EQ(ExifTool(path, "-IPTC:Caption-Abstract -IPTC:City"), "Quay\nOslo") << name;
-    EXPECT_EQ(ExifTool(path, "-EXIF:ImageDescription -EXIF:Artist"), held) << name;
-
-    QTreeWidget* list = window_->lvExif;
-    ASSERT_GT(list->topLevelItemCount(), 0) << name;
-    const MetadataRow note(list->topLevelItem(list->topLevelItemCount() - 1));
-    ASSERT_EQ(note.Text(), QStringLiteral("EXIF list incomplete")) << name;
-    EXPECT_TRUE(note.Value().contains(u"ImageDescription holds 8001 values")) << name;
-
-    const QByteArray written = Bytes(path);
-    const bool psd = QFileInfo(path).suffix() == u"psd";
+    EXPECT_EQ(ExifTool(path, "-EXIF:ImageDescription -EXIF:Artist"), description + "\nBob") << name;
     Tab(0);
-    for (int command : {1, 2, 3, 4}) {
-      list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
-      ui_.messages.clear();
-      Exif(command);
-      ASSERT_EQ(ui_.messages.size(), 1u) << name << " " << command;
-      const QString& said = ui_.messages[0].text;
-      if (psd) {
-        EXPECT_EQ(said, QStringLiteral("The EXIF of a PSD file is shown but not written."));
-      } else {
-        EXPECT_TRUE(said.startsWith(path)) << said.left(200).toStdString();
-        EXPECT_TRUE(said.contains(u"too long to edit here")) << said.left(200).toStdString();
-      }
-      EXPECT_EQ(Bytes(path), written) << name << " " << command;
-    }
   }
 }
 

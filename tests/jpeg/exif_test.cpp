@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <optional>
 
 #include "control/formats/jpeg/exif.h"
@@ -233,31 +234,115 @@ TEST(ExifStore, ReadingStopsAtTheFirstProblemAndKeepsWhatItHas) {
   EXPECT_EQ(exif.Tags, (Lines{"Make=kept"}));
 }
 
-// Reading that ends at an overlong entry says which entry it was, so that a write-back can keep
-// the data's own EXIF while the store still holds what was read; damage is no such entry.
-TEST(ExifStore, AnOverlongEntryIsRecordedWithTheLinesReadBeforeIt) {
-  TExif source;
-  source.Tags = {"Make=A", "Model=B", "Software=CCCCCCC"};
-  const Bytes p = source.JpegPayload();
-  // The count field of IFD0's entry `entry` (from 0), little-endian.
-  const auto with_count = [&p](int entry, uint32_t count) {
-    Bytes b = p;
-    for (int i = 0; i < 4; ++i) b[6 + 10 + 12 * entry + 4 + i] = static_cast<char>(count >> 8 * i);
-    return b;
+// Hex items of `n` bytes counting up, as UNDEFINED values are held.
+std::string HexItems(size_t n) {
+  std::string items;
+  for (size_t i = 0; i < n; ++i) {
+    char item[4];
+    std::snprintf(item, sizeof item, "%02X", static_cast<unsigned>(i & 0xFF));
+    items += (i ? "," : "") + std::string(item);
+  }
+  return items;
+}
+
+// An entry too long to convert is kept as its bytes and reading goes on past it: the lines
+// after it are read, the store writes the same payload again, stays editable, and an edit
+// carries the kept entry along.
+TEST(ExifStore, AnOverlongEntryIsKeptAsItsBytesAndReadingGoesOn) {
+  std::string counting;
+  for (int i = 0; i < 4097; ++i) counting += (i ? "," : "") + std::to_string(i * 13 % 65536);
+  const struct {
+    const char* what;
+    Lines source;
+    std::optional<std::string> kept;
+    std::u16string replacement;  // a value SetAttribute takes in its place; none when empty
+  } cases[] = {
+      {"long text first in IFD0",
+       {"ImageDescription=" + std::string(8000, 'd'), "Make=Acme", "Artist=Ann"},
+       "ImageDescription",
+       u"short"},
+      {"long bytes in the EXIF IFD",
+       {"Make=Acme", "UserComment=" + HexItems(5000), "FlashPixVersion=30,31,30,30", "ColorSpace=1",
+        "GPSLatitudeRef=N", "GPSVersionID=2,2,0,0"},
+       "UserComment",
+       u"41"},
+      {"long numbers", {"ISOSpeedRatings=" + counting, "Model=X1"}, "ISOSpeedRatings", u""},
+      {"text at the limit",
+       {"Copyright=" + std::string(4095, 'c'), "Make=Acme"},
+       std::nullopt,
+       u""},
   };
-  Bytes far = p;
+  for (const auto& c : cases) {
+    TExif source;
+    source.Tags = c.source;
+    const Bytes payload = source.JpegPayload();
+    TBEMemoryStream stream = StreamOf(payload);
+    TExif exif;
+    bool found = false;
+    exif.ReadFromStream(stream, found, false);
+    ASSERT_TRUE(found) << c.what;
+    EXPECT_FALSE(exif.Unread.has_value()) << c.what;
+    EXPECT_EQ(exif.UnreadReason(), "") << c.what;
+    Lines listed = c.source;
+    if (c.kept) std::erase_if(listed, [&](const std::string& l) { return l.starts_with(*c.kept); });
+    Lines read = exif.Tags;
+    std::sort(listed.begin(), listed.end());
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, listed) << c.what;
+    EXPECT_EQ(exif.JpegPayload(), payload) << c.what;
+    if (!c.kept) {
+      EXPECT_TRUE(exif.Kept.empty()) << c.what;
+      EXPECT_EQ(exif.KeptNote(), "") << c.what;
+      continue;
+    }
+    ASSERT_EQ(exif.Kept.size(), 1u) << c.what;
+    const TExifKeptEntry kept = exif.Kept[0];
+    EXPECT_EQ(kept.Name, *c.kept) << c.what;
+    EXPECT_EQ(exif.IndexOfName(*c.kept), -1) << c.what;
+    const std::string note = exif.KeptNote();
+    EXPECT_NE(note.find(*c.kept + " holds " + std::to_string(kept.Field.count) + " values"),
+              std::string::npos)
+        << note;
+
+    // An edit keeps the entry; reading the edited payload gives it back as it was.
+    TExif edited;
+    edited.CopyFrom(exif);
+    ASSERT_TRUE(edited.SetAttribute("Artist", u"Bob")) << c.what;
+    TBEMemoryStream again = StreamOf(edited.JpegPayload());
+    TExif reread;
+    reread.ReadFromStream(again, found, false);
+    ASSERT_EQ(reread.Kept.size(), 1u) << c.what;
+    EXPECT_EQ(reread.Kept[0].Field.value, kept.Field.value) << c.what;
+    EXPECT_EQ(reread.Value("Artist"), "Bob") << c.what;
+    // Deleting it, or setting a value in its place, ends the keeping; a refused value does not.
+    TExif deleted = edited;
+    EXPECT_TRUE(deleted.DeleteAttribute(*c.kept)) << c.what;
+    EXPECT_TRUE(deleted.Kept.empty()) << c.what;
+    EXPECT_FALSE(deleted.DeleteAttribute(*c.kept)) << c.what;
+    TExif replaced = edited;
+    EXPECT_EQ(replaced.SetAttribute(*c.kept, c.replacement), !c.replacement.empty()) << c.what;
+    EXPECT_EQ(replaced.Kept.empty(), !c.replacement.empty()) << c.what;
+  }
+}
+
+// Past what the store keeps, an entry is left unread: the lines around it are read, the store
+// refuses every change at once (it could not be written whole), and a write-back keeps the
+// data's own EXIF; damage is no such entry.
+TEST(ExifStore, AnEntryPastWhatIsKeptLeavesTheStoreReadOnly) {
+  TExif source;
+  source.Tags = {"ImageDescription=" + std::string(2 << 20, 'd'), "Make=A", "Artist=Ann"};
+  const Bytes huge = source.JpegPayload();
+  source.Tags = {"Make=A", "Model=B", "Software=CCCCCCC"};
+  Bytes far = source.JpegPayload();
   far[6 + 10 + 24 + 11] = '\x7F';
   const struct {
     const char* what;
     Bytes payload;
     Lines read;
     std::optional<std::string> unread;
-    uint32_t count;
   } cases[] = {
-      {"first entry overlong", with_count(0, 8000), {}, "Make", 8000},
-      {"second entry one over", with_count(1, 4097), {"Make=A"}, "Model", 4097},
-      {"read whole", p, {"Make=A", "Model=B", "Software=CCCCCCC"}, std::nullopt, 0},
-      {"offset past the end", far, {"Make=A", "Model=B"}, std::nullopt, 0},
+      {"entry past what is kept", huge, {"Make=A", "Artist=Ann"}, "ImageDescription"},
+      {"offset past the end", far, {"Make=A", "Model=B"}, std::nullopt},
   };
   for (const auto& c : cases) {
     TBEMemoryStream stream = StreamOf(c.payload);
@@ -265,34 +350,25 @@ TEST(ExifStore, AnOverlongEntryIsRecordedWithTheLinesReadBeforeIt) {
     bool found = false;
     exif.ReadFromStream(stream, found, false);
     EXPECT_EQ(exif.Tags, c.read) << c.what;
+    EXPECT_TRUE(exif.Kept.empty()) << c.what;
     ASSERT_EQ(exif.Unread.has_value(), c.unread.has_value()) << c.what;
     EXPECT_EQ(exif.KeepsUnreadExif(), c.unread.has_value()) << c.what;
-    EXPECT_FALSE(exif.ChangedOverUnread()) << c.what;
     if (!c.unread) {
       EXPECT_EQ(exif.UnreadReason(), "") << c.what;
+      EXPECT_TRUE(exif.SetAttribute("Artist", u"Bob")) << c.what;
       continue;
     }
     EXPECT_EQ(exif.Unread->Name, *c.unread) << c.what;
-    EXPECT_EQ(exif.Unread->Count, c.count) << c.what;
-    const std::string reason = exif.UnreadReason();
-    EXPECT_NE(reason.find(*c.unread + " holds " + std::to_string(c.count) + " values"),
-              std::string::npos)
-        << reason;
-    EXPECT_NE(reason.find("too long to edit here"), std::string::npos) << reason;
-    // A copy carries the record; any change to the lines ends the keeping.
-    TExif changed;
-    changed.CopyFrom(exif);
-    EXPECT_TRUE(changed.KeepsUnreadExif()) << c.what;
-    ASSERT_TRUE(changed.SetAttribute("Artist", u"Bob")) << c.what;
-    EXPECT_FALSE(changed.KeepsUnreadExif()) << c.what;
-    EXPECT_TRUE(changed.ChangedOverUnread()) << c.what;
-    // Emptied, the store holds no EXIF of the data any more; a whole read forgets the record.
-    changed.Clear();
-    EXPECT_FALSE(changed.KeepsUnreadExif() || changed.ChangedOverUnread()) << c.what;
-    TBEMemoryStream whole = StreamOf(p);
-    exif.ReadFromStream(whole, found, false);
-    EXPECT_FALSE(exif.Unread.has_value()) << c.what;
-    EXPECT_EQ(exif.UnreadReason(), "") << c.what;
+    EXPECT_NE(exif.UnreadReason().find(*c.unread + " holds "), std::string::npos)
+        << exif.UnreadReason();
+    EXPECT_FALSE(exif.SetAttribute("Artist", u"Bob")) << c.what;
+    EXPECT_FALSE(exif.DeleteAttribute("Make")) << c.what;
+    EXPECT_EQ(exif.Tags, c.read) << c.what;
+    EXPECT_TRUE(exif.KeepsUnreadExif()) << c.what;
+    // Emptied, the store holds no EXIF of the data any more and takes changes again.
+    exif.Clear();
+    EXPECT_FALSE(exif.KeepsUnreadExif() || exif.ChangedOverUnread()) << c.what;
+    EXPECT_TRUE(exif.SetAttribute("Artist", u"Bob")) << c.what;
   }
 }
 

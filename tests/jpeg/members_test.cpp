@@ -285,66 +285,137 @@ TEST(MetadataMembers, JpegSaveLoadAndOverwriteThroughTheControl) {
   EXPECT_EQ(empty.Error(), "File not found: a.jpgx");
 }
 
-// Files whose EXIF holds an entry longer than the control reads, valid for exiftool: in IFD0
-// before everything else, and in the EXIF directory of a camera-like block with GPS data and a
-// thumbnail. The control lists the entries before it and says why the rest is missing; an IPTC
-// write-back keeps the file's EXIF block byte for byte; a changed EXIF is refused and nothing
-// is written.
-TEST(MetadataMembers, ExifReadInPartIsKeptByAnIptcWriteBackAndRefusedOnceChanged) {
+// Files whose EXIF holds an entry longer than the control converts, valid for exiftool: in
+// IFD0 before everything else, and in the EXIF directory of a camera-like block with GPS data
+// and a thumbnail. The control lists every other entry; saves as new files and a write-back
+// after an edit carry the long entry as exiftool reads it in the source.
+TEST(MetadataMembers, ExifBehindAnOverlongEntryIsListedAndCarriedByEverySave) {
   const struct {
     const char* what;
     std::string tags;
-    std::u16string listed;  // an attribute read before the long entry; none when empty
-    std::u16string entry;
+    std::string entry;               // the overlong one, as exiftool names it
+    std::vector<std::string> after;  // attributes standing after it, named alike
   } cases[] = {
       {"long description",
-       "\"-ImageDescription=$(head -c 8000 /dev/zero | tr '\\0' d)\" -Artist=Ann", u"",
-       u"ImageDescription holds 8001 values"},
+       "'-ImageDescription<=long.txt' -Make=Acme -Artist=Ann -ExifImageWidth=64 "
+       "-ExifImageHeight=48 \"-DateTimeOriginal=2024:05:06 "
+       "07:08:09\"",
+       "ImageDescription",
+       {"Make", "Artist", "DateTimeOriginal"}},
       {"long user comment",
        "-Make=Acme -Model=X1 -ExposureTime=0.008 -ExifImageWidth=64 -ExifImageHeight=48 "
-       "\"-UserComment=$(head -c 5000 /dev/zero | tr '\\0' u)\" -GPSLatitude=59.9 "
+       "'-UserComment<=long.txt' -FlashpixVersion=0100 -ColorSpace=sRGB -GPSLatitude=59.9 "
        "-GPSLatitudeRef=N \"-ThumbnailImage<=thumb.jpg\"",
-       u"Make", u"UserComment holds 5008 values"},
+       "UserComment",
+       {"FlashpixVersion", "ColorSpace", "GPSLatitudeRef", "GPSLatitude"}},
+  };
+  // Each way the picture leaves the control: the file it writes and what it does first. The
+  // same done to the source without its long entry gives the warnings to expect.
+  const struct {
+    const char* how;
+    const char* file;
+    std::u16string artist;  // set before writing; none when empty
+  } saves[] = {
+      {"save as a new JPEG", "copy.jpg", u""},
+      {"save as a new TIFF", "copy.tif", u""},
+      {"edit and save as a new JPEG", "edited.jpg", u"Bob"},
+      {"edit and write back", "long.jpg", u"Bob"},
   };
   for (const auto& c : cases) {
     TScratch scratch;
-    const std::string exif_block = "exiftool -b -EXIF long.jpg";
     Shell(scratch,
           "convert -size 64x48 gradient:red-blue long.jpg && convert -size 16x12 xc:navy "
-          "thumb.jpg && exiftool -q -overwrite_original " +
+          "thumb.jpg && head -c 5000 /dev/urandom | base64 -w0 > long.txt && "
+          "exiftool -q -overwrite_original " +
               c.tags + " long.jpg");
     ASSERT_EQ(Shell(scratch, "exiftool -s3 -validate long.jpg"), "OK\n") << c.what;
-    const std::string before = Shell(scratch, exif_block);
-    ASSERT_GT(before.size(), 5000u) << c.what;
-    std::u16string file = std::filesystem::path(scratch.Path("long.jpg")).u16string();
+    const auto read = [&scratch](const std::string& file, const std::string& tag) {
+      return Shell(scratch, "exiftool -b -n -EXIF:" + tag + " " + file);
+    };
+    const std::string entry = read("long.jpg", c.entry);
+    ASSERT_GT(entry.size(), 5000u) << c.what;
+    std::vector<std::string> after;
+    for (const std::string& tag : c.after) after.push_back(read("long.jpg", tag));
+    const std::u16string source = std::filesystem::path(scratch.Path("long.jpg")).u16string();
+    Shell(scratch, "exiftool -q -EXIF:" + c.entry + "= -o short.jpg long.jpg");
 
-    Control control;
-    control.Call("LoadFromFile", {Text(file)});
-    ASSERT_EQ(control.Error(), "") << c.what;
-    if (c.listed.empty())
-      EXPECT_EQ(control.Get("ExifCount"), Long(0)) << c.what;
-    else
-      EXPECT_NE(control.Get("ExifValueByName", {Text(c.listed)}), Text(u"")) << c.what;
-    control.Put("FFO_Caption", {Text(u"Quay")});
-    control.Call("OverwriteMetaData", {Text(file)});
-    ASSERT_EQ(control.Error(), "") << c.what;
-    EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:Caption-Abstract long.jpg"), "Quay\n") << c.what;
-    EXPECT_EQ(Shell(scratch, exif_block), before) << c.what;
-    EXPECT_EQ(Shell(scratch, "exiftool -s3 -validate long.jpg"), "OK\n") << c.what;
-
-    const TValue reason = control.Get("ExifIncompleteReason");
-    ASSERT_TRUE(std::holds_alternative<std::u16string>(reason)) << c.what;
-    const std::u16string& why = std::get<std::u16string>(reason);
-    EXPECT_NE(why.find(c.entry), std::u16string::npos) << c.what;
-
-    const std::vector<uint8_t> written = ReadBytes(scratch.Path("long.jpg"));
-    Control changer;
-    changer.Call("LoadFromFile", {Text(file)});
-    EXPECT_EQ(changer.Call("ExifSetAttribute", {Text(u"Artist"), Text(u"Bob")}), TValue(true));
-    changer.Call("OverwriteMetaData", {Text(file)});
-    EXPECT_EQ(changer.Error(), "Error overwriting JPEG Meta Data. " + plat::com::Bstr(why).Utf8())
+    Control listed;
+    listed.Call("LoadFromFile", {Text(source)});
+    ASSERT_EQ(listed.Error(), "") << c.what;
+    EXPECT_EQ(listed.Get("ExifIncompleteReason"), Text(u"")) << c.what;
+    const TValue note = listed.Get("ExifKeptNote");
+    ASSERT_TRUE(std::holds_alternative<std::u16string>(note)) << c.what;
+    EXPECT_NE(plat::com::Bstr(std::get<std::u16string>(note)).Utf8().find(c.entry),
+              std::string::npos)
         << c.what;
-    EXPECT_EQ(ReadBytes(scratch.Path("long.jpg")), written) << c.what;
+    const auto listed_value = [&listed](const std::string& tag) {
+      const std::string name = tag == "FlashpixVersion" ? "FlashPixVersion" : tag;
+      return listed.Get("ExifValueByName", {Text(plat::Utf8ToUtf16(name))});
+    };
+    EXPECT_EQ(listed_value("Make"), Text(plat::Utf8ToUtf16(read("long.jpg", "Make")))) << c.what;
+    for (const std::string& tag : c.after) EXPECT_NE(listed_value(tag), Text(u"")) << tag;
+
+    for (const auto& save : saves) {
+      const bool write_back = std::string(save.file) == "long.jpg";
+      const auto saved = [&](const std::string& from, const std::string& to) {
+        Control control;
+        control.Call("LoadFromFile", {Text(plat::Utf8ToUtf16(scratch.Path(from)))});
+        if (!save.artist.empty()) {
+          EXPECT_EQ(control.Call("ExifSetAttribute", {Text(u"Artist"), Text(save.artist)}),
+                    TValue(true));
+        }
+        control.Call(write_back ? "OverwriteMetaData" : "SaveToFile",
+                     {Text(plat::Utf8ToUtf16(scratch.Path(write_back ? from : to)))});
+        EXPECT_EQ(control.Error(), "") << c.what << ", " << save.how << ": " << from;
+        return Shell(scratch, "exiftool -validate -warning -a -s -s " + (write_back ? from : to));
+      };
+      const std::string expected_warnings = saved("short.jpg", "short-" + std::string(save.file));
+      EXPECT_EQ(saved("long.jpg", save.file), expected_warnings) << c.what << ", " << save.how;
+      EXPECT_EQ(read(save.file, c.entry), entry) << c.what << ", " << save.how;
+      for (size_t i = 0; i < c.after.size(); ++i) {
+        const bool edited = !save.artist.empty() && c.after[i] == "Artist";
+        EXPECT_EQ(read(save.file, c.after[i]), edited ? plat::Utf16ToUtf8(save.artist) : after[i])
+            << c.what << ", " << save.how << ": " << c.after[i];
+      }
+    }
+  }
+}
+
+// A TIFF whose EXIF holds an entry past what the control keeps: it is read in part. Changes are
+// refused at once, a save as a new file says why and writes nothing, and an IPTC write-back
+// keeps the file's EXIF as it was.
+TEST(MetadataMembers, ExifReadInPartRefusesChangesAndSavesThatWouldLoseIt) {
+  TScratch scratch;
+  Shell(scratch,
+        "convert -size 24x16 xc:tan -depth 8 big.tif && head -c 1200000 /dev/zero | tr '\\0' d "
+        "> long.txt && exiftool -q -overwrite_original '-EXIF:ImageDescription<=long.txt' "
+        "-EXIF:Artist=Ann big.tif");
+  ASSERT_EQ(Shell(scratch, "exiftool -s3 -EXIF:Artist big.tif"), "Ann\n");
+  const std::u16string file = std::filesystem::path(scratch.Path("big.tif")).u16string();
+  Control control;
+  control.Call("LoadFromFile", {Text(file)});
+  ASSERT_EQ(control.Error(), "");
+  EXPECT_EQ(control.Get("ExifValueByName", {Text(u"Artist")}), Text(u"Ann"));
+  const TValue reason = control.Get("ExifIncompleteReason");
+  ASSERT_TRUE(std::holds_alternative<std::u16string>(reason));
+  const std::string why = plat::com::Bstr(std::get<std::u16string>(reason)).Utf8();
+  EXPECT_NE(why.find("ImageDescription holds 1200001 values"), std::string::npos) << why;
+  const struct {
+    const char* member;
+    std::vector<TValue> args;
+  } changes[] = {
+      {"ExifSetAttribute", {Text(u"Artist"), Text(u"Bob")}},
+      {"ExifSetAttribute", {Text(u"ImageDescription"), Text(u"short")}},
+      {"ExifDelete", {Text(u"Artist")}},
+  };
+  for (const auto& change : changes) {
+    EXPECT_EQ(control.Call(change.member, change.args), TValue(false)) << change.member;
+    EXPECT_EQ(control.Get("ExifValueByName", {Text(u"Artist")}), Text(u"Ann")) << change.member;
+  }
+  for (const char* copy : {"copy.jpg", "copy.tif"}) {
+    control.Call("SaveToFile", {Text(std::filesystem::path(scratch.Path(copy)).u16string())});
+    EXPECT_NE(control.Error().find(why), std::string::npos) << copy << ": " << control.Error();
+    EXPECT_FALSE(std::filesystem::exists(scratch.Path(copy))) << copy;
   }
 }
 

@@ -178,6 +178,9 @@ bool TImageMetadata::ExifSetAttribute(std::string_view name, std::u16string_view
 std::string TImageMetadata::ExifIncompleteReason() const {
   return Exif() ? Exif()->UnreadReason() : std::string();
 }
+std::string TImageMetadata::ExifKeptNote() const {
+  return Exif() ? Exif()->KeptNote() : std::string();
+}
 bool TImageMetadata::ExifConvertUTF8() const {
   return !Exif() || Exif()->ConvertUTF8;
 }

@@ -57,6 +57,8 @@ class TImageMetadata {
   bool ExifSetAttribute(std::string_view name, std::u16string_view value);
   // Why the store holds only part of the EXIF its file has; empty when it holds all of it.
   std::string ExifIncompleteReason() const;
+  // What the entries too long to list are, kept as the file holds them; empty without any.
+  std::string ExifKeptNote() const;
   // True without an image, as a fresh store says.
   bool ExifConvertUTF8() const;
   void SetExifConvertUTF8(bool on);

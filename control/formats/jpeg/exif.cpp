@@ -145,9 +145,11 @@ constexpr std::array<TExifLookupRecord, 111> kTable = {{
     {"GPSDifferential", 0x001E, kShort, kGPS, 1},
 }};
 
-// Entries with counts above this end the reading: no real attribute is that long, and it
-// bounds what a damaged file can make us convert.
+// Entries with counts above this are not converted but kept as their bytes: a value that long
+// is nothing a user reads or edits in a list, and it bounds what a file can make us convert.
 constexpr uint32_t kMaxReadCount = 4096;
+// What the kept entries of one store hold at most in all; a JPEG's EXIF never reaches it.
+constexpr uint64_t kMaxKeptBytes = uint64_t{1} << 20;
 constexpr size_t kJpegBase = 6;
 constexpr uint32_t kRationalDenominatorLimit = 1000000000;
 
@@ -442,23 +444,45 @@ bool IsForeignTag(uint16_t tag, bool tiffForm) {
 
 // The lines grouped by IFD, each group in ascending tag order, names not in the table, layout
 // tags and tags foreign to the form left out.
+// The table entry of a name the form writes; nullptr for names not in the table, layout tags
+// and tags foreign to the form.
+const TExifLookupRecord* WrittenEntry(std::string_view name, bool tiffForm) {
+  auto entry = std::find_if(kTable.begin(), kTable.end(), [&](const TExifLookupRecord& r) {
+    return name == r.Name && !name.empty();
+  });
+  if (entry == kTable.end() || IsLayoutTag(entry->Tag) || IsForeignTag(entry->Tag, tiffForm))
+    return nullptr;
+  return &*entry;
+}
+
+std::string SortKey(const TExifLookupRecord& entry) {
+  return HexByte(entry.Tag >> 8, true) + HexByte(entry.Tag & 0xFF, true) + "=" + entry.Name;
+}
+
+// The lines and the kept entries grouped by IFD, each group in ascending tag order, names not
+// in the table, layout tags and tags foreign to the form left out; a line takes the place of a
+// kept entry of its name.
 std::array<std::vector<TEncodedEntry>, 3> EncodeLines(const std::vector<std::string>& lines,
+                                                      const std::vector<TExifKeptEntry>& kept,
                                                       bool utf8, bool tiffForm) {
   std::array<std::map<std::string, TEncodedEntry>, 3> sorted;
   for (const std::string& line : lines) {
     std::string_view name = NameOfLine(line);
-    auto entry = std::find_if(kTable.begin(), kTable.end(), [&](const TExifLookupRecord& r) {
-      return name == r.Name && !name.empty();
-    });
-    if (entry == kTable.end() || IsLayoutTag(entry->Tag) || IsForeignTag(entry->Tag, tiffForm))
-      continue;
+    const TExifLookupRecord* entry = WrittenEntry(name, tiffForm);
+    if (!entry) continue;
     std::string value = name.size() < line.size() ? line.substr(name.size() + 1) : "";
-    std::string key =
-        HexByte(entry->Tag >> 8, true) + HexByte(entry->Tag & 0xFF, true) + "=" + std::string(name);
     auto& group = sorted[static_cast<int>(entry->IFD)];
-    if (group.contains(key)) continue;
+    if (group.contains(SortKey(*entry))) continue;
     if (std::optional<TEncodedEntry> encoded = EncodedOrNothing(*entry, value, utf8))
-      group.emplace(key, std::move(*encoded));
+      group.emplace(SortKey(*entry), std::move(*encoded));
+  }
+  for (const TExifKeptEntry& k : kept) {
+    const TExifLookupRecord* entry = WrittenEntry(k.Name, tiffForm);
+    if (!entry) continue;
+    const plat::TiffField& f = k.Field;
+    sorted[static_cast<int>(entry->IFD)].emplace(
+        SortKey(*entry),
+        TEncodedEntry{f.tag, f.type, f.count, std::string(f.value.begin(), f.value.end())});
   }
   std::array<std::vector<TEncodedEntry>, 3> out;
   for (int i = 0; i < 3; ++i)
@@ -499,6 +523,7 @@ int TiffFieldType(TExifDataType type) {
 
 void TExif::Clear() {
   Tags.clear();
+  Kept.clear();
   Unread.reset();
   TagsAsRead.clear();
 }
@@ -506,8 +531,17 @@ void TExif::Clear() {
 std::string TExif::UnreadReason() const {
   if (!Unread) return {};
   return "The EXIF entry " + Unread->Name + " holds " + std::to_string(Unread->Count) +
-         " values, too long to edit here: the EXIF list ends before it, and the file's EXIF "
+         " values, more than can be kept: the EXIF list leaves it out, and the file's EXIF "
          "cannot be changed.";
+}
+
+std::string TExif::KeptNote() const {
+  std::string note;
+  for (const TExifKeptEntry& k : Kept)
+    note += std::string(note.empty() ? "" : "\n") + "The EXIF entry " + k.Name + " holds " +
+            std::to_string(k.Field.count) +
+            " values, too long to show or edit here: it is kept as the file holds it.";
+  return note;
 }
 
 int TExif::IndexOfName(std::string_view name) const {
@@ -534,10 +568,15 @@ void TExif::SetValue(std::string_view name, std::string value) {
 }
 
 bool TExif::DeleteAttribute(std::string_view name) {
+  if (Unread) return false;
   int index = IndexOfName(name);
-  if (index < 0) return false;
-  Tags.erase(Tags.begin() + index);
-  return true;
+  if (index >= 0) {
+    Tags.erase(Tags.begin() + index);
+    return true;
+  }
+  return std::erase_if(Kept, [name](const TExifKeptEntry& k) {
+           return plat::SameTextIgnoringCase(k.Name, name);
+         }) > 0;
 }
 
 TExifLookupRecord TExif::Lookup(std::string_view name) const {
@@ -643,6 +682,7 @@ std::string TableFormText(TExifDataType table, TExifDataType stored, std::span<c
 }  // namespace
 
 bool TExif::SetAttribute(std::string_view name, std::u16string_view value) {
+  if (Unread) return false;
   const TExifLookupRecord* entry = name.empty() ? nullptr : FindByName(name);
   if (!entry) return false;
   // A character the store cannot hold is refused rather than written as '?'.
@@ -666,6 +706,7 @@ bool TExif::SetAttribute(std::string_view name, std::u16string_view value) {
   }
   int index = IndexOfName(entry->Name);
   if (index >= 0) Tags.erase(Tags.begin() + index);
+  std::erase_if(Kept, [entry](const TExifKeptEntry& k) { return k.Name == entry->Name; });
   Tags.push_back(std::string(entry->Name) + "=" + stored);
   SetValue("ExifVersion", "30,32,32,30");
   bool has_gps = std::any_of(Tags.begin(), Tags.end(), [](const std::string& line) {
@@ -717,17 +758,39 @@ void TExif::ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first) {
   try {
     cursor.Seek(first);
     uint64_t exif_offset = 0, gps_offset = 0;
-    if (!ReadIFD(cursor, base, exif_offset, gps_offset)) return;
-    for (uint64_t offset : {exif_offset, gps_offset}) {
-      if (offset == 0) continue;
-      if (offset + base >= cursor.Size()) return;
-      cursor.Seek(offset + base);
-      uint64_t unused_exif = 0, unused_gps = 0;
-      if (!ReadIFD(cursor, base, unused_exif, unused_gps)) return;
+    if (ReadIFD(cursor, base, exif_offset, gps_offset)) {
+      for (uint64_t offset : {exif_offset, gps_offset}) {
+        if (offset == 0) continue;
+        if (offset + base >= cursor.Size()) break;
+        cursor.Seek(offset + base);
+        uint64_t unused_exif = 0, unused_gps = 0;
+        if (!ReadIFD(cursor, base, unused_exif, unused_gps)) break;
+      }
     }
   } catch (const plat::Exception&) {
     // What was read before the damaged part stays.
   }
+  if (Unread) TagsAsRead = Tags;
+}
+
+bool TExif::KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffField field,
+                      uint64_t start) {
+  uint64_t kept = 0;
+  for (const TExifKeptEntry& k : Kept) kept += k.Field.value.size();
+  const uint64_t size = uint64_t{field.count} * plat::TiffTypeSize(field.type);
+  if (!cursor.Holds(start, size)) return false;
+  if (size > kMaxKeptBytes - kept) {
+    if (!Unread) Unread = TExifUnreadEntry{std::move(name), field.count};
+    return true;
+  }
+  const size_t resume = cursor.Position();
+  cursor.Seek(start);
+  std::span<const uint8_t> data = cursor.Bytes(size);
+  cursor.Seek(resume);
+  field.value.assign(data.begin(), data.end());
+  if (cursor.BigEndian()) plat::SwapTiffByteOrder(field);
+  Kept.push_back({std::move(name), std::move(field)});
+  return true;
 }
 
 bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_offset,
@@ -747,9 +810,8 @@ bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_off
     std::string name = AttributeNameOf(tag);
     if (name.empty() || count == 0) continue;
     if (count > kMaxReadCount) {
-      Unread = TExifUnreadEntry{name, count};
-      TagsAsRead = Tags;
-      return false;
+      if (!KeepEntry(cursor, name, {tag, field_type, count, {}, {}}, base + offset)) return false;
+      continue;
     }
     const TExifDataType type = TypeOfField(field_type);
     uint64_t total = uint64_t{count} * ElementSize(type);
@@ -767,8 +829,8 @@ bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_off
 }
 
 std::string TExif::JpegPayload() const {
-  if (Tags.empty()) return {};
-  auto [ifd0, exif, gps] = EncodeLines(Tags, ConvertUTF8, false);
+  if (Tags.empty() && Kept.empty()) return {};
+  auto [ifd0, exif, gps] = EncodeLines(Tags, Kept, ConvertUTF8, false);
   if (ifd0.empty() && exif.empty() && gps.empty()) return {};
   size_t entries0 = ifd0.size() + !exif.empty() + !gps.empty();
   uint32_t ifd0_data = static_cast<uint32_t>(12 * entries0 + 14);
@@ -794,7 +856,7 @@ void TExif::WriteToStream(plat::TStream& stream, bool tiffForm, int64_t& nextIFD
     return;
   }
   pointerCount = 0;
-  auto groups = EncodeLines(Tags, ConvertUTF8, true);
+  auto groups = EncodeLines(Tags, Kept, ConvertUTF8, true);
   const auto& exif = groups[1];
   const auto& gps = groups[2];
   if (exif.empty() && gps.empty()) return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/formats/jpeg/be_stream.h"
+#include "platform/base/tiff_directories.h"
 
 namespace pictavo {
 
@@ -41,8 +42,15 @@ int TiffFieldType(TExifDataType type);
 constexpr uint16_t kExifIFDPointerTag = 0x8769;
 constexpr uint16_t kGPSIFDPointerTag = 0x8825;
 
-// An entry with more values than the reader converts: reading ends there, so it and every entry
-// after it stay out of the store.
+// An entry with more values than the store converts: held apart from Tags as the data stores
+// it (its values in little-endian order), not listed, and written back unchanged.
+struct TExifKeptEntry {
+  std::string Name;
+  plat::TiffField Field;
+};
+
+// An entry the store can neither convert nor keep (past the bytes it keeps): the store then
+// does not hold all of its data's EXIF.
 struct TExifUnreadEntry {
   std::string Name;
   uint32_t Count = 0;
@@ -52,8 +60,10 @@ class TExif {
  public:
   std::vector<std::string> Tags;  // "name=value", in the order they were added
   bool ConvertUTF8 = true;
-  // Where the last read ended early at an overlong entry, with the lines read before it; a
-  // write-back may then keep the data's own EXIF only as long as Tags are still those lines.
+  // The entries too long to convert, in the order they were read.
+  std::vector<TExifKeptEntry> Kept;
+  // The first entry the last read left out, with the lines it read; a write-back may then keep
+  // the data's own EXIF only as long as Tags are still those lines.
   std::optional<TExifUnreadEntry> Unread;
   std::vector<std::string> TagsAsRead;
 
@@ -65,8 +75,9 @@ class TExif {
   // Value of the first line named name; empty when there is none.
   std::string Value(std::string_view name) const;
 
-  // Removes the line of name; true when there was one. A line whose value is empty can be
-  // removed too (otherwise nothing could ever take it out again).
+  // Removes the line or the kept entry of name; true when there was one. A line whose value is
+  // empty can be removed too (otherwise nothing could ever take it out again). False at once
+  // while entries are left unread: the store could not be written whole.
   bool DeleteAttribute(std::string_view name);
   // The table entry of exactly this name; when none matches, the returned Tag is 0 and Name empty.
   TExifLookupRecord Lookup(std::string_view name) const;
@@ -75,7 +86,8 @@ class TExif {
   int AttributeDataType(std::string_view name) const;
   // Converts value by the attribute's type and count and stores it; false (nothing changed)
   // for an unknown name, a wrong number of items, an item that does not fit its type or a
-  // character outside Windows-1252.
+  // character outside Windows-1252, and while entries are left unread. The value takes the
+  // place of a kept entry of that name.
   bool SetAttribute(std::string_view name, std::u16string_view value);
 
   // Fills Tags from a JPEG APP1 payload ("Exif\0\0" at position 0) or, in TIFF form, from the
@@ -104,6 +116,8 @@ class TExif {
   bool ChangedOverUnread() const { return Unread && Tags != TagsAsRead; }
   // Why the store does not hold all the EXIF of its data, for the user; empty when it does.
   std::string UnreadReason() const;
+  // What the kept entries are and what becomes of them, for the user; empty without any.
+  std::string KeptNote() const;
 
  private:
   void SetValue(std::string_view name, std::string value);
@@ -111,6 +125,10 @@ class TExif {
   void ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first);
   bool ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_offset,
                uint64_t& gps_offset);
+  // Keeps the overlong entry whose value starts at `start`, or records it as unread past what
+  // the store keeps; false when the value lies outside the data.
+  bool KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffField field,
+                 uint64_t start);
 };
 
 // The bytes a text value is written as, without its terminating zero: UTF-8 when the store

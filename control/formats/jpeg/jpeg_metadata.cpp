@@ -253,7 +253,10 @@ TExif ExifForJpeg(const TExif& exif, uint16_t x_density, uint16_t y_density,
         const std::string name = line.substr(0, line.find('='));
         return exif.Lookup(name).IFD == TExifIFD::Exif && name != "ExifVersion";
       });
-  if (has_exif_directory) {
+  const bool keeps_exif_entries = std::any_of(
+      exif.Kept.begin(), exif.Kept.end(),
+      [&exif](const TExifKeptEntry& kept) { return exif.Lookup(kept.Name).IFD == TExifIFD::Exif; });
+  if (has_exif_directory || keeps_exif_entries) {
     AddIfMissing(out, "PixelXDimension", std::to_string(width));
     AddIfMissing(out, "PixelYDimension", std::to_string(height));
     // The components as the frame stores them, the format version the store's values follow,
@@ -340,6 +343,8 @@ void TJPEGImageExtra::ApplyExifResolution() {
 std::vector<uint8_t> TJPEGImageExtra::FileBytes() const {
   JPEGNeeded();
   if (!image_->Data) return {};
+  // A store that does not hold all of its file's EXIF would save the rest of it lost.
+  if (Exif.Unread) throw EMetadataNotWritable(Exif.UnreadReason());
   const std::vector<uint8_t>& coded = *image_->Data;
   const size_t at = MetadataInsertionPoint(ScanJpegSegments(coded));
   std::string segments =

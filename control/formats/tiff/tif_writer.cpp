@@ -372,6 +372,19 @@ int ValueRank(const TOutEntry& e) {
 
 }  // namespace
 
+// The overlong entries of the first directory, as the file they were read from held them; the
+// writer's own entries (size, layout, resolution) stay.
+void TTIFImage::AddKeptFirstDirectoryEntries(std::vector<TOutEntry>& entries) const {
+  if (Exif.Unread) throw plat::EInvalidGraphic(Exif.UnreadReason());
+  for (const TExifKeptEntry& kept : Exif.Kept) {
+    const plat::TiffField& field = kept.Field;
+    const bool written = std::any_of(entries.begin(), entries.end(),
+                                     [&field](const TOutEntry& e) { return e.tag == field.tag; });
+    if (Exif.Lookup(kept.Name).IFD == TExifIFD::IFD0 && !written)
+      entries.push_back(Blob(field.tag, field.type, field.count, field.value));
+  }
+}
+
 void TTIFImage::AddMetadataEntries(std::vector<TOutEntry>& entries) const {
   auto text = [this](const char* name) { return Exif.Value(name); };
   for (auto [tag, name] : {std::pair<uint16_t, const char*>{270, "ImageDescription"},
@@ -392,6 +405,7 @@ void TTIFImage::AddMetadataEntries(std::vector<TOutEntry>& entries) const {
                                   {529, "YCbCrCoefficients", 3},
                                   {532, "ReferenceBlackWhite", 6}})
     if (auto v = Integers(text(name), 2 * count)) entries.push_back(Values(tag, kTypeRational, *v));
+  AddKeptFirstDirectoryEntries(entries);
 
   if (!FileInfo.HasFileInfo) return;
   // The IPTC records go into tag 33723 alone and the Photoshop resources (34377) carry the other
