@@ -36,13 +36,16 @@ inline std::string ExifToolOutput(const QString& path, const std::string& args) 
 
 // An image by ImageMagick (its kind by the extension) whose EXIF ImageDescription holds
 // `length` letters "d" and is followed by Artist "Ann", with exiftool's `more` tags; true when
-// both tools succeeded. Beyond 4096 the description is longer than the control reads.
+// both tools succeeded. Beyond 4096 the description is longer than the control lists, beyond a
+// mebibyte longer than it keeps.
 inline bool WriteLongDescription(const QString& path, int length, const std::string& more = {}) {
   const std::string file = "'" + path.toStdString() + "'";
+  const std::string text = "'" + path.toStdString() + ".txt'";
   return Shell("convert -size 24x16 xc:tan -depth 8 " + file) == 0 &&
-         Shell("exiftool -q -overwrite_original \"-EXIF:ImageDescription=$(head -c " +
-               std::to_string(length) + " /dev/zero | tr '\\0' d)\" -EXIF:Artist=Ann " + more +
-               " " + file) == 0;
+         Shell("head -c " + std::to_string(length) + " /dev/zero | tr '\\0' d > " + text) == 0 &&
+         Shell("exiftool -q -overwrite_original '-EXIF:ImageDescription<='" + text +
+               " -EXIF:Artist=Ann " + more + " " + file) == 0 &&
+         Shell("rm " + text) == 0;
 }
 
 // Puts at `path` a copy of the file that `make` writes to the path it is given, made once per

@@ -1041,6 +1041,8 @@ TEST_F(MetadataPaneTest, ExifBehindAnOverlongEntryIsListedAndEditedAndItsNoteRea
     ASSERT_EQ(description.size(), 8000u) << name;
     const bool psd = QFileInfo(path).suffix() == u"psd";
     Show(path);
+    Tab(0);
+    QApplication::processEvents();
     QTreeWidget* list = window_->lvExif;
     EXPECT_EQ(Select(list, QStringLiteral("Artist")).Value(),
               QString::fromStdString(ExifTool(path, "-EXIF:Artist")))
@@ -1081,7 +1083,6 @@ TEST_F(MetadataPaneTest, ExifBehindAnOverlongEntryIsListedAndEditedAndItsNoteRea
     Iptc(0);
     EXPECT_EQ(ExifTool(path, "-IPTC:Caption-Abstract -IPTC:City"), "Quay\nOslo") << name;
     EXPECT_EQ(ExifTool(path, "-EXIF:ImageDescription -EXIF:Artist"), description + "\nBob") << name;
-    Tab(0);
   }
 }
 

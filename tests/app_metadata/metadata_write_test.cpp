@@ -196,12 +196,13 @@ TEST_F(MetadataWrite, DeletingAnAttributeRemovesItFromFileAndList) {
   EXPECT_TRUE(shell::gstrErrorRoutine.isEmpty());
 }
 
-// EXIF the control read only in part: a change or a delete is refused with the control's reason
-// before the control changes, and the file stays byte for byte.
+// EXIF the control read only in part (an entry past what it keeps, which only a TIFF can hold):
+// a change or a delete is refused with the control's reason before the control changes, and the
+// file stays byte for byte.
 TEST_F(MetadataWrite, AChangeToExifReadOnlyInPartIsRefusedAndWritesNothing) {
-  for (const char* name : {"long.jpg", "long.tif"}) {
+  for (const char* name : {"long.tif"}) {
     const QString path = dir_.filePath(QString::fromLatin1(name));
-    ASSERT_TRUE(metadata_test::WriteLongDescription(path, 5000)) << name;
+    ASSERT_TRUE(metadata_test::WriteLongDescription(path, 1200000)) << name;
     Box().LoadFromFile(path.toStdString());
     const int32_t listed = Box().get_ExifCount();
     const QByteArray before = Bytes(path);
@@ -217,7 +218,7 @@ TEST_F(MetadataWrite, AChangeToExifReadOnlyInPartIsRefusedAndWritesNothing) {
         ADD_FAILURE() << name << ": not refused";
       } catch (const metadata::FileRefused& refused) {
         EXPECT_EQ(refused.File(), path);
-        EXPECT_TRUE(refused.Reason().contains(u"ImageDescription holds 5001 values"))
+        EXPECT_TRUE(refused.Reason().contains(u"ImageDescription holds 1200001 values"))
             << refused.Reason().toStdString();
       }
       EXPECT_EQ(Bytes(path), before) << name;
