@@ -550,6 +550,12 @@ int TExif::IndexOfName(std::string_view name) const {
   return -1;
 }
 
+bool TExif::Keeps(std::string_view name) const {
+  return std::any_of(Kept.begin(), Kept.end(), [name](const TExifKeptEntry& k) {
+    return plat::SameTextIgnoringCase(k.Name, name);
+  });
+}
+
 std::string TExif::Value(std::string_view name) const {
   int index = IndexOfName(name);
   if (index < 0) return {};

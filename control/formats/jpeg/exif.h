@@ -72,6 +72,8 @@ class TExif {
 
   // Index of the first line named name (ignoring case), or -1.
   int IndexOfName(std::string_view name) const;
+  // True when an entry named name (ignoring case) is kept.
+  bool Keeps(std::string_view name) const;
   // Value of the first line named name; empty when there is none.
   std::string Value(std::string_view name) const;
 

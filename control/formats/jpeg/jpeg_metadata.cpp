@@ -228,7 +228,8 @@ std::vector<uint8_t> Edited(std::span<const uint8_t> data, std::vector<TSegmentE
 }
 
 void AddIfMissing(TExif& exif, std::string_view name, const std::string& value) {
-  if (exif.IndexOfName(name) < 0) exif.Tags.push_back(std::string(name) + "=" + value);
+  if (exif.IndexOfName(name) < 0 && !exif.Keeps(name))
+    exif.Tags.push_back(std::string(name) + "=" + value);
 }
 
 // The attributes as a JPEG file states them: readers require of its IFD0 the resolution and
