@@ -111,8 +111,9 @@ bool ExifChangeRefused(const QString& path, plat::com::ControlHost* control) {
 }
 
 // Brings the rows of `list` to those of `fresh`, matched by `identity`: a row still there takes
-// the fresh text and value, a new one is appended in the fresh order, a gone one is removed. The
-// rows keep their order and the selection, and rows callers hold stay valid.
+// the fresh text and value, a new one is appended in the fresh order (before a last row without
+// identity, a note about the list), a gone one is removed. The rows keep their order and the
+// selection, and rows callers hold stay valid.
 void UpdateRows(QTreeWidget* list, QTreeWidget& fresh, QString (MetadataRow::*identity)() const) {
   std::vector<QTreeWidgetItem*> incoming;
   QHash<QString, QTreeWidgetItem*> byIdentity;
@@ -132,9 +133,12 @@ void UpdateRows(QTreeWidget* list, QTreeWidget& fresh, QString (MetadataRow::*id
     row.SetValue(MetadataRow(update).Value());
     row.Item()->setToolTip(1, update->toolTip(1));
   }
+  const int rows = list->topLevelItemCount();
+  const bool noteLast =
+      rows > 0 && (MetadataRow(list->topLevelItem(rows - 1)).*identity)().isEmpty();
   for (QTreeWidgetItem* item : incoming) {
     if (byIdentity.contains((MetadataRow(item).*identity)()))
-      list->addTopLevelItem(item);
+      list->insertTopLevelItem(list->topLevelItemCount() - (noteLast ? 1 : 0), item);
     else
       delete item;
   }

@@ -1076,6 +1076,12 @@ TEST_F(MetadataPaneTest, ExifBehindAnOverlongEntryIsListedAndEditedAndItsNoteRea
     EXPECT_TRUE(ui_.messages.empty()) << name;
     EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), "Bob") << name;
     EXPECT_EQ(ExifTool(path, "-EXIF:ImageDescription"), description) << name;
+    // The rows the write brought (the program's name) come before the note, which stays last.
+    EXPECT_EQ(Select(list, QStringLiteral("Software")).Value(),
+              QString::fromStdString(ExifTool(path, "-EXIF:Software")))
+        << name;
+    EXPECT_EQ(MetadataRow(list->topLevelItem(list->topLevelItemCount() - 1)).Text(), note.Text())
+        << name;
 
     Tab(1);
     Select(window_->lvIPTC, QStringLiteral("Caption"));
