@@ -272,12 +272,21 @@ void FolderBrowser::ApplyViewIcon(QTreeWidgetItem* row) const {
     row->setIcon(kName, failureIcon_);
     return;
   }
-  // A row whose thumbnail is still to come shows none yet.
-  row->setIcon(kName, ThumbnailsShown() ? QIcon(RowThumbnail(row)) : detailIcon_);
+  if (!ThumbnailsShown()) {
+    row->setIcon(kName, detailIcon_);
+    return;
+  }
+  const QPixmap thumbnail = RowThumbnail(row);
+  row->setIcon(kName, thumbnail.isNull() ? pendingIcon_ : QIcon(thumbnail));
 }
 
 void FolderBrowser::ApplyViewToRows() {
   const bool thumbnails = ThumbnailsShown();
+  // A blank of the thumbnails' size: a row whose thumbnail is still to come is as high as the
+  // others and its name stands where theirs do.
+  QPixmap blank(shell::glThumbWidth, shell::glThumbHeight);
+  blank.fill(Qt::transparent);
+  pendingIcon_ = QIcon(blank);
   w_.lvFolder->setIconSize(thumbnails ? QSize(shell::glThumbWidth, shell::glThumbHeight)
                                       : QSize(kDetailIconSide, kDetailIconSide));
   for (int i = 0; i < w_.lvFolder->topLevelItemCount(); ++i)

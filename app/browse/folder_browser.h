@@ -132,6 +132,7 @@ class FolderBrowser : public QObject {
   QList<QPixmap> ilFolder_;
   QIcon detailIcon_;   // illvFolder's icon 1
   QIcon failureIcon_;  // marks a row whose file could not be shown
+  QIcon pendingIcon_;  // stands for a thumbnail still to come
   QMenu* mnuContextFolderParent_;
   QString currentFolder_;
   bool forwarding_ = false;

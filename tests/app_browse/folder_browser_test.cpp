@@ -467,6 +467,12 @@ TEST_F(FolderList, RowsAndOtherPicturesComeWhileOnePictureIsStillBeingMade) {
     ASSERT_NE(waiting, nullptr);
     EXPECT_EQ(waiting->text(1), QString());
     EXPECT_TRUE(browser->RowThumbnail(waiting).isNull());
+    if (c.view == browse::kThumbnailView) {
+      // A blank as large as a thumbnail keeps the row as high as the others.
+      const QImage blank = waiting->icon(0).pixmap(40, 40).toImage();
+      ASSERT_EQ(blank.size(), QSize(40, 40));
+      EXPECT_EQ(qAlpha(blank.pixel(20, 20)), 0);
+    }
     EXPECT_TRUE(
         Row(QString::fromLatin1(other.name))->text(1).startsWith(Q(sizeOf(other, c.between))));
 
