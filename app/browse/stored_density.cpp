@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::array<uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t kPcxManufacturer = 10;
+// A pHYs chunk's pixels per unit across and down, and its unit.
+constexpr uint32_t kPngDensityBytes = 9;
 // A BMP file header and the start of an info header, up to the resolution; its size field.
 constexpr int kBmpResolutionEnd = 46;
 constexpr int kBmpHeaderSizeAt = 14;
@@ -33,7 +35,7 @@ uint32_t LittleEndian(std::span<const uint8_t> bytes, size_t at, int count) {
 }
 
 // Exactly `count` bytes from the file's position, or none.
-std::optional<QByteArray> ReadExactly(QFile& file, qint64 count) {
+std::optional<QByteArray> ReadExactly(QIODevice& file, qint64 count) {
   QByteArray bytes = file.read(count);
   if (bytes.size() != count) return std::nullopt;
   return bytes;
@@ -44,7 +46,7 @@ std::span<const uint8_t> Span(const QByteArray& bytes) {
 }
 
 // The pHYs chunk in front of the image data; the other chunks are skipped unread.
-std::optional<plat::TPelsPerMetre> PngDensity(QFile& file) {
+std::optional<plat::TPelsPerMetre> PngDensity(QIODevice& file) {
   for (;;) {
     const std::optional<QByteArray> head = ReadExactly(file, 8);
     if (!head) return std::nullopt;
@@ -52,7 +54,9 @@ std::optional<plat::TPelsPerMetre> PngDensity(QFile& file) {
     const std::string_view type(head->constData() + 4, 4);
     if (type == "IDAT" || type == "IEND") return std::nullopt;
     if (type == "pHYs") {
-      const std::optional<QByteArray> data = ReadExactly(file, length);
+      // Only its first bytes count, whatever length it claims.
+      if (length < kPngDensityBytes) return std::nullopt;
+      const std::optional<QByteArray> data = ReadExactly(file, kPngDensityBytes);
       if (!data) return std::nullopt;
       return plat::DensityOfPngPhysicalSize(Span(*data)).pels;
     }
@@ -82,11 +86,15 @@ std::optional<plat::TPelsPerMetre> PcxDensity(std::span<const uint8_t> start) {
 std::optional<plat::TPelsPerMetre> StoredDensity(const QString& Path) {
   QFile file(Path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return StoredDensityIn(file);
+}
+
+std::optional<plat::TPelsPerMetre> StoredDensityIn(QIODevice& file) {
   const QByteArray start = file.peek(kBmpResolutionEnd);
   const std::span<const uint8_t> bytes = Span(start);
   if (bytes.size() >= kPngSignature.size() &&
       std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())) {
-    file.seek(static_cast<qint64>(kPngSignature.size()));
+    if (!file.seek(static_cast<qint64>(kPngSignature.size()))) return std::nullopt;
     return PngDensity(file);
   }
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')

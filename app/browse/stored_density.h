@@ -1,5 +1,6 @@
 #pragma once
 // The resolution a picture file states, read from its first bytes without decoding it.
+#include <QIODevice>
 #include <QString>
 #include <optional>
 
@@ -13,5 +14,7 @@ namespace browse {
 // beside it and a save keeps the file's density. Nothing for other files, or ones that state
 // none or cannot be read.
 std::optional<plat::TPelsPerMetre> StoredDensity(const QString& Path);
+// The same over a device open for reading, from its start.
+std::optional<plat::TPelsPerMetre> StoredDensityIn(QIODevice& file);
 
 }  // namespace browse
