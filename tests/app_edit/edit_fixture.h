@@ -159,6 +159,24 @@ class EditModeTest : public testing::Test {
     return dialog != nullptr ? dialog->sCaption : QString();
   }
   void SetOptimizedView(bool optimized) { window_->mbOptimizedView = optimized; }
+  // Chooses a task as the user does: a left click on its item in the pane.
+  void ClickItem(const char* key) {
+    velmora::ucTaskPane& pane = TaskPane();
+    const velmora::BarGroup& tasks = pane.Model().m_SpecialGroup;
+    for (int i = 1; i <= tasks.iItemCount; ++i) {
+      const velmora::BarItem& item = tasks.Items[static_cast<size_t>(i)];
+      if (item.sKey != QLatin1String(key)) continue;
+      const QPoint centre = item.rcItem.ToQRect().center();
+      QTest::mouseMove(&pane, centre);
+      QTest::mouseClick(&pane, Qt::LeftButton, Qt::NoModifier, centre);
+      return;
+    }
+    FAIL() << "no item " << key;
+  }
+  static void LeaveBox(QLineEdit* box) {
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(box, &out);
+  }
 
   QTemporaryDir dir_;
   QString path_;
@@ -179,24 +197,6 @@ class PanelTest : public EditModeTest {
   }
   void Choose(const char* key) {
     edit_->eb_ItemClick(velmora::kSpecialGroupKey, QString::fromLatin1(key));
-  }
-  // Chooses a task as the user does: a left click on its item in the pane.
-  void ClickItem(const char* key) {
-    velmora::ucTaskPane& pane = TaskPane();
-    const velmora::BarGroup& tasks = pane.Model().m_SpecialGroup;
-    for (int i = 1; i <= tasks.iItemCount; ++i) {
-      const velmora::BarItem& item = tasks.Items[static_cast<size_t>(i)];
-      if (item.sKey != QLatin1String(key)) continue;
-      const QPoint centre = item.rcItem.ToQRect().center();
-      QTest::mouseMove(&pane, centre);
-      QTest::mouseClick(&pane, Qt::LeftButton, Qt::NoModifier, centre);
-      return;
-    }
-    FAIL() << "no item " << key;
-  }
-  static void LeaveBox(QLineEdit* box) {
-    QFocusEvent out(QEvent::FocusOut);
-    QApplication::sendEvent(box, &out);
   }
   edit::TaskPanels& P() { return edit_->Panels(); }
 };
