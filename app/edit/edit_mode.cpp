@@ -108,11 +108,15 @@ EditMode::EditMode(shell::MainWindow& window, browse::ViewerPane& viewerPane,
           [this] { subEnableTaskButtons(true); });
   velmora::OnClick(w_.lblBrowse, [this] { lblBrowse_Click(); });
   connect(&w_, &shell::MainWindow::Ending, this, [this] { state_.gvarConfirmedSnapshot.clear(); });
+  viewerPane_.View().LeavingShownFile = [this] { return LeavingShownFile(); };
+  viewerPane_.View().ShownFileChanged = [this] { ShownFileChanged(); };
 }
 
 EditMode::~EditMode() {
   viewerMenu_.CmdPreviewEdit_Click = nullptr;
   viewerPane_.Mouse().CurrentTask = nullptr;
+  viewerPane_.View().LeavingShownFile = nullptr;
+  viewerPane_.View().ShownFileChanged = nullptr;
 }
 
 QWidget* EditMode::Panel(int taskId) const {
@@ -267,9 +271,11 @@ void EditMode::LeaveEditMode() {
   state_.gvarConfirmedSnapshot.clear();
   w_.cmdPreviewType->setEnabled(true);
   w_.cmdPreviewType->repaint();
-  if (!w_.mbOptimizedView) {
+  // A read that stopped early left no image as read to show.
+  const tasks::ImageSnapshot& original = viewerPane_.View().OriginalSnapshot();
+  if (!w_.mbOptimizedView && !original.isEmpty()) {
     ImageBoxProxy box(w_.ibMain->Dispatch());
-    viewerPane_.View().OriginalSnapshot().PutInto(box);
+    original.PutInto(box);
   }
 }
 
@@ -279,16 +285,26 @@ void EditMode::EnterEditMode() {
   w_.splView->SetLeftOrTopControl(nullptr);
   viewerMenu_.mnuPreview(0)->setText(QStringLiteral("Back to Explorer view"));
   state_.glEditMode = 1;
-  ImageBoxProxy box(w_.ibMain->Dispatch());
-  state_.mlEditImageWidth = box.get_ImageWidth();
-  state_.mlEditImageHeight = box.get_ImageHeight();
-  panels_->txtResizeWidth->setText(QString::number(state_.mlEditImageWidth));
-  panels_->txtResizeHeight->setText(QString::number(state_.mlEditImageHeight));
+  KeepEditImageSize();
   w_.cmdPreviewType->setEnabled(false);
   w_.cmdPreviewType->repaint();
   state_.gCurrentTask.Enhancement = 0;
   state_.mbImageModified = false;
   eb_ItemClick(velmora::kSpecialGroupKey, kNothingKey);
+  // Cancelled, no image is confirmed: the window goes back to the explorer view.
+  if (!ConfirmShownImage()) return LeaveEditMode();
+  w_.CmdPreviewEdit->setText(QStringLiteral("     Finish"));
+}
+
+void EditMode::KeepEditImageSize() {
+  ImageBoxProxy box(w_.ibMain->Dispatch());
+  state_.mlEditImageWidth = box.get_ImageWidth();
+  state_.mlEditImageHeight = box.get_ImageHeight();
+  panels_->txtResizeWidth->setText(QString::number(state_.mlEditImageWidth));
+  panels_->txtResizeHeight->setText(QString::number(state_.mlEditImageHeight));
+}
+
+bool EditMode::ConfirmShownImage() {
   // Editing changes the shown image: the image as read must be kept before.
   browse::Viewer& viewer = viewerPane_.View();
   const bool asRead = viewer.ShowsImageAsRead();
@@ -297,30 +313,58 @@ void EditMode::EnterEditMode() {
     const tasks::ReplayEnd end =
         ReplayOnViewer(w_, viewerPane_.Tasks(), state_.glEditMode, viewer.ShownPicture());
     w_.subResize();
-    // Cancelled, no image is confirmed: the window goes back to the explorer view.
-    if (end == tasks::ReplayEnd::Cancelled) return LeaveEditMode();
+    if (end == tasks::ReplayEnd::Cancelled) return false;
   }
   // An image no task has changed is confirmed as read: both snapshots share one encoding.
   const bool replayed = !w_.mbOptimizedView && viewerPane_.Tasks().Count() > 0;
+  ImageBoxProxy box(w_.ibMain->Dispatch());
   state_.gvarConfirmedSnapshot =
       asRead && !replayed ? viewer.OriginalSnapshot() : tasks::ImageSnapshot::Of(box);
-  w_.CmdPreviewEdit->setText(QStringLiteral("     Finish"));
+  return true;
+}
+
+bool EditMode::LeavingShownFile() {
+  if (state_.glEditMode != 1) return true;
+  if (!SettleUnconfirmedPreview()) return false;
+  // The next file is confirmed with every recorded task, whichever row showed the last one.
+  basket_->subShowTasks();
+  return true;
+}
+
+void EditMode::ShownFileChanged() {
+  if (state_.glEditMode != 1) return;
+  // Edit mode edits the file shown: its picture, with the recorded tasks, is the confirmed one
+  // from now on. Without a picture, or with the replay cancelled, there is nothing to edit.
+  const bool shown = !viewerPane_.View().ShownPath().isEmpty();
+  if (shown) KeepEditImageSize();
+  if (!shown || !ConfirmShownImage()) {
+    LeaveEditMode();
+    w_.subResize();
+    return;
+  }
+  // Parameters read from the picture before (a red-eye ellipse) belong to that picture, and
+  // the options are loaded for this one.
+  for (int n = 1; n <= tasks::kParameterCount; ++n) state_.gCurrentTask.Param(n).clear();
+  subResetTaskOptions();
+}
+
+bool EditMode::SettleUnconfirmedPreview() {
+  if (!state_.mbImageModified) return true;
+  const shell::Answer answer = shell::Ui().AskYesNoCancel(
+      QStringLiteral("The image has been modified!\r\n"
+                     "Do you want to confirm the changes made to the image?"),
+      QApplication::applicationName(), shell::MessageIcon::Information);
+  if (answer == shell::Answer::Cancel) return false;
+  if (answer == shell::Answer::Yes) {
+    if (ConfirmTask) ConfirmTask();
+  } else {
+    cmdReset_Click();
+  }
+  return true;
 }
 
 void EditMode::eb_ItemClick(const QString& groupKey, const QString& itemKey) {
-  if (ViewerReplaying(w_)) return;
-  if (state_.mbImageModified) {
-    const shell::Answer answer = shell::Ui().AskYesNoCancel(
-        QStringLiteral("The image has been modified!\r\n"
-                       "Do you want to confirm the changes made to the image?"),
-        QApplication::applicationName(), shell::MessageIcon::Information);
-    if (answer == shell::Answer::Cancel) return;
-    if (answer == shell::Answer::Yes) {
-      if (ConfirmTask) ConfirmTask();
-    } else {
-      cmdReset_Click();
-    }
-  }
+  if (ViewerReplaying(w_) || !SettleUnconfirmedPreview()) return;
   const bool nothing = itemKey == kNothingKey;
   cmdOK->setText(nothing ? QStringLiteral("Finish") : QStringLiteral("Confirm"));
   subEnableTaskButtons(!nothing);

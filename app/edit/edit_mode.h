@@ -85,6 +85,17 @@ class EditMode : public QObject {
   void BuildButtonRow();
   void EnterEditMode();
   void LeaveEditMode();
+  // The size of the shown image, which the resize options keep the aspect ratio with.
+  void KeepEditImageSize();
+  // Replays the recorded tasks onto the shown image (unless the "Optimized" view did) and
+  // confirms it; false when the user cancelled the replay.
+  bool ConfirmShownImage();
+  // The viewer's questions before and after it shows another file.
+  bool LeavingShownFile();
+  void ShownFileChanged();
+  // Asks whether a preview not yet confirmed is confirmed or dropped; false when the user
+  // cancelled, the preview left as it is.
+  bool SettleUnconfirmedPreview();
   void cmdOK_Click();
   void cmdReset_Click();
   void ShowPanelOf(const QString& itemKey);

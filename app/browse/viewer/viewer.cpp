@@ -114,19 +114,20 @@ void Viewer::KeepOriginalSnapshot() {
   originalSnapshot_ = tasks::ImageSnapshot::Of(box);
 }
 
-void Viewer::subShowSelectedItem(ViewerRow& Item) {
+bool Viewer::subShowSelectedItem(ViewerRow& Item) {
   const QString path = Item.Path();
-  if (path == ShownPath()) return;
+  if (path == ShownPath()) return true;
   if (replaying_ || reading_) {
     // The replay yields per row; reading now would let its next row land on the new image. A
     // row asked for while a file loads is shown in that file's place once the load returns.
     stopReplay_ = true;
     pendingRow_ = Item.Clone();
-    return;
+    return true;
   }
   // A replay edit mode runs on the image is not ours to stop: its remaining rows would land on
   // the new image.
-  if (tasks::IsReplaying(*w_.ibMain)) return;
+  if (tasks::IsReplaying(*w_.ibMain)) return true;
+  if (LeavingShownFile && !LeavingShownFile()) return false;
   const shell::BusyPointer busy;
   IgnoreErrors([this] { ImageBoxProxy(w_.ibMain->Dispatch()).Clear(); });
   w_.lvExif->clear();
@@ -140,12 +141,16 @@ void Viewer::subShowSelectedItem(ViewerRow& Item) {
   IgnoreErrors([&] { FillResolution(Item); });
   IgnoreErrors([&] { ShowMetadata(path); });
   IgnoreErrors([this] { ShowMetadataPanel(); });
-  ShowPendingRow();
+  // The row asked for meanwhile tells of its own file.
+  if (!ShowPendingRow() && ShownFileChanged) ShownFileChanged();
+  return true;
 }
 
-void Viewer::ShowPendingRow() {
+bool Viewer::ShowPendingRow() {
   const std::unique_ptr<ViewerRow> row = std::move(pendingRow_);
-  if (row && row->Listed()) subShowSelectedItem(*row);
+  if (!row || !row->Listed()) return false;
+  subShowSelectedItem(*row);
+  return true;
 }
 
 void Viewer::FillResolution(ViewerRow& Item) {
@@ -369,7 +374,7 @@ void Viewer::Step(QTreeWidget* List, int offset) {
   if (target < 0 || target >= count) return;
   ListViewRow row(List, List->topLevelItem(target),
                   List == w_.lvPages ? RowList::Basket : RowList::FileList);
-  subShowSelectedItem(row);
+  if (!subShowSelectedItem(row)) return;  // the user stayed on the shown file
   QTreeWidgetItem* item = row.Item();
   if (!item) return;  // removed while the replay yielded: nothing left to select
   IgnoreErrors([&] {

@@ -31,8 +31,9 @@ class Viewer : public QObject {
   Viewer(shell::MainWindow& window, const tasks::TaskList& tasks,
          plat::com::ControlHost& maskScaler);
 
-  // Shows the file of a row; nothing happens when it is the file already shown.
-  void subShowSelectedItem(ViewerRow& Item);
+  // Shows the file of a row; nothing happens when it is the file already shown. False when
+  // LeavingShownFile kept the file shown.
+  bool subShowSelectedItem(ViewerRow& Item);
   // Reads Path into ibMain; the outcome shows only in the shown path.
   void fncReadFile(const QString& Path, const ViewerRow& Shown);
   void subShowPreviousItem(QTreeWidget* List);
@@ -64,6 +65,12 @@ class Viewer : public QObject {
   std::function<void()> subClearSelection;
   // Removes any selection from the image: ibMain's and the mouse's.
   void DropImageSelection();
+  // Asked before another file is read in place of the shown one, while ibMain still shows it;
+  // false keeps the shown file. Edit mode installs it to settle a preview not yet confirmed.
+  std::function<bool()> LeavingShownFile;
+  // Told once another file was read in place of the shown one, also when the read stopped early
+  // (ShownPath is then empty). Edit mode installs it to go on editing the file now shown.
+  std::function<void()> ShownFileChanged;
 
  private:
   // Says in the "filename" panel which file could not be shown, and why.
@@ -81,7 +88,9 @@ class Viewer : public QObject {
   // Replays the task list on ibMain, which holds the picture just read, unless a new show asks to
   // stop; false when it was stopped.
   bool ReplayTasks(const tasks::TaskPicture& read);
-  void ShowPendingRow();
+  // Shows the row asked for while a file loaded or the replay ran, if it is still listed; false
+  // when there was none to show.
+  bool ShowPendingRow();
   void Step(QTreeWidget* List, int offset);
   QTreeWidget* FocusedList() const;
   void WireMenus();
