@@ -213,7 +213,7 @@ TEST(ExifStore, ReadingStopsAtTheFirstProblemAndKeepsWhatItHas) {
   TExif source;
   source.Tags = {"Make=A", "Model=B", "Software=CCCCCCC"};
   Bytes p = source.JpegPayload();
-  // A count above 4096 on the second entry ends the reading there.
+  // A count above 4096 whose values lie outside the data ends the reading there.
   Bytes big = p;
   big[6 + 10 + 12 + 4] = '\x01';
   big[6 + 10 + 12 + 5] = '\x10';
@@ -322,6 +322,35 @@ TEST(ExifStore, AnOverlongEntryIsKeptAsItsBytesAndReadingGoesOn) {
     TExif replaced = edited;
     EXPECT_EQ(replaced.SetAttribute(*c.kept, c.replacement), !c.replacement.empty()) << c.what;
     EXPECT_EQ(replaced.Kept.empty(), !c.replacement.empty()) << c.what;
+  }
+}
+
+// A kept entry of a Motorola-order block holds its numbers in the order the store writes, so
+// a payload written from it gives the numbers back.
+TEST(ExifStore, AKeptEntryOfAMotorolaBlockKeepsItsNumbers) {
+  std::vector<uint16_t> numbers;
+  for (uint32_t i = 0; i < 4097; ++i) numbers.push_back(static_cast<uint16_t>(i * 7 + 0x100));
+  Bytes p = Bytes("Exif\0\0MM\0\x2A\0\0\0\x08", 14);
+  // IFD0 at 8: ISOSpeedRatings (SHORT, 4097 values at 38), Artist "Ann" inline, no next IFD.
+  p += Bytes("\0\x02\x88\x27\0\x03\0\0\x10\x01\0\0\0\x26", 14);
+  p += Bytes(
+      "\x01\x3B\0\x02\0\0\0\x04"
+      "Ann\0"
+      "\0\0\0\0",
+      16);
+  for (uint16_t n : numbers) p += {static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)};
+  for (int round = 0; round < 2; ++round) {
+    TBEMemoryStream stream = StreamOf(p);
+    TExif exif;
+    bool found = false;
+    exif.ReadFromStream(stream, found, false);
+    EXPECT_EQ(exif.Tags, (Lines{"Artist=Ann"})) << round;
+    ASSERT_EQ(exif.Kept.size(), 1u) << round;
+    const std::vector<uint8_t>& kept = exif.Kept[0].Field.value;
+    ASSERT_EQ(kept.size(), 2 * numbers.size()) << round;
+    for (size_t i = 0; i < numbers.size(); ++i)
+      ASSERT_EQ(kept[2 * i] | kept[2 * i + 1] << 8, numbers[i]) << round << " " << i;
+    p = exif.JpegPayload();
   }
 }
 

@@ -442,8 +442,6 @@ bool IsForeignTag(uint16_t tag, bool tiffForm) {
   }
 }
 
-// The lines grouped by IFD, each group in ascending tag order, names not in the table, layout
-// tags and tags foreign to the form left out.
 // The table entry of a name the form writes; nullptr for names not in the table, layout tags
 // and tags foreign to the form.
 const TExifLookupRecord* WrittenEntry(std::string_view name, bool tiffForm) {
