@@ -214,8 +214,8 @@ void SetIptc(TiffDirectory& first, std::vector<uint8_t> records, const TiffField
   first.Set(TiffField{kIptcTag, type, count, std::move(records), {}});
 }
 
-// An entry of the control's TIFF that takes the place of the file's: the IPTC, and every
-// other metadata entry while the file's EXIF was read whole.
+// An entry of the control's TIFF that takes the place of the file's: the IPTC (merged with the
+// file's datasets), and every other metadata entry while the file's EXIF was read whole.
 bool TakenFromControl(uint16_t tag, bool exifWhole) {
   return tag == kIptcTag || (exifWhole && !DescribesThePixels(tag) && !HandledApart(tag));
 }
