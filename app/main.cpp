@@ -20,6 +20,7 @@
 #include "app/output/output_pane.h"
 #include "app/output/save_preview.h"
 #include "app/shell/main_window.h"
+#include "app/shell/run_copies.h"
 #include "app/shell/ui_service.h"
 #include "platform/com/errorinfo.h"
 
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("VelmoraJPEG2000B"));
   QLockFile lock(shell::InstanceLockPath());
   if (!shell::fncTakeSingleInstance(lock)) return 0;
+  // The copies of runs that ended go; this run's folder is held from the start, so that a start
+  // while this run lasts leaves it alone.
+  shell::DeleteEndedRunCopies();
+  shell::RunFolder();
   std::srand(static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay()));
 
   // Installed before the window is built: its set-up fills the metadata tables through it.

@@ -20,6 +20,7 @@
 #include "app/shell/file_facts.h"
 #include "app/shell/main_window.h"
 #include "app/shell/paths.h"
+#include "app/shell/run_copies.h"
 #include "app/shell/ui_service.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
@@ -516,7 +517,7 @@ void BasketList::cmdPagesNew_Click() {
   RemoveAllRows();
   ilPages_.clear();
   w_.queuePanel->setText(QStringLiteral("New Basket"));
-  DeletePageFiles();
+  shell::DeleteRunPageCopies();
 }
 
 QList<BasketItem> BasketList::Rows() const {

@@ -1,10 +1,9 @@
 #include "app/browse/basket_pages.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
-#include "app/shell/main_window.h"
+#include "app/shell/run_copies.h"
 #include "control/activex/imagebox_interface.h"
 
 namespace browse {
@@ -17,8 +16,8 @@ constexpr int kNameDraws = 1000;
 }  // namespace
 
 QString CreatePageFile(const QString& stem, int page) {
-  const QString folder = shell::TempFolder();
-  if (!QDir().mkpath(folder)) return QString();
+  const QString folder = shell::RunFolder();
+  if (folder.isEmpty()) return QString();
   for (int draw = 0; draw < kNameDraws; ++draw) {
     const int random = static_cast<int>(QRandomGenerator::global()->bounded(9999));
     QFile file(QStringLiteral("%1/%2%3_%4.tif").arg(folder, stem).arg(page).arg(random));
@@ -38,12 +37,6 @@ void CopyPage(pictavo::ax::ImageBoxProxy& box, const QString& source, int page, 
     from = pageFile;
   }
   if (page > 1) box.DeleteTIF(from.toStdU16String(), pageFile.toStdU16String(), 1, page - 1);
-}
-
-void DeletePageFiles() {
-  QDir folder(shell::TempFolder());
-  for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*.tif")}, QDir::Files))
-    QFile::remove(file.absoluteFilePath());
 }
 
 }  // namespace browse

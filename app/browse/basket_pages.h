@@ -1,6 +1,7 @@
 #pragma once
-// The temporary one-page TIFF files that basket rows of multipage files load. They live in the
-// program's temp folder until a new basket deletes them.
+// The temporary one-page TIFF files that basket rows of multipage files load. They live in this
+// run's folder of copies until a new basket deletes them (shell::DeleteRunPageCopies) or the run
+// ends.
 #include <QString>
 
 namespace pictavo::ax {
@@ -18,7 +19,5 @@ QString CreatePageFile(const QString& stem, int page);
 // written again uncompressed. Raises what the control raises.
 void CopyPage(pictavo::ax::ImageBoxProxy& box, const QString& source, int page, int pages,
               const QString& pageFile);
-// Deletes every page file; other files of the temp folder stay.
-void DeletePageFiles();
 
 }  // namespace browse

@@ -33,6 +33,7 @@
 #include "app/shell/image_fit.h"
 #include "app/shell/paths.h"
 #include "app/shell/pictures.h"
+#include "app/shell/run_copies.h"
 #include "app/shell/settings.h"
 #include "app/shell/settings_dialog.h"
 #include "app/shell/ui_service.h"
@@ -1053,6 +1054,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window != this && window->isVisible()) window->close();
   DeleteExtensionlessTempFiles();
+  EndRun();
   event->accept();
 }
 

@@ -1,11 +1,10 @@
 #include "app/tasks/image_snapshot.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 #include <optional>
 
-#include "app/shell/main_window.h"
+#include "app/shell/run_copies.h"
 #include "app/tasks/bitmap_merge.h"
 #include "platform/com/errorinfo.h"
 
@@ -20,11 +19,11 @@ plat::com::ComPtr<IImageSnapshot> SnapshotsOf(ImageBoxProxy& box) {
   return plat::com::ComPtr<plat::com::IDispatch>(box.Dispatch()).As<IImageSnapshot>();
 }
 
-// A new empty file of our own in the temporary folder, named so that no other file of the
+// A new empty file of our own in this run's folder of copies, named so that no other file of the
 // folder is taken for it; nothing when the folder or the file cannot be made.
 std::optional<QString> NewSnapshotFile() {
-  const QString folder = shell::TempFolder();
-  if (!QDir().mkpath(folder)) return std::nullopt;
+  const QString folder = shell::RunFolder();
+  if (folder.isEmpty()) return std::nullopt;
   QTemporaryFile file(folder + QStringLiteral("/snapshot-XXXXXX.tif"));
   file.setAutoRemove(false);
   if (!file.open()) return std::nullopt;

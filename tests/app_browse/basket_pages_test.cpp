@@ -1,5 +1,5 @@
-// The temporary page files: their names, that no draw overwrites another page, and that a new
-// basket deletes exactly them.
+// The temporary page files: their names and place, that no draw overwrites another page, and that
+// a new basket deletes exactly them.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +10,7 @@
 
 #include "app/browse/basket_pages.h"
 #include "app/shell/main_window.h"
+#include "app/shell/run_copies.h"
 
 namespace {
 
@@ -18,12 +19,19 @@ using namespace browse;
 class BasketPages : public ::testing::Test {
  protected:
   void SetUp() override { qputenv("XDG_CACHE_HOME", cache_.path().toUtf8()); }
-  void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
+  void TearDown() override {
+    shell::EndRun();
+    qunsetenv("XDG_CACHE_HOME");
+  }
   QTemporaryDir cache_;
 };
 
-TEST_F(BasketPages, NamesAreStemPageRandomTif) {
-  const QString folder = cache_.path() + "/VelmoraJPEG2000B/temp/";
+TEST_F(BasketPages, NamesAreStemPageRandomTifInTheRunsFolder) {
+  const QString folder = shell::RunFolder() + "/";
+  EXPECT_TRUE(QRegularExpression(R"(^/VelmoraJPEG2000B/temp/run-[0-9a-f]{8}/$)")
+                  .match(folder.mid(cache_.path().size()))
+                  .hasMatch())
+      << folder.toStdString();
   const QRegularExpression name(R"(^scan\.tif([123])_(\d{1,4})\.tif$)");
   for (int page = 1; page <= 3; ++page) {
     const QString path = CreatePageFile("scan.tif", page);
@@ -45,22 +53,28 @@ TEST_F(BasketPages, ATakenNameIsDrawnAgain) {
     paths.insert(path);
   }
   EXPECT_EQ(paths.size(), 300);
-  EXPECT_EQ(QDir(shell::TempFolder()).entryList(QDir::Files).size(), 300);
+  EXPECT_EQ(QDir(shell::RunFolder()).entryList(QDir::Files).size(), 300);
 }
 
-TEST_F(BasketPages, NewBasketDeletesOnlyPageFiles) {
-  const QString page = CreatePageFile("a", 2);
-  ASSERT_FALSE(page.isEmpty());
-  const QString other = shell::TempFolder() + "/keep.png";
-  const QString upper = shell::TempFolder() + "/OLD.TIF";
-  for (const QString& path : {other, upper}) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+// The snapshots of the run may still be shown; the files beside the run's folder are the user's
+// or other runs'.
+TEST_F(BasketPages, NewBasketDeletesOnlyThisRunsPageFiles) {
+  const QString run = shell::RunFolder();
+  const QString temp = shell::TempFolder();
+  const struct {
+    QString path;
+    bool stays;
+  } files[] = {{CreatePageFile("a", 2), false},      {CreatePageFile("a.tif", 3), false},
+               {run + "/snapshot-Ab12Cd.tif", true}, {run + "/keep.png", true},
+               {temp + "/keep.png", true},           {temp + "/OLD.TIF", true},
+               {temp + "/scan1_20.tif", true}};
+  for (const auto& file : files) {
+    QFile made(file.path);
+    ASSERT_TRUE(made.exists() || made.open(QIODevice::WriteOnly)) << file.path.toStdString();
   }
-  DeletePageFiles();
-  EXPECT_FALSE(QFile::exists(page));
-  EXPECT_FALSE(QFile::exists(upper));
-  EXPECT_TRUE(QFile::exists(other));
+  shell::DeleteRunPageCopies();
+  for (const auto& file : files)
+    EXPECT_EQ(QFile::exists(file.path), file.stays) << file.path.toStdString();
 }
 
 TEST_F(BasketPages, NoFolderNoPageFile) {
@@ -69,7 +83,7 @@ TEST_F(BasketPages, NoFolderNoPageFile) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   qputenv("XDG_CACHE_HOME", blocker.fileName().toUtf8());
   EXPECT_EQ(CreatePageFile("scan", 1), "");
-  DeletePageFiles();  // a missing folder is no error
+  shell::DeleteRunPageCopies();  // a missing folder is no error
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "app/edit/task_basket.h"
 #include "app/shell/main_window.h"
+#include "app/shell/run_copies.h"
 #include "app/tasks/image_snapshot.h"
 #include "edit_fixture.h"
 #include "edit_references.h"
@@ -95,7 +96,7 @@ class EditSequenceTest : public EditModeTest, public testing::WithParamInterface
     }
   }
   static QStringList SnapshotFiles() {
-    return QDir(shell::TempFolder()).entryList({QStringLiteral("snapshot-*")}, QDir::Files);
+    return QDir(shell::RunFolder()).entryList({QStringLiteral("snapshot-*")}, QDir::Files);
   }
   // The whole session; snapshots in files when inFiles.
   void WalkTheSession(bool inFiles);

@@ -35,6 +35,7 @@
 #include "app/shell/errors.h"
 #include "app/shell/main_window.h"
 #include "app/shell/paths.h"
+#include "app/shell/run_copies.h"
 #include "app/shell/settings.h"
 #include "app/shell/settings_dialog.h"
 #include "app/shell/version_record.h"
@@ -579,15 +580,23 @@ TEST(ZoomText, WholePercentHalvesToEven) {
   for (const Case& c : cases) EXPECT_EQ(shell::ZoomText(c.zoom), QString::fromLatin1(c.text));
 }
 
-TEST_F(MainWindowTest, ExitDeletesOnlyExtensionlessTempFiles) {
+// The run's own copies go too, with their folder.
+TEST_F(MainWindowTest, ExitDeletesOnlyExtensionlessTempFilesAndTheRunsCopies) {
   QDir().mkpath(shell::TempFolder());
   const QString bare = shell::TempFolder() + QStringLiteral("/tmp4711");
   const QString kept = shell::TempFolder() + QStringLiteral("/page.tif");
-  for (const QString& path : {bare, kept}) QFile(path).open(QIODevice::WriteOnly);
+  const QString keptLikeACopy = shell::TempFolder() + QStringLiteral("/scan1_20.tif");
+  const QString run = shell::RunFolder();
+  const QString copy = run + QStringLiteral("/scan.tif2_4292.tif");
+  for (const QString& path : {bare, kept, keptLikeACopy, copy})
+    QFile(path).open(QIODevice::WriteOnly);
   auto w = Open();
   w->close();
   EXPECT_FALSE(QFile::exists(bare));
   EXPECT_TRUE(QFile::exists(kept));
+  EXPECT_TRUE(QFile::exists(keptLikeACopy));
+  EXPECT_FALSE(QFile::exists(copy));
+  EXPECT_FALSE(QFile::exists(run));
   EXPECT_TRUE(SettingsFileExists());
 
   QDir(shell::TempFolder()).removeRecursively();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/shell/main_window.h"
+#include "app/shell/run_copies.h"
 #include "app/tasks/bitmap_merge.h"
 #include "app/tasks/image_snapshot.h"
 #include "control/activex/imagebox_interface.h"
@@ -132,7 +133,7 @@ TEST_F(ReadSnapshot, FromAControlWithoutAnImageFailsAsReadingItsEmptySnapshotFai
 using tasks::ImageSnapshot;
 
 QStringList SnapshotFiles() {
-  return QDir(shell::TempFolder()).entryList({QStringLiteral("snapshot-*")}, QDir::Files);
+  return QDir(shell::RunFolder()).entryList({QStringLiteral("snapshot-*")}, QDir::Files);
 }
 
 // The shown control holds the picture turned; the expected one what reading its TIFF snapshot
@@ -159,17 +160,15 @@ class KeptSnapshot : public ReadSnapshot {
   QByteArray bytes_;
 };
 
-TEST_F(KeptSnapshot, LiesInAFileOfTheTemporaryFolderUntilItsLastCopyGoes) {
-  QDir().mkpath(shell::TempFolder());
-  const QString other = shell::TempFolder() + QStringLiteral("/snapshot-of-someone.tif");
+TEST_F(KeptSnapshot, LiesInAFileOfTheRunsFolderUntilItsLastCopyGoes) {
+  const QString other = shell::RunFolder() + QStringLiteral("/snapshot-of-someone.tif");
   QFile file(other);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
 
   ImageBoxProxy shown = Shown();
   ImageSnapshot snapshot = ImageSnapshot::Of(shown);
-  EXPECT_EQ(QFileInfo(snapshot.FilePath()).absolutePath(),
-            QDir(shell::TempFolder()).absolutePath());
+  EXPECT_EQ(QFileInfo(snapshot.FilePath()).absolutePath(), QDir(shell::RunFolder()).absolutePath());
   ExpectGivesTheSnapshotsImage(snapshot);
   ImageSnapshot copy = snapshot;
   EXPECT_EQ(copy.FilePath(), snapshot.FilePath());
