@@ -243,3 +243,32 @@ TEST_F(MetadataRewrite, FilesThatCannotBeRewrittenAreReportedAndLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts with characters no 8-bit code page holds, which the control's EXIF store cannot keep,
+// stay in the file as they were while other attributes and fields are written; a text the user
+// changes is written as given.
+TEST_F(MetadataRewrite, TextsTheControlCannotHoldStayAsTheFileHasThem) {
+  for (const char* name : {"scripts.tif", "scripts.jpg"}) {
+    SCOPED_TRACE(name);
+    const QString path = Path(name);
+    Shell(std::string("convert -size 20x20 gradient:red-blue -depth 8 ") + name +
+          " && exiftool -q -overwrite_original '-EXIF:Artist=日本の写真家 Łukasz' "
+          "'-EXIF:Copyright=© Ægir' -EXIF:Make=Cam " +
+          name);
+    const std::string artist = Tag(path, "EXIF:Artist");
+    const std::string copyright = Tag(path, "EXIF:Copyright");
+    Box().LoadFromFile(path.toStdString());
+    ASSERT_TRUE(Update(path, 0, "Make", QStringLiteral("Maker")));
+    ASSERT_TRUE(Update(path, 1, "Caption", QStringLiteral("Harbour")));
+    EXPECT_EQ(Tag(path, "EXIF:Artist"), artist);
+    EXPECT_EQ(Tag(path, "EXIF:Copyright"), copyright);
+    EXPECT_EQ(Tag(path, "EXIF:Make"), "Maker");
+    ASSERT_TRUE(Update(path, 0, "Copyright", QStringLiteral("© Ægir 2003")));
+    EXPECT_EQ(Tag(path, "EXIF:Copyright"), "© Ægir 2003");
+    EXPECT_EQ(Tag(path, "EXIF:Artist"), artist);
+  }
+}
+
+}  // namespace

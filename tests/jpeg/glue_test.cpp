@@ -493,6 +493,9 @@ TEST(JpegThroughTheRasterImage, ExifSavedAndWrittenBackReadsAsTheSourceInOtherPr
       {"accents.jpg", exiftool(accents), TWrite::SaveTiff, "-EXIF:Artist -EXIF:Copyright"},
       {"accents.jpg", exiftool(accents), TWrite::SaveJpeg, "-EXIF:Artist -EXIF:Copyright"},
       {"accents.jpg", exiftool(accents), TWrite::WriteBack, "-EXIF:Artist -EXIF:Copyright"},
+      // Characters no 8-bit code page has stay as the file has them while they are not changed.
+      {"scripts.jpg", exiftool("'-EXIF:Artist=日本の写真家 Łukasz' '-EXIF:Copyright=© Ægir'"),
+       TWrite::WriteBack, "-EXIF:Artist -EXIF:Copyright"},
       {"gpsdir.jpg", empty_gps_ref("GPSImgDirectionRef", 0x10, 'M'), TWrite::SaveTiff, "-GPS:all"},
       {"gpsdir.jpg", empty_gps_ref("GPSImgDirectionRef", 0x10, 'M'), TWrite::SaveJpeg, "-GPS:all"},
       {"gpsdir.jpg", empty_gps_ref("GPSImgDirectionRef", 0x10, 'M'), TWrite::WriteBack, "-GPS:all"},
