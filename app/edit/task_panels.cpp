@@ -1076,8 +1076,12 @@ bool TaskPanels::OptionsChangeImage(int32_t task) const {
       if (optCropSelect->checkedId() != 1) return mouse_.CropRegionDrawn();
       // A bound beyond the image is there to be said.
       return KeyInCropBoundOutside(panelImage_) || KeyInCropCuts(panelImage_);
+    // A merge wholly transparent shows the image as it is; a mask made transparent is blurred.
     case kWatermark:
-      return !picWatermarkImage->pixmap().isNull();
+      return !picWatermarkImage->pixmap().isNull() &&
+             sldWatermarkTransparency->value() < sldWatermarkTransparency->maximum();
+    case kMask:
+      return sldMask->value() < sldMask->maximum() || chkMaskTransparent->isChecked();
     case kRedEye:
       if (const std::optional<QRect> drawn = SelectedEllipse()) return EnclosesArea(*drawn);
       return tasks::RedEyeEllipse(state_.gCurrentTask).has_value();

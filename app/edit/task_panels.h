@@ -50,9 +50,10 @@ class TaskPanels : public QObject {
   void subReadTaskOptions();
   // Whether the options of task as they stand would change the image: a rotation needs an angle,
   // a resize another size, a mouse crop a region drawn, a typed crop bounds that cut (or one
-  // beyond the image, to be said), a watermark a picture to merge shown in its panel, a red-eye
-  // correction an ellipse with an area (drawn now, or else read by an earlier preview), brightness
-  // and contrast a value off the middle, a canvas or a coloured frame a width, a text a text.
+  // beyond the image, to be said), a watermark a picture to merge shown in its panel (not wholly
+  // transparent), a red-eye correction an ellipse with an area (drawn now, or else read by an
+  // earlier preview), brightness and contrast a value off the middle, a canvas or a coloured frame
+  // a width, a text a text, a mask a level short of wholly transparent or its blur.
   bool OptionsChangeImage(int32_t task) const;
   // The ellipse selected on the viewer's control with the mouse, corners as drawn; nothing when
   // no ellipse is selected.

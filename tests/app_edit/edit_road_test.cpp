@@ -344,6 +344,21 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
     slider->setFocus();
     if (keyRight) QTest::keyClick(slider, Qt::Key_Right);
   };
+  const QString logo = dir_.filePath(QStringLiteral("logo.png"));
+  ASSERT_EQ(std::system(("convert -size 60x40 xc:white -fill black -draw 'rectangle 10,10 50,30' "
+                         "PNG24:'" +
+                         logo.toStdString() + "'")
+                            .c_str()),
+            0);
+  // The logo centred, merged at a transparency.
+  const auto watermark = [&](int transparency) {
+    auto& options = shell::gSetup.TaskOptions.Watermark;
+    options.ImageFile = logo;
+    options.MergeStyle = 1;
+    options.Transparency = static_cast<int16_t>(transparency);
+    options.Transparent = 0;
+    Choose("Watermark");
+  };
   const QString crossed = QStringLiteral(
       "The crop bound %1 does not lie before %2.\r\n"
       "Left and Top are the first column and row kept, Right and Bottom the last; a crop keeps "
@@ -504,6 +519,25 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
          Choose("Text");
          type(P().txtDraw, "x");
          QTest::keyClick(P().txtDraw, Qt::Key_Backspace);
+       },
+       nullptr,
+       {},
+       {},
+       {}},
+      {"a watermark wholly transparent", gradient, [&] { watermark(100); }, nullptr, {}, {}, {}},
+      {"a watermark not transparent",
+       gradient,
+       [&] { watermark(0); },
+       nullptr,
+       {},
+       {},
+       "'" + logo.toStdString() + "' -gravity center -composite"},
+      {"a mask wholly transparent",
+       gradient,
+       [&] {
+         shell::gSetup.TaskOptions.Mask.Transparency = 100;
+         shell::gSetup.TaskOptions.Mask.Transparent = 0;
+         Choose("Mask");
        },
        nullptr,
        {},
