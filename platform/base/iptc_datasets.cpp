@@ -110,6 +110,20 @@ bool Same(const Group* a, const Group* b) {
   return a && b && a->sets == b->sets;
 }
 
+// Record-2 numbers whose values are numbers or pictures, not text.
+bool HoldsBinary(uint8_t number) {
+  return number == kRecordVersion || number == 125 || (number >= 200 && number <= 202);
+}
+
+// A dataset the file holds, in UTF-8 when the merge declares UTF-8 for a file that did not: a
+// record-2 text in Windows-1252 would otherwise be read as broken UTF-8.
+Bytes KeptInUtf8(const Bytes& whole) {
+  const IptcDataSet set = ReadIptcDataSets(whole).front();
+  const std::string_view value(reinterpret_cast<const char*>(set.value.data()), set.value.size());
+  if (set.record != kApplication || HoldsBinary(set.number) || IsValidUtf8(value)) return whole;
+  return AsUtf8(set);
+}
+
 }  // namespace
 
 std::vector<IptcDataSet> ReadIptcDataSets(std::span<const uint8_t> data) {
@@ -142,6 +156,7 @@ std::vector<uint8_t> MergedIptcDataSets(std::span<const uint8_t> file,
     held.Add(set.record, set.number, Bytes(set.whole.begin(), set.whole.end()));
   const Grouped as_read = InCharacterSetOf(read, file_utf8);
   const Grouped written = InCharacterSetOf(fresh, file_utf8);
+  const bool turns_utf8 = !file_utf8 && DeclaresUtf8(ReadIptcDataSets(fresh));
 
   std::vector<Key> order = held.order;
   for (Key key : written.order)
@@ -160,7 +175,10 @@ std::vector<uint8_t> MergedIptcDataSets(std::span<const uint8_t> file,
     const Group* chosen = !modelled || Same(as_read.Find(key), now) ? kept : now;
     if (!chosen) chosen = now;
     if (!chosen) continue;
-    for (const Bytes& set : chosen->sets) out.insert(out.end(), set.begin(), set.end());
+    for (const Bytes& set : chosen->sets) {
+      const Bytes& bytes = chosen == kept && turns_utf8 ? KeptInUtf8(set) : set;
+      out.insert(out.end(), bytes.begin(), bytes.end());
+    }
   }
   return out;
 }

@@ -30,7 +30,8 @@ std::vector<IptcDataSet> ReadIptcDataSets(std::span<const uint8_t> data);
 // the control writes it as it read it (unchanged); otherwise the control's datasets take its
 // place, or it goes when the control writes none. A file that declares UTF-8 (1:90) keeps that
 // character set: the control's record-2 values, written in Windows-1252 without the
-// declaration, are turned into UTF-8 first. Records stay in ascending order, the record version
+// declaration, are turned into UTF-8 first. A file the control now declares UTF-8 for gets the
+// record-2 texts it keeps in UTF-8 too. Records stay in ascending order, the record version
 // (2:0) first in its record, the rest in the file's order, then new numbers in the control's.
 std::vector<uint8_t> MergedIptcDataSets(std::span<const uint8_t> file,
                                         std::span<const uint8_t> read,
