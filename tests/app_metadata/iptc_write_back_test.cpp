@@ -24,16 +24,6 @@
 
 namespace {
 
-std::string Run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // The lines of `text` that start with `prefix`.
 std::string LinesStartingWith(const std::string& text, const std::string& prefix) {
   std::string kept;
@@ -56,8 +46,8 @@ std::string Iptc(const QString& path, const std::string& tag) {
 // The kinds of a JPEG file's metadata segments, in file order ("APP0 APP1 APP13").
 std::string AppSegments(const QString& path) {
   std::string kinds;
-  const std::string listing =
-      LinesStartingWith(Run("exiftool -v1 '" + path.toStdString() + "'"), "JPEG APP");
+  const std::string listing = LinesStartingWith(
+      metadata_test::CommandOutput("exiftool -v1 '" + path.toStdString() + "'"), "JPEG APP");
   size_t start = 0;
   while ((start = listing.find("JPEG ", start)) != std::string::npos) {
     start += 5;
@@ -68,8 +58,9 @@ std::string AppSegments(const QString& path) {
 }
 
 std::string Warnings(const QString& path) {
-  return LinesStartingWith(
-      Run("exiftool -validate -warning -a -s '" + path.toStdString() + "' 2>&1"), "Warning");
+  return LinesStartingWith(metadata_test::CommandOutput("exiftool -validate -warning -a -s '" +
+                                                        path.toStdString() + "' 2>&1"),
+                           "Warning");
 }
 
 enum class Road {
