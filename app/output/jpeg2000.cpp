@@ -20,10 +20,4 @@ int32_t PrepareJPEG2000(IJpeg2000Encoder& encoder, plat::THandle bitmap, const s
   return encoder.FormatOfExtension(ExtensionOf(path));
 }
 
-void fncSaveJPEG2000(IJpeg2000Encoder& encoder, plat::THandle bitmap, const std::string& path,
-                     int16_t rate) {
-  int32_t format = PrepareJPEG2000(encoder, bitmap, path, rate);
-  encoder.SaveFile(format, path);
-}
-
 }  // namespace velmora::modJPEG2000

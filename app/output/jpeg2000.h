@@ -8,15 +8,10 @@
 
 namespace velmora::modJPEG2000 {
 
-// Hands the image of bitmap to encoder and has it written to path at rate. Nothing is trapped:
-// an encoder failure reaches the caller with its message. The caller keeps the bitmap alive
-// until this returns.
-void fncSaveJPEG2000(IJpeg2000Encoder& encoder, plat::THandle bitmap, const std::string& path,
-                     int16_t rate);
-
-// The calls of fncSaveJPEG2000 before the write: the encoder takes the image, the rate and the
-// format of path's extension, which it returns for SaveFile. The batch makes these on the GUI
-// thread and leaves the write to a worker.
+// The calls that ready the encoder for a write: it takes the image of bitmap, the rate and the
+// format of path's extension, which it returns for SaveFile. The callers make these on the GUI
+// thread and leave SaveFile to a worker. Nothing is trapped: an encoder failure reaches the
+// caller with its message. The caller keeps the bitmap alive until the write has ended.
 int32_t PrepareJPEG2000(IJpeg2000Encoder& encoder, plat::THandle bitmap, const std::string& path,
                         int16_t rate);
 

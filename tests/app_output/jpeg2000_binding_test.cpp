@@ -1,4 +1,5 @@
-// The save binding against a recording encoder: the five calls in their order, nothing trapped.
+// The save binding against a recording encoder: the calls that ready it and the write, in their
+// order, nothing trapped.
 #include <gtest/gtest.h>
 
 #include "app/output/jpeg2000.h"
@@ -35,7 +36,8 @@ TEST(SaveJpeg2000, MakesTheFiveCallsInOrder) {
   for (const Case& c : {Case{"/out/a.b/photo.jp2", 20, "jp2"}, Case{"/out/photo.x.jpc", 25, "jpc"},
                         Case{"/out/noext", 0, "/out/noext"}}) {
     RecordingEncoder encoder;
-    modJPEG2000::fncSaveJPEG2000(encoder, 42, c.path, c.rate);
+    int32_t format = modJPEG2000::PrepareJPEG2000(encoder, 42, c.path, c.rate);
+    encoder.SaveFile(format, c.path);
     EXPECT_EQ(encoder.calls, (std::vector<std::string>{
                                  "6 42", "-550", "62 " + std::to_string(c.rate),
                                  std::string("68 ") + c.extension, std::string("4 7 ") + c.path}));
@@ -47,7 +49,8 @@ TEST(SaveJpeg2000, AnEncoderErrorReachesTheCaller) {
     RecordingEncoder encoder;
     encoder.fail_at = step;
     try {
-      modJPEG2000::fncSaveJPEG2000(encoder, 1, "/out/p.jp2", 20);
+      int32_t format = modJPEG2000::PrepareJPEG2000(encoder, 1, "/out/p.jp2", 20);
+      encoder.SaveFile(format, "/out/p.jp2");
       ADD_FAILURE() << step;
     } catch (const EJpeg2000Error& e) {
       EXPECT_EQ(e.Message(), "failed: " + encoder.calls.back());
