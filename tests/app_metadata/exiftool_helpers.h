@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/qstring_print.h"
+#include "support/test_files.h"
 
 namespace metadata_test {
 
@@ -20,21 +21,11 @@ inline int Shell(const std::string& command) {
   return std::system(command.c_str());
 }
 
-// What a shell command prints on its standard output.
-inline std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // What exiftool prints for `args` (for example "-EXIF:Artist"), values alone, without the last
 // line end.
 inline std::string ExifToolOutput(const QString& path, const std::string& args) {
-  std::string out = CommandOutput("exiftool -s -s -s " + args + " '" + path.toStdString() + "'");
+  std::string out =
+      velmora::test::CommandOutput("exiftool -s -s -s " + args + " '" + path.toStdString() + "'");
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }

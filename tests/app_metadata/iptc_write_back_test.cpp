@@ -47,7 +47,7 @@ std::string Iptc(const QString& path, const std::string& tag) {
 std::string AppSegments(const QString& path) {
   std::string kinds;
   const std::string listing = LinesStartingWith(
-      metadata_test::CommandOutput("exiftool -v1 '" + path.toStdString() + "'"), "JPEG APP");
+      velmora::test::CommandOutput("exiftool -v1 '" + path.toStdString() + "'"), "JPEG APP");
   size_t start = 0;
   while ((start = listing.find("JPEG ", start)) != std::string::npos) {
     start += 5;
@@ -58,7 +58,7 @@ std::string AppSegments(const QString& path) {
 }
 
 std::string Warnings(const QString& path) {
-  return LinesStartingWith(metadata_test::CommandOutput("exiftool -validate -warning -a -s '" +
+  return LinesStartingWith(velmora::test::CommandOutput("exiftool -validate -warning -a -s '" +
                                                         path.toStdString() + "' 2>&1"),
                            "Warning");
 }

@@ -18,17 +18,8 @@ namespace pictavo {
 namespace {
 
 namespace fs = std::filesystem;
+using velmora::test::CommandOutput;
 using velmora::test::Quoted;
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
-    ::pclose(pipe);
-  }
-  return out;
-}
 
 // A density as a file states it: per inch, per centimetre, or without a unit (only x : y counts).
 struct Density {
@@ -55,8 +46,8 @@ Density StatedByExiftool(const fs::path& path) {
   const std::string fields =
       ext == ".png" ? "PixelsPerUnitX} ${" + group + ":PixelsPerUnitY} ${" + group + ":PixelUnits}"
                     : "XResolution} ${" + group + ":YResolution} ${" + group + ":ResolutionUnit}";
-  std::istringstream in(Output("exiftool -n -f -p '${" + group + ":" + fields + "' " +
-                               Quoted(path) + " 2>/dev/null"));
+  std::istringstream in(CommandOutput("exiftool -n -f -p '${" + group + ":" + fields + "' " +
+                                      Quoted(path) + " 2>/dev/null"));
   Density d;
   int unit = -1;
   in >> d.x >> d.y >> unit;
@@ -73,7 +64,7 @@ Density StatedByExiftool(const fs::path& path) {
 
 // libtiff's reading of a TIFF file's density.
 Density StatedByTiffinfo(const fs::path& path) {
-  const std::string out = Output("tiffinfo " + Quoted(path) + " 2>&1");
+  const std::string out = CommandOutput("tiffinfo " + Quoted(path) + " 2>&1");
   const size_t at = out.find("Resolution: ");
   Density d;
   if (at == std::string::npos) return d;
@@ -89,7 +80,7 @@ Density StatedByTiffinfo(const fs::path& path) {
 }
 
 std::set<std::string> Warnings(const fs::path& path) {
-  std::istringstream in(Output("exiftool -validate -warning -a -s -s -s " + Quoted(path)));
+  std::istringstream in(CommandOutput("exiftool -validate -warning -a -s -s -s " + Quoted(path)));
   std::set<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.insert(line);
   return lines;
