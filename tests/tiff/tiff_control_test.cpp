@@ -131,6 +131,76 @@ TEST_F(TiffControl, KindsItDoesNotReadAreRefusedByName) {
   }
 }
 
+// The first value tiffdump shows for `tag` (as "ImageWidth (256) SHORT (3) 1<64>"), -1 when absent.
+int64_t DumpedValue(const std::string& dump, const std::string& tag) {
+  const size_t line = dump.find("\n" + tag + " (");
+  if (line == std::string::npos) return -1;
+  const size_t open = dump.find('<', line);
+  return open == std::string::npos ? -1 : std::atoll(dump.c_str() + open + 1);
+}
+
+// The 8-bit RGB samples a TIFF file holds, taken as bytes from the one uncompressed contiguous
+// strip libtiff's tiffcp rewrites it into: no reader's colour handling stands between the file
+// and the referee. Further samples (alpha) are left out.
+RgbaImage StoredRgbSamples(const ScratchDir& dir, const std::string& file) {
+  if (!Shell(dir,
+             "rm -f plain.tif && tiffcp -c none -p contig -r 1000000 '" + file + "' plain.tif"))
+    return {};
+  const std::string dump = Capture("tiffdump '" + dir.File("plain.tif") + "'");
+  RgbaImage image;
+  image.width = static_cast<int>(DumpedValue(dump, "ImageWidth"));
+  image.height = static_cast<int>(DumpedValue(dump, "ImageLength"));
+  const int64_t samples = DumpedValue(dump, "SamplesPerPixel");
+  const int64_t offset = DumpedValue(dump, "StripOffsets");
+  if (DumpedValue(dump, "BitsPerSample") != 8 || samples < 3 || image.width <= 0 ||
+      image.height <= 0 || offset < 0)
+    return {};
+  const std::vector<uint8_t> bytes = ReadBytes(dir.File("plain.tif"));
+  const size_t pixels = static_cast<size_t>(image.width) * image.height;
+  if (bytes.size() < static_cast<size_t>(offset) + pixels * samples) return {};
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint8_t* sample = bytes.data() + offset + i * samples;
+    image.rgba.insert(image.rgba.end(), {sample[0], sample[1], sample[2], 0xFF});
+  }
+  return image;
+}
+
+// An 8-bit RGB file as ImageMagick writes it carries WhitePoint and PrimaryChromaticities: the
+// control shows the samples the file holds, with or without those tags and whatever the layout,
+// and saving the picture again as TIFF or PNG keeps them.
+TEST_F(TiffControl, RgbPagesShowAndSaveTheSamplesTheFileHolds) {
+  ASSERT_TRUE(Shell(dir_,
+                    "convert -seed 5 -size 64x48 plasma:fractal -blur 0x2 -depth 8 plasma.tif && "
+                    "tiffinfo plasma.tif | grep -q 'White Point' && "
+                    "tiffinfo plasma.tif | grep -q PrimaryChromaticities"));
+  const char* cases[] = {
+      "cp plasma.tif case.tif",
+      "cp plasma.tif case.tif && tiffset -u 318 case.tif && tiffset -u 319 case.tif",
+      "tiffcp -c lzw:2 -B -r 5 plasma.tif case.tif",
+      "tiffcp -c none -p separate -r 5 plasma.tif case.tif",
+      "convert plasma.tif -alpha set -channel A -evaluate set 40% -define "
+      "tiff:rows-per-strip=7 case.tif",
+  };
+  for (const char* make : cases) {
+    SCOPED_TRACE(make);
+    ASSERT_TRUE(Shell(dir_, std::string("rm -f case.tif && ") + make));
+    const RgbaImage stored = StoredRgbSamples(dir_, dir_.File("case.tif"));
+    ASSERT_GT(stored.width, 0);
+    TestImageBox box;
+    ASSERT_EQ(Invoke(box, "LoadFromFile", Accessor::Call, {Wide(dir_.File("case.tif"))}).hresult,
+              pictavo::kSOk);
+    ExpectSamePixels(*box.View().CurrentImage(), stored);
+    const std::string tif = dir_.File("saved.tif");
+    const std::string png = dir_.File("saved.png");
+    ASSERT_EQ(Invoke(box, "SaveToFile", Accessor::Call, {Wide(tif)}).hresult, pictavo::kSOk);
+    ASSERT_EQ(Invoke(box, "SaveToFile", Accessor::Call, {Wide(png)}).hresult, pictavo::kSOk);
+    const RgbaImage savedTif = StoredRgbSamples(dir_, tif);
+    const RgbaImage savedPng = ReadWithImageMagick(dir_, png);
+    EXPECT_EQ(savedTif.rgba, stored.rgba);
+    EXPECT_EQ(savedPng.rgba, stored.rgba);
+  }
+}
+
 TEST_F(TiffControl, ImageCountAndImageCountBinary) {
   TestImageBox box;
   EXPECT_EQ(Count(box, dir_.File("three.tif")), 3);
