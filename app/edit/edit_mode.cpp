@@ -273,10 +273,7 @@ void EditMode::LeaveEditMode() {
   w_.cmdPreviewType->repaint();
   // A read that stopped early left no image as read to show.
   const tasks::ImageSnapshot& original = viewerPane_.View().OriginalSnapshot();
-  if (!w_.mbOptimizedView && !original.isEmpty()) {
-    ImageBoxProxy box(w_.ibMain->Dispatch());
-    original.PutInto(box);
-  }
+  if (!w_.mbOptimizedView && !original.isEmpty()) PutOnViewer(w_, original);
 }
 
 void EditMode::EnterEditMode() {

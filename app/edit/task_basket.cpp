@@ -112,14 +112,14 @@ tasks::ReplayEnd TaskBasket::ReplayFromOriginal(int32_t editMode, StepRunner ste
   step([&] {
     putBack = state.glEditMode == 1 ? state.gvarConfirmedSnapshot : tasks::ImageSnapshot::Of(box);
   });
-  step([&] { viewerPane_.View().OriginalSnapshot().PutInto(box); });
+  step([&] { PutOnViewer(w_, viewerPane_.View().OriginalSnapshot()); });
   tasks::ReplayEnd end = tasks::ReplayEnd::Finished;
   step([&] {
     end = ReplayOnViewer(w_, viewerPane_.Tasks(), editMode, viewerPane_.View().ShownPicture());
   });
   const bool undone =
       end == tasks::ReplayEnd::Cancelled || (refuseFailed && end == tasks::ReplayEnd::Failed);
-  if (undone) step([&] { putBack.PutInto(box); });
+  if (undone) step([&] { PutOnViewer(w_, putBack); });
   step([this] { w_.subResize(); });
   return end;
 }
@@ -184,7 +184,7 @@ void TaskBasket::NewBasket() {
   ImageBoxProxy box(w_.ibMain->Dispatch());
   if (!plat::com::IsTrue(box.get_ImageLoaded())) return;
   const tasks::ImageSnapshot& original = viewerPane_.View().OriginalSnapshot();
-  original.PutInto(box);
+  PutOnViewer(w_, original);
   edit_.State().gvarConfirmedSnapshot = original;
   w_.subResize();
   edit_.State().mbImageModified = false;

@@ -115,8 +115,7 @@ TaskPreview::TaskPreview(EditMode& edit, shell::MainWindow& window, browse::View
 }
 
 void TaskPreview::RestoreConfirmedImage() {
-  ImageBoxProxy box(w_.ibMain->Dispatch());
-  edit_.State().gvarConfirmedSnapshot.PutInto(box);
+  PutOnViewer(w_, edit_.State().gvarConfirmedSnapshot);
 }
 
 void TaskPreview::cmdApply_Click() {
@@ -155,11 +154,8 @@ void TaskPreview::cmdApply_Click() {
 }
 
 bool TaskPreview::ApplyAsReplayed(const EditingTask& task) {
-  TaskList one;
-  one.Append(task);
-  return subProcessTaskBasket(one, *w_.ibMain, *w_.frmFrameDummy->ibTemp, true,
-                              edit_.State().glEditMode,
-                              viewerPane_.View().ShownPicture()) == ReplayEnd::Finished;
+  return PreviewOnViewer(w_, task, edit_.State().glEditMode, viewerPane_.View().ShownPicture()) ==
+         ReplayEnd::Finished;
 }
 
 TaskPreview::Reading TaskPreview::ReadRedEye(EditingTask& t) {

@@ -3,8 +3,10 @@
 #include <QProgressBar>
 #include <algorithm>
 
+#include "app/metadata/metadata_service.h"
 #include "app/shell/busy_dialog.h"
 #include "app/shell/main_window.h"
+#include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
 
 namespace edit {
@@ -22,6 +24,7 @@ int RowsToRun(const tasks::TaskList& list, int32_t editMode) {
 
 tasks::ReplayEnd ReplayOnViewer(shell::MainWindow& window, const tasks::TaskList& list,
                                 int32_t editMode, const tasks::TaskPicture& picture) {
+  if (list.Count() > 0) metadata::MarkShowsProcessedPicture(*window.ibMain);
   const auto replay = [&](const tasks::ReplayProgress& progress) {
     return tasks::subProcessTaskBasket(list, *window.ibMain, *window.frmFrameDummy->ibTemp, false,
                                        editMode, picture, progress);
@@ -40,6 +43,22 @@ tasks::ReplayEnd ReplayOnViewer(shell::MainWindow& window, const tasks::TaskList
     shell::gbCancel = false;
     return false;
   });
+}
+
+tasks::ReplayEnd PreviewOnViewer(shell::MainWindow& window, const tasks::EditingTask& task,
+                                 int32_t editMode, const tasks::TaskPicture& picture) {
+  tasks::TaskList one;
+  one.Append(task);
+  metadata::MarkShowsProcessedPicture(*window.ibMain);
+  return tasks::subProcessTaskBasket(one, *window.ibMain, *window.frmFrameDummy->ibTemp, true,
+                                     editMode, picture);
+}
+
+void PutOnViewer(shell::MainWindow& window, const tasks::ImageSnapshot& snapshot) {
+  pictavo::ax::ImageBoxProxy box(window.ibMain->Dispatch());
+  // What the control holds of the file's metadata went through the snapshot.
+  metadata::MarkShowsProcessedPicture(*window.ibMain);
+  snapshot.PutInto(box);
 }
 
 bool ViewerReplaying(const shell::MainWindow& window) {

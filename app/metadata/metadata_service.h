@@ -2,6 +2,8 @@
 // What the main window asks of the metadata subsystem (EXIF and IPTC). The subsystem installs its
 // implementation at start-up; until one is installed the metadata lists stay empty and their
 // command buttons are disabled.
+#include <QObject>
+#include <QVariant>
 #include <QString>
 #include <cstdint>
 
@@ -16,6 +18,11 @@ namespace metadata {
 // replayed on it, or put back from a snapshot): its metadata then describe that picture, and
 // changes are written into the file from the file's own metadata.
 inline constexpr char kShowsProcessedPicture[] = "ShowsProcessedPicture";
+// Said by whoever puts into the image control a picture other than the file's own as read, until
+// the next file is read.
+inline void MarkShowsProcessedPicture(QObject& imageControl) {
+  imageControl.setProperty(kShowsProcessedPicture, true);
+}
 
 class MetadataService {
  public:

@@ -5,12 +5,16 @@
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "support/qstring_print.h"
 #include "support/test_files.h"
@@ -60,6 +64,45 @@ inline bool CopyOfMadeOnce(const QString& path, const std::string& key,
   }
   QFile::remove(path);
   return QFile::copy(found->second, path);
+}
+
+// The EXIF tags exiftool reads, one "[group] name: value" a line, but those an Artist edit may
+// change and the offsets a rewrite moves.
+inline std::string ExifBesideTheEdit(const QString& path) {
+  return ExifToolOutput(path,
+                        "-a -G1 -s -EXIF:all --Artist --Software --ExifVersion --ThumbnailOffset "
+                        "--StripOffsets");
+}
+
+// The warnings exiftool's validation finds in the file, one a line.
+inline std::set<std::string> ValidationWarnings(const QString& path) {
+  std::set<std::string> warnings;
+  std::istringstream lines(ExifToolOutput(path, "-validate -warning -a"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("Warning") != std::string::npos && line.find(" Warnings") == std::string::npos)
+      warnings.insert(line);
+  return warnings;
+}
+
+// The shell commands that make, in the current folder, a camera's JPEG as exiftool writes one:
+// no JFIF header, the tags a camera sets, the component order and a JPEG thumbnail.
+inline std::string CameraJpeg(const std::string& name) {
+  return "convert -size 2400x1600 gradient:red-blue -strip " + name +
+         " && convert -size 160x120 xc:green thumb.jpg && exiftool -q -overwrite_original "
+         "-JFIF:all= -Make=Cam -Artist=Ann -XResolution=72 -YResolution=72 "
+         "-ResolutionUnit=inches -YCbCrPositioning=Centered -ExifVersion=0230 "
+         "'-ComponentsConfiguration#=1 2 3 0' -FlashpixVersion=0100 -ColorSpace=sRGB "
+         "-ExifImageWidth=2400 -ExifImageHeight=1600 '-ThumbnailImage<=thumb.jpg' " +
+         name;
+}
+
+// The name and value of every row of a metadata list, whatever their order: a row a write adds
+// comes last.
+inline std::set<std::pair<QString, QString>> ListedRows(const QTreeWidget* list) {
+  std::set<std::pair<QString, QString>> shown;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    shown.emplace(list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(1));
+  return shown;
 }
 
 inline QByteArray Bytes(const QString& path) {

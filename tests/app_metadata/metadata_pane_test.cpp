@@ -59,7 +59,11 @@ using metadata::MetadataPane;
 using metadata::MetadataRow;
 
 using metadata_test::Bytes;
+using metadata_test::CameraJpeg;
+using metadata_test::ExifBesideTheEdit;
+using metadata_test::ListedRows;
 using metadata_test::Shell;
+using metadata_test::ValidationWarnings;
 
 std::string ExifTool(const QString& path, const std::string& args) {
   return metadata_test::ExifToolOutput(path, args);
@@ -1297,35 +1301,6 @@ TEST_F(MetadataPaneTest, TheFileListRowFollowsTheFileAfterAWriteBack) {
 
 namespace {
 
-// The EXIF tags exiftool reads, one "[group] name: value" a line, but those an Artist edit may
-// change and the offsets a rewrite moves.
-std::string ExifBesideTheEdit(const QString& path) {
-  return ExifTool(path,
-                  "-a -G1 -s -EXIF:all --Artist --Software --ExifVersion --ThumbnailOffset "
-                  "--StripOffsets");
-}
-
-std::set<std::string> ValidationWarnings(const QString& path) {
-  std::set<std::string> warnings;
-  std::istringstream lines(ExifTool(path, "-validate -warning -a"));
-  for (std::string line; std::getline(lines, line);)
-    if (line.find("Warning") != std::string::npos && line.find(" Warnings") == std::string::npos)
-      warnings.insert(line);
-  return warnings;
-}
-
-// A camera's JPEG as exiftool writes one: no JFIF header, the tags a camera sets, the component
-// order and a JPEG thumbnail.
-std::string CameraJpeg(const std::string& name) {
-  return "convert -size 2400x1600 gradient:red-blue -strip " + name +
-         " && convert -size 160x120 xc:green thumb.jpg && exiftool -q -overwrite_original "
-         "-JFIF:all= -Make=Cam -Artist=Ann -XResolution=72 -YResolution=72 "
-         "-ResolutionUnit=inches -YCbCrPositioning=Centered -ExifVersion=0230 "
-         "'-ComponentsConfiguration#=1 2 3 0' -FlashpixVersion=0100 -ColorSpace=sRGB "
-         "-ExifImageWidth=2400 -ExifImageHeight=1600 '-ThumbnailImage<=thumb.jpg' " +
-         name;
-}
-
 // An Artist edit in the pane on a picture the viewer shows processed (a task resizes it to a
 // quarter): the file keeps every tag but the edited one, the software name and the version, the
 // text reads back exactly, no check finds a fault the file had not, and the list shows what a
@@ -1373,14 +1348,7 @@ TEST_F(MetadataPaneTest, AnArtistEditOnAProcessedViewChangesOnlyWhatItMayInTheFi
     QTreeWidget fresh;
     metadata::ReadFileEXIFInfoFromFile(&fresh, path);
     ASSERT_GT(fresh.topLevelItemCount(), 0);
-    // The rows keep their places; a row the write added comes last.
-    auto rows = [](const QTreeWidget* list) {
-      std::set<std::pair<QString, QString>> shown;
-      for (int i = 0; i < list->topLevelItemCount(); ++i)
-        shown.emplace(list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(1));
-      return shown;
-    };
-    EXPECT_EQ(rows(window_->lvExif), rows(&fresh));
+    EXPECT_EQ(ListedRows(window_->lvExif), ListedRows(&fresh));
   }
 }
 

@@ -346,7 +346,7 @@ void Viewer::ShowFilePanels(const ViewerRow& Shown) {
 bool Viewer::ReplayTasks(const tasks::TaskPicture& read) {
   if (tasks_.Count() > 0) {
     KeepOriginalSnapshot();
-    w_.ibMain->setProperty(metadata::kShowsProcessedPicture, true);
+    metadata::MarkShowsProcessedPicture(*w_.ibMain);
   }
   replaying_ = true;
   stopReplay_ = false;
@@ -447,7 +447,7 @@ void Viewer::mnuPreviewType_Click(int Index) {
     } else {
       OriginalSnapshot().PutInto(box);
       // What the control holds of the file's metadata went through the snapshot.
-      w_.ibMain->setProperty(metadata::kShowsProcessedPicture, true);
+      metadata::MarkShowsProcessedPicture(*w_.ibMain);
     }
   });
   w_.cmdPreviewType->setText(QStringLiteral("     ") + caption);
