@@ -33,21 +33,29 @@ void OnTerminate(int) {
   [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
 }
 
-// SIGTERM and SIGINT close the window as the user would, so a logout still writes the settings.
-void CloseOnTerminate(QWidget* window) {
+// Taken before the run's folder of copies is, so that SIGTERM or SIGINT during start-up is not
+// the default death that would leave the folder behind: the request waits in the pipe until the
+// window exists and can close.
+void HoldTermination() {
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, window);
-  QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
-    char byte;
-    [[maybe_unused]] const ssize_t got = ::read(gSignalPipe[0], &byte, 1);
-    window->close();
-  });
   struct sigaction action {};
   action.sa_handler = OnTerminate;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGINT, &action, nullptr);
+}
+
+// SIGTERM and SIGINT close the window as the user would, so a logout still writes the settings
+// and removes the run's copies; one that came during start-up closes it as soon as it shows.
+void CloseOnTerminate(QWidget* window) {
+  if (gSignalPipe[0] < 0) return;
+  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, window);
+  QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+    char byte;
+    [[maybe_unused]] const ssize_t got = ::read(gSignalPipe[0], &byte, 1);
+    window->close();
+  });
 }
 
 }  // namespace
@@ -57,6 +65,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("VelmoraJPEG2000B"));
   QLockFile lock(shell::InstanceLockPath());
   if (!shell::fncTakeSingleInstance(lock)) return 0;
+  HoldTermination();
   // The copies of runs that ended go; this run's folder is held from the start, so that a start
   // while this run lasts leaves it alone.
   shell::DeleteEndedRunCopies();
