@@ -37,6 +37,7 @@ TEST(FireworkSound, ResourceIsTheScriptsEightBitMonoWave) {
   for (const char* part : {"RIFF", "WAVE", "PCM", "8 bit", "mono 11025 Hz"})
     EXPECT_NE(facts.find(part), std::string::npos) << part << " in " << facts;
   EXPECT_EQ(sound.mid(40, 4), QByteArray("\xF4\x5B\x00\x00", 4));  // 23,540 sample bytes
+  file.remove();
 }
 
 TEST(FireworkSound, PlayingReturnsAtOnceAndEndsSilentlyWithoutADevice) {

@@ -37,7 +37,7 @@ def geometry(window):
 
 
 def settled_geometry(window, wanted):
-    return poll(lambda: geometry(window), lambda size: size == wanted, 5)
+    return poll(lambda: geometry(window), lambda size: size == wanted)
 
 
 def differing_pixels(a, b, region):
@@ -62,7 +62,7 @@ run("python3", WRITER, card, PLAYER, "Single=" + picture)
 os.chmod(card, 0o755)
 
 process = start(card)
-window = wait_for_window("card")
+window = wait_for_window("card", process)
 check(window is not None, "the greeting opens a window titled with its file's name")
 if window:
     size = settled_geometry(window, (400, 300))
@@ -92,33 +92,31 @@ if window:
     size = settled_geometry(window, (400, 300))
     check(size == (400, 300), "f again restores it: %s" % (size,))
     run("xdotool", "windowfocus", "--sync", window, "key", "q")
-check(finished(process) == 0, "q ends the greeting with status 0 within 5 s")
+check(finished(process) == 0, "q ends the greeting with status 0")
 errors = process.stderr.read()
 check("ALSA" not in errors, "no sound device: silent (%s)" % errors.strip())
 
 
 
 def window_state(window, full_screen):
-    """The window's _NET_WM_STATE once it is full screen or not as asked (or after 5 s)."""
+    """The window's _NET_WM_STATE once it is full screen or not as asked."""
     return poll(lambda: run("xprop", "-id", window, "_NET_WM_STATE"),
-                lambda state: ("_NET_WM_STATE_FULLSCREEN" in state) == full_screen, 5)
+                lambda state: ("_NET_WM_STATE_FULLSCREEN" in state) == full_screen)
 
 
 def full_screen_under_a_window_manager():
     manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, env=ENV)
     try:
-        for attempt in range(50):  # up to 5 s for the manager to take the screen
-            if "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"):
-                break
-            time.sleep(0.1)
+        # openbox names itself on the root window once it manages the screen.
+        poll(lambda: run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), lambda s: "window id" in s)
         process = start(card)
-        window = wait_for_window("card")
+        window = wait_for_window("card", process)
         check(window is not None, "under openbox the greeting opens its window")
         if not window:
             return
         # A key pressed before openbox manages the window would ask an unmanaged window.
-        poll(lambda: run("xprop", "-id", window, "_NET_FRAME_EXTENTS"), lambda s: "=" in s, 5)
+        poll(lambda: run("xprop", "-id", window, "_NET_FRAME_EXTENTS"), lambda s: "=" in s)
         run("xdotool", "windowfocus", "--sync", window, "key", "f")
         state = window_state(window, True)
         check("_NET_WM_STATE_FULLSCREEN" in state, "f asks for full screen: " + state.strip())

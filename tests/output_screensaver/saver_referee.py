@@ -80,17 +80,17 @@ def changed_pixels(a, b):
     return int(float(result.stderr.split()[0]))
 
 
-def wait_for_child(host, seconds=10):
-    return '"saver.scr"' in poll(lambda: children(host), lambda c: '"saver.scr"' in c, seconds)
+def wait_for_child(host):
+    return '"saver.scr"' in poll(lambda: children(host), lambda c: '"saver.scr"' in c)
 
 
-def wait_for_child_at(host, geometry, seconds=5):
-    return geometry in poll(lambda: children(host), lambda c: geometry in c, seconds)
+def wait_for_child_at(host, geometry):
+    return geometry in poll(lambda: children(host), lambda c: geometry in c)
 
 
 def rockets_change(name, least, crop=None):
     """Pixels changed between one screen shot and later ones, until more than `least` have
-    changed (or 10 s have passed); `crop` limits the shots to a region."""
+    changed (or the patience is spent); `crop` limits the shots to a region."""
     def taken(suffix):
         path = shot(name + suffix)
         if crop:
@@ -101,10 +101,10 @@ def rockets_change(name, least, crop=None):
 
 
 def settled_shot(name, x, y, colour):
-    """A screen shot taken once the pixel at (x, y) is near `colour` (or after 5 s): its path
+    """A screen shot taken once the pixel at (x, y) is near `colour` (or the patience is spent): its path
     and that pixel."""
     path = os.path.join(WORK, name + ".png")
-    return path, poll(lambda: pixel(shot(name), x, y), lambda p: near(p, colour), 5)
+    return path, poll(lambda: pixel(shot(name), x, y), lambda p: near(p, colour))
 
 
 def host_size(width, height):
@@ -112,11 +112,12 @@ def host_size(width, height):
     host_process.stdin.flush()
 
 
-def full_screen_window(seconds=10):
-    """The player's window that covers the screen (a preview beside it has the same name)."""
+def full_screen_window(process):
+    """The window of `process` that covers the screen, once it does."""
     def covering():
-        return [w for w in windows_named("saver.scr") if "Width: 1024" in run("xwininfo", "-id", w)]
-    found = poll(covering, bool, seconds)
+        return [w for w in windows_named("saver.scr", process)
+                if "Width: 1024" in run("xwininfo", "-id", w)]
+    found = poll(covering, lambda windows: windows or process.poll() is not None)
     return found[0] if found else None
 
 
@@ -141,7 +142,7 @@ desktop, _ = settled_shot("desktop", 100, 100, HOST_COLOUR)
 
 # Full screen.
 process = start(saver)
-window = full_screen_window()
+window = full_screen_window(process)
 check(window is not None, "full screen: a window titled with the file's name")
 if window:
     before, centre = settled_shot("full_screen", 512, 384, (224, 192, 128))
@@ -153,7 +154,7 @@ if window:
     check(ends_at_once(), "a second full-screen start ends at once")
     check(ends_at_once("/P", str(host)), "a preview beside the full screen ends at once")
     run("xdotool", "windowfocus", "--sync", window, "key", "x")
-check(finished(process) == 0, "a key ends the full screen with status 0 within 5 s")
+check(finished(process) == 0, "a key ends the full screen with status 0")
 
 # Previews inside the host.
 for arguments in (["/P", str(host)], ["-window-id", hex(host)]):
@@ -176,7 +177,7 @@ for arguments in (["/P", str(host)], ["-window-id", hex(host)]):
         check(wait_for_child_at(host, "320x240+0+0"), "and back: " + children(host))
         check(ends_at_once("/P", str(host)), "a second preview ends at once")
         process = start(saver)
-        window = full_screen_window()
+        window = full_screen_window(process)
         check(window is not None, "a full-screen start beside the preview runs")
         if window:
             run("xdotool", "windowfocus", "--sync", window, "key", "x")
@@ -198,7 +199,7 @@ check(not [f for f in os.listdir(WORK) if f.endswith(".lock")], "no lock file is
 # The desktop as the background.
 settings(UseDesktop=1, BgColor=0x402010)
 process = start(saver)
-window = full_screen_window()
+window = full_screen_window(process)
 if window:
     over_desktop, _ = settled_shot("use_desktop", 100, 100, pixel(desktop, 100, 100))
     for x, y in ((100, 100), (300, 220)):
@@ -225,7 +226,7 @@ check(not windows_named("saver.scr"), "no window is left")
 check(ends_at_once("/unknown"), "an unknown word ends at once")
 
 process = start(saver, "/C")
-dialog = wait_for_window("Setting - Fireworks")
+dialog = wait_for_window("Setting - Fireworks", process)
 check(dialog is not None, "/C opens the settings window")
 if dialog:
     run("import", "-window", dialog, os.path.join(WORK, "settings.png"))

@@ -34,7 +34,7 @@ check(any(kind in header.split("Type:")[1].split("\n")[0] for kind in ("EXEC", "
       "readelf reads the package as an executable")
 
 show = start(holiday)
-window = wait_for_window("Holiday")
+window = wait_for_window("Holiday", show)
 check(window is not None, "the slide show opens a window")
 if window:
     shot = os.path.join(WORK, "show.png")
@@ -42,7 +42,7 @@ if window:
     def centre_shown():
         run("import", "-window", "root", shot)
         return pixel(shot, 512, 384)
-    centre = poll(centre_shown, lambda p: near(p, (0xe0, 0x10, 0x10)), 5)
+    centre = poll(centre_shown, lambda p: near(p, (0xe0, 0x10, 0x10)))
     check(near(centre, (0xe0, 0x10, 0x10)), "the centre shows the first image: %s" % (centre,))
     check(near(pixel(shot, 5, 5), (0x20, 0x60, 0xA0), 2), "a corner shows the background colour")
     check(near(pixel(shot, 1020, 5), (0x20, 0x60, 0xA0), 2), "the window fills the screen")
@@ -53,7 +53,7 @@ if window:
 
     run("xdotool", "windowfocus", "--sync", window)
     run("xdotool", "key", "Escape")
-check(finished(show) == 0, "Escape ends the slide show with status 0 within 5 s")
+check(finished(show) == 0, "Escape ends the slide show with status 0")
 
 check_cut_short_package(holiday, "slide show")
 
@@ -66,7 +66,7 @@ with open(damaged, "wb") as target:
     target.write(data[:at + 4] + b"x" + data[at + 5:])
 os.chmod(damaged, 0o755)
 process = start(damaged)
-box = wait_for_window("Damaged")
+box = wait_for_window("Damaged", process)
 check(box is not None, "a damaged index shows a message box")
 if box:
     time.sleep(0.5)

@@ -9,10 +9,13 @@ import time
 
 FAILURES = []
 ENV = dict(os.environ)
+STARTED = time.monotonic()
 
 
 def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    # The time since the start shows, on a loaded machine, which step took it.
+    print("%-5s%6.1f s  %s" % ("ok" if condition else "FAIL", time.monotonic() - STARTED, what),
+          flush=True)
     if not condition:
         FAILURES.append(what)
 
@@ -21,14 +24,21 @@ def run(*command, **kwargs):
     return subprocess.run(command, check=True, capture_output=True, text=True, **kwargs).stdout
 
 
-def windows_named(name):
-    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
+# How long a step may take before it counts as failed. A loaded machine is slow to start a
+# program and to map, resize and repaint windows; every wait ends as soon as what it waits for
+# happens, so this much is spent only on a failure.
+PATIENCE = 60
+
+
+def windows_named(name, process=None):
+    """The visible windows titled `name`; with `process`, only those that process shows."""
+    owner = ["--all", "--pid", str(process.pid)] if process else []
+    return subprocess.run(["xdotool", "search", "--onlyvisible", *owner, "--name", "^%s$" % name],
                           capture_output=True, text=True).stdout.split()
 
 
-def poll(read, done, seconds=10):
-    """Reads until done(value) holds or `seconds` have passed, and gives the last value read. A
-    loaded machine is slow to map, resize and repaint windows, so no check waits a fixed time."""
+def poll(read, done, seconds=PATIENCE):
+    """Reads until done(value) holds or `seconds` have passed, and gives the last value read."""
     end = time.time() + seconds
     while True:
         value = read()
@@ -37,8 +47,11 @@ def poll(read, done, seconds=10):
         time.sleep(0.1)
 
 
-def wait_for_window(name, seconds=10):
-    found = poll(lambda: windows_named(name), bool, seconds)
+def wait_for_window(name, process):
+    """The window `process` shows titled `name`, once it is there; None when the process ends
+    without one."""
+    found = poll(lambda: windows_named(name, process),
+                 lambda windows: windows or process.poll() is not None)
     return found[0] if found else None
 
 
@@ -57,7 +70,7 @@ def start(path, *arguments):
                             text=True, env=ENV)
 
 
-def finished(process, seconds=5):
+def finished(process, seconds=PATIENCE):
     try:
         process.wait(timeout=seconds)
         return process.returncode

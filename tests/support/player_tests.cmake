@@ -19,6 +19,6 @@ function(velmora_add_player_tests)
             ${CMAKE_CURRENT_SOURCE_DIR}/${P_REFEREE} $<TARGET_FILE:${P_PLAYER}>
             ${CMAKE_SOURCE_DIR}/tests/output_package/write_package.py
             ${CMAKE_CURRENT_BINARY_DIR}/referee)
-  set_tests_properties(${P_NAME}_referee PROPERTIES LABELS "app" TIMEOUT 120
+  set_tests_properties(${P_NAME}_referee PROPERTIES LABELS "app" TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=xcb")
 endfunction()

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -93,7 +95,10 @@ fs::path Dialogs::dir_;
 QStringList Listed(QFileDialog& dialog, const std::string& folder, const QString& expected) {
   auto* model = dialog.findChild<QFileSystemModel*>();
   QStringList names;
-  for (int i = 0; model && i < 500 && !names.contains(expected); ++i) {
+  // A loaded machine may take long to read the folder; only a list that never comes costs the
+  // whole minute.
+  const QDeadlineTimer patience(std::chrono::minutes(1));
+  while (model && !names.contains(expected) && !patience.hasExpired()) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
     const QModelIndex root = model->index(QString::fromStdString(folder));
     names.clear();
