@@ -12,6 +12,7 @@
 #include "platform/com/control_host.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/server.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ std::string Shell(const std::string& command) {
 class ImageBoxHost : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scratch_ = fs::temp_directory_path() / ("imagebox-host-" + std::to_string(::getpid()));
-    fs::create_directories(scratch_);
+    scratch_ = velmora::test::SuiteScratch("imagebox-host");
     ::setenv("XDG_CONFIG_HOME", scratch_.c_str(), 1);
     ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
     // A 300 x 200 red image with a blue 10 x 10 corner, written by an outside tool.

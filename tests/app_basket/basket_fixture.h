@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "platform/com/control_host.h"
 #include "support/folder_listing.h"
 #include "support/qstring_print.h"
+#include "support/test_files.h"
 #include "tests/graphics/referee.h"
 
 namespace basket_test {
@@ -77,10 +79,9 @@ class BasketTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     // Page files go to the cache folder: a scratch one, so the new basket deletes only ours.
-    static QTemporaryDir cache;
-    ::setenv("XDG_CACHE_HOME", cache.path().toUtf8().constData(), 1);
-    static QTemporaryDir config;
-    ::setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
+    const std::filesystem::path scratch = velmora::test::SuiteScratch("basket");
+    ::setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
     QApplication::setApplicationName(QStringLiteral("VelmoraJPEG2000B"));
     ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
   }

@@ -18,6 +18,7 @@
 #include "app/shell/file_facts.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -73,8 +74,7 @@ TEST(NamingTokens, SeparatorTexts) {
 class TokenResolution : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scratch_ = fs::temp_directory_path() / ("naming-tokens-" + std::to_string(::getpid()));
-    fs::create_directories(scratch_);
+    scratch_ = velmora::test::SuiteScratch("naming-tokens");
     ::setenv("XDG_CONFIG_HOME", scratch_.c_str(), 1);
     ASSERT_EQ(Shell(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
     metadata::subInitMetadataTables();

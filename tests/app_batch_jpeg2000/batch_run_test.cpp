@@ -62,7 +62,7 @@ BasketItem Row(const QString& text, const fs::path& path) {
 class BatchRun : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scratch_ = fs::temp_directory_path() / ("batch-jpeg2000-" + std::to_string(::getpid()));
+    scratch_ = velmora::test::SuiteScratch("batch-jpeg2000");
     fs::create_directories(scratch_ / "fixtures");
     ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
     Shell(VELMORA_REGSVR " -s " PICTAVO_LIBRARY);

@@ -67,7 +67,7 @@ std::span<const uint8_t> Bytes(const std::string& bytes) {
 class Builders : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scratch_ = fs::temp_directory_path() / ("executables-" + std::to_string(::getpid()));
+    scratch_ = velmora::test::SuiteScratch("executables");
     fs::create_directories(scratch_ / "fixtures");
     ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (scratch_ / "cache").c_str(), 1);

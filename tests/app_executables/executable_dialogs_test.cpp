@@ -29,6 +29,7 @@
 #include "app_shell/recording_ui.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ void Leave(QLineEdit* box) {
 class ExecutableForms : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("executable-forms-" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
+    folder_ = velmora::test::SuiteScratch("executable-forms");
     ::setenv("XDG_CACHE_HOME", (folder_ / "cache").c_str(), 1);
     shell::gSetup = shell::DefaultSetupRecord();
     // Answers the file dialog as the test says; closes any other modal window (the error

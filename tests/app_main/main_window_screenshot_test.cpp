@@ -36,6 +36,7 @@ class MainWindowScreenshot : public testing::Test {
                               .c_str()),
               0);
   }
+  static void TearDownTestSuite() { QFile::remove(ImagePath()); }
   static QString ImagePath() { return QDir::tempPath() + QStringLiteral("/r1-screenshot.bmp"); }
 
   void SetUp() override {

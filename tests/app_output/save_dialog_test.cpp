@@ -327,13 +327,14 @@ TEST_F(SaveDialogTest, EnterSavesWithTheNumberTheBoxShows) {
 }
 
 // The dialog as the user sees it with each panel: the panel lies below the dialog's own
-// controls and nothing of it is cut off. A fixed folder keeps the pictures comparable.
+// controls and nothing of it is cut off. A fixed folder keeps the pictures comparable: the dialog
+// shows its path, so not one under $TMPDIR.
 class SaveDialogScreenshotTest : public SaveDialogTest,
                                  public ::testing::WithParamInterface<std::pair<int, const char*>> {
 };
 
 TEST_P(SaveDialogScreenshotTest, PanelBelowTheStandardControls) {
-  QDir fixed(QDir::tempPath() + "/velmora-save-dialog");
+  QDir fixed(QStringLiteral("/tmp/velmora-save-dialog"));
   fixed.removeRecursively();
   ASSERT_TRUE(fixed.mkpath("."));
   folder_ = fixed.absolutePath();

@@ -25,6 +25,7 @@
 #include "app_shell/recording_ui.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -179,8 +180,7 @@ struct Shown {
 class SavePreviewTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scratch_ = fs::temp_directory_path() / ("save-preview-" + std::to_string(::getpid()));
-    fs::create_directories(scratch_);
+    scratch_ = velmora::test::SuiteScratch("save-preview");
     ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
     Shell(VELMORA_REGSVR " -s " PICTAVO_LIBRARY);
     // 24 bits with EXIF, and a white block: white is the system colour 0x8000000E stands for.

@@ -24,6 +24,7 @@
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
 #include "platform/com/errorinfo.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -74,8 +75,7 @@ std::string FailureOf(const std::function<void()>& read) {
 class ReadSnapshot : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scratch_ = fs::temp_directory_path() / ("read-snapshot-" + std::to_string(::getpid()));
-    fs::create_directories(scratch_);
+    scratch_ = velmora::test::SuiteScratch("read-snapshot");
     ::setenv("XDG_CONFIG_HOME", scratch_.c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (scratch_ / "cache").c_str(), 1);
     ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
@@ -87,7 +87,10 @@ class ReadSnapshot : public testing::Test {
                               .c_str()),
               0);
   }
-  static void TearDownTestSuite() { fs::remove_all(scratch_); }
+  static void TearDownTestSuite() {
+    shell::EndRun();  // its lock lies in the scratch folder
+    fs::remove_all(scratch_);
+  }
 
   void SetUp() override {
     for (ControlHost* host : {&shown_, &snapshot_, &given_})

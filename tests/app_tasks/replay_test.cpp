@@ -24,6 +24,7 @@
 #include "platform/graphics/handles.h"
 #include "platform/graphics/qimage_view.h"
 #include "support/control_pixels.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -90,8 +91,7 @@ class ReportCloser {
 class Replay : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scratch_ = fs::temp_directory_path() / ("task-replay-" + std::to_string(::getpid()));
-    fs::create_directories(scratch_);
+    scratch_ = velmora::test::SuiteScratch("task-replay");
     ::setenv("XDG_CONFIG_HOME", scratch_.c_str(), 1);
     ASSERT_EQ(Shell(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
     // Asymmetric solid blocks on white: every flip and turn shows.

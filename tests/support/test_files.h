@@ -2,6 +2,7 @@
 // Small helpers of tests that make fixtures with outside tools and look at the files written.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,26 @@ inline void WriteBytes(const std::filesystem::path& path, std::initializer_list<
 
 inline void WriteAll(const std::filesystem::path& path, std::string_view bytes) {
   WriteBytes(path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// A folder of the suite's own in the system's temporary folder, "<name>-<pid>", made empty. The
+// suite removes it when it ends; it goes once more as the process ends, after what the program
+// writes as it closes (settings, the registry store, a run's lock) has come back into it.
+inline std::filesystem::path SuiteScratch(const std::string& name) {
+  static std::vector<std::filesystem::path> made;
+  if (made.empty())
+    std::atexit([] {
+      for (const std::filesystem::path& folder : made) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+      }
+    });
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  made.push_back(folder);
+  return folder;
 }
 
 }  // namespace velmora::test
