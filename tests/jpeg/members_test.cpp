@@ -579,7 +579,7 @@ std::string InfoFile(std::initializer_list<std::pair<uint8_t, std::string>> sets
 // a file-info file's, and a time set through the member, which keeps its field's. exiftool reads
 // TimeCreated, then ReleaseTime (2:35).
 TEST(MetadataMembers, IptcTimesKeepTheirOffsetFromUtcInEverySavedFile) {
-  enum class Road { SavedAs, InfoFileLoaded, TimeSet };
+  enum class Road { SavedAs, InfoFileLoaded, TimeSet, ClearedAndTimeSet };
   struct Case {
     const char* name;
     const char* source;
@@ -596,6 +596,8 @@ TEST(MetadataMembers, IptcTimesKeepTheirOffsetFromUtcInEverySavedFile) {
        InfoFile({{60, "101500"}, {35, "11:15:00"}}), "10:15:00+02:00\n11:15:00+02:00\n"},
       {"a time set keeps its field's offset", "zoned.jpg", Road::TimeSet, "",
        "11:00:00+02:00\n08:30:00+02:00\n"},
+      {"a time set after a clear keeps its field's offset", "zoned.jpg", Road::ClearedAndTimeSet,
+       "", "11:00:00+02:00\n"},
   };
   TScratch scratch;
   ASSERT_EQ(Shell(scratch,
@@ -613,7 +615,8 @@ TEST(MetadataMembers, IptcTimesKeepTheirOffsetFromUtcInEverySavedFile) {
         velmora::test::WriteAll(scratch.Path("given.ffo"), c.info_file);
         control.Call("FFO_Load", {Text(InScratch(scratch, "given.ffo"))});
         ASSERT_EQ(control.Error(), "") << c.name;
-      } else if (c.road == Road::TimeSet) {
+      } else if (c.road != Road::SavedAs) {
+        if (c.road == Road::ClearedAndTimeSet) control.Call("FFO_Clear");
         control.Put("FFO_TimeCreated", {11.0 / 24});
       }
       control.Call("SaveToFile", {Text(InScratch(scratch, target))});
@@ -627,7 +630,7 @@ TEST(MetadataMembers, IptcTimesKeepTheirOffsetFromUtcInEverySavedFile) {
 }
 
 // A file-info file carries the record version of the image it was saved from, and a file saved
-// after loading it carries that version too.
+// after loading it carries that version too; clearing the fields leaves the version.
 TEST(MetadataMembers, TheRecordVersionSurvivesAnInfoFileRoundTrip) {
   TScratch scratch;
   ASSERT_EQ(Shell(scratch,
@@ -650,6 +653,14 @@ TEST(MetadataMembers, TheRecordVersionSurvivesAnInfoFileRoundTrip) {
   ASSERT_EQ(bare.Error(), "");
   EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:ApplicationRecordVersion -IPTC:City out.jpg"),
             "4\nOslo\n");
+  tagged.Call("FFO_Clear");
+  tagged.Put("FFO_Caption", {Text(u"new")});
+  tagged.Call("OverwriteMetaData", {Text(InScratch(scratch, "tagged.jpg"))});
+  ASSERT_EQ(tagged.Error(), "");
+  EXPECT_EQ(Shell(scratch,
+                  "exiftool -s3 -IPTC:ApplicationRecordVersion -IPTC:City "
+                  "-IPTC:Caption-Abstract tagged.jpg"),
+            "4\nnew\n");
 }
 
 // EXIF text holds what the 8-bit store can: a text with other characters is refused and nothing

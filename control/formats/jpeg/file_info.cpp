@@ -214,6 +214,14 @@ void TFileInfo::ConvertTexts(std::string (*convert)(std::string_view)) {
   for (std::string& category : SuppCat) category = convert(category);
 }
 
+void TFileInfo::ClearFields() {
+  TFileInfo cleared;
+  cleared.RecordVersion = RecordVersion;
+  for (const TFileInfoDate& date : kDates)
+    if (date.Zone) cleared.*(date.Zone) = this->*(date.Zone);
+  *this = std::move(cleared);
+}
+
 void TFileInfo::FromSegment(const TApp14Segment& container) {
   for (const TBIMSegment& block : container.Blocks) {
     if (block.ID() == kIptcResourceID && block.DataSets.empty()) return;

@@ -48,6 +48,9 @@ class TFileInfo {
   void CopyFrom(const TFileInfo& source) { *this = source; }
   // Back to the state of a new object.
   void Clear() { *this = TFileInfo(); }
+  // Every field and list back to the state of a new object, as the control's clear has it; the
+  // record version and the times' offsets stay, as they tell the form of the image's record.
+  void ClearFields();
 
   // A text of the fields as UTF-8.
   std::string Utf8Of(const std::string& stored) const;
