@@ -23,8 +23,7 @@ using pictavo::ax::ImageBoxProxy;
 constexpr auto kTiff = pictavo::ax::TxGraphicsFormat(7);
 
 [[noreturn]] void CannotWrite(const QString& path, const QString& reason) {
-  throw FileRefused(path,
-                    QStringLiteral("The metadata could not be written to this file. ") + reason);
+  throw FileRefused(path, RewriteRefusal(reason));
 }
 
 std::span<const uint8_t> Bytes(const QByteArray& bytes) {
@@ -57,6 +56,10 @@ std::vector<uint8_t> Rewritten(const QString& path, const QByteArray& file,
 }
 
 }  // namespace
+
+QString RewriteRefusal(const QString& reason) {
+  return QStringLiteral("The metadata could not be written to this file. ") + reason;
+}
 
 void RewriteFileMetadata(const QString& path, plat::com::ControlHost* control) {
   try {

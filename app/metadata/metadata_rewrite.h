@@ -13,5 +13,7 @@ namespace metadata {
 // Raises FileRefused "The metadata could not be written to this file." and the reason when the
 // file cannot be read as a TIFF or PSD file or cannot be replaced; the file is then unchanged.
 void RewriteFileMetadata(const QString& path, plat::com::ControlHost* control);
+// The reason, as the refusal of RewriteFileMetadata gives it.
+QString RewriteRefusal(const QString& reason);
 
 }  // namespace metadata

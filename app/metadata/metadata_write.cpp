@@ -182,6 +182,10 @@ void RefuseExifChangeWhenIncomplete(const QString& path, plat::com::ControlHost*
   if (!reason.isEmpty()) throw FileRefused(path, reason);
 }
 
+bool IsPsdFile(const QString& path) {
+  return QFileInfo(path).suffix().compare(u"psd", Qt::CaseInsensitive) == 0;
+}
+
 WriteBack WriteBackFor(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toLower();
   if (shell::IsJpegExtension(ext)) return WriteBack::JpegSegments;
@@ -216,7 +220,8 @@ void WriteChangeIntoFile(const QString& path, WriteBack how, const MetadataChang
   try {
     Box(&file).LoadFromFile(Arg(path));
   } catch (const plat::com::EOleException& e) {
-    throw FileRefused(path, QString::fromUtf8(e.what()));
+    const QString reason = QString::fromUtf8(e.what());
+    throw FileRefused(path, how == WriteBack::InPlace ? RewriteRefusal(reason) : reason);
   }
   (void)change(Box(&file));
   WriteControlMetadata(path, how, &file);
@@ -228,7 +233,9 @@ void WriteMetadataBack(const QString& path, plat::com::ControlHost* control,
                        const MetadataChange& change) {
   const WriteBack how = WriteBackFor(path);
   if (how == WriteBack::ControlOnly) return;
-  if (control->property(kShowsProcessedPicture).toBool())
+  // The viewer gives the control a copy of a PSD's IPTC fields made member by member, which
+  // lacks what no member carries (a time's offset from UTC, the record version).
+  if (control->property(kShowsProcessedPicture).toBool() || IsPsdFile(path))
     WriteChangeIntoFile(path, how, change);
   else
     WriteControlMetadata(path, how, control);

@@ -55,6 +55,8 @@ void SignExifWrite(const pictavo::ax::ImageBoxProxy& image);
 // change to it could not be written without losing the entries that were not read.
 void RefuseExifChangeWhenIncomplete(const QString& path, plat::com::ControlHost* control);
 
+// A PSD file by its extension (any letter case): the viewer shows one through the picture loader.
+bool IsPsdFile(const QString& path);
 // How a file receives the metadata held by the control, by its extension (any letter case).
 enum class WriteBack { JpegSegments, InPlace, ControlOnly };
 WriteBack WriteBackFor(const QString& path);
@@ -62,8 +64,9 @@ WriteBack WriteBackFor(const QString& path);
 using MetadataChange = std::function<bool(const pictavo::ax::ImageBoxProxy& image)>;
 // Writes into the file at `path` by that rule a change already made to the control's metadata:
 // the control's metadata are written. When the control shows the file's picture processed
-// (kShowsProcessedPicture), its metadata describe that picture and not the file's: the change is
-// made to the file's own metadata, as a control of its own reads them, and those are written.
+// (kShowsProcessedPicture), its metadata describe that picture and not the file's, and for a PSD
+// they are a copy that lacks what no member carries: the change is made to the file's own
+// metadata, as a control of its own reads them, and those are written.
 // Raises FileRefused with the control's or the system's reason when the file cannot take it.
 void WriteMetadataBack(const QString& path, plat::com::ControlHost* control,
                        const MetadataChange& change);

@@ -1,12 +1,12 @@
 #include "app/metadata/pane_service.h"
 
-#include <QFileInfo>
 #include <QTreeWidget>
 
 #include "app/metadata/control_text.h"
 #include "app/metadata/iptc_fields.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_tables.h"
+#include "app/metadata/metadata_write.h"
 #include "app/shell/errors.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
@@ -16,10 +16,6 @@ namespace metadata {
 namespace {
 
 using pictavo::ax::ImageBoxProxy;
-
-bool IsPsd(const QString& path) {
-  return QFileInfo(path).suffix().compare(u"psd", Qt::CaseInsensitive) == 0;
-}
 
 // The viewer shows a PSD through the picture loader, which carries no metadata: a control of its
 // own reads the file for it.
@@ -79,7 +75,7 @@ void PaneService::subInitMetadataTables() {
 
 void PaneService::ReadFileEXIFInfo(plat::com::ControlHost* imageControl, QTreeWidget* list,
                                    const QString& path) {
-  if (IsPsd(path))
+  if (IsPsdFile(path))
     ListFileExif(list, path);
   else
     metadata::ReadFileEXIFInfo(imageControl, list, path);
@@ -87,7 +83,7 @@ void PaneService::ReadFileEXIFInfo(plat::com::ControlHost* imageControl, QTreeWi
 
 void PaneService::ReadFileIPTCInfo(plat::com::ControlHost* imageControl, QTreeWidget* list,
                                    const QString& path) {
-  if (IsPsd(path)) CopyFileIptc(imageControl, path);
+  if (IsPsdFile(path)) CopyFileIptc(imageControl, path);
   metadata::ReadFileIPTCInfo(imageControl, list, path);
 }
 

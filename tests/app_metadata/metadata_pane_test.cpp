@@ -520,6 +520,74 @@ std::vector<QString> Told(const RecordingUi& ui) {
   return told;
 }
 
+// An info file (header without URL) holding the given record-2 datasets.
+QByteArray InfoFile(std::initializer_list<std::pair<char, QByteArray>> sets) {
+  QByteArray bytes("\xAA\x01\x00\x00\x00\x00\x01\x00\x00", 9);
+  for (const auto& [number, value] : sets)
+    bytes += QByteArray("\x1C\x02", 2) + number + '\0' + char(value.size()) + value;
+  return bytes;
+}
+
+// The times an info file gives, opened with the pane's import button, reach a JPEG, a TIFF and a
+// PSD with the offset from UTC they were given; a time given without one takes the file's own.
+// A later edit of another field keeps them. exiftool reads TimeCreated, then ReleaseTime (2:35).
+TEST_F(MetadataPaneTest, AnImportedTimeKeepsItsOffsetFromUtcInEveryFileKind) {
+  const struct {
+    const char* name;
+    QByteArray info;
+    const char* read;
+  } infos[] = {
+      {"offsets east and west", InfoFile({{60, "101500+0100"}, {35, "111500-0530"}}),
+       "10:15:00+01:00\n11:15:00-05:30"},
+      {"no offsets", InfoFile({{60, "101500"}, {35, "11:15:00"}}),
+       "10:15:00+02:00\n11:15:00+02:00"},
+  };
+  for (const char* name : {"zoned.jpg", "zoned.tif", "zoned.psd"}) {
+    for (const auto& info : infos) {
+      // A file of its own for each case: the viewer does not read again the file it shows.
+      const QString path = dir_.filePath(QString::fromLatin1(info.name) + u'-' + name);
+      ASSERT_TRUE(metadata_test::CopyOfMadeOnce(path, name, [](const QString& file) {
+        const std::string quoted = "'" + file.toStdString() + "'";
+        EXPECT_EQ(Shell("convert -size 32x24 xc:teal " + quoted), 0);
+        EXPECT_EQ(Shell("exiftool -q -overwrite_original -IPTC:City=Oslo "
+                        "-IPTC:TimeCreated=08:30:00+02:00 -IPTC:ReleaseTime=08:30:00+02:00 " +
+                        quoted),
+                  0);
+      }));
+      Show(path);
+      Tab(1);
+      ui_.yesNoAnswer = true;
+      OpenThrough([&] { Iptc(1); }, QStringLiteral("given.ffo"), info.info);
+      EXPECT_TRUE(Told(ui_).empty()) << name << " " << info.name;
+      EXPECT_EQ(ExifTool(path, "-IPTC:TimeCreated -IPTC:ReleaseTime"), info.read)
+          << name << " " << info.name;
+      Select(window_->lvIPTC, QStringLiteral("City"));
+      TypeInNextDialog(QStringLiteral("Bergen"));
+      Iptc(0);
+      EXPECT_EQ(ExifTool(path, "-IPTC:City"), "Bergen") << name << " " << info.name;
+      EXPECT_EQ(ExifTool(path, "-IPTC:TimeCreated -IPTC:ReleaseTime"), info.read)
+          << name << " " << info.name << " after the edit";
+    }
+  }
+}
+
+// An info file exported from a file of record version 4 and imported into files without IPTC
+// gives them version 4.
+TEST_F(MetadataPaneTest, AnInfoFileRoundTripKeepsTheRecordVersion) {
+  const QString source = ShowJpeg();
+  ASSERT_EQ(ExifTool(source, "-IPTC:ApplicationRecordVersion"), "4");
+  const QString info = ExportFileInfo(QStringLiteral("harbour.ffo"));
+  for (const char* name : {"bare.jpg", "bare.tif", "bare.psd"}) {
+    const QString path = dir_.filePath(QString::fromLatin1(name));
+    ASSERT_EQ(Shell("convert -size 32x24 xc:tan '" + path.toStdString() + "'"), 0);
+    Show(path);
+    Tab(1);
+    ChooseInNextFileDialog(info);
+    Iptc(1);
+    EXPECT_EQ(ExifTool(path, "-IPTC:ApplicationRecordVersion -IPTC:City"), "4\nOslo") << name;
+  }
+}
+
 TEST_F(MetadataPaneTest, AFileInfoFileThatDoesNotParseWholeIsRefusedAndNamed) {
   const QString path = ShowJpeg();
   Tab(1);

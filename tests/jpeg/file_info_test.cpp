@@ -125,6 +125,80 @@ TEST(FileInfo, ReadsTimesInBothForms) {
   }
 }
 
+// A time read with an offset from UTC is written with it, in image files and info files alike;
+// one without an offset gets "+0000" only where the image file's form needs eleven characters.
+TEST(FileInfo, TimesKeepTheOffsetTheyWereReadWith) {
+  struct Case {
+    uint8_t dataset;
+    Bytes read;
+    Bytes in_image_file;
+    Bytes in_info_file;
+  };
+  const Case cases[] = {
+      {60, "101500+0100", "101500+0100", "101500+0100"},
+      {60, "101500-0530", "101500-0530", "101500-0530"},
+      {35, "235959+1400", "235959+1400", "235959+1400"},
+      {60, "101500", "101500+0000", "101500"},
+      {35, "10:15:00", "101500+0000", "101500"},
+  };
+  for (const Case& c : cases) {
+    TApp14Segment container;
+    container.Blocks.push_back(IptcBlock({{c.dataset, c.read}}));
+    TFileInfo info;
+    info.FromSegment(container);
+    TApp14Segment written = info.ToSegment();
+    const auto& sets = written.Block(0).DataSets;
+    ASSERT_EQ(sets.size(), 2u) << c.read;
+    EXPECT_EQ(sets[1].DataSet, c.dataset);
+    EXPECT_EQ(sets[1].Value, c.in_image_file) << c.read;
+    plat::TMemoryStream file;
+    info.SaveToStream(file);
+    const Bytes time = Bytes(1, '\x1C') + '\x02' + char(c.dataset) + '\0' +
+                       char(c.in_info_file.size()) + c.in_info_file;
+    EXPECT_EQ(Str(file).substr(16), time) << c.read;
+  }
+}
+
+// A time an info file gives without an offset takes the one the image held; one it gives with an
+// offset keeps its own. A time set afterwards keeps its field's offset.
+TEST(FileInfo, AnInfoFileTimeWithoutAnOffsetTakesTheImagesOwn) {
+  TApp14Segment container;
+  container.Blocks.push_back(IptcBlock({{60, "083000+0200"}, {35, "083000+0200"}}));
+  TFileInfo info;
+  info.FromSegment(container);
+  const Bytes bytes = Bytes("\xAA\x01\x00\x00\x00\x00\x01\x00\x00", 9) + Bytes(
+                                                                             "\x1C\x02\x3C\x00\x06"
+                                                                             "101500"
+                                                                             "\x1C\x02\x23\x00\x0B"
+                                                                             "111500-0300",
+                                                                             27);
+  plat::TMemoryStream file(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  info.LoadFromStream(file);
+  info.TimeReleased = Date(1899, 12, 30, 12, 0, 0);
+  TApp14Segment written = info.ToSegment();
+  const auto& sets = written.Block(0).DataSets;
+  ASSERT_EQ(sets.size(), 3u);
+  EXPECT_EQ(sets[1].Value, "101500+0200");
+  EXPECT_EQ(sets[2].Value, "120000-0300");
+}
+
+// The record version a file holds is written back as it was; a record made new is version 2.
+TEST(FileInfo, TheRecordVersionIsKeptAsRead) {
+  EXPECT_EQ(TFileInfo().ToSegment().Block(0).DataSets.front().Value, Bytes("\x00\x02", 2));
+  TApp14Segment container;
+  container.Blocks.push_back(IptcBlock({{0, Bytes("\x00\x04", 2)}, {120, "abc"}}));
+  TFileInfo info;
+  info.FromSegment(container);
+  EXPECT_EQ(info.ToSegment().Block(0).DataSets.front().Value, Bytes("\x00\x04", 2));
+  plat::TMemoryStream file;
+  info.SaveToStream(file);
+  EXPECT_EQ(Str(file).substr(9, 7), Bytes("\x1C\x02\x00\x00\x02\x00\x04", 7));
+  file.SetPosition(0);
+  TFileInfo loaded;
+  loaded.LoadFromStream(file);
+  EXPECT_EQ(loaded.ToSegment().Block(0).DataSets.front().Value, Bytes("\x00\x04", 2));
+}
+
 TEST(FileInfo, FirstOrLastDatasetWinsAsTheFieldSays) {
   TApp14Segment container;
   container.Blocks.push_back(

@@ -560,6 +560,109 @@ TEST(MetadataMembers, AWriteBackKeepsTheCharacterSetOfTheFile) {
   }
 }
 
+// The path of a scratch file as the control's members take it.
+std::u16string InScratch(const TScratch& scratch, const std::string& name) {
+  return std::filesystem::path(scratch.Path(name)).u16string();
+}
+
+// A file-info file (header without URL) holding the given record-2 datasets.
+std::string InfoFile(std::initializer_list<std::pair<uint8_t, std::string>> sets) {
+  std::string bytes("\xAA\x01\x00\x00\x00\x00\x01\x00\x00", 9);
+  for (const auto& [number, value] : sets)
+    bytes += std::string{'\x1C', '\x02', static_cast<char>(number), '\0',
+                         static_cast<char>(value.size())} +
+             value;
+  return bytes;
+}
+
+// IPTC times keep the offset from UTC they were given, on every road to a new file: a file's own,
+// a file-info file's, and a time set through the member, which keeps its field's. exiftool reads
+// TimeCreated, then ReleaseTime (2:35).
+TEST(MetadataMembers, IptcTimesKeepTheirOffsetFromUtcInEverySavedFile) {
+  enum class Road { SavedAs, InfoFileLoaded, TimeSet, ClearedAndTimeSet };
+  struct Case {
+    const char* name;
+    const char* source;
+    Road road;
+    std::string info_file;
+    const char* read;
+  };
+  const Case cases[] = {
+      {"the file's own offsets", "zoned.jpg", Road::SavedAs, "",
+       "08:30:00+02:00\n08:30:00+02:00\n"},
+      {"an info file's offsets east and west", "bare.jpg", Road::InfoFileLoaded,
+       InfoFile({{60, "101500+0100"}, {35, "111500-0530"}}), "10:15:00+01:00\n11:15:00-05:30\n"},
+      {"info-file times without an offset take the image's", "zoned.jpg", Road::InfoFileLoaded,
+       InfoFile({{60, "101500"}, {35, "11:15:00"}}), "10:15:00+02:00\n11:15:00+02:00\n"},
+      {"a time set keeps its field's offset", "zoned.jpg", Road::TimeSet, "",
+       "11:00:00+02:00\n08:30:00+02:00\n"},
+      {"a time set after a clear keeps its field's offset", "zoned.jpg", Road::ClearedAndTimeSet,
+       "", "11:00:00+02:00\n"},
+  };
+  TScratch scratch;
+  ASSERT_EQ(Shell(scratch,
+                  "convert -size 8x8 xc:gray bare.jpg && cp bare.jpg zoned.jpg && "
+                  "exiftool -q -overwrite_original -IPTC:TimeCreated=08:30:00+02:00 "
+                  "-IPTC:ReleaseTime=08:30:00+02:00 -IPTC:City=Oslo zoned.jpg && "
+                  "exiftool -s3 -IPTC:TimeCreated zoned.jpg"),
+            "08:30:00+02:00\n");
+  for (const Case& c : cases) {
+    for (const char* target : {"out.jpg", "out.tif", "out.psd"}) {
+      Control control;
+      control.Call("LoadFromFile", {Text(InScratch(scratch, c.source))});
+      ASSERT_EQ(control.Error(), "") << c.name;
+      if (c.road == Road::InfoFileLoaded) {
+        velmora::test::WriteAll(scratch.Path("given.ffo"), c.info_file);
+        control.Call("FFO_Load", {Text(InScratch(scratch, "given.ffo"))});
+        ASSERT_EQ(control.Error(), "") << c.name;
+      } else if (c.road != Road::SavedAs) {
+        if (c.road == Road::ClearedAndTimeSet) control.Call("FFO_Clear");
+        control.Put("FFO_TimeCreated", {11.0 / 24});
+      }
+      control.Call("SaveToFile", {Text(InScratch(scratch, target))});
+      ASSERT_EQ(control.Error(), "") << c.name << " " << target;
+      EXPECT_EQ(
+          Shell(scratch, std::string("exiftool -s3 -IPTC:TimeCreated -IPTC:ReleaseTime ") + target),
+          c.read)
+          << c.name << " " << target;
+    }
+  }
+}
+
+// A file-info file carries the record version of the image it was saved from, and a file saved
+// after loading it carries that version too; clearing the fields leaves the version.
+TEST(MetadataMembers, TheRecordVersionSurvivesAnInfoFileRoundTrip) {
+  TScratch scratch;
+  ASSERT_EQ(Shell(scratch,
+                  "convert -size 8x8 xc:gray bare.jpg && cp bare.jpg tagged.jpg && "
+                  "exiftool -q -overwrite_original -IPTC:City=Oslo tagged.jpg && "
+                  "exiftool -s3 -IPTC:ApplicationRecordVersion tagged.jpg"),
+            "4\n");
+  Control tagged;
+  tagged.Call("LoadFromFile", {Text(InScratch(scratch, "tagged.jpg"))});
+  tagged.Call("FFO_Save", {Text(InScratch(scratch, "info.ffo"))});
+  ASSERT_EQ(tagged.Error(), "");
+  const std::vector<uint8_t> info = ReadBytes(scratch.Path("info.ffo"));
+  ASSERT_GE(info.size(), 16u);
+  EXPECT_EQ(std::vector<uint8_t>(info.begin() + 9, info.begin() + 16),
+            (std::vector<uint8_t>{0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x04}));
+  Control bare;
+  bare.Call("LoadFromFile", {Text(InScratch(scratch, "bare.jpg"))});
+  bare.Call("FFO_Load", {Text(InScratch(scratch, "info.ffo"))});
+  bare.Call("SaveToFile", {Text(InScratch(scratch, "out.jpg"))});
+  ASSERT_EQ(bare.Error(), "");
+  EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:ApplicationRecordVersion -IPTC:City out.jpg"),
+            "4\nOslo\n");
+  tagged.Call("FFO_Clear");
+  tagged.Put("FFO_Caption", {Text(u"new")});
+  tagged.Call("OverwriteMetaData", {Text(InScratch(scratch, "tagged.jpg"))});
+  ASSERT_EQ(tagged.Error(), "");
+  EXPECT_EQ(Shell(scratch,
+                  "exiftool -s3 -IPTC:ApplicationRecordVersion -IPTC:City "
+                  "-IPTC:Caption-Abstract tagged.jpg"),
+            "4\nnew\n");
+}
+
 // EXIF text holds what the 8-bit store can: a text with other characters is refused and nothing
 // changes; one it can hold is read back by exiftool as set.
 TEST(MetadataMembers, ExifTextTheStoreCannotHoldIsRefused) {

@@ -139,7 +139,7 @@ void TImageMetadata::Insert(TIptcList list, int32_t index, const std::string& va
 }
 
 void TImageMetadata::ClearFileInfo() {
-  if (TFileInfo* info = Info()) info->Clear();
+  if (TFileInfo* info = Info()) info->ClearFields();
 }
 void TImageMetadata::SaveFileInfo(const std::string& file_name) const {
   if (const TFileInfo* info = Info()) info->SaveToFile(file_name);

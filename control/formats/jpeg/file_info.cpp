@@ -68,11 +68,11 @@ constexpr std::array<TFileInfoText, kFileInfoTextCount> kTexts = {{
 }};
 
 constexpr std::array<TFileInfoDate, 5> kDates = {{
-    {"DateCreated", &F::DateCreated, 55, TDateKind::Date},
-    {"DateReleased", &F::DateReleased, 30, TDateKind::Date},
-    {"TimeCreated", &F::TimeCreated, 60, TDateKind::TimeOfDay},
-    {"TimeReleased", &F::TimeReleased, 35, TDateKind::TimeOfDay},
-    {"ReferenceDate", &F::ReferenceDate, 47, TDateKind::Date},
+    {"DateCreated", &F::DateCreated, 55, TDateKind::Date, nullptr},
+    {"DateReleased", &F::DateReleased, 30, TDateKind::Date, nullptr},
+    {"TimeCreated", &F::TimeCreated, 60, TDateKind::TimeOfDay, &F::TimeCreatedZone},
+    {"TimeReleased", &F::TimeReleased, 35, TDateKind::TimeOfDay, &F::TimeReleasedZone},
+    {"ReferenceDate", &F::ReferenceDate, 47, TDateKind::Date, nullptr},
 }};
 
 constexpr uint8_t kInfoFileMagic0 = 0xAA;
@@ -91,11 +91,15 @@ std::string DateText(double value) {
   return std::to_string(parts.year) + TwoDigits(parts.month) + TwoDigits(parts.day);
 }
 
-// HHMMSS and the offset from UTC, as IPTC times are written. The fields keep a time of day
-// without a zone, so it is written as UTC.
-std::string TimeText(double value) {
+// An image file's IPTC time is HHMMSS and the offset from UTC, eleven characters: a time read
+// or given without an offset is written as UTC there. A file-info file keeps such a time
+// without one, as it was given.
+std::string TimeText(double value, const std::string& zone, bool offset_required) {
   plat::DateParts parts = plat::DecodeDateTime(value);
-  return TwoDigits(parts.hour) + TwoDigits(parts.minute) + TwoDigits(parts.second) + "+0000";
+  const std::string time =
+      TwoDigits(parts.hour) + TwoDigits(parts.minute) + TwoDigits(parts.second);
+  if (!zone.empty()) return time + zone;
+  return offset_required ? time + "+0000" : time;
 }
 
 // The digits at [first, first + count) of a text; false when they are not all there or no number.
@@ -113,7 +117,8 @@ double ParseDateText(std::string_view text) {
   return date;
 }
 
-// The standard HHMMSS+-HHMM (the zone is ignored), or HH:MM:SS as earlier versions wrote it.
+// The time of day of the standard HHMMSS+-HHMM (its offset is read apart), or of HH:MM:SS as
+// earlier versions wrote it.
 double ParseTimeText(std::string_view text) {
   size_t step = text.size() > 2 && text[2] == ':' ? 3 : 2;
   plat::DateParts parts;
@@ -122,6 +127,15 @@ double ParseTimeText(std::string_view text) {
       !NumberAt(text, 2 * step, 2, parts.second) || !plat::TryEncodeDateTime(parts, time))
     return 0;
   return time;
+}
+
+// The offset of a time in the standard form HHMMSS+-HHMM ("+0100"); empty for any other text.
+std::string ZoneOfTimeText(std::string_view text) {
+  constexpr size_t kTime = 6, kZone = 5;
+  if (text.size() != kTime + kZone || (text[kTime] != '+' && text[kTime] != '-')) return {};
+  for (char c : text.substr(kTime + 1))
+    if (c < '0' || c > '9') return {};
+  return std::string(text.substr(kTime));
 }
 
 const TFileInfoText* TextOfDataSet(uint8_t number) {
@@ -200,6 +214,14 @@ void TFileInfo::ConvertTexts(std::string (*convert)(std::string_view)) {
   for (std::string& category : SuppCat) category = convert(category);
 }
 
+void TFileInfo::ClearFields() {
+  TFileInfo cleared;
+  cleared.RecordVersion = RecordVersion;
+  for (const TFileInfoDate& date : kDates)
+    if (date.Zone) cleared.*(date.Zone) = this->*(date.Zone);
+  *this = std::move(cleared);
+}
+
 void TFileInfo::FromSegment(const TApp14Segment& container) {
   for (const TBIMSegment& block : container.Blocks) {
     if (block.ID() == kIptcResourceID && block.DataSets.empty()) return;
@@ -218,6 +240,9 @@ void TFileInfo::FromSegment(const TApp14Segment& container) {
       } else if (const TFileInfoDate* date = DateOfDataSet(set.DataSet)) {
         this->*(date->Field) =
             date->Kind == TDateKind::Date ? ParseDateText(set.Value) : ParseTimeText(set.Value);
+        if (date->Zone) this->*(date->Zone) = ZoneOfTimeText(set.Value);
+      } else if (set.DataSet == kRecordVersionDataSet) {
+        RecordVersion = set.Value;
       } else if (set.DataSet == kKeywordsDataSet) {
         Keywords.push_back(text_of(set.Value));
       } else if (set.DataSet == kSuppCatDataSet) {
@@ -235,7 +260,8 @@ void TFileInfo::FromSegment(const TApp14Segment& container) {
   }
 }
 
-TApp14Segment TFileInfo::BuildSegment(bool with_url_and_flag) const {
+TApp14Segment TFileInfo::BuildSegment(TSegmentForm form) const {
+  const bool image_file = form == TSegmentForm::ImageFile;
   TApp14Segment container;
   container.Header = "Photoshop 3.0";
   TBIMSegment& iptc = container.AddBlock();
@@ -248,27 +274,29 @@ TApp14Segment TFileInfo::BuildSegment(bool with_url_and_flag) const {
     set.DataSet = number;
     set.Value = std::move(value);
   };
-  add(kRecordVersionDataSet, std::string("\x00\x02", 2));
+  add(kRecordVersionDataSet, RecordVersion);
   for (const TFileInfoText& text : kTexts)
     if (!(this->*(text.Field)).empty()) add(text.DataSet, this->*(text.Field));
   for (const TFileInfoDate& date : kDates) {
     double value = this->*(date.Field);
-    if (value != 0)
-      add(date.DataSet, date.Kind == TDateKind::Date ? DateText(value) : TimeText(value));
+    if (value == 0) continue;
+    add(date.DataSet, date.Kind == TDateKind::Date
+                          ? DateText(value)
+                          : TimeText(value, this->*(date.Zone), image_file));
   }
   for (const std::string& keyword : Keywords)
     if (!keyword.empty()) add(kKeywordsDataSet, keyword);
   for (const std::string& category : SuppCat)
     if (!category.empty()) add(kSuppCatDataSet, category);
   if (Urgency != 0) add(kUrgencyDataSet, std::to_string(Urgency));
-  if (with_url_and_flag && !ImageURL.empty()) {
+  if (image_file && !ImageURL.empty()) {
     TBIMSegment& url = container.AddBlock();
     url.IDHigh = kImageURLResourceID >> 8;
     url.IDLow = kImageURLResourceID & 0xFF;
     url.Name = "Image URL";
     url.Data = ImageURL;
   }
-  if (with_url_and_flag && CopyrightFlag) {
+  if (image_file && CopyrightFlag) {
     TBIMSegment& flag = container.AddBlock();
     flag.IDHigh = kCopyrightFlagResourceID >> 8;
     flag.IDLow = kCopyrightFlagResourceID & 0xFF;
@@ -279,7 +307,7 @@ TApp14Segment TFileInfo::BuildSegment(bool with_url_and_flag) const {
 }
 
 TApp14Segment TFileInfo::ToSegment() const {
-  return BuildSegment(true);
+  return BuildSegment(TSegmentForm::ImageFile);
 }
 
 TFileInfo TFileInfo::InWindows1252() const {
@@ -299,7 +327,7 @@ void TFileInfo::SaveToStream(plat::TStream& stream) const {
     throw EJPEG("The image URL is longer than 254 characters.");
   // The IPTC block alone, datasets without the block header and pad; every value within what
   // the loader takes.
-  TBIMSegment iptc = InWindows1252().BuildSegment(false).Blocks.front();
+  TBIMSegment iptc = InWindows1252().BuildSegment(TSegmentForm::InfoFile).Blocks.front();
   for (const TSegmentData& set : iptc.DataSets) RequireWithinLimit(set);
   std::string out;
   out += static_cast<char>(kInfoFileMagic0);
@@ -328,6 +356,8 @@ void TFileInfo::LoadFromStream(plat::TStream& stream) {
   // The fields are replaced only by a file read to its end: a damaged one leaves them as they were.
   TFileInfo read;
   read.ReadInfoFile(bytes);
+  for (const TFileInfoDate& date : kDates)
+    if (date.Zone && (read.*(date.Zone)).empty()) read.*(date.Zone) = this->*(date.Zone);
   *this = std::move(read);
 }
 

@@ -2,7 +2,9 @@
 // The IPTC file info an image carries, its mapping onto IPTC record-2 datasets and Photoshop
 // resource blocks, and the file-info file (.ffo) the control saves and loads on request.
 // Texts are held as the IPTC block stores them: Windows-1252, or UTF-8 when the block names that
-// character set in its envelope (1:90); dates are DATE values (0 = not set).
+// character set in its envelope (1:90); dates are DATE values (0 = not set). A time keeps the
+// offset from UTC it was read with and the record keeps its version, which a DATE or the fields
+// alone cannot carry.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -28,6 +30,11 @@ class TFileInfo {
   std::vector<std::string> Keywords;
   std::vector<std::string> SuppCat;
   double TimeCreated = 0, DateReleased = 0, TimeReleased = 0;
+  // The offset from UTC each time was read with ("+0100"), empty when none was given. A time set
+  // through the control keeps its field's offset.
+  std::string TimeCreatedZone, TimeReleasedZone;
+  // The value of the record version dataset (2:0) as read; a new record is version 2.
+  std::string RecordVersion = std::string("\x00\x02", 2);
   std::string EditStatus, FixtureIdentifier, ReferenceService;
   double ReferenceDate = 0;
   std::string ReferenceNumber, OriginatingProgram, ProgramVersion, ObjectCycle, Sublocation,
@@ -41,6 +48,9 @@ class TFileInfo {
   void CopyFrom(const TFileInfo& source) { *this = source; }
   // Back to the state of a new object.
   void Clear() { *this = TFileInfo(); }
+  // Every field and list back to the state of a new object, as the control's clear has it; the
+  // record version and the times' offsets stay, as they tell the form of the image's record.
+  void ClearFields();
 
   // A text of the fields as UTF-8.
   std::string Utf8Of(const std::string& stored) const;
@@ -53,11 +63,12 @@ class TFileInfo {
   // A new container built from the fields: the IPTC block, then the URL and copyright blocks.
   TApp14Segment ToSegment() const;
 
-  // The file-info file, whose texts are Windows-1252. Loading raises EJPEG "Info file not
-  // found." for a missing file and "Invalid File Info." for one it cannot read or whose value is
-  // longer than its dataset takes (the message names the field and its limit); saving raises
-  // EJPEG and writes nothing when the URL is longer than the file's one-byte length field
-  // allows, a value is longer than its dataset takes or a text holds characters outside
+  // The file-info file, whose texts are Windows-1252. A time it gives without an offset keeps
+  // the one its field held: the offset of the image the file info is loaded into. Loading raises
+  // EJPEG "Info file not found." for a missing file and "Invalid File Info." for one it cannot read
+  // or whose value is longer than its dataset takes (the message names the field and its limit);
+  // saving raises EJPEG and writes nothing when the URL is longer than the file's one-byte length
+  // field allows, a value is longer than its dataset takes or a text holds characters outside
   // Windows-1252 (the messages name the field).
   void LoadFromFile(const std::string& path);
   void LoadFromStream(plat::TStream& stream);
@@ -65,7 +76,11 @@ class TFileInfo {
   void SaveToStream(plat::TStream& stream) const;
 
  private:
-  TApp14Segment BuildSegment(bool with_url_and_flag) const;
+  // An image file's IPTC block is followed by the URL and copyright blocks, and its times have
+  // the form HHMMSS+-HHMM; a file-info file's block stands alone and keeps a time without an
+  // offset as it was given.
+  enum class TSegmentForm { ImageFile, InfoFile };
+  TApp14Segment BuildSegment(TSegmentForm form) const;
   void ConvertTexts(std::string (*convert)(std::string_view));
   // The fields with every text in Windows-1252; raises EJPEG for a text that cannot be.
   TFileInfo InWindows1252() const;
@@ -93,6 +108,7 @@ struct TFileInfoDate {
   double TFileInfo::*Field;
   uint8_t DataSet;
   TDateKind Kind;
+  std::string TFileInfo::*Zone;  // the time's offset from UTC; null for a date
 };
 
 // The 46 texts kept in IPTC datasets, in the order the writer emits them (ImageURL, the 47th
