@@ -312,6 +312,7 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   const std::string flat = "-size 640x480 xc:'rgb(40,120,200)'";
   const std::string gradient = "-size 640x480 gradient:orange-navy";
+  const std::string grey = "-size 640x480 gradient:white-gray20 -type Grayscale";
   const auto type = [](QLineEdit* box, const char* text) {
     box->setFocus();
     box->selectAll();
@@ -345,6 +346,15 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
     slider->setFocus();
     if (keyRight) QTest::keyClick(slider, Qt::Key_Right);
   };
+  // One step off the middle, every colour box unticked with a click.
+  const auto noColour = [&](const char* task) {
+    tone(task, 50, true);
+    const bool brightness = QLatin1String(task) == "Brightness";
+    for (QCheckBox* channel : brightness
+                                  ? std::array{P().chkBrRed, P().chkBrGreen, P().chkBrBlue}
+                                  : std::array{P().chkConRed, P().chkConGreen, P().chkConBlue})
+      click(channel);
+  };
   const QString logo = dir_.filePath(QStringLiteral("logo.png"));
   ASSERT_EQ(std::system(("convert -size 60x40 xc:white -fill black -draw 'rectangle 10,10 50,30' "
                          "PNG24:'" +
@@ -372,6 +382,7 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
     QString shows;     // what it shows once the preview used it
     QString says;      // what the preview says; empty: nothing
     std::string made;  // ImageMagick's operation giving the preview; empty: nothing changes
+    const char* type = "png";  // of the picture's file
   } cases[] = {
       {"the scale shown when Scale is chosen",
        flat,
@@ -410,7 +421,21 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
        [&] { scale("0"); },
        P().txtScale,
        "0",
-       "A scale of 0 % leaves no pixel of the picture.",
+       "A scale of 0 % leaves no pixel of the picture; the smallest scale that leaves one is 1 %.",
+       {}},
+      {"a scale of a half percent, rounded to 0",
+       flat,
+       [&] { scale("0.5"); },
+       P().txtScale,
+       "0",
+       "A scale of 0 % leaves no pixel of the picture; the smallest scale that leaves one is 1 %.",
+       {}},
+      {"a scale of 1 percent of a picture 40 pixels wide",
+       "-size 40x30 xc:'rgb(40,120,200)'",
+       [&] { scale("1"); },
+       P().txtScale,
+       "1",
+       "A scale of 1 % leaves no pixel of the picture; the smallest scale that leaves one is 2 %.",
        {}},
       {"a scale that is no number",
        flat,
@@ -481,6 +506,28 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
        {},
        {},
        "-channel RGB -fx 'u+2/255'"},
+      {"brightness with no colour ticked",
+       gradient,
+       [&] { noColour("Brightness"); },
+       nullptr,
+       {},
+       {},
+       {}},
+      {"contrast with no colour ticked",
+       gradient,
+       [&] { noColour("Contrast"); },
+       nullptr,
+       {},
+       {},
+       {}},
+      {"brightness with no colour ticked on a grey picture",
+       grey,
+       [&] { noColour("Brightness"); },
+       nullptr,
+       {},
+       {},
+       "-fx 'u+2/255'",
+       "tif"},  // the control reads it in its greys
       {"a canvas of no width on any side",
        gradient,
        [&] {
@@ -561,7 +608,7 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
     SCOPED_TRACE(c.name);
     viewer_->Tasks().Clear();
     // A file of its own: the picture of the case before, confirmed, is not shown again.
-    path_ = dir_.filePath(QStringLiteral("case %1.png").arg(++made));
+    path_ = dir_.filePath(QStringLiteral("case %1.%2").arg(++made).arg(QLatin1String(c.type)));
     ASSERT_EQ(
         std::system(("convert " + c.picture + " -depth 8 '" + path_.toStdString() + "'").c_str()),
         0);
