@@ -1,6 +1,7 @@
 // The parameter texts of recorded tasks, as a task basket file brings them: every conversion
 // either gives a value or raises one of its two errors, and a number read back from the text
-// the preview writes for it is the same number; a red-eye ellipse read from them lies on an image.
+// the preview writes for it is the same number; a red-eye ellipse read from them lies on an image;
+// the check of a record's values answers for every task without an error, in a short text.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "app/shell/errors.h"
 #include "app/tasks/editing_task.h"
+#include "app/tasks/task_fields.h"
 
 namespace {
 
@@ -45,6 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ellipse->left() < 0 || ellipse->top() < 0) std::abort();
     if (ellipse->right() < ellipse->left() || ellipse->bottom() < ellipse->top()) std::abort();
     if (ellipse->left() != tasks::Whole(text)) std::abort();
+  }
+  // The text in every field, and in every field but the first (which selects what the rest mean).
+  for (const bool selector : {true, false}) {
+    tasks::TaskParameters p;
+    for (int n = 1; n <= tasks::kParameterCount; ++n) p.Param(n) = text;
+    if (!selector) p.p1 = QStringLiteral("True");
+    for (int32_t id = tasks::tskOrientation; id <= tasks::tskRedEye; ++id) {
+      const std::optional<QString> fault = tasks::ParameterFault(id, p);
+      if (fault && fault->size() > 300) std::abort();
+    }
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "app/browse/cls_file.h"
 #include "app/shell/errors.h"
 #include "app/shell/file_facts.h"
+#include "app/tasks/task_fields.h"
 
 namespace browse {
 
@@ -68,9 +69,9 @@ bool RedEyeRowSound(const tasks::TaskRow& row) {
 }
 
 // The rows of a task basket file, or why it holds none: the file cannot be opened, or a record
-// is cut short by the end of the file, has a task id that is not a number or names no task, or is a
-// red-eye row whose bounds are no ellipse. The caller's message is all the user needs to hear of
-// it, so it is not reported as a fault.
+// is cut short by the end of the file, has a task id that is not a number or names no task, is a
+// red-eye row whose bounds are no ellipse, or holds a value its task's replay cannot use. The
+// caller's message is all the user needs to hear of it, so it is not reported as a fault.
 struct TaskRowsRead {
   QList<tasks::TaskRow> rows;
   QString fault;  // empty when the rows were read
@@ -95,7 +96,9 @@ QString TaskRowFault(const tasks::TaskRow& row) {
     return QStringLiteral("the red-eye bounds %1, %2, %3, %4 are no ellipse")
         .arg(shell::Excerpt(row.p1), shell::Excerpt(row.p2), shell::Excerpt(row.p3),
              shell::Excerpt(row.p4));
-  return QString();
+  // The replay passes over a step it cannot take: such a row would do nothing, or less than it
+  // says, on every picture, and be saved back as it came.
+  return tasks::ParameterFault(*id, row).value_or(QString());
 }
 
 TaskRowsRead ReadTaskRows(const QString& fileName) {
@@ -113,7 +116,7 @@ TaskRowsRead ReadTaskRows(const QString& fileName) {
               RowFault(rowNumber, QStringLiteral("the file ends before the row's %1 fields")
                                       .arg(2 + tasks::kParameterCount))};
     }
-    // The lists name the task by its id: a bad id spoils the file.
+    // A row that cannot be listed or replayed as it says spoils the file.
     if (const QString fault = TaskRowFault(row); !fault.isEmpty())
       return {{}, RowFault(rowNumber, fault)};
     read.rows.append(row);

@@ -41,6 +41,9 @@ constexpr int16_t kMinusKey = 45;
 constexpr int16_t kPointKey = 46;
 // The slider value at which brightness and contrast leave every pixel as it is.
 constexpr int kNeutralTone = 50;
+// The grey formats (256 and 16 greys): brightness and contrast change all three channels.
+constexpr auto kCf256Grayscale = pictavo::ax::TxColorFormat(2);
+constexpr auto kCf16Grayscale = pictavo::ax::TxColorFormat(4);
 constexpr int kRowH = 24;
 
 enum Task {
@@ -1062,9 +1065,9 @@ bool TaskPanels::OptionsChangeImage(int32_t task) const {
     case kText:
       return !txtDraw->text().isEmpty();
     case kContrast:
-      return sldContrast->value() != kNeutralTone;
+      return ToneChangesImage(sldContrast, {chkConRed, chkConGreen, chkConBlue});
     case kBrightness:
-      return sldBrightness->value() != kNeutralTone;
+      return ToneChangesImage(sldBrightness, {chkBrRed, chkBrGreen, chkBrBlue});
     case kResize:
       // A scale that is not a whole number is rounded, or said, when it is previewed.
       if (optResize->checkedId() == 1)
@@ -1088,6 +1091,17 @@ bool TaskPanels::OptionsChangeImage(int32_t task) const {
     default:
       return true;
   }
+}
+
+bool TaskPanels::ToneChangesImage(const QSlider* slider,
+                                  const std::array<const QCheckBox*, 3>& channels) const {
+  if (slider->value() == kNeutralTone) return false;
+  if (std::any_of(channels.begin(), channels.end(),
+                  [](const QCheckBox* channel) { return channel->isChecked(); }))
+    return true;
+  // A grey picture has no channels of its own to leave out.
+  const pictavo::ax::TxColorFormat format = ImageBoxProxy(w_.ibMain->Dispatch()).get_ColorFormat();
+  return format == kCf256Grayscale || format == kCf16Grayscale;
 }
 
 std::optional<QRect> TaskPanels::SelectedEllipse() const {

@@ -52,8 +52,9 @@ class TaskPanels : public QObject {
   // a resize another size, a mouse crop a region drawn, a typed crop bounds that cut (or one
   // beyond the image, to be said), a watermark a picture to merge shown in its panel (not wholly
   // transparent), a red-eye correction an ellipse with an area (drawn now, or else read by an
-  // earlier preview), brightness and contrast a value off the middle, a canvas or a coloured frame
-  // a width, a text a text, a mask a level short of wholly transparent or its blur.
+  // earlier preview), brightness and contrast a value off the middle and a colour ticked (or a
+  // grey picture), a canvas or a coloured frame a width, a text a text, a mask a level short of
+  // wholly transparent or its blur.
   bool OptionsChangeImage(int32_t task) const;
   // The ellipse selected on the viewer's control with the mouse, corners as drawn; nothing when
   // no ellipse is selected.
@@ -178,6 +179,10 @@ class TaskPanels : public QObject {
   QWidget* Panel(int task) const;
   // The size of the image on the viewer's control.
   QSize ImageSize() const;
+  // Whether brightness or contrast at the slider's value changes the picture: off the middle, on
+  // a channel ticked or on a grey picture (whose greys change whatever is ticked).
+  bool ToneChangesImage(const QSlider* slider,
+                        const std::array<const QCheckBox*, 3>& channels) const;
   // Shows the typed crop bounds of the whole of an image of `image` size.
   void ShowWholeImageCrop(QSize image);
   bool LoadValues(int32_t task);

@@ -91,6 +91,12 @@ std::optional<int32_t> WholeOrNothing(const QString& text) {
   }
 }
 
+// The smallest whole percent that leaves a picture of width columns a column: the control
+// rounds percent x width / 100 to the nearest column, so that takes percent x width >= 50.
+int32_t SmallestScale(int32_t width) {
+  return std::max(1, (50 + width - 1) / std::max(1, width));
+}
+
 bool Zoomed(ImageBoxProxy& box) {
   return plat::com::IsTrue(box.get_AutoZoom()) && (box.get_ZoomedWidth() != box.get_ImageWidth() ||
                                                    box.get_ZoomedHeight() != box.get_ImageHeight());
@@ -292,7 +298,10 @@ TaskPreview::Reading TaskPreview::ReadResize(EditingTask& t) {
   // The width as the control computes it; the height keeps the proportions.
   const double width = std::trunc(static_cast<double>(*percent) * image.width() / 100 + 0.5);
   if (*percent < 1 || width < 1) {
-    Tell(QStringLiteral("A scale of %1 % leaves no pixel of the picture.").arg(*percent));
+    Tell(QStringLiteral("A scale of %1 % leaves no pixel of the picture; the smallest scale that "
+                        "leaves one is %2 %.")
+             .arg(*percent)
+             .arg(SmallestScale(image.width())));
     return Reading::Refused;
   }
   const double height = std::max(1.0, std::floor(width * image.height() / image.width()));

@@ -5,7 +5,6 @@
 
 #include "app/shell/error_report.h"
 #include "app/shell/version_record.h"
-#include "platform/base/text.h"
 #include "platform/com/errorinfo.h"
 
 namespace shell {
@@ -42,25 +41,6 @@ QString ActivityText(Activity activity) {
 
 void SetActivity(Activity activity) {
   gstrCurrentActivity = ActivityText(activity);
-}
-
-namespace {
-
-// Enough of the value's start for the excerpt to know whether more follows: no character takes
-// more than two UTF-16 units.
-QByteArray ExcerptSource(const QString& value) {
-  return value.left(2 * static_cast<qsizetype>(plat::kExcerptCharacters + 1)).toUtf8();
-}
-
-}  // namespace
-
-QString Excerpt(const QString& value) {
-  const QByteArray head = ExcerptSource(value);
-  return QString::fromStdString(plat::Excerpt({head.constData(), size_t(head.size())}));
-}
-
-QString QuotedExcerpt(const QString& value) {
-  return QLatin1Char('"') + Excerpt(value) + QLatin1Char('"');
 }
 
 void subInitErrorHandling() {

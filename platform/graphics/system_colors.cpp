@@ -8,7 +8,7 @@ namespace plat {
 namespace {
 
 // Indexed by the system colour number (scroll bar 0 ... menu bar 30).
-constexpr std::array<TColor, 31> kClassicScheme = {
+constexpr std::array<TColor, kSystemColorCount> kClassicScheme = {
     RGB(212, 208, 200),  // 0 scroll bar
     RGB(58, 110, 165),   // 1 desktop
     RGB(10, 36, 106),    // 2 active caption

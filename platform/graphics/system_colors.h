@@ -6,6 +6,8 @@
 namespace plat {
 
 constexpr TColor kSystemColorFlag = 0x80000000;
+// The table's entries: system colour numbers 0 (scroll bar) to 30 (menu bar).
+constexpr int kSystemColorCount = 31;
 
 constexpr bool IsSystemColor(TColor color) {
   return (color & kSystemColorFlag) != 0;

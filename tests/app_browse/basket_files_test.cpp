@@ -20,6 +20,7 @@
 #include "app/browse/cls_file.h"
 #include "app/shell/errors.h"
 #include "tests/app_shell/modal_helper.h"
+#include "tests/app_tasks/sound_records.h"
 
 namespace {
 
@@ -296,12 +297,8 @@ TEST_F(BasketFiles, BadOrMissingBasketFileLeavesTheBasket) {
 
 tasks::TaskList EveryTask() {
   tasks::TaskList list;
-  for (int32_t id = tasks::tskOrientation; id <= tasks::tskShadow; ++id) {
-    tasks::EditingTask task = tasks::NewEditingTask(id);
-    for (int n = 1; n <= tasks::kParameterCount; ++n)
-      task.Param(n) = QStringLiteral("%1.%2").arg(id).arg(n);
-    list.Append(task);
-  }
+  for (int32_t id = tasks::tskOrientation; id <= tasks::tskShadow; ++id)
+    list.Append(tasks_test::SoundRecord(id));
   return list;
 }
 
@@ -321,9 +318,7 @@ TEST_F(BasketFiles, TaskRecordIsNineteenQuotedFields) {
 
 TEST_F(BasketFiles, EveryTaskRoundTripsWithCommaAndQuote) {
   tasks::TaskList saved = EveryTask();
-  tasks::EditingTask text = tasks::NewEditingTask(tasks::tskText);
-  text.p1 = "a, \"quoted\" text";
-  saved.Append(text);
+  saved.Append(tasks_test::SoundRecord(tasks::tskText, {{15, "a, \"quoted\" text"}}));
   QString name = PathOf("all.TBF");
   ASSERT_TRUE(fncSaveTaskBasket(name, saved));
   EXPECT_EQ(name, PathOf("all.TBF"));
@@ -363,7 +358,15 @@ TEST_F(BasketFiles, BadTaskBasketLeavesTheList) {
        bad + "the file ends before the row's 19 fields."},
       {"red-eye bounds no ellipse",
        valid + "\"16\",\"redeye\",\"10\",\"10\",\"5\",\"20\"" + QByteArray(13, ',') + "\r\n",
-       bad + "the red-eye bounds 10, 10, 5, 20 are no ellipse."}};
+       bad + "the red-eye bounds 10, 10, 5, 20 are no ellipse."},
+      {"a value that is no number",
+       valid + "\"5\",\"contrast\",\"abc\",\"1\",\"1\",\"1\"" + QByteArray(13, ',') + "\r\n",
+       bad + "the Contrast value (p1) \"abc\" is not a number from 0 to 100."},
+      {"a value of a million digits",
+       valid + "\"5\",\"contrast\",\"" + QByteArray(1000000, '9') + "\",\"1\",\"1\",\"1\"" +
+           QByteArray(13, ',') + "\r\n",
+       bad + "the Contrast value (p1) \"" + QString(32, '9') +
+           "...\" is not a number from 0 to 100."}};
   // The caller's message is the only word on a bad file: an error report would be closed here.
   int reports = 0;
   QTimer closer;
@@ -399,12 +402,12 @@ TEST_F(BasketFiles, BadTaskBasketLeavesTheList) {
 
 TEST_F(BasketFiles, ShortTaskRecordTakesTheNextLine) {
   const QString name =
-      Write("split.tbf", "\"6\",\"brightness\",\"12\"\r\n" + QByteArray(15, ',') + "\"last\"\r\n");
+      Write("split.tbf", "\"4\",\"blur\",\"3\"\r\n" + QByteArray(15, ',') + "\"last\"\r\n");
   tasks::TaskList list;
   ASSERT_TRUE(fncOpenTaskBasket(name, list));
   ASSERT_EQ(list.Count(), 1);
-  EXPECT_EQ(list.Row(0).Text, "6");
-  EXPECT_EQ(list.Row(0).p1, "12");
+  EXPECT_EQ(list.Row(0).Text, "4");
+  EXPECT_EQ(list.Row(0).p1, "3");
   EXPECT_EQ(list.Row(0).p17, "last");
 }
 

@@ -10,6 +10,7 @@
 #include "app/edit/task_basket.h"
 #include "app/tasks/replay.h"
 #include "app_shell/modal_helper.h"
+#include "app_tasks/sound_records.h"
 #include "edit_fixture.h"
 #include "edit_references.h"
 #include "platform/graphics/pixel_budget.h"
@@ -311,6 +312,7 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   const std::string flat = "-size 640x480 xc:'rgb(40,120,200)'";
   const std::string gradient = "-size 640x480 gradient:orange-navy";
+  const std::string grey = "-size 640x480 gradient:white-gray20 -type Grayscale";
   const auto type = [](QLineEdit* box, const char* text) {
     box->setFocus();
     box->selectAll();
@@ -344,6 +346,15 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
     slider->setFocus();
     if (keyRight) QTest::keyClick(slider, Qt::Key_Right);
   };
+  // One step off the middle, every colour box unticked with a click.
+  const auto noColour = [&](const char* task) {
+    tone(task, 50, true);
+    const bool brightness = QLatin1String(task) == "Brightness";
+    for (QCheckBox* channel : brightness
+                                  ? std::array{P().chkBrRed, P().chkBrGreen, P().chkBrBlue}
+                                  : std::array{P().chkConRed, P().chkConGreen, P().chkConBlue})
+      click(channel);
+  };
   const QString logo = dir_.filePath(QStringLiteral("logo.png"));
   ASSERT_EQ(std::system(("convert -size 60x40 xc:white -fill black -draw 'rectangle 10,10 50,30' "
                          "PNG24:'" +
@@ -371,6 +382,7 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
     QString shows;     // what it shows once the preview used it
     QString says;      // what the preview says; empty: nothing
     std::string made;  // ImageMagick's operation giving the preview; empty: nothing changes
+    const char* type = "png";  // of the picture's file
   } cases[] = {
       {"the scale shown when Scale is chosen",
        flat,
@@ -409,7 +421,21 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
        [&] { scale("0"); },
        P().txtScale,
        "0",
-       "A scale of 0 % leaves no pixel of the picture.",
+       "A scale of 0 % leaves no pixel of the picture; the smallest scale that leaves one is 1 %.",
+       {}},
+      {"a scale of a half percent, rounded to 0",
+       flat,
+       [&] { scale("0.5"); },
+       P().txtScale,
+       "0",
+       "A scale of 0 % leaves no pixel of the picture; the smallest scale that leaves one is 1 %.",
+       {}},
+      {"a scale of 1 percent of a picture 40 pixels wide",
+       "-size 40x30 xc:'rgb(40,120,200)'",
+       [&] { scale("1"); },
+       P().txtScale,
+       "1",
+       "A scale of 1 % leaves no pixel of the picture; the smallest scale that leaves one is 2 %.",
        {}},
       {"a scale that is no number",
        flat,
@@ -480,6 +506,28 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
        {},
        {},
        "-channel RGB -fx 'u+2/255'"},
+      {"brightness with no colour ticked",
+       gradient,
+       [&] { noColour("Brightness"); },
+       nullptr,
+       {},
+       {},
+       {}},
+      {"contrast with no colour ticked",
+       gradient,
+       [&] { noColour("Contrast"); },
+       nullptr,
+       {},
+       {},
+       {}},
+      {"brightness with no colour ticked on a grey picture",
+       grey,
+       [&] { noColour("Brightness"); },
+       nullptr,
+       {},
+       {},
+       "-fx 'u+2/255'",
+       "tif"},  // the control reads it in its greys
       {"a canvas of no width on any side",
        gradient,
        [&] {
@@ -560,7 +608,7 @@ TEST_F(RoadTest, EveryOptionDoesWhatItShowsOrSaysWhyNot) {
     SCOPED_TRACE(c.name);
     viewer_->Tasks().Clear();
     // A file of its own: the picture of the case before, confirmed, is not shown again.
-    path_ = dir_.filePath(QStringLiteral("case %1.png").arg(++made));
+    path_ = dir_.filePath(QStringLiteral("case %1.%2").arg(++made).arg(QLatin1String(c.type)));
     ASSERT_EQ(
         std::system(("convert " + c.picture + " -depth 8 '" + path_.toStdString() + "'").c_str()),
         0);
@@ -881,8 +929,9 @@ TEST_F(RedEyeTest, AReplayedEllipseOffTheImageChangesNothing) {
 }
 
 // A red-eye row whose bounds are no ellipse, a row of an id that names no task, or a row whose
-// values the replay cannot take: the file is refused with a message and the tasks and the
-// confirmed image stay as they were.
+// replay fails all the same (a mouse crop made on a viewer one pixel wide scales its bounds
+// beyond 32 bits): the file is refused with a message and the tasks and the confirmed image stay
+// as they were.
 TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
   CorrectEye(left_);
   edit_->cmdOK->click();
@@ -907,7 +956,7 @@ TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
        0,
        "the red-eye bounds 10.5, 10, 30, 20 are no ellipse"},
       {{"99", "redeye", "10", "10", "30", "20"}, 0, "the task id \"99\" names no task"},
-      {{"2", "rotate", "False", "40000", "0"}, 1, {}}};
+      {{"8", "crop", "False", "0", "0", "2147483647", "100", "1", "100"}, 1, {}}};
   for (const Case& c : cases) {
     const QString file = dir_.filePath(QStringLiteral("bad.tbf"));
     QFile out(file);
@@ -936,6 +985,129 @@ TEST_F(RedEyeTest, ATaskBasketWithValuesOutOfRangeIsRefused) {
     EXPECT_TRUE(SamePixels(Shown(), confirmed)) << which;
     EXPECT_EQ(edit_->State().gvarConfirmedSnapshot.Bytes(), snapshot);
   }
+}
+
+// A task basket file with a value its task's replay cannot use (no number, beyond the range the
+// replay or the task's panel takes, no colour, no flag, no font name) is refused naming the row,
+// the field and a short quote of the value: the tasks, the confirmed image and the picture stay.
+// The same row with the value at the edge of the range opens. Each row but the value is sound.
+TEST_F(RoadTest, ATaskBasketValueItsTaskCannotUseIsRefusedNamingTheRowAndField) {
+  ShowAndEdit("-size 300x200 gradient:red-blue");
+  using tasks_test::Changes;
+  const Changes recorded;
+  const Changes fit{{1, "True"}, {3, "100"}};
+  const Changes ellipseCrop{{2, "1"}};
+  const Changes mouseCrop{{1, "False"}, {2, "0"}, {3, "0"}, {4, "40"}, {5, "30"}, {7, "200"}};
+  const Changes singleWatermark{{3, "1"}};
+  const Changes pickedText{{14, "9"}, {17, "0"}};
+  const Changes colourFrame{{2, "1"}, {3, "5"}};
+  const QString nines(1000000, QLatin1Char('9'));
+  const QString face(31, QLatin1Char('F'));
+  const struct Case {
+    int32_t task;
+    Changes mode;  // of the sound record, before the value is set
+    int param;
+    QString good, bad;
+    QString fault;  // the field and its value
+  } cases[] = {
+      {tasks::tskContrast, recorded, 1, "100", "101",
+       "Contrast value (p1) \"101\" is not a number from 0 to 100"},
+      {tasks::tskContrast, recorded, 1, "0", nines,
+       "Contrast value (p1) \"99999999999999999999999999999999...\" is not a number from 0 to 100"},
+      {tasks::tskBrightness, recorded, 3, "True", "abc",
+       "Brightness green flag (p3) \"abc\" is not True, False or a number"},
+      {tasks::tskBlur, recorded, 1, "1", "0",
+       "Blur amount (p1) \"0\" is not a number from 1 to 10"},
+      {tasks::tskSharpen, recorded, 1, "10.5", "10.6",
+       "Sharpen amount (p1) \"10.6\" is not a number from 1 to 10"},
+      {tasks::tskRotate, recorded, 2, "-32768", "40000",
+       "Rotate angle (p2) \"40000\" is not a number from -32768 to 32767"},
+      {tasks::tskRotate, recorded, 3, "-2147483618", "-2147483617",
+       "Rotate back colour (p3) \"-2147483617\" is not a colour from 0 to 16777215 or a system "
+       "colour from -2147483648 to -2147483618"},
+      {tasks::tskCanvas, recorded, 1, "16777215", "16777216",
+       "Canvas colour (p1) \"16777216\" is not a colour from 0 to 16777215 or a system colour "
+       "from -2147483648 to -2147483618"},
+      {tasks::tskCanvas, recorded, 4, "800", "801",
+       "Canvas right (p4) \"801\" is not a number from 0 to 800"},
+      {tasks::tskResize, recorded, 1, "False", "",
+       "Resize mode (p1) \"\" is not True, False or a number"},
+      {tasks::tskResize, recorded, 2, "1", "0",
+       "Resize percent (p2) \"0\" is not a number from 1 to 32767"},
+      {tasks::tskResize, fit, 2, "1", "0",
+       "Resize width (p2) \"0\" is not a number from 1 to 2147483647"},
+      {tasks::tskCrop, recorded, 3, "-5", "abc",
+       "Crop left (p3) \"abc\" is not a number from -2147483648 to 2147483647"},
+      {tasks::tskCrop, ellipseCrop, 7, "", "red",
+       "Crop back colour (p7) \"red\" is not a colour from 0 to 16777215 or a system colour from "
+       "-2147483648 to -2147483618"},
+      {tasks::tskCrop, mouseCrop, 6, "300", "0",
+       "Crop viewer width (p6) \"0\" is not a number from 1 to 2147483647"},
+      {tasks::tskWatermark, recorded, 2, "100", "-1",
+       "Watermark transparency (p2) \"-1\" is not a number from 0 to 100"},
+      {tasks::tskWatermark, recorded, 3, "3", "4",
+       "Watermark style (p3) \"4\" is not a number from 0 to 3"},
+      {tasks::tskWatermark, singleWatermark, 6, "0", "x",
+       "Watermark viewer top (p6) \"x\" is not a number from -2147483648 to 2147483647"},
+      {tasks::tskText, recorded, 5, "2", "3",
+       "Text justification (p5) \"3\" is not a number from 0 to 2"},
+      {tasks::tskText, recorded, 6, face, face + "F",
+       "Text font name (p6) \"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\" is not a font name of 1 to 31 "
+       "characters"},
+      {tasks::tskText, recorded, 7, "200", "201",
+       "Text font size (p7) \"201\" is not a number from 0 to 200"},
+      {tasks::tskText, recorded, 13, "255", "256",
+       "Text orientation (p13) \"256\" is not a number from 0 to 255"},
+      {tasks::tskText, pickedText, 16, "0", "",
+       "Text left (p16) \"\" is not a number from -2147483648 to 2147483647"},
+      {tasks::tskFrame, recorded, 3, "7", "8",
+       "Frame picture (p3) \"8\" is not a number from 0 to 7"},
+      {tasks::tskFrame, recorded, 4, "0", "256",
+       "Frame canvas flag (p4) \"256\" is not a number from 0 to 255"},
+      {tasks::tskFrame, colourFrame, 3, "800", "-1",
+       "Frame width (p3) \"-1\" is not a number from 0 to 800"},
+      {tasks::tskMask, recorded, 3, "7", "8",
+       "Mask picture (p3) \"8\" is not a number from 0 to 7"},
+      {tasks::tskShadow, recorded, 1, "0", "-1",
+       "Shadow picture (p1) \"-1\" is not a number from 0 to 7"},
+  };
+  const QString file = dir_.filePath(QStringLiteral("values.tbf"));
+  // Opens a file of an invert row and the given row with the real button; says what was said.
+  const auto open = [&](const tasks::EditingTask& second) {
+    tasks::TaskList list;
+    list.Append(tasks::NewEditingTask(tasks::tskNegative));
+    list.Append(second);
+    QString name = file;
+    EXPECT_TRUE(browse::fncSaveTaskBasket(name, list));
+    ui_.messages.clear();
+    ChooseFile(file);
+    QTest::mouseClick(edit_->Basket().cmdEditPreview[1], Qt::LeftButton);
+    std::vector<QString> said;
+    for (const auto& message : ui_.messages) said.push_back(message.text);
+    return std::pair{list, said};
+  };
+  const ReportCloser reports;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault.toStdString());
+    tasks::EditingTask row = tasks_test::SoundRecord(c.task, c.mode);
+    row.Param(c.param) = c.good;
+    const auto [good, saidOfGood] = open(row);
+    EXPECT_EQ(saidOfGood, std::vector<QString>{});
+    EXPECT_EQ(viewer_->Tasks().Rows(), good.Rows());
+    const QImage opened = Shown();
+    const QByteArray snapshot = edit_->State().gvarConfirmedSnapshot.Bytes();
+    row.Param(c.param) = c.bad;
+    const auto [bad, said] = open(row);
+    EXPECT_EQ(said, std::vector<QString>{"Error opening task basket!\r\n"
+                                         "Please select a valid task basket file.\r\n\r\n"
+                                         "Row 2: the " +
+                                         c.fault + "."});
+    EXPECT_EQ(viewer_->Tasks().Rows(), good.Rows());
+    EXPECT_EQ(edit_->Basket().lvEditPreview->topLevelItemCount(), 2);
+    EXPECT_TRUE(SamePixels(Shown(), opened));
+    EXPECT_EQ(edit_->State().gvarConfirmedSnapshot.Bytes(), snapshot);
+  }
+  EXPECT_EQ(reports.count, 0);
 }
 
 // A band moved partly off the image is cut to the image; one wholly off it is refused. Crop

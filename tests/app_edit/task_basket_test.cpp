@@ -344,6 +344,8 @@ TEST_F(BasketTest, AMegabyteFieldIsQuotedShortInABoxOnTheScreen) {
        "Row 1: the task id \"" + QString::fromLatin1(digits.left(32))},
       {"red-eye bound", row({"16", "redeye", "10", "10", digits, "20"}),
        "Row 1: the red-eye bounds 10, 10, " + QString::fromLatin1(digits.left(32))},
+      {"contrast value", row({"5", "contrast", digits, "1", "1", "1"}),
+       "Row 1: the Contrast value (p1) \"" + QString::fromLatin1(digits.left(32))},
   };
   const QString file = dir_.filePath(QStringLiteral("huge.tbf"));
   for (const Case& c : cases) {
