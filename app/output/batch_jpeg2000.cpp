@@ -19,6 +19,7 @@
 #include "app/shell/errors.h"
 #include "app/shell/paths.h"
 #include "app/shell/ui_service.h"
+#include "app/shell/written_files.h"
 #include "app/tasks/replay.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/base/workers.h"
@@ -83,7 +84,8 @@ class BatchRun {
         box_(control.Dispatch()),
         progress_(progress),
         picture_(pictureBox),
-        queue_(plat::WorkerCount(), output::EncodeQueue::kPixelBudget, [this] { Advance(); }) {}
+        queue_(plat::WorkerCount(), output::EncodeQueue::kPixelBudget,
+               [this](const QString& path) { Settled(path); }) {}
 
   bool Run();
   // What became of every entry, for the message at the end of the run.
@@ -105,6 +107,8 @@ class BatchRun {
   // The entry's output exists and overwriting is off.
   void SkipExisting();
   void Advance();
+  // An encode has ended: a file it wrote is announced.
+  void Settled(const QString& path);
 
   const QList<browse::BasketItem> rows_;
   const tasks::TaskList tasks_;
@@ -280,6 +284,11 @@ void BatchRun::Fail(const browse::BasketItem& row, const QString& reason) {
 void BatchRun::SkipExisting() {
   ++skippedExisting_;
   ++settled_;
+  Advance();
+}
+
+void BatchRun::Settled(const QString& path) {
+  if (!queue_.Failed(path) && !queue_.Stopped(path)) shell::AnnounceFileWritten(path);
   Advance();
 }
 
