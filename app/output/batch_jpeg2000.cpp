@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
 #include <QProgressBar>
 #include <QSet>
 #include <memory>
@@ -92,6 +93,8 @@ class BatchRun {
   BatchTally Tally() const;
 
  private:
+  // Names the entry in the busy dialog the progress bar belongs to, when it is one.
+  void ShowEntry(int position);
   std::optional<shell::TrappedError> ConvertEntry(int position);
   std::optional<shell::TrappedError> Attempt(int position, bool throughLoader);
   void WorkEntry(int position, bool throughLoader);
@@ -136,6 +139,7 @@ bool BatchRun::Run() {
   progress_.setVisible(true);
   std::optional<shell::TrappedError> error;
   for (int position = 1; position <= rows_.size() && !error; ++position) {
+    ShowEntry(position);
     QCoreApplication::processEvents();
     queue_.WaitForRoom();
     if (shell::gbCancel) {
@@ -156,6 +160,11 @@ bool BatchRun::Run() {
     shell::subGlobalErrorHandler(error->description, error->number, error->line,
                                  shell::RoutineLabel(shell::Routine::fncSaveSinglePage));
   return !error;
+}
+
+void BatchRun::ShowEntry(int position) {
+  if (auto* status = dynamic_cast<shell::frmStatus*>(progress_.window()))
+    status->lblMessage->setText(rows_.at(position - 1).Text);
 }
 
 std::optional<shell::TrappedError> BatchRun::ConvertEntry(int position) {
