@@ -12,6 +12,7 @@ struct BasketItem {
   QString Size;
   QString Type;
   QString Path;  // the source file, also for a page
+  int Page = 0;  // the page of Path that Tag holds, from 1; 0 when Tag is the whole file
   bool operator==(const BasketItem&) const = default;
 };
 

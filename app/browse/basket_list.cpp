@@ -319,8 +319,9 @@ QTreeWidgetItem* BasketList::AddPageRows(const PageSplit& split) {
     }
     if (made.thumbnail.isNull() || made.file.isEmpty()) continue;
     const QString text = split.textBefore + QString::number(page) + split.textAfter;
-    last = AppendEntry(RowOfFile(text, made.file, split.source, made.width, made.height),
-                       made.thumbnail);
+    BasketItem item = RowOfFile(text, made.file, split.source, made.width, made.height);
+    item.Page = page;
+    last = AppendEntry(item, made.thumbnail);
   }
   return last;
 }
@@ -476,6 +477,7 @@ QTreeWidgetItem* BasketList::AppendRow(const BasketItem& item) {
   if (const QFileInfo file(item.Tag); file.isFile())
     SetSortValue(row, kSize, QVariant::fromValue<qint64>(file.size()));
   row->setData(0, kRowThumbnailRole, item.ThumbnailIndex);
+  if (item.Page > 0) row->setData(0, kRowPageRole, item.Page);
   row->setData(0, kLastNameRole, item.Text);
   row->setIcon(0, ilPages_.value(item.ThumbnailIndex));
   row->setFlags(row->flags() | Qt::ItemIsEditable);
@@ -526,7 +528,7 @@ QList<BasketItem> BasketList::Rows() const {
     const QTreeWidgetItem* row = w_.lvPages->topLevelItem(i);
     rows.append({row->text(kName), row->data(0, kRowTagRole).toString(),
                  row->data(0, kRowThumbnailRole).toInt(), row->text(kResolution), row->text(kSize),
-                 row->text(kType), row->text(kPath)});
+                 row->text(kType), row->text(kPath), row->data(0, kRowPageRole).toInt()});
   }
   return rows;
 }

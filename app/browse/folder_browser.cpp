@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -57,19 +58,6 @@ int32_t PagesOrOne(const std::function<int32_t()>& countPages) {
   } catch (const plat::com::EOleSysError& e) {
     if (e.ErrorCode() != plat::com::E_UNEXPECTED) throw;
     return 1;
-  }
-}
-
-void RefreshFileFacts(QTreeWidget* list, const QString& path) {
-  shell::clsFileInfo facts;
-  facts.FilePath(path);
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* row = list->topLevelItem(i);
-    if (row->data(kName, kRowTagRole).toString() != path) continue;
-    row->setText(kSize, facts.fSizeFormated(CurrentRequest().FileSizeFormat));
-    SetSortValue(row, kSize, QVariant::fromValue<qint64>(facts.fSize()));
-    row->setText(kModified, facts.fDateModified());
-    SetSortValue(row, kModified, facts.DateModifiedValue());
   }
 }
 
@@ -140,6 +128,8 @@ void FolderBrowser::subShowFilesInFolder(const QString& folder) {
   w_.lvFolder->clear();
   ilFolder_.clear();
   listed_rows_.clear();
+  listedAsWritten_.clear();
+  ++listingNumber_;
   listed_view_ = CurrentRequest().View;
   // The rows come before their thumbnails: they take the thumbnails' height from the start.
   ApplyViewToRows();
@@ -194,8 +184,11 @@ bool FolderBrowser::TakeRow(int index, FolderRow&& row) {
     return false;
   }
   QTreeWidgetItem* item = nullptr;
-  const std::optional<shell::TrappedError> error =
-      shell::RunTrapped([&] { item = AppendRow(row); }, __LINE__);
+  const std::optional<shell::TrappedError> error = shell::RunTrapped(
+      [&] {
+        if (!listedAsWritten_.contains(row.FullPath)) item = AppendRow(row);
+      },
+      __LINE__);
   if (error) {
     EndListing(false);
     shell::subGlobalErrorHandler(error->description, error->number, error->line,
@@ -229,17 +222,27 @@ int32_t FolderBrowser::PagesOf(const FolderRow& row) const {
 QTreeWidgetItem* FolderBrowser::AppendRow(const FolderRow& row) {
   // A file that vanished since the folder was read.
   if (!row.Listed || row.Name.isEmpty()) return nullptr;
-  const int32_t pages = PagesOf(row);
-  auto* item = new SortableRow(QStringList{row.Name, QString(), row.Size, QString::number(pages),
-                                           row.Type, row.Created, row.Modified, row.Accessed});
+  auto* item = new SortableRow;
+  FillRow(item, row);
+  ApplyViewIcon(item);
+  w_.lvFolder->addTopLevelItem(item);
+  return item;
+}
+
+// Every column but "Resolution", which comes with the picture.
+void FolderBrowser::FillRow(QTreeWidgetItem* item, const FolderRow& row) const {
+  item->setText(kName, row.Name);
+  item->setText(kSize, row.Size);
+  item->setText(kPages, QString::number(PagesOf(row)));
+  item->setText(kType, row.Type);
+  item->setText(kCreated, row.Created);
+  item->setText(kModified, row.Modified);
+  item->setText(kAccessed, row.Accessed);
   item->setData(kName, kRowTagRole, row.FullPath);
   SetSortValue(item, kSize, QVariant::fromValue<qint64>(row.Bytes));
   SetSortValue(item, kCreated, row.CreatedAt);
   SetSortValue(item, kModified, row.ModifiedAt);
   SetSortValue(item, kAccessed, row.AccessedAt);
-  ApplyViewIcon(item);
-  w_.lvFolder->addTopLevelItem(item);
-  return item;
 }
 
 void FolderBrowser::FillPicture(QTreeWidgetItem* item, RowPicture&& picture) {
@@ -248,13 +251,88 @@ void FolderBrowser::FillPicture(QTreeWidgetItem* item, RowPicture&& picture) {
     item->setData(kName, kRowThumbnailRole, static_cast<int>(ilFolder_.size()));
     ilFolder_.append(QPixmap::fromImage(picture.Thumbnail));
   }
-  // A file the listing could not show keeps its row, marked, with the reason on hover.
-  if (!picture.Failure.isEmpty()) {
-    item->setData(kName, kRowFailureRole, picture.Failure);
-    for (int column = 0; column < w_.lvFolder->columnCount(); ++column)
-      item->setToolTip(column, picture.Failure);
-  }
+  // A file the listing could not show keeps its row, marked, with the reason on hover; written
+  // again, it may show now.
+  item->setData(kName, kRowFailureRole,
+                picture.Failure.isEmpty() ? QVariant() : QVariant(picture.Failure));
+  for (int column = 0; column < w_.lvFolder->columnCount(); ++column)
+    item->setToolTip(column, picture.Failure);
   ApplyViewIcon(item);
+}
+
+FolderRowRequest FolderBrowser::ListedRequest() const {
+  FolderRowRequest request = CurrentRequest();
+  request.View = listed_view_;
+  return request;
+}
+
+void FolderBrowser::FileWritten(const QString& path) {
+  if (!InListedFolder(path)) return;
+  const FolderRow row = options_.MakeRow(path, ListedRequest());
+  if (!row.Listed || row.Name.isEmpty()) return;
+  if (QTreeWidgetItem* item = RowOf(path)) {
+    FillRow(item, row);
+  } else {
+    InsertWrittenRow(row);
+    if (Listing()) listedAsWritten_.insert(path);
+  }
+  MakePictureLater(path, row.Extension);
+}
+
+bool FolderBrowser::InListedFolder(const QString& path) const {
+  if (currentFolder_.isEmpty()) return false;
+  const QFileInfo file(path);
+  if (!QDir::match(shell::MainWindow::fileMainPattern(), file.fileName())) return false;
+  const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+  return !folder.isEmpty() && folder == QFileInfo(currentFolder_).canonicalFilePath();
+}
+
+QTreeWidgetItem* FolderBrowser::RowOf(const QString& path) const {
+  for (int i = 0; i < w_.lvFolder->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = w_.lvFolder->topLevelItem(i);
+    if (item->data(kName, kRowTagRole).toString() == path) return item;
+  }
+  return nullptr;
+}
+
+// A list sorted by a column places the row itself. The rows in view stay in view: a row added
+// above them does not push them down.
+void FolderBrowser::InsertWrittenRow(const FolderRow& row) {
+  QTreeWidget* list = w_.lvFolder;
+  QTreeWidgetItem* top = list->itemAt(0, 0);
+  const bool scrolled = list->verticalScrollBar()->value() > 0;
+  int at = list->topLevelItemCount();
+  if (!list->isSortingEnabled())
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      if (QString::compare(list->topLevelItem(i)->text(kName), row.Name, Qt::CaseInsensitive) > 0) {
+        at = i;
+        break;
+      }
+  auto* item = new SortableRow;
+  FillRow(item, row);
+  ApplyViewIcon(item);
+  list->insertTopLevelItem(at, item);
+  if (scrolled && top != nullptr) list->scrollToItem(top, QAbstractItemView::PositionAtTop);
+}
+
+// The picture goes to the row naming the file when it comes, unless another listing came first.
+void FolderBrowser::MakePictureLater(const QString& path, const QString& extension) {
+  picture_pool_.start([this, maker = options_.MakePicture, path, extension,
+                       request = ListedRequest(), listing = listingNumber_] {
+    RowPicture picture;
+    try {
+      picture = maker(path, extension, request);
+    } catch (const std::exception&) {
+      picture = {};
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, path, listing, picture = std::move(picture)]() mutable {
+          if (listing != listingNumber_) return;
+          if (QTreeWidgetItem* item = RowOf(path)) FillPicture(item, std::move(picture));
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 QPixmap FolderBrowser::RowThumbnail(const QTreeWidgetItem* row) const {

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
@@ -74,6 +75,10 @@ class FolderBrowser : public QObject {
 
   // The folder fileMain points at: the one listed last.
   QString CurrentFolder() const { return currentFolder_; }
+  // A file this program wrote: listed at once when it lies in the listed folder and matches the
+  // pattern, or, already listed, brought up to date; its picture follows from a worker. The
+  // highlighted row and the rows in view stay.
+  void FileWritten(const QString& path);
   // The thumbnail a row was listed with (a null pixmap for a details listing, and until the
   // thumbnail has come).
   QPixmap RowThumbnail(const QTreeWidgetItem* row) const;
@@ -102,7 +107,15 @@ class FolderBrowser : public QObject {
   bool TakeRow(int index, FolderRow&& row);
   void TakePicture(int index, RowPicture&& picture);
   QTreeWidgetItem* AppendRow(const FolderRow& row);
+  void FillRow(QTreeWidgetItem* item, const FolderRow& row) const;
   void FillPicture(QTreeWidgetItem* item, RowPicture&& picture);
+  // What the rows of the folder listed last were made with.
+  FolderRowRequest ListedRequest() const;
+  bool InListedFolder(const QString& path) const;
+  QTreeWidgetItem* RowOf(const QString& path) const;
+  // Lists a written file where the folder's name order puts it.
+  void InsertWrittenRow(const FolderRow& row);
+  void MakePictureLater(const QString& path, const QString& extension);
   void CountFinished();
   bool ThumbnailsShown() const;
   int32_t PagesOf(const FolderRow& row) const;
@@ -135,6 +148,11 @@ class FolderBrowser : public QObject {
   QIcon pendingIcon_;  // stands for a thumbnail still to come
   QMenu* mnuContextFolderParent_;
   QString currentFolder_;
+  // Counts the listings, so that a picture made for a row of an earlier one is dropped.
+  int listingNumber_ = 0;
+  // Files listed because this program wrote them while the listing ran: the listing, which may
+  // have found them too, does not list them twice.
+  QSet<QString> listedAsWritten_;
   bool forwarding_ = false;
   RowMovingKeys rowMovingKeys_;
 };
@@ -143,10 +161,6 @@ class FolderBrowser : public QObject {
 inline constexpr int kRowThumbnailRole = Qt::UserRole + 1;
 // Role of the reason a row's file could not be shown; unset for a file that was.
 inline constexpr int kRowFailureRole = Qt::UserRole + 3;
-
-// Brings the rows of `list` naming the file at `path` to the file as it is now: its size and the
-// date of its last change, which a write into the file alters.
-void RefreshFileFacts(QTreeWidget* list, const QString& path);
 
 // The page count the image control gives, with a count it cannot make (0x8000FFFF) taken as 1.
 int32_t PagesOrOne(const std::function<int32_t()>& countPages);

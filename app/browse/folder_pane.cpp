@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -9,6 +10,7 @@
 #include "app/browse/folder_browser.h"
 #include "app/shell/main_window.h"
 #include "app/shell/pictures.h"
+#include "app/shell/written_files.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
 
@@ -58,6 +60,9 @@ FolderBrowser* AttachFolderBrowser(shell::MainWindow& window) {
   };
   auto* browser = new FolderBrowser(widgets, std::move(options), &window);
   browser->ResizeHook = [&window] { window.subResize(); };
+  shell::OnFileWritten([browser = QPointer<FolderBrowser>(browser)](const QString& path) {
+    if (browser) browser->FileWritten(path);
+  });
   AddViewButtons(window, browser);
   QObject::connect(window.ftvBrowse, &shell::FolderTree::FolderSelected, browser,
                    &FolderBrowser::ftvBrowse_FolderSelected);

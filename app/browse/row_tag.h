@@ -6,5 +6,8 @@
 namespace browse {
 
 inline constexpr int kRowTagRole = Qt::UserRole;
+// The page of its source file that a basket row of a multipage file loads, from 1; unset for a
+// row that loads a whole file.
+inline constexpr int kRowPageRole = Qt::UserRole + 4;
 
 }  // namespace browse

@@ -4,14 +4,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
-#include <QPointer>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "app/browse/folder_browser.h"
 #include "app/browse/list_sort.h"
 #include "app/controls/popup_menu.h"
 #include "app/metadata/attribute_dialogs.h"
@@ -165,9 +163,6 @@ AttributeDialog::Acceptance ExifWrittenWhileOpen(const QString& path,
 
 void MetadataPane::Attach(shell::MainWindow* window) {
   w_ = window;
-  OnFileWrittenBack([files = QPointer<QTreeWidget>(w_->lvFolder)](const QString& path) {
-    if (files) browse::RefreshFileFacts(files, path);
-  });
   auto* tabs = w_->tbsMetadata->Tabs();
   // Selection from code (the viewer's PSD case) switches the lists as a click does.
   QObject::connect(tabs, &QTabBar::currentChanged, w_,

@@ -18,6 +18,7 @@
 #include "app/shell/errors.h"
 #include "app/shell/file_facts.h"
 #include "app/shell/ui_service.h"
+#include "app/shell/written_files.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/base/text.h"
 #include "platform/com/control_host.h"
@@ -31,11 +32,6 @@ using pictavo::ax::ImageBoxProxy;
 using shell::Routine;
 
 constexpr int32_t kErrTypeMismatch = 13;
-
-std::function<void(const QString&)>& WrittenBackListener() {
-  static std::function<void(const QString&)> listener;
-  return listener;
-}
 
 // A date from the date picker comes as a number or a date; typed dates as text.
 std::optional<double> TryDateOf(const QVariant& value) {
@@ -239,11 +235,7 @@ void WriteMetadataBack(const QString& path, plat::com::ControlHost* control,
     WriteChangeIntoFile(path, how, change);
   else
     WriteControlMetadata(path, how, control);
-  if (WrittenBackListener()) WrittenBackListener()(path);
-}
-
-void OnFileWrittenBack(std::function<void(const QString& path)> listener) {
-  WrittenBackListener() = std::move(listener);
+  shell::AnnounceFileWritten(path);
 }
 
 bool fncUpdateAttribute(const QString& path, uint8_t kind, const QString& name,

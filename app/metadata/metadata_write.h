@@ -68,11 +68,9 @@ using MetadataChange = std::function<bool(const pictavo::ax::ImageBoxProxy& imag
 // they are a copy that lacks what no member carries: the change is made to the file's own
 // metadata, as a control of its own reads them, and those are written.
 // Raises FileRefused with the control's or the system's reason when the file cannot take it.
+// The write is announced (shell::AnnounceFileWritten).
 void WriteMetadataBack(const QString& path, plat::com::ControlHost* control,
                        const MetadataChange& change);
-// Told the path of every file a write-back changed, so that what the window shows of the file
-// follows it; unset, nobody is told.
-void OnFileWrittenBack(std::function<void(const QString& path)> listener);
 
 // Sets the EXIF attribute or the IPTC field of the list label `name` and writes back. An EXIF
 // date takes the forms the lists show and the EXIF form. False without a report when the control

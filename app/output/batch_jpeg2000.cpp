@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
 #include <QProgressBar>
 #include <QSet>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "app/shell/errors.h"
 #include "app/shell/paths.h"
 #include "app/shell/ui_service.h"
+#include "app/shell/written_files.h"
 #include "app/tasks/replay.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/base/workers.h"
@@ -83,13 +85,16 @@ class BatchRun {
         box_(control.Dispatch()),
         progress_(progress),
         picture_(pictureBox),
-        queue_(plat::WorkerCount(), output::EncodeQueue::kPixelBudget, [this] { Advance(); }) {}
+        queue_(plat::WorkerCount(), output::EncodeQueue::kPixelBudget,
+               [this](const QString& path) { Settled(path); }) {}
 
   bool Run();
   // What became of every entry, for the message at the end of the run.
   BatchTally Tally() const;
 
  private:
+  // Names the entry in the busy dialog the progress bar belongs to, when it is one.
+  void ShowEntry(int position);
   std::optional<shell::TrappedError> ConvertEntry(int position);
   std::optional<shell::TrappedError> Attempt(int position, bool throughLoader);
   void WorkEntry(int position, bool throughLoader);
@@ -105,6 +110,8 @@ class BatchRun {
   // The entry's output exists and overwriting is off.
   void SkipExisting();
   void Advance();
+  // An encode has ended: a file it wrote is announced.
+  void Settled(const QString& path);
 
   const QList<browse::BasketItem> rows_;
   const tasks::TaskList tasks_;
@@ -132,6 +139,7 @@ bool BatchRun::Run() {
   progress_.setVisible(true);
   std::optional<shell::TrappedError> error;
   for (int position = 1; position <= rows_.size() && !error; ++position) {
+    ShowEntry(position);
     QCoreApplication::processEvents();
     queue_.WaitForRoom();
     if (shell::gbCancel) {
@@ -152,6 +160,11 @@ bool BatchRun::Run() {
     shell::subGlobalErrorHandler(error->description, error->number, error->line,
                                  shell::RoutineLabel(shell::Routine::fncSaveSinglePage));
   return !error;
+}
+
+void BatchRun::ShowEntry(int position) {
+  if (auto* status = dynamic_cast<shell::frmStatus*>(progress_.window()))
+    status->lblMessage->setText(rows_.at(position - 1).Text);
 }
 
 std::optional<shell::TrappedError> BatchRun::ConvertEntry(int position) {
@@ -280,6 +293,11 @@ void BatchRun::Fail(const browse::BasketItem& row, const QString& reason) {
 void BatchRun::SkipExisting() {
   ++skippedExisting_;
   ++settled_;
+  Advance();
+}
+
+void BatchRun::Settled(const QString& path) {
+  if (!queue_.Failed(path) && !queue_.Stopped(path)) shell::AnnounceFileWritten(path);
   Advance();
 }
 

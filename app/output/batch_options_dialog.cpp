@@ -135,6 +135,9 @@ frmSaveSinglePage::frmSaveSinglePage(QWidget* parent) : QDialog(parent) {
   auto* buttons = new QHBoxLayout;
   cmdStarConversion = new QPushButton(QStringLiteral("Save"), this);
   cmdCancel = new QPushButton(QStringLiteral("E&xit"), this);
+  // Enter starts, with the number a box shows, rather than opening the folder chooser (the first
+  // button).
+  cmdStarConversion->setDefault(true);
   buttons->addStretch();
   buttons->addWidget(cmdStarConversion);
   buttons->addWidget(cmdCancel);

@@ -8,7 +8,8 @@
 
 namespace output {
 
-EncodeQueue::EncodeQueue(int workers, size_t pixelBudget, std::function<void()> onSettled)
+EncodeQueue::EncodeQueue(int workers, size_t pixelBudget,
+                         std::function<void(const QString&)> onSettled)
     : workers_(std::max(1, workers)),
       budget_(std::max<size_t>(1, pixelBudget)),
       on_settled_(std::move(onSettled)) {
@@ -86,7 +87,7 @@ void EncodeQueue::Settle(size_t bytes, const QString& path, const std::optional<
     failures_.append(QFileInfo(path).fileName() + QStringLiteral(": ") + *failure);
     failed_paths_.insert(path);
   }
-  if (on_settled_) on_settled_();
+  if (on_settled_) on_settled_(path);
   waiting_.quit();
 }
 

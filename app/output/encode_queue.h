@@ -26,8 +26,9 @@ class EncodeQueue : public QObject {
   // come to about 1 GB in all.
   static constexpr size_t kPixelBudget = size_t{144} << 20;
 
-  // onSettled runs on the GUI thread after each finished encode, failed or not.
-  EncodeQueue(int workers, size_t pixelBudget, std::function<void()> onSettled);
+  // onSettled runs on the GUI thread after each encode has ended, written, failed or stopped,
+  // with the path it was to write.
+  EncodeQueue(int workers, size_t pixelBudget, std::function<void(const QString&)> onSettled);
   // Waits for the encodes in flight (without the event loop: nothing is left to show).
   ~EncodeQueue() override;
 
@@ -72,7 +73,7 @@ class EncodeQueue : public QObject {
   plat::TKeepNoFreedBlocks no_kept_blocks_;
   int workers_;
   size_t budget_;
-  std::function<void()> on_settled_;
+  std::function<void(const QString&)> on_settled_;
   QThreadPool pool_;
   QEventLoop waiting_;
   int in_flight_ = 0;

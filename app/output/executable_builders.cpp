@@ -22,6 +22,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/settings.h"
 #include "app/shell/ui_service.h"
+#include "app/shell/written_files.h"
 #include "app/tasks/replay.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/base/streams.h"
@@ -226,6 +227,7 @@ void WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJ
   if (job.options) writer.AddSlideShowOptions(*job.options);
   writer.Finish();
   WriteExecutable(outPath, bytes.str());
+  shell::AnnounceFileWritten(outPath);
 }
 
 }  // namespace

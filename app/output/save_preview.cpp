@@ -21,6 +21,7 @@
 #include "app/shell/paths.h"
 #include "app/shell/settings.h"
 #include "app/shell/ui_service.h"
+#include "app/shell/written_files.h"
 #include "app/tasks/bitmap_merge.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/base/large_blocks.h"
@@ -315,6 +316,7 @@ Outcome SavePreviewImage(plat::com::ControlHost& control, const QString& path) {
     }
     outcome = WrittenOrSaid(copy, plan, path, control.window());
   });
+  if (outcome == Outcome::Saved) shell::AnnounceFileWritten(path);
   ::malloc_trim(0);
   return outcome;
 }

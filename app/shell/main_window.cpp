@@ -835,6 +835,7 @@ void MainWindow::subResize() {
   IgnoreErrors([this] {
     for (QWidget* panel : taskPanels) panel->move(0, 0);
   });
+  emit ImageLaidOut();
 }
 
 void MainWindow::LayOutBrowsePane() {

@@ -197,6 +197,9 @@ class MainWindow : public QWidget {
   void ImageMouseUp(int button, int shift, int x, int y);
   // subEnd, once the settings are written: the working areas release the images they hold.
   void Ending();
+  // subResize has laid the window out round the image ibMain holds now; every change to the
+  // image is followed by one.
+  void ImageLaidOut();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "app/output/batch_options_dialog.h"
@@ -197,6 +198,32 @@ TEST_F(BatchOptionsDialog, SaveStoresTheRateTheBoxShows) {
     EXPECT_EQ(d.sldJPEG2000Compression->value(), c.stored) << c.typed;
     EXPECT_EQ(d.txtJPG2000CompressionD->value(), c.stored) << c.typed;
   }
+}
+
+// Enter in the rate box starts the conversion with the rate typed; the folder chooser, the first
+// button of the dialog, stays shut.
+TEST_F(BatchOptionsDialog, EnterInTheRateBoxStartsWithTheTypedRate) {
+  frmSaveSinglePage& d = *dialog_;
+  Options().Confirmed = false;
+  d.txtJPG2000Compression->setFocus();
+  d.txtJPG2000Compression->selectAll();
+  QTest::keyClicks(d.txtJPG2000Compression, "12");
+  QString opened;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        modal && modal != &d) {
+      opened = modal->windowTitle();
+      modal->reject();
+    }
+  });
+  watch.start(10);
+  QTest::keyClick(d.txtJPG2000Compression, Qt::Key_Return);
+  watch.stop();
+  EXPECT_EQ(opened.toStdString(), "");
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_TRUE(Options().Confirmed);
+  EXPECT_EQ(Options().Jpeg2000.Rate, 12);
 }
 
 TEST_F(BatchOptionsDialog, CounterCheckKeepsTheDialogOpenWithStepOneStored) {

@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -283,6 +285,27 @@ TEST_F(BatchRun, OverwriteOffSkipsAnExistingFileAndStillAdvances) {
   Options().Overwrite = 1;
   ASSERT_TRUE(Run(basket));
   ExpectImage(Out("first.jp2"), 40, 30);
+}
+
+// Run under the busy dialog, as the window runs it: the dialog names the entry being worked on,
+// in basket order, and still names the last one while the summary is up.
+TEST_F(BatchRun, TheBusyDialogNamesTheEntryBeingConverted) {
+  shell::frmStatus status(nullptr);
+  status.show();
+  ASSERT_TRUE(status.lblMessage->text().isEmpty());
+  const QList<BasketItem> basket = {Row("first", Src("a.png")), Row("second", Src("c.bmp")),
+                                    Row("third", Src("g.tga"))};
+  const QStringList names = {"first", "second", "third"};
+  std::vector<qsizetype> named;
+  QObject::connect(status.pbQueue, &QProgressBar::valueChanged, [&](int done) {
+    if (done > 0) named.push_back(names.indexOf(status.lblMessage->text()));
+  });
+  ASSERT_TRUE(modJPEG2000Common::fncSaveSinglePage(basket, {}, host_, *status.pbQueue, picture_));
+  EXPECT_EQ(Summary(), "3 converted, 0 skipped (exists), 0 failed");
+  ASSERT_FALSE(named.empty());
+  EXPECT_TRUE(std::is_sorted(named.begin(), named.end()));
+  EXPECT_GE(named.front(), 0);
+  EXPECT_EQ(status.lblMessage->text(), "third");
 }
 
 TEST_F(BatchRun, LosslessPassesRate25AndKeepsThePixelsAfterTheTasks) {

@@ -109,6 +109,32 @@ class OutputFixture : public testing::Test {
     return path;
   }
   QTreeWidgetItem* Row(int index) const { return window_->lvPages->topLevelItem(index); }
+  // A basket of five rows made as the user makes it: the folder listed, every file selected, the
+  // add button clicked. A one-page PNG, an animated GIF and a 3-page TIFF whose pages differ in
+  // size give the rows a_red, b_anim, c_three1, c_three2 and c_three3.
+  void AddFiveRowsByTheButton() {
+    Make("-size 40x30 xc:red", File(QStringLiteral("a_red.png")));
+    Make("-delay 20 -size 30x20 xc:yellow xc:purple", File(QStringLiteral("b_anim.gif")));
+    Make("-size 60x40 xc:red -size 70x50 xc:green -size 80x60 xc:blue",
+         File(QStringLiteral("c_three.tif")));
+    ASSERT_NO_FATAL_FAILURE(SettleFolderBrowser());
+    window_->lvFolder->selectAll();
+    auto* add = window_->findChild<QPushButton*>(QStringLiteral("cmdAddToQueue"));
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(window_->lvPages->topLevelItemCount(), 5);
+  }
+  // A click on a row of a list, as the user gives it: on the row's name, which is in view where
+  // the columns are wider than the list.
+  static void ClickRow(QTreeWidget* list, QTreeWidgetItem* row) {
+    list->scrollToItem(row);
+    const QRect place = list->visualItemRect(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(place.left() + place.height() + 4, place.center().y()));
+  }
+  QString PanelText(const char* key) const {
+    return window_->Panel(QString::fromLatin1(key))->text();
+  }
   void ShowRow(int index) {
     browse::ListViewRow row(window_->lvPages, Row(index), browse::RowList::Basket);
     pane_->View().subShowSelectedItem(row);

@@ -267,6 +267,29 @@ TEST_F(PrintingTest, CancelInTheDialogOfABatchPrintsNoRow) {
   EXPECT_EQ(shell::gSetup.PrintOptions.PrintCopies, Box().get_PrintCopies());
 }
 
+// The dialog shows the first row; cancelled, the viewer and the status bar show the highlighted
+// row again, here a page of a multipage file.
+TEST_F(PrintingTest, CancelledBatchPrintShowsTheHighlightedRowAgain) {
+  ASSERT_NO_FATAL_FAILURE(AddFiveRowsByTheButton());
+  QTreeWidgetItem* page2 = Row(3);
+  ASSERT_EQ(page2->text(0), "c_three2");
+  ClickRow(window_->lvPages, page2);
+  const QString page2File = page2->data(0, browse::kRowTagRole).toString();
+  ASSERT_EQ(ShownTag(), page2File);
+  QString shownAtDialog;
+  const auto watch = BatchPrint([&](QWidget& dialog) {
+    shownAtDialog = ShownTag();
+    Press(dialog, "btnCancel");
+  });
+  EXPECT_EQ(watch->dialogs, 1);
+  EXPECT_TRUE(watch->printed.empty());
+  EXPECT_EQ(shownAtDialog, Row(0)->data(0, browse::kRowTagRole).toString());
+  EXPECT_EQ(window_->lvPages->currentItem(), page2);
+  EXPECT_EQ(ShownTag(), page2File);
+  EXPECT_EQ(Box().get_ImageWidth(), 70);
+  EXPECT_EQ(PanelText("filename"), "c_three.tif - page 2");
+}
+
 TEST_F(PrintingTest, OptimizedViewPrintsTheImageWithTheTasksReplayed) {
   tasks::TaskRow negative;
   negative.Text = QStringLiteral("11");  // tskNegative

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/browse/row_tag.h"
+#include "control/activex/imagebox_interface.h"
 #include "output_fixture.h"
 
 namespace {
@@ -47,6 +49,31 @@ TEST_F(PrintingWithoutPrinter, BothPrintCommandsSayNoPrinterIsSetUpAndOpenNothin
   opened_.clear();
   Run([this] { window_->cmdBatchPrint->click(); }, QStringLiteral("batch-print-no-queue.png"));
   EXPECT_EQ(opened_, QStringList{QStringLiteral("No printer is set up")});
+}
+
+// The basket printed from its print button while a page of a multipage file is highlighted and
+// shown: no printer answers, so nothing is printed, and the viewer and the status bar show the
+// highlighted page again, not the first row the print began with.
+TEST_F(PrintingWithoutPrinter, BasketPrintLeavesTheHighlightedRowShown) {
+  ASSERT_NO_FATAL_FAILURE(AddFiveRowsByTheButton());
+  QTreeWidget* basket = window_->lvPages;
+  QTreeWidgetItem* page2 = Row(3);
+  ASSERT_EQ(page2->text(0), "c_three2");
+  ClickRow(basket, page2);
+  const QString page2File = page2->data(0, browse::kRowTagRole).toString();
+  ASSERT_EQ(ShownTag(), page2File);
+  QTest::mouseClick(window_->cmdBatchPrint, Qt::LeftButton);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, "No printer is set up");
+  EXPECT_EQ(basket->currentItem(), page2);
+  EXPECT_EQ(basket->selectedItems(), QList<QTreeWidgetItem*>{page2});
+  EXPECT_EQ(ShownTag(), page2File);
+  pictavo::ax::ImageBoxProxy box(window_->ibMain->Dispatch());
+  EXPECT_EQ(box.get_ImageWidth(), 70);
+  EXPECT_EQ(box.get_ImageHeight(), 50);
+  EXPECT_EQ(PanelText("filename"), "c_three.tif - page 2");
+  EXPECT_TRUE(PanelText("resolution").startsWith("70 X 50     "))
+      << PanelText("resolution").toStdString();
 }
 
 }  // namespace

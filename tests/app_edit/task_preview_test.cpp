@@ -1,6 +1,7 @@
 // The preview and the confirmation on the viewer's image: what is recorded replays to the same
 // pixels on a fresh control, and the preview's own rules (one effect at a time, messages,
 // red-eye kept but not recorded).
+#include <QFile>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <cmath>
@@ -146,6 +147,42 @@ TEST_F(PreviewTest, EveryConfirmedTaskReplaysToTheConfirmedImage) {
     EXPECT_EQ(edit_->State().gvarConfirmedSnapshot, Snapshot());
   }
   EXPECT_TRUE(ui_.messages.empty());
+}
+
+// The status bar gives the row's size while the picture has it, and the size shown once a
+// confirmed change (a frame) altered it; undone, the row's texts come back.
+TEST_F(PreviewTest, StatusBarGivesTheSizeOfThePictureShown) {
+  edit_->CmdPreviewEdit_Click();
+  ASSERT_EQ(edit_->State().glEditMode, 0);
+  auto* item = new QTreeWidgetItem(window_->lvFolder,
+                                   {QStringLiteral("listed.png"), QStringLiteral("400 x 300"),
+                                    QStringLiteral("12.5KB"), QStringLiteral("1")});
+  const QString listed = dir_.filePath(QStringLiteral("listed.png"));
+  ASSERT_TRUE(QFile::copy(path_, listed));
+  item->setData(0, browse::kRowTagRole, listed);
+  browse::ListViewRow row(window_->lvFolder, item, browse::RowList::FileList);
+  viewer_->View().subShowSelectedItem(row);
+  ASSERT_EQ(viewer_->View().ShownPath(), listed);
+  QLabel* panel = window_->Panel(QStringLiteral("resolution"));
+  const QString asListed = QStringLiteral("400 x 300     12.5KB");
+  EXPECT_EQ(panel->text(), asListed);
+
+  edit_->CmdPreviewEdit_Click();
+  ASSERT_EQ(edit_->State().glEditMode, 1);
+  EXPECT_EQ(panel->text(), asListed);
+  Choose("Frame");
+  P().OptFrameStyle->button(1)->click();
+  P().txtFrameSize->setText(QStringLiteral("6"));
+  Preview();
+  edit_->cmdOK->click();
+  ImageBoxProxy box = Box();
+  const QSize framed(box.get_ImageWidth(), box.get_ImageHeight());
+  ASSERT_NE(framed, QSize(400, 300));
+  EXPECT_EQ(panel->text(),
+            QStringLiteral("%1 x %2     12.5KB").arg(framed.width()).arg(framed.height()));
+
+  edit_->cmdOriginalImage->click();
+  EXPECT_EQ(panel->text(), asListed);
 }
 
 TEST_F(PreviewTest, NegativeAndFlipHorizontalEqualImageMagick) {

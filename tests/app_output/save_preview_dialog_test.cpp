@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
+#include <QTreeWidget>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -16,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/browse/folder_rows.h"
+#include "app/browse/row_tag.h"
 #include "app/browse/viewer/viewer_menu.h"
 #include "app/output/encode_progress.h"
 #include "app/output/save_preview.h"
@@ -466,6 +470,104 @@ TEST_F(WindowDensityTest, TheShownFilesDensityIsSavedWhateverRoadShowedIt) {
       window_->ibMain->setProperty("Tag", QString());
     }
   }
+}
+
+// The file list shows the folder the picture is saved into: the file written appears in the list,
+// or its row follows it, when the save ends.
+class SaveIntoListedFolder : public SavePreviewDialogTest {
+ protected:
+  void SetUp() override {
+    SavePreviewDialogTest::SetUp();
+    // Enough rows of thumbnails for the list to scroll.
+    Make("-size 10x10 xc:gray -duplicate 29 +adjoin", File(QStringLiteral("f%02d.png")));
+    ASSERT_NO_FATAL_FAILURE(SettleFolderBrowser());
+    ASSERT_EQ(List()->topLevelItemCount(), 31);
+    ASSERT_GT(List()->verticalScrollBar()->maximum(), 0);
+  }
+  QTreeWidget* List() const { return window_->lvFolder; }
+  QTreeWidgetItem* Listed(const QString& name) const {
+    const QList<QTreeWidgetItem*> found = List()->findItems(name, Qt::MatchExactly);
+    return found.size() == 1 ? found.front() : nullptr;
+  }
+  // Saves the shown picture through the dialog under a name in the listed folder.
+  void SaveShownAs(const QString& name) {
+    ModalAnswers answers;
+    answers.save = [&](QFileDialog* dialog) { SaveAs(dialog, File(name)); };
+    ChooseImageDocument();
+    ASSERT_EQ(answers.saveDialogs, 1);
+    ASSERT_EQ(answers.reports, 0);
+  }
+  static std::string Identify(const QString& path) {
+    QProcess identify;
+    identify.start("identify", {"-format", "%m %w %h", path});
+    EXPECT_TRUE(identify.waitForFinished());
+    return identify.readAllStandardOutput().toStdString();
+  }
+  // The file's facts as a listing would give them now.
+  browse::FolderRow Relisted(const QString& name) const {
+    browse::FolderRowRequest request;
+    request.FileSizeFormat = static_cast<uint8_t>(shell::gSetup.FolderListOptions.FileSizeFormat);
+    return browse::MakeFolderRow(File(name), request);
+  }
+  // Runs the event loop until `done` holds; false when it never did.
+  static bool Eventually(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
+  static constexpr int kResolutionColumn = 1;
+  static constexpr int kSizeColumn = 2;
+  static constexpr int kModifiedColumn = 6;
+};
+
+// A new name above the rows in view: the row is listed in name order, the rows in view and the
+// highlighted row stay.
+TEST_F(SaveIntoListedFolder, ANewFileIsListedInNameOrderAndTheViewStays) {
+  QTreeWidgetItem* highlighted = Listed(QStringLiteral("f05.png"));
+  velmora_test::OutputFixture::ClickRow(List(), highlighted);
+  ASSERT_EQ(ShownTag(), File(QStringLiteral("f05.png")));
+  List()->verticalScrollBar()->setValue(List()->verticalScrollBar()->maximum());
+  QTreeWidgetItem* top = List()->itemAt(0, 0);
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(List()->indexOfTopLevelItem(top), 0);
+
+  ASSERT_NO_FATAL_FAILURE(SaveShownAs(QStringLiteral("a_new.png")));
+  EXPECT_EQ(Identify(File(QStringLiteral("a_new.png"))), "PNG 10 10");
+  ASSERT_TRUE(Eventually([&] { return Listed(QStringLiteral("a_new.png")) != nullptr; }));
+  QTreeWidgetItem* added = Listed(QStringLiteral("a_new.png"));
+  EXPECT_EQ(List()->indexOfTopLevelItem(added), 0);
+  EXPECT_EQ(List()->topLevelItemCount(), 32);
+  EXPECT_EQ(added->data(0, browse::kRowTagRole).toString(), File(QStringLiteral("a_new.png")));
+  EXPECT_EQ(added->text(kSizeColumn), Relisted(QStringLiteral("a_new.png")).Size);
+  EXPECT_TRUE(Eventually([&] { return added->text(kResolutionColumn) == "10 x 10"; }))
+      << added->text(kResolutionColumn).toStdString();
+  EXPECT_EQ(List()->currentItem(), highlighted);
+  EXPECT_EQ(List()->selectedItems(), QList<QTreeWidgetItem*>{highlighted});
+  EXPECT_EQ(List()->itemAt(0, 0), top);
+}
+
+// A file replaced: its row shows the new size, date and picture; nothing else moves.
+TEST_F(SaveIntoListedFolder, AReplacedFileShowsItsNewFactsAndTheViewStays) {
+  QTreeWidgetItem* highlighted = Listed(QStringLiteral("shown.png"));
+  velmora_test::OutputFixture::ClickRow(List(), highlighted);
+  ASSERT_EQ(ShownTag(), File(QStringLiteral("shown.png")));
+  const int scrolled = List()->verticalScrollBar()->maximum() / 2;
+  List()->verticalScrollBar()->setValue(scrolled);
+  QTreeWidgetItem* replaced = Listed(QStringLiteral("f20.png"));
+  ASSERT_EQ(replaced->text(kResolutionColumn), "10 x 10");
+  const QString sizeBefore = replaced->text(kSizeColumn);
+  ASSERT_EQ(sizeBefore, Relisted(QStringLiteral("f20.png")).Size);
+
+  ASSERT_NO_FATAL_FAILURE(SaveShownAs(QStringLiteral("f20.png")));
+  EXPECT_EQ(Identify(File(QStringLiteral("f20.png"))), "PNG 40 30");
+  const browse::FolderRow relisted = Relisted(QStringLiteral("f20.png"));
+  ASSERT_NE(relisted.Size, sizeBefore);
+  EXPECT_TRUE(Eventually([&] { return replaced->text(kSizeColumn) == relisted.Size; }))
+      << replaced->text(kSizeColumn).toStdString();
+  EXPECT_EQ(replaced->text(kModifiedColumn), relisted.Modified);
+  EXPECT_TRUE(Eventually([&] { return replaced->text(kResolutionColumn) == "40 x 30"; }))
+      << replaced->text(kResolutionColumn).toStdString();
+  EXPECT_EQ(List()->topLevelItemCount(), 31);
+  EXPECT_EQ(Listed(QStringLiteral("f20.png")), replaced);
+  EXPECT_EQ(List()->currentItem(), highlighted);
+  EXPECT_EQ(List()->selectedItems(), QList<QTreeWidgetItem*>{highlighted});
+  EXPECT_EQ(List()->verticalScrollBar()->value(), scrolled);
 }
 
 }  // namespace

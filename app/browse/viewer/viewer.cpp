@@ -77,6 +77,8 @@ Viewer::Viewer(shell::MainWindow& window, const tasks::TaskList& tasks,
     : QObject(&window), w_(window), tasks_(tasks), maskScaler_(maskScaler) {
   WireMenus();
   connect(&w_, &shell::MainWindow::Ending, this, [this] { DropOriginalSnapshot(); });
+  connect(&w_, &shell::MainWindow::ImageLaidOut, this,
+          [this] { IgnoreErrors([this] { ShowPictureSize(); }); });
 }
 
 // The handlers decide from the tick as it was before the click, so the menus do not tick by
@@ -317,11 +319,11 @@ void Viewer::FinishRead(const QString& Path, const ViewerRow& Shown) {
   shownSize_ = read.size;
   w_.PicTiff->setProperty(kTag, Path);
   shell::gobjFileInfo().FilePath(Path);
+  const QString name = Shown.SourcePage().value_or(shell::gobjFileInfo().fName32bit());
   // A file cut short or otherwise damaged is shown as far as it could be decoded, and says so.
   w_.Panel(QStringLiteral("filename"))
-      ->setText(damage.isEmpty() ? shell::gobjFileInfo().fName32bit()
-                                 : shell::gobjFileInfo().fName32bit() +
-                                       QStringLiteral(" - shown from damaged data: ") + damage);
+      ->setText(damage.isEmpty() ? name
+                                 : name + QStringLiteral(" - shown from damaged data: ") + damage);
   ShowFilePanels(Shown);
   w_.ibMain->setVisible(true);
   w_.ibMain->setProperty(kTag, Path);
@@ -331,6 +333,8 @@ void Viewer::FinishRead(const QString& Path, const ViewerRow& Shown) {
 // The panels describe the shown row, from whichever list it came; a row the list removed while
 // the replay yielded has nothing left to describe.
 void Viewer::ShowFilePanels(const ViewerRow& Shown) {
+  rowResolution_.clear();
+  rowFileSize_.clear();
   if (!Shown.Listed()) {
     w_.Panel(QStringLiteral("pages"))->clear();
     w_.Panel(QStringLiteral("resolution"))->clear();
@@ -339,8 +343,20 @@ void Viewer::ShowFilePanels(const ViewerRow& Shown) {
   const std::optional<QString> pages = Shown.Pages();
   w_.Panel(QStringLiteral("pages"))
       ->setText(pages ? *pages + QStringLiteral(" page(s)") : QString());
+  rowResolution_ = Shown.Resolution() + QStringLiteral("     ") + Shown.Size();
+  rowFileSize_ = Shown.Size();
+  ShowPictureSize();
+}
+
+void Viewer::ShowPictureSize() {
+  if (ShownPath().isEmpty()) return;
+  ImageBoxProxy box(w_.ibMain->Dispatch());
+  const QSize shown(box.get_ImageWidth(), box.get_ImageHeight());
   w_.Panel(QStringLiteral("resolution"))
-      ->setText(Shown.Resolution() + QStringLiteral("     ") + Shown.Size());
+      ->setText(shown == shownSize_
+                    ? rowResolution_
+                    : QStringLiteral("%1 x %2     ").arg(shown.width()).arg(shown.height()) +
+                          rowFileSize_);
 }
 
 bool Viewer::ReplayTasks(const tasks::TaskPicture& read) {

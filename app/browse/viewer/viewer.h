@@ -82,6 +82,9 @@ class Viewer : public QObject {
   void DropOriginalSnapshot();
   void ForgetShownFile();
   void ShowFilePanels(const ViewerRow& Shown);
+  // The "resolution" panel: the shown row's texts while ibMain holds the picture at the size it
+  // was read, its size as it is shown once a change (a confirmed task, the replay) altered it.
+  void ShowPictureSize();
   void FillResolution(ViewerRow& Item);
   void ShowMetadata(const QString& Path);
   void ShowMetadataPanel();
@@ -103,6 +106,9 @@ class Viewer : public QObject {
   // snapshot is taken from there when first needed.
   bool snapshotOwed_ = false;
   QSize shownSize_;
+  // The "resolution" panel as the shown row gave it, and the row's file size in it.
+  QString rowResolution_;
+  QString rowFileSize_;
   // Why the last read did not show its file; empty after a read that did.
   QString readFailure_;
   bool reading_ = false;

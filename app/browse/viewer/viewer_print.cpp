@@ -2,8 +2,11 @@
 
 #include <QProgressBar>
 #include <QTreeWidget>
+#include <memory>
+#include <utility>
 
 #include "app/browse/folder_browser.h"
+#include "app/browse/row_tag.h"
 #include "app/browse/viewer/viewer.h"
 #include "app/output/output_services.h"
 #include "app/shell/busy_dialog.h"
@@ -86,13 +89,15 @@ void PreviewPrinter::subBatchPrint() {
   const int rows = w_.lvPages->topLevelItemCount();
   if (rows == 0 || output::RunningOutput().Running()) return;
   const output::OutputRun run;
+  // Each row is shown to be printed; printed or not, the viewer goes back to the row it showed.
+  const std::unique_ptr<ViewerRow> shown = ShownRow();
   shell::Trap(shell::Routine::FrmMain_cmdBatchPrint_Click, [&] {
     ImageBoxProxy box(w_.ibMain->Dispatch());
     PushPrintSettings(box);
-    ShowRow(0);
-    if (PrintWithDialog(box) == kPrinted && rows > 1) PrintOtherRows(box, rows);
+    if (ShowRow(0) && PrintWithDialog(box) == kPrinted && rows > 1) PrintOtherRows(box, rows);
     TakePrintSettingsBack(box);
   });
+  if (shown && shown->Listed()) viewer_.subShowSelectedItem(*shown);
 }
 
 // The rows after the first go without the dialog, with the choices the control kept from it.
@@ -112,12 +117,34 @@ void PreviewPrinter::PrintOtherRows(ImageBoxProxy& box, int rows) {
       [this] { return TakeCancelRequest(); });
 }
 
+// A row whose file the viewer could not show, or that the user chose not to leave the shown one
+// for, is not printed: the viewer would print the picture it still holds under the row's name.
 bool PreviewPrinter::ShowRow(int index) {
   QTreeWidgetItem* item = w_.lvPages->topLevelItem(index);
   if (item == nullptr) return false;
   ListViewRow row(w_.lvPages, item, RowList::Basket);
-  viewer_.subShowSelectedItem(row);
-  return true;
+  return viewer_.subShowSelectedItem(row) && viewer_.ShownPath() == row.Path();
+}
+
+// The row naming the file the viewer shows: the highlighted row of either list, else the first
+// row that names it. With nothing shown, the highlighted row of either list.
+std::unique_ptr<ViewerRow> PreviewPrinter::ShownRow() const {
+  const QString path = viewer_.ShownPath();
+  const std::pair<QTreeWidget*, RowList> lists[] = {{w_.lvPages, RowList::Basket},
+                                                    {w_.lvFolder, RowList::FileList}};
+  const auto names = [&](const QTreeWidgetItem* item) {
+    return item != nullptr &&
+           (path.isEmpty() ? item->isSelected() : item->data(0, kRowTagRole).toString() == path);
+  };
+  for (const auto& [list, kind] : lists)
+    if (QTreeWidgetItem* current = list->currentItem(); names(current))
+      return std::make_unique<ListViewRow>(list, current, kind);
+  if (path.isEmpty()) return nullptr;
+  for (const auto& [list, kind] : lists)
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      if (QTreeWidgetItem* item = list->topLevelItem(i); names(item))
+        return std::make_unique<ListViewRow>(list, item, kind);
+  return nullptr;
 }
 
 QString PreviewPrinter::RowText(int index) const {

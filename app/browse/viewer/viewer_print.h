@@ -5,6 +5,7 @@
 // changed becomes the next default.
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 #include "app/browse/folder_browser.h"
 
@@ -19,6 +20,7 @@ class frmStatus;
 namespace browse {
 
 class Viewer;
+class ViewerRow;
 
 // Pushes the ten print settings of gSetup into the control.
 void PushPrintSettings(pictavo::ax::ImageBoxProxy& box);
@@ -39,8 +41,10 @@ class PreviewPrinter {
 
  private:
   void PrintOtherRows(pictavo::ax::ImageBoxProxy& box, int rows);
-  // Shows basket row `index` in the viewer; false when the basket has no such row.
+  // Shows basket row `index` in the viewer; false when the basket has no such row, or the viewer
+  // does not show its file.
   bool ShowRow(int index);
+  std::unique_ptr<ViewerRow> ShownRow() const;
   QString RowText(int index) const;
   // Answers whether a cancel was asked for, and clears the request.
   bool TakeCancelRequest();

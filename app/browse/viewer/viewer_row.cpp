@@ -1,5 +1,7 @@
 #include "app/browse/viewer/viewer_row.h"
 
+#include <QFileInfo>
+
 namespace browse {
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 constexpr int kResolutionColumn = 1;
 constexpr int kSizeColumn = 2;
 constexpr int kPagesColumn = 3;
+constexpr int kBasketPathColumn = 4;
 
 }  // namespace
 
@@ -37,6 +40,15 @@ std::optional<QString> ListViewRow::Pages() const {
   if (kind_ != RowList::FileList) return std::nullopt;
   const QTreeWidgetItem* item = Item();
   return item ? item->text(kPagesColumn) : QString();
+}
+
+std::optional<QString> ListViewRow::SourcePage() const {
+  const QTreeWidgetItem* item = Item();
+  if (kind_ != RowList::Basket || item == nullptr) return std::nullopt;
+  const int page = item->data(0, kRowPageRole).toInt();
+  if (page < 1) return std::nullopt;
+  return QFileInfo(item->text(kBasketPathColumn)).fileName() + QStringLiteral(" - page ") +
+         QString::number(page);
 }
 
 bool ListViewRow::Listed() const {

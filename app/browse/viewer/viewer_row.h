@@ -23,6 +23,9 @@ class ViewerRow {
   virtual QString Size() const = 0;
   // The "Pages" text; none for a list without that column (the basket).
   virtual std::optional<QString> Pages() const = 0;
+  // For a row that loads a copy of one page of a multipage file (a basket page): the source
+  // file's name and the page, which name the picture better than the copy's own name.
+  virtual std::optional<QString> SourcePage() const = 0;
   // Whether the row is still in its list (a row kept for later may have been removed meanwhile).
   virtual bool Listed() const = 0;
   virtual std::unique_ptr<ViewerRow> Clone() const = 0;
@@ -41,6 +44,7 @@ class ListViewRow final : public ViewerRow {
   void SetResolution(const QString& text) override;
   QString Size() const override;
   std::optional<QString> Pages() const override;
+  std::optional<QString> SourcePage() const override;
   bool Listed() const override;
   std::unique_ptr<ViewerRow> Clone() const override;
   // The row's item while it is in its list; null once the list removed it. A gone row reads as
