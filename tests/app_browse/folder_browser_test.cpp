@@ -28,6 +28,7 @@
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
 #include "platform/com/errorinfo.h"
+#include "support/try_wait.h"
 #include "tests/graphics/referee.h"
 
 namespace {
@@ -351,9 +352,9 @@ TEST_F(FolderList, ASecondFolderDuringAListingEndsItAndLeavesNoRowOfIt) {
     };
     QSignalSpy ended(browser.get(), &FolderBrowser::ListingEnded);
     list(Folder("many"));
-    QTRY_VERIFY_WITH_TIMEOUT(list_.topLevelItemCount() > 0, kListingWaitMs);
+    VELMORA_TRY_VERIFY_WITH_TIMEOUT(list_.topLevelItemCount() > 0, kListingWaitMs);
     list(Folder("pictures"));
-    QTRY_VERIFY_WITH_TIMEOUT(ended.size() == 2, kListingWaitMs);
+    VELMORA_TRY_VERIFY_WITH_TIMEOUT(ended.size() == 2, kListingWaitMs);
     EXPECT_EQ(ended.at(0).at(0).toString(), Q(Folder("many")));
     EXPECT_FALSE(ended.at(0).at(1).toBool());
     EXPECT_TRUE(ended.at(1).at(1).toBool());
@@ -370,14 +371,14 @@ TEST_F(FolderList, ProgressBarPressAndCancelButtonStopTheListing) {
     auto browser = MakeBrowser(SlowRow);
     QSignalSpy ended(browser.get(), &FolderBrowser::ListingEnded);
     browser->subShowFilesInFolder(Q(Folder("many")));
-    QTRY_VERIFY_WITH_TIMEOUT(list_.topLevelItemCount() > 0, kListingWaitMs);
+    VELMORA_TRY_VERIFY_WITH_TIMEOUT(list_.topLevelItemCount() > 0, kListingWaitMs);
     EXPECT_FALSE(bar_.isHidden());
     EXPECT_EQ(bar_.maximum(), 40);
     if (button)
       cancel_.click();
     else
       QTest::mouseClick(&bar_, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(ended.size() == 1, kListingWaitMs);
+    VELMORA_TRY_VERIFY_WITH_TIMEOUT(ended.size() == 1, kListingWaitMs);
     EXPECT_FALSE(ended.first().at(1).toBool());
     EXPECT_LT(list_.topLevelItemCount(), 40);
     EXPECT_TRUE(bar_.isHidden());
@@ -456,8 +457,8 @@ TEST_F(FolderList, RowsAndOtherPicturesComeWhileOnePictureIsStillBeingMade) {
     QSignalSpy ended(browser.get(), &FolderBrowser::ListingEnded);
     browser->subShowFilesInFolder(Q(Folder("pictures")));
     const int rows = static_cast<int>(ListedNames().size());
-    QTRY_VERIFY_WITH_TIMEOUT(list_.topLevelItemCount() == rows && bar_.value() == rows - 1,
-                             kListingWaitMs);
+    VELMORA_TRY_VERIFY_WITH_TIMEOUT(list_.topLevelItemCount() == rows && bar_.value() == rows - 1,
+                                    kListingWaitMs);
     ASSERT_TRUE(hold.Reached());
     EXPECT_FALSE(hold.Made());
     EXPECT_EQ(Column(list_, 0), ListedNames());
@@ -477,7 +478,7 @@ TEST_F(FolderList, RowsAndOtherPicturesComeWhileOnePictureIsStillBeingMade) {
         Row(QString::fromLatin1(other.name))->text(1).startsWith(Q(sizeOf(other, c.between))));
 
     hold.Release();
-    QTRY_VERIFY_WITH_TIMEOUT(ended.size() == 1, kListingWaitMs);
+    VELMORA_TRY_VERIFY_WITH_TIMEOUT(ended.size() == 1, kListingWaitMs);
     EXPECT_TRUE(ended.first().at(1).toBool());
     EXPECT_TRUE(waiting->text(1).startsWith(Q(sizeOf(held, c.between))))
         << waiting->text(1).toStdString();
@@ -501,7 +502,8 @@ TEST_F(FolderList, CancelDuringAPictureEndsTheListingAtOnceAndTheLatePictureIsDr
     QSignalSpy ended(browser.get(), &FolderBrowser::ListingEnded);
     browser->subShowFilesInFolder(Q(Folder("pictures")));
     const int rows = static_cast<int>(ListedNames().size());
-    QTRY_VERIFY_WITH_TIMEOUT(list_.topLevelItemCount() == rows && hold.Reached(), kListingWaitMs);
+    VELMORA_TRY_VERIFY_WITH_TIMEOUT(list_.topLevelItemCount() == rows && hold.Reached(),
+                                    kListingWaitMs);
     if (button)
       cancel_.click();
     else
@@ -511,7 +513,7 @@ TEST_F(FolderList, CancelDuringAPictureEndsTheListingAtOnceAndTheLatePictureIsDr
     EXPECT_TRUE(bar_.isHidden());
     EXPECT_FALSE(browser->mbCancel);
     hold.Release();
-    QTRY_VERIFY_WITH_TIMEOUT(hold.Made(), kListingWaitMs);
+    VELMORA_TRY_VERIFY_WITH_TIMEOUT(hold.Made(), kListingWaitMs);
     QCoreApplication::processEvents();
     QTreeWidgetItem* waiting = Row(QString::fromLatin1(held.name));
     ASSERT_NE(waiting, nullptr);

@@ -20,6 +20,7 @@
 #include "app_controls/golden_dir.h"
 #include "app_controls/x_tool.h"
 #include "app_shell/screenshot_compare.h"
+#include "support/try_wait.h"
 
 namespace velmora {
 namespace {
@@ -96,7 +97,7 @@ TEST_F(PickerOnScreen, ThePanelIsATopLevelWindowOnThePickersBottomBorder) {
   const std::optional<QPoint> formAt = TopLevelPosition(form->winId());
   ASSERT_TRUE(formAt.has_value());
   std::optional<QPoint> panelAt;
-  QTRY_VERIFY((panelAt = TopLevelPosition(picker->Panel()->winId())).has_value());
+  VELMORA_TRY_VERIFY((panelAt = TopLevelPosition(picker->Panel()->winId())).has_value());
   EXPECT_EQ(*panelAt, BottomBorderOnScreen(*formAt));
 }
 
@@ -106,9 +107,10 @@ TEST_F(PickerOnScreen, ThePanelFollowsTheFormMovedByTheXServer) {
   const QString id = QString::number(form->winId());
   RunTool("xdotool", {"windowmove", id, "310", "260"});
   std::optional<QPoint> formAt, panelAt;
-  QTRY_COMPARE((formAt = TopLevelPosition(form->winId())).value_or(QPoint()), QPoint(310, 260));
-  QTRY_COMPARE((panelAt = TopLevelPosition(picker->Panel()->winId())).value_or(QPoint()),
-               BottomBorderOnScreen(*formAt));
+  VELMORA_TRY_COMPARE((formAt = TopLevelPosition(form->winId())).value_or(QPoint()),
+                      QPoint(310, 260));
+  VELMORA_TRY_COMPARE((panelAt = TopLevelPosition(picker->Panel()->winId())).value_or(QPoint()),
+                      BottomBorderOnScreen(*formAt));
   EXPECT_TRUE(picker->DropDownOpen());
 }
 

@@ -22,6 +22,7 @@
 #include "app/controls/month_calendar.h"
 #include "app/controls/month_list.h"
 #include "app/controls/property_bag.h"
+#include "support/try_wait.h"
 
 namespace velmora {
 namespace {
@@ -312,7 +313,7 @@ TEST_F(PickerTest, AHeldMonthArrowRepeatsAtTheStylesRateUntilReleased) {
   ASSERT_TRUE(Panel().monthRepeat.isActive());
   EXPECT_EQ(Panel().monthRepeat.interval(),
             style->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatThreshold, nullptr, &Panel()));
-  QTRY_VERIFY(DayOf(picker->GetShownMonth()) <= QDate(2026, 3, 10));
+  VELMORA_TRY_VERIFY(DayOf(picker->GetShownMonth()) <= QDate(2026, 3, 10));
   EXPECT_EQ(Panel().monthRepeat.interval(),
             style->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatRate, nullptr, &Panel()));
   QTest::mouseRelease(Panel().imgLeft, Qt::LeftButton);
@@ -432,7 +433,7 @@ TEST_F(PickerTest, TabbingPassesOverTheClosedDropButton) {
   ShowActive();
   picker->Text1()->setFocus();
   QTest::keyClick(picker->Text1(), Qt::Key_Tab);
-  QTRY_COMPARE(QApplication::focusWidget(), other);
+  VELMORA_TRY_COMPARE(QApplication::focusWidget(), other);
   EXPECT_FALSE(picker->DropDownOpen());
 }
 
@@ -509,7 +510,7 @@ TEST_F(PickerTest, MovingTheFormReplacesThePanel) {
   ShowActive();
   picker->DropDown();
   form.move(form.pos() + QPoint(37, 21));
-  QTRY_COMPARE(picker->Panel()->pos(), picker->mapToGlobal(QPoint(0, picker->height() - 1)));
+  VELMORA_TRY_COMPARE(picker->Panel()->pos(), picker->mapToGlobal(QPoint(0, picker->height() - 1)));
   EXPECT_TRUE(picker->DropDownOpen());
 }
 

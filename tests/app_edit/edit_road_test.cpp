@@ -14,6 +14,7 @@
 #include "edit_fixture.h"
 #include "edit_references.h"
 #include "platform/graphics/pixel_budget.h"
+#include "support/try_wait.h"
 
 namespace edit_test {
 namespace {
@@ -47,7 +48,7 @@ class RoadTest : public EditModeTest {
       dragged = true;
     });
     box->setChecked(true);
-    QTRY_VERIFY(dragged);
+    VELMORA_TRY_VERIFY(dragged);
     QApplication::processEvents();
   }
   // A drag with the left button from `from` to `to` (the same point: a click).

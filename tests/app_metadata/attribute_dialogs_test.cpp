@@ -23,6 +23,7 @@
 #include "app_shell/recording_ui.h"
 #include "platform/base/datetime.h"
 #include "support/qstring_print.h"
+#include "support/try_wait.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ TEST_F(AttributeDialogTest, BothPickersTakeTheirStoredPropertiesAndFollowTheDial
     picker->DropDown();
     const QPoint under = picker->Panel()->pos() - dialog->pos();
     dialog->move(260, 190);
-    QTRY_COMPARE(picker->Panel()->pos() - dialog->pos(), under);
+    VELMORA_TRY_COMPARE(picker->Panel()->pos() - dialog->pos(), under);
     QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(4, dialog->height() - 4));
     EXPECT_FALSE(picker->DropDownOpen());
     dialog->hide();

@@ -22,6 +22,7 @@
 #include "app_shell/screenshot_compare.h"
 #include "platform/base/datetime.h"
 #include "platform/com/control_host.h"
+#include "support/try_wait.h"
 
 namespace {
 
@@ -112,14 +113,14 @@ TEST_F(MetadataDialogsScreenshot, CalendarsFollowTheirDialogsMovedByTheWindowMan
       const std::optional<QPoint> dialogAt = velmora::AbsolutePosition(dialog.winId());
       return dialogAt ? std::optional<QPoint>(*dialogAt + border) : std::nullopt;
     };
-    QTRY_VERIFY(panelAt().has_value() && panelAt() == expectedAt());
+    VELMORA_TRY_VERIFY(panelAt().has_value() && panelAt() == expectedAt());
 
     const std::optional<QPoint> before = velmora::AbsolutePosition(dialog.winId());
     velmora::RunTool(QStringLiteral("xdotool"),
                      {QStringLiteral("windowmove"), QString::number(dialog.winId()),
                       QStringLiteral("420"), QStringLiteral("300")});
-    QTRY_VERIFY(velmora::AbsolutePosition(dialog.winId()) != before);
-    QTRY_VERIFY(panelAt().has_value() && panelAt() == expectedAt());
+    VELMORA_TRY_VERIFY(velmora::AbsolutePosition(dialog.winId()) != before);
+    VELMORA_TRY_VERIFY(panelAt().has_value() && panelAt() == expectedAt());
     EXPECT_TRUE(picker.DropDownOpen());
 
     QTest::qWait(300);

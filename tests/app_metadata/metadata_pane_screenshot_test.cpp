@@ -28,6 +28,7 @@
 #include "app_shell/recording_ui.h"
 #include "app_shell/screenshot_compare.h"
 #include "platform/com/control_host.h"
+#include "support/try_wait.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(MetadataPaneScreenshot, MaximisedTheToolbarsAreWhole) {
   velmora::WindowManager openbox;
   ASSERT_TRUE(openbox.Running());
   window_->showMaximized();
-  QTRY_VERIFY(window_->isMaximized() && window_->width() > kWindowSize.width());
+  VELMORA_TRY_VERIFY(window_->isMaximized() && window_->width() > kWindowSize.width());
   QTest::qWait(300);
   const QRect pane(window_->PicMetadata->mapToGlobal(QPoint()), window_->PicMetadata->size());
   const QRect screen = window_->screen()->availableGeometry();

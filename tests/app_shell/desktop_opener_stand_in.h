@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "support/try_wait.h"
+
 class DesktopOpenerStandIn {
  public:
   DesktopOpenerStandIn() : path_(qgetenv("PATH")) {
@@ -54,7 +56,7 @@ class DesktopOpenerStandIn {
 
  private:
   static void WaitForOpeners() {
-    QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 20000);
+    VELMORA_TRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 20000);
     QTest::qWait(50);  // a box raised as the opener ended
   }
 
