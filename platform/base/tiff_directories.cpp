@@ -192,25 +192,26 @@ uint64_t TiffLayout::Allocate(uint64_t size) {
   return at;
 }
 
-void TiffLayout::Write(uint64_t at, std::span<const uint8_t> bytes) {
-  if (out_.size() < at + bytes.size()) out_.resize(at + bytes.size());
-  std::copy(bytes.begin(), bytes.end(), out_.begin() + static_cast<std::ptrdiff_t>(at));
+void TiffLayout::Put(uint64_t at, std::span<const uint8_t> bytes) {
+  const uint64_t index = at - origin_;
+  if (out_.size() < index + bytes.size()) out_.resize(index + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), out_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 uint64_t TiffLayout::Place(std::span<const uint8_t> bytes) {
   const uint64_t at = Allocate(bytes.size());
-  Write(at, bytes);
+  Put(at, bytes);
   return at;
 }
 
 void TiffLayout::PutLong(uint64_t at, uint32_t value) {
-  Write(at, TiffLongField(0, value, bigEndian_).value);
+  Put(at, TiffLongField(0, value, bigEndian_).value);
 }
 
 void TiffLayout::PutShort(uint64_t at, uint16_t value) {
   const uint8_t bytes[2] = {static_cast<uint8_t>(bigEndian_ ? value >> 8 : value),
                             static_cast<uint8_t>(bigEndian_ ? value : value >> 8)};
-  Write(at, bytes);
+  Put(at, bytes);
 }
 
 uint64_t TiffLayout::PlaceDirectory(TiffDirectory directory) {
@@ -228,10 +229,10 @@ uint64_t TiffLayout::PlaceDirectory(TiffDirectory directory) {
     if (field.value.size() <= 4) {
       std::vector<uint8_t> padded = field.value;
       padded.resize(4);
-      Write(entry + 8, padded);
+      Put(entry + 8, padded);
     } else {
       const uint64_t value_at = field.at ? *field.at : Allocate(field.value.size());
-      Write(value_at, field.value);
+      Put(value_at, field.value);
       PutLong(entry + 8, Offset32(value_at));
     }
     entry += 12;

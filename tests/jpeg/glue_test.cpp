@@ -544,5 +544,59 @@ TEST(JpegThroughTheRasterImage, ExifSavedAndWrittenBackReadsAsTheSourceInOtherPr
   }
 }
 
+// A save of the file's own picture into a new .jpg or .tif, as exiftool reads it: each entry of
+// the source reads in the new file as in the source, texts beyond Windows-1252 and entries the
+// store does not model (read as their bytes) included, and a JPEG gets the source's thumbnail.
+TEST(JpegThroughTheRasterImage, ANewFileCarriesWhatItsSourceHoldsAsOtherProgramsReadIt) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 64, 48);
+  Shell(scratch,
+        "cjpeg in.ppm > plain.jpg && convert in.ppm -resize 16x12 thumb.jpg && convert in.ppm "
+        "-compress none plain.tif");
+  struct Case {
+    const char* source;  // "plain.jpg" or "plain.tif", given the arguments below by exiftool
+    const char* args;    // exiftool arguments that make the entry
+    const char* tags;    // exiftool arguments whose values the new file keeps
+    bool thumbnail;      // the source's thumbnail is to be read from a new JPEG
+  };
+  const Case cases[] = {
+      {"plain.jpg", "'-EXIF:Artist=東京'", "-EXIF:Artist", false},
+      {"plain.jpg", "'-EXIF:ImageDescription=Łódź'", "-EXIF:ImageDescription", false},
+      {"plain.jpg", "'-EXIF:Copyright=© 東京 Łódź'", "-EXIF:Copyright", false},
+      {"plain.jpg", "-InteropIndex=R98 -Make=Cam", "-InteropIFD:all", false},
+      {"plain.jpg",
+       "'-XPTitle=Title ж' '-XPComment=Comment 東京' '-XPKeywords=one;two' '-XPAuthor=Łukasz'",
+       "-XPTitle -XPComment -XPKeywords -XPAuthor", false},
+      {"plain.jpg", "-LensModel=Wide -OffsetTime=+02:00 -GPSHPositioningError=3",
+       "-LensModel -OffsetTime -GPSHPositioningError", false},
+      {"plain.jpg", "-Make=Cam '-ThumbnailImage<=thumb.jpg'", "-IFD1:all --ThumbnailOffset", true},
+      {"plain.tif", "'-DocumentName=Scan 7' -PageName=Front", "-DocumentName -PageName", false},
+  };
+  for (const Case& c : cases) {
+    for (const std::string target : {"out.jpg", "out.tif"}) {
+      SCOPED_TRACE(std::string(c.args) + " into " + target);
+      const std::string source = std::string("source.") + (c.source + 6);
+      Shell(scratch, std::string("rm -f out.* && cp ") + c.source + " " + source +
+                         " && exiftool -q -overwrite_original " + c.args + " " + source);
+      const std::string read = "exiftool -s -G1 " + std::string(c.tags) + " ";
+      const std::string before = Shell(scratch, read + source);
+      ASSERT_NE(before, "");
+      TicBitmap image;
+      image.LoadImageFile(scratch.Path(source), 0);
+      image.SaveImageFile(scratch.Path(target), false, 90);
+      if (c.thumbnail && target == "out.tif") {
+        // A TIFF's second directory is a page: the thumbnail has no place there.
+        EXPECT_EQ(Shell(scratch, "tiffinfo out.tif | grep -c 'TIFF Directory'"), "1\n");
+        continue;
+      }
+      EXPECT_EQ(Shell(scratch, read + target), before);
+      if (c.thumbnail) {
+        EXPECT_EQ(Shell(scratch, "exiftool -b -ThumbnailImage " + target),
+                  Shell(scratch, "exiftool -b -ThumbnailImage " + source));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pictavo
