@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "control/engine/raster/analysis.h"
+#include "control/engine/raster/geometry.h"
 #include "control/engine/raster/glue/jpeg_glue.h"
 #include "control/engine/raster/ticbitmap.h"
 #include "control/formats/jpeg/exif.h"
@@ -595,6 +597,67 @@ TEST(JpegThroughTheRasterImage, ANewFileCarriesWhatItsSourceHoldsAsOtherPrograms
                   Shell(scratch, "exiftool -b -ThumbnailImage " + source));
       }
     }
+  }
+}
+
+// The thumbnail shows the pixels the file was read with: once they changed, a new file leaves it
+// out rather than carry it stale; what else the block holds goes on. A picture saved as read, in
+// the colours it was read in, keeps it.
+TEST(JpegThroughTheRasterImage, ANewFileLeavesOutTheThumbnailOfAChangedPicture) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 64, 48);
+  Shell(scratch,
+        "cjpeg in.ppm > source.jpg && convert in.ppm -resize 16x12 thumb.jpg && exiftool -q "
+        "-overwrite_original -Make=Cam -XPTitle=Kept '-ThumbnailImage<=thumb.jpg' source.jpg");
+  const std::string thumbnail = Shell(scratch, "exiftool -b -ThumbnailImage source.jpg");
+  ASSERT_NE(thumbnail, "");
+  const std::pair<const char*, std::function<void(TicBitmap&)>> changes[] = {
+      {"as read", [](TicBitmap&) {}},
+      {"turned", [](TicBitmap& image) { Rotate(image, false, 0, 90); }},
+      {"turned round", [](TicBitmap& image) { Rotate(image, false, 0, 360); }},
+      {"inverted", [](TicBitmap& image) { Invert(image); }},
+      {"cropped", [](TicBitmap& image) { Crop(image, 1, 1, 40, 30); }},
+      {"resized", [](TicBitmap& image) { Resize(image, 32, 24, 0, false); }},
+      {"one pixel drawn", [](TicBitmap& image) { image.SetPixelColor(3, 4, 0x123456); }},
+      {"in 256 colours", [](TicBitmap& image) { image.SetColorFormat(cf256Color); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    TicBitmap image;
+    image.LoadImageFile(scratch.Path("source.jpg"), 0);
+    change(image);
+    image.SaveImageFile(scratch.Path("out.jpg"), false, 90);
+    const bool unchanged = std::string(name) == "as read" || std::string(name) == "turned round";
+    EXPECT_EQ(Shell(scratch, "exiftool -b -ThumbnailImage out.jpg"),
+              unchanged ? thumbnail : std::string());
+    EXPECT_EQ(Shell(scratch, "exiftool -s3 -XPTitle -Make out.jpg"), "Kept\nCam\n");
+  }
+}
+
+// A text no 8-bit code page holds is written as UTF-8; a store told to write 8-bit text cannot
+// write it, and the save says so and writes nothing, rather than writing '?'.
+TEST(JpegThroughTheRasterImage, ATextBeyondWindows1252IsNotWrittenAsQuestionMarks) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 16, 12);
+  Shell(scratch,
+        "cjpeg in.ppm > source.jpg && exiftool -q -overwrite_original "
+        "'-EXIF:Artist=東京' '-EXIF:Copyright=Łódź' source.jpg");
+  TicBitmap image;
+  image.LoadImageFile(scratch.Path("source.jpg"), 0);
+  EXPECT_EQ(image.Exif->Value("Artist"), "東京");
+  image.Exif->ConvertUTF8 = false;
+  for (const std::string target : {"out.jpg", "out.tif"}) {
+    SCOPED_TRACE(target);
+    try {
+      image.SaveImageFile(scratch.Path(target), false, 90);
+      ADD_FAILURE() << "saved";
+    } catch (const plat::Exception& e) {
+      EXPECT_NE(std::string(e.what()).find("The EXIF entry Artist holds characters Windows-1252 "
+                                           "has not: it can be written only as UTF-8"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(Shell(scratch, "ls"), "in.ppm\nsource.jpg\n");
   }
 }
 
