@@ -559,7 +559,7 @@ TEST(JpegThroughTheRasterImage, ANewFileCarriesWhatItsSourceHoldsAsOtherPrograms
     const char* source;  // "plain.jpg" or "plain.tif", given the arguments below by exiftool
     const char* args;    // exiftool arguments that make the entry
     const char* tags;    // exiftool arguments whose values the new file keeps
-    bool thumbnail;      // the source's thumbnail is to be read from a new JPEG
+    bool thumbnail;      // the source's thumbnail is to be read from the new file, a JPEG only
   };
   const Case cases[] = {
       {"plain.jpg", "'-EXIF:Artist=東京'", "-EXIF:Artist", false},
@@ -576,6 +576,7 @@ TEST(JpegThroughTheRasterImage, ANewFileCarriesWhatItsSourceHoldsAsOtherPrograms
   };
   for (const Case& c : cases) {
     for (const std::string target : {"out.jpg", "out.tif"}) {
+      if (c.thumbnail && target == "out.tif") continue;  // a TIFF's next directory is a page
       SCOPED_TRACE(std::string(c.args) + " into " + target);
       const std::string source = std::string("source.") + (c.source + 6);
       Shell(scratch, std::string("rm -f out.* && cp ") + c.source + " " + source +
@@ -586,11 +587,6 @@ TEST(JpegThroughTheRasterImage, ANewFileCarriesWhatItsSourceHoldsAsOtherPrograms
       TicBitmap image;
       image.LoadImageFile(scratch.Path(source), 0);
       image.SaveImageFile(scratch.Path(target), false, 90);
-      if (c.thumbnail && target == "out.tif") {
-        // A TIFF's second directory is a page: the thumbnail has no place there.
-        EXPECT_EQ(Shell(scratch, "tiffinfo out.tif | grep -c 'TIFF Directory'"), "1\n");
-        continue;
-      }
       EXPECT_EQ(Shell(scratch, read + target), before);
       if (c.thumbnail) {
         EXPECT_EQ(Shell(scratch, "exiftool -b -ThumbnailImage " + target),
@@ -601,36 +597,46 @@ TEST(JpegThroughTheRasterImage, ANewFileCarriesWhatItsSourceHoldsAsOtherPrograms
 }
 
 // The thumbnail shows the pixels the file was read with: once they changed, a new file leaves it
-// out rather than carry it stale; what else the block holds goes on. A picture saved as read, in
-// the colours it was read in, keeps it.
+// out rather than carry it stale; what else the block holds goes on. A picture saved as read, or
+// held in another form with the same colours, keeps it.
 TEST(JpegThroughTheRasterImage, ANewFileLeavesOutTheThumbnailOfAChangedPicture) {
   TScratch scratch;
   WriteTestPpm(scratch.Path("in.ppm"), 64, 48);
   Shell(scratch,
-        "cjpeg in.ppm > source.jpg && convert in.ppm -resize 16x12 thumb.jpg && exiftool -q "
-        "-overwrite_original -Make=Cam -XPTitle=Kept '-ThumbnailImage<=thumb.jpg' source.jpg");
-  const std::string thumbnail = Shell(scratch, "exiftool -b -ThumbnailImage source.jpg");
+        "convert in.ppm -resize 16x12 thumb.jpg && cjpeg in.ppm > colour.jpg && cjpeg "
+        "-grayscale in.ppm > grey.jpg && exiftool -q -overwrite_original -Make=Cam "
+        "-XPTitle=Kept '-ThumbnailImage<=thumb.jpg' colour.jpg grey.jpg");
+  const std::string thumbnail = Shell(scratch, "exiftool -b -ThumbnailImage colour.jpg");
   ASSERT_NE(thumbnail, "");
-  const std::pair<const char*, std::function<void(TicBitmap&)>> changes[] = {
-      {"as read", [](TicBitmap&) {}},
-      {"turned", [](TicBitmap& image) { Rotate(image, false, 0, 90); }},
-      {"turned round", [](TicBitmap& image) { Rotate(image, false, 0, 360); }},
-      {"inverted", [](TicBitmap& image) { Invert(image); }},
-      {"cropped", [](TicBitmap& image) { Crop(image, 1, 1, 40, 30); }},
-      {"resized", [](TicBitmap& image) { Resize(image, 32, 24, 0, false); }},
-      {"one pixel drawn", [](TicBitmap& image) { image.SetPixelColor(3, 4, 0x123456); }},
-      {"in 256 colours", [](TicBitmap& image) { image.SetColorFormat(cf256Color); }},
+  struct Change {
+    const char* name;
+    std::function<void(TicBitmap&)> change;
+    bool keeps_colours;  // of a grey picture; every other change alters a colour picture
   };
-  for (const auto& [name, change] : changes) {
-    SCOPED_TRACE(name);
-    TicBitmap image;
-    image.LoadImageFile(scratch.Path("source.jpg"), 0);
-    change(image);
-    image.SaveImageFile(scratch.Path("out.jpg"), false, 90);
-    const bool unchanged = std::string(name) == "as read" || std::string(name) == "turned round";
-    EXPECT_EQ(Shell(scratch, "exiftool -b -ThumbnailImage out.jpg"),
-              unchanged ? thumbnail : std::string());
-    EXPECT_EQ(Shell(scratch, "exiftool -s3 -XPTitle -Make out.jpg"), "Kept\nCam\n");
+  const Change changes[] = {
+      {"as read", [](TicBitmap&) {}, true},
+      {"turned round", [](TicBitmap& image) { Rotate(image, false, 0, 360); }, true},
+      {"in 24 bits", [](TicBitmap& image) { image.SetColorFormat(cf24bit); }, true},
+      {"in 256 colours", [](TicBitmap& image) { image.SetColorFormat(cf256Color); }, true},
+      {"turned", [](TicBitmap& image) { Rotate(image, false, 0, 90); }, false},
+      {"inverted", [](TicBitmap& image) { Invert(image); }, false},
+      {"cropped", [](TicBitmap& image) { Crop(image, 1, 1, 40, 30); }, false},
+      {"resized", [](TicBitmap& image) { Resize(image, 32, 24, 0, false); }, false},
+      {"one pixel drawn", [](TicBitmap& image) { image.SetPixelColor(3, 4, 0x123456); }, false},
+  };
+  for (const std::string source : {"colour.jpg", "grey.jpg"}) {
+    for (const Change& c : changes) {
+      SCOPED_TRACE(source + " " + c.name);
+      TicBitmap image;
+      image.LoadImageFile(scratch.Path(source), 0);
+      c.change(image);
+      image.SaveImageFile(scratch.Path("out.jpg"), false, 90);
+      const bool kept = source == "grey.jpg"
+                            ? c.keeps_colours
+                            : c.keeps_colours && c.name != std::string("in 256 colours");
+      EXPECT_EQ(Shell(scratch, "exiftool -b -ThumbnailImage out.jpg"), kept ? thumbnail : "");
+      EXPECT_EQ(Shell(scratch, "exiftool -s3 -XPTitle -Make out.jpg"), "Kept\nCam\n");
+    }
   }
 }
 

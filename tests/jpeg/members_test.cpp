@@ -625,6 +625,8 @@ TEST(MetadataMembers, ASaveAsANewFileCarriesTheTextsAndEntriesOfItsSource) {
   }
   EXPECT_EQ(Shell(scratch, "exiftool -b -ThumbnailImage out.jpg"),
             Shell(scratch, "exiftool -b -ThumbnailImage source.jpg"));
+  // A TIFF's next directory is a page: the thumbnail has no place there.
+  EXPECT_EQ(Shell(scratch, "identify -format '%p ' out.tif"), "0 ");
 
   Shell(scratch, "rm out.jpg out.tif");
   control.Put("ExifConvertUTF8", {false});

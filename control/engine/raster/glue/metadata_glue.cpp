@@ -1,5 +1,6 @@
 // Metadata glue: the image's IPTC file info and EXIF store are the JPEG unit's own classes.
 #include <cstring>
+#include <vector>
 
 #include "control/engine/raster/glue/glue.h"
 #include "control/formats/jpeg/exif.h"
@@ -53,8 +54,8 @@ void UpdateExifDimensions(TExif& exif, int width, int height) {
 
 namespace {
 
-// 64-bit FNV-1a over whole words: quick over a camera's pixels, and any change of a pixel, a
-// palette entry, the size or the format changes it.
+// 64-bit FNV-1a over whole words: quick over a camera's pixels, and any change of a colour or
+// of the size changes it.
 class TDigest {
  public:
   void Add(const uint8_t* bytes, size_t size) {
@@ -74,14 +75,37 @@ class TDigest {
   uint64_t value_ = 0xCBF29CE484222325ull;
 };
 
+// A digest of the pixels' colours, row by row as blue, green, red, whatever form holds them: a
+// grey picture given over in 24 bits is still the picture its thumbnail shows.
 uint64_t PixelDigest(const plat::TBitmap& pixels) {
   TDigest digest;
-  digest.Mix(static_cast<uint64_t>(pixels.Width()) << 32 | static_cast<uint32_t>(pixels.Height()));
-  digest.Mix(static_cast<uint64_t>(pixels.PixelFormat()));
-  for (const plat::TRGBQuad& entry : pixels.Palette())
-    digest.Mix(uint64_t{entry.rgbRed} << 16 | uint64_t{entry.rgbGreen} << 8 | entry.rgbBlue);
-  const auto row_bytes = static_cast<size_t>(pixels.RowBytes());
-  for (int y = 0; y < pixels.Height(); ++y) digest.Add(pixels.ScanLine(y), row_bytes);
+  const int width = pixels.Width();
+  digest.Mix(static_cast<uint64_t>(width) << 32 | static_cast<uint32_t>(pixels.Height()));
+  const plat::TPixelFormat format = pixels.PixelFormat();
+  const plat::TColorTable& palette = pixels.Palette();
+  std::vector<uint8_t> row(3 * static_cast<size_t>(width));
+  for (int y = 0; y < pixels.Height(); ++y) {
+    const uint8_t* line = pixels.ScanLine(y);
+    if (format == plat::TPixelFormat::pf24bit) {
+      digest.Add(line, row.size());
+      continue;
+    }
+    for (int x = 0; x < width; ++x) {
+      uint8_t* bgr = row.data() + 3 * static_cast<size_t>(x);
+      if (format == plat::TPixelFormat::pf8bit && line[x] < palette.size()) {
+        const plat::TRGBQuad& entry = palette[line[x]];
+        bgr[0] = entry.rgbBlue;
+        bgr[1] = entry.rgbGreen;
+        bgr[2] = entry.rgbRed;
+      } else {
+        const plat::TColor colour = pixels.PixelColor(x, y);
+        bgr[0] = static_cast<uint8_t>(colour >> 16);
+        bgr[1] = static_cast<uint8_t>(colour >> 8);
+        bgr[2] = static_cast<uint8_t>(colour);
+      }
+    }
+    digest.Add(row.data(), row.size());
+  }
   return digest.Value();
 }
 
