@@ -23,6 +23,7 @@ constexpr uint16_t kIptcTag = 33723;
 constexpr uint16_t kPhotoshopTag = 34377;
 constexpr uint16_t kExifPointerTag = 34665;
 constexpr uint16_t kGpsPointerTag = 34853;
+constexpr uint16_t kInteropPointerTag = 0xA005;
 constexpr uint16_t kXmpTag = 700;
 constexpr uint16_t kIccTag = 34675;
 constexpr uint16_t kTypeByte = 1;
@@ -234,8 +235,7 @@ TiffDirectory FirstDirectory(const Tiff& file, const Tiff& fresh, const Tiff& re
   });
   for (const TiffField& field : fresh.ifd0.fields)
     if (field.tag != kIptcTag && TakenFromControl(field.tag, exifWhole))
-      first.Set(plat::TextKeptFrom(Converted(field, fresh.bigEndian, file.bigEndian),
-                                   file.ifd0.Find(field.tag)));
+      first.Set(Converted(field, fresh.bigEndian, file.bigEndian));
 
   const std::span<const uint8_t> old_resources = ValueOf(file.ifd0, kPhotoshopTag);
   // Readers take the file's IPTC from its resources first, from its IPTC entry otherwise.
@@ -259,16 +259,18 @@ TiffDirectory FirstDirectory(const Tiff& file, const Tiff& fresh, const Tiff& re
   return first;
 }
 
-// The control's entries (a text the control could not hold kept as the file has it) with the
-// file's entries it does not model, which keep their values where they are.
+// The control's entries with the file's entries it does not model, which keep their values where
+// they are. The pointer to the interoperability directory is the file's: the control's points into
+// the control's TIFF.
 TiffDirectory SubDirectory(const TiffDirectory& file, const Tiff& fresh,
                            const TiffDirectory& freshDirectory, const TiffDirectory& read,
                            bool fileBigEndian) {
-  const std::set<uint16_t> modelled = TagsOf({&freshDirectory, &read});
+  std::set<uint16_t> modelled = TagsOf({&freshDirectory, &read});
+  modelled.erase(kInteropPointerTag);
   TiffDirectory directory;
   for (const TiffField& field : freshDirectory.fields)
-    directory.fields.push_back(
-        plat::TextKeptFrom(Converted(field, fresh.bigEndian, fileBigEndian), file.Find(field.tag)));
+    if (field.tag != kInteropPointerTag)
+      directory.fields.push_back(Converted(field, fresh.bigEndian, fileBigEndian));
   for (const TiffField& field : file.fields)
     if (!modelled.count(field.tag)) directory.fields.push_back(field);
   return directory;

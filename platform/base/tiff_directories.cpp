@@ -8,7 +8,6 @@
 
 #include "platform/base/byte_cursor.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/text.h"
 
 namespace plat {
 
@@ -150,20 +149,6 @@ TiffField TiffLongsField(uint16_t tag, std::span<const uint32_t> values, bool bi
 
 TiffField TiffLongField(uint16_t tag, uint32_t value, bool bigEndian) {
   return TiffLongsField(tag, std::span<const uint32_t>(&value, 1), bigEndian);
-}
-
-TiffField TextKeptFrom(TiffField written, const TiffField* old) {
-  constexpr uint16_t kTypeAscii = 2;
-  if (!old || old->type != kTypeAscii || written.type != kTypeAscii) return written;
-  auto text = [](const TiffField& field) {
-    const auto end = std::find(field.value.begin(), field.value.end(), uint8_t{0});
-    return std::string(field.value.begin(), end);
-  };
-  const std::string kept = text(*old);
-  if (!IsValidUtf8(kept) || CharactersOutsideAnsi(Utf8ToUtf16(kept)).empty()) return written;
-  const std::string back = text(written);
-  const std::string stored = IsValidUtf8(back) ? Utf8ToAnsi(back) : back;
-  return stored == Utf8ToAnsi(kept) ? *old : written;
 }
 
 void SwapTiffByteOrder(TiffField& field) {

@@ -46,10 +46,6 @@ std::vector<uint32_t> TiffNumbers(const TiffField& field, bool bigEndian);
 // A LONG field with these values, or with one value, in the given byte order.
 TiffField TiffLongsField(uint16_t tag, std::span<const uint32_t> values, bool bigEndian);
 TiffField TiffLongField(uint16_t tag, uint32_t value, bool bigEndian);
-// `old` when it is a text in UTF-8 holding characters Windows-1252 has not and `written` is that
-// text as a store of Windows-1252 text gives it back (those characters lost), else `written`:
-// a rewrite keeps what such a store could not hold, as long as the text is not changed.
-TiffField TextKeptFrom(TiffField written, const TiffField* old);
 // The field's value in the other byte order.
 void SwapTiffByteOrder(TiffField& field);
 

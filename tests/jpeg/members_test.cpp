@@ -641,5 +641,22 @@ TEST(MetadataMembers, ASaveAsANewFileCarriesTheTextsAndEntriesOfItsSource) {
   }
 }
 
+// A write-back keeps a text beyond Windows-1252 that was not changed, and writes one that was
+// changed as set, even to the question marks an 8-bit copy of the old text would read.
+TEST(MetadataMembers, AWriteBackWritesAChangedTextAsSetAndKeepsTheOthers) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 16, 12);
+  Shell(scratch,
+        "cjpeg in.ppm > a.jpg && exiftool -q -overwrite_original '-EXIF:Artist=東京' "
+        "'-EXIF:Copyright=Łódź' a.jpg");
+  const std::u16string file = std::filesystem::path(scratch.Path("a.jpg")).u16string();
+  Control control;
+  control.Call("LoadFromFile", {Text(file)});
+  EXPECT_EQ(control.Call("ExifSetAttribute", {Text(u"Artist"), Text(u"??")}), TValue(true));
+  control.Call("OverwriteMetaData", {Text(file)});
+  ASSERT_EQ(control.Error(), "");
+  EXPECT_EQ(Shell(scratch, "exiftool -s3 -EXIF:Artist -EXIF:Copyright a.jpg"), "??\nŁódź\n");
+}
+
 }  // namespace
 }  // namespace pictavo

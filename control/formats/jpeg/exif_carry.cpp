@@ -115,10 +115,8 @@ TiffDirectory Movable(TiffDirectory directory) {
   return directory;
 }
 
-// The store's fields, a text it could not hold kept as the old directory has it, with the old
-// directory's unmodelled ones the store does not set.
+// The store's fields with the old directory's unmodelled ones the store does not set.
 TiffDirectory Merged(TiffDirectory fresh, const TiffDirectory& old, TExifIFD ifd) {
-  for (TiffField& field : fresh.fields) field = plat::TextKeptFrom(field, old.Find(field.tag));
   for (const TiffField& field : old.fields)
     if (!IsPointer(field.tag) && !Modelled(field.tag, ifd) && !fresh.Find(field.tag))
       fresh.fields.push_back(field);
