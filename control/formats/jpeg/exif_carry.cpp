@@ -189,12 +189,6 @@ std::optional<ExifBlock> OldBlock(std::span<const uint8_t> payload) {
   }
 }
 
-ExifBlock EmptyBlock(bool bigEndian) {
-  ExifBlock block;
-  block.bigEndian = bigEndian;
-  return block;
-}
-
 // The store's directories in the old block's byte order, with what the old block holds beyond
 // them; the thumbnail only when asked for.
 ExifBlock MergedBlock(ExifBlock fresh, const ExifBlock& old, bool withThumbnail) {
@@ -217,65 +211,11 @@ ExifBlock MergedBlock(ExifBlock fresh, const ExifBlock& old, bool withThumbnail)
 // which page of how many it is) or that are metadata blocks of their own, which other parts of
 // the image carry or which no EXIF block holds: a block kept of a TIFF file leaves them out.
 bool BelongsToThePicture(uint16_t tag) {
-  static constexpr uint16_t kTags[] = {254,
-                                       255,
-                                       256,
-                                       257,
-                                       258,
-                                       259,
-                                       262,
-                                       263,
-                                       264,
-                                       265,
-                                       266,
-                                       273,
-                                       277,
-                                       278,
-                                       279,
-                                       280,
-                                       281,
-                                       284,
-                                       288,
-                                       289,
-                                       290,
-                                       291,
-                                       292,
-                                       293,
-                                       297,
-                                       301,
-                                       317,
-                                       320,
-                                       321,
-                                       322,
-                                       323,
-                                       324,
-                                       325,
-                                       330,
-                                       332,
-                                       333,
-                                       334,
-                                       336,
-                                       338,
-                                       339,
-                                       340,
-                                       341,
-                                       347,
-                                       512,
-                                       513,
-                                       514,
-                                       515,
-                                       517,
-                                       518,
-                                       519,
-                                       520,
-                                       521,
-                                       700,
-                                       33723,
-                                       34377,
-                                       34675,
-                                       37724,
-                                       kThumbnailOffsetTag,
-                                       kThumbnailLengthTag};
+  static constexpr uint16_t kTags[] = {
+      254, 255, 256, 257, 258, 259, 262, 263, 264,   265,   266,   273,  277, 278, 279,
+      280, 281, 284, 288, 289, 290, 291, 292, 293,   297,   301,   317,  320, 321, 322,
+      323, 324, 325, 330, 332, 333, 334, 336, 338,   339,   340,   341,  347, 512, 513,
+      514, 515, 517, 518, 519, 520, 521, 700, 33723, 34377, 34675, 37724};
   return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
 }
 
@@ -325,10 +265,9 @@ TExifTiffDirectories ExifTiffDirectoriesKeeping(const std::string& storePayload,
   const std::optional<ExifBlock> old = OldBlock(oldPayload);
   if (storePayload.empty() && !old) return out;
   // A store that writes nothing of its own still carries what the block holds beyond it.
-  ExifBlock merged = !old ? ReadBlock(TiffPart(AsBytes(storePayload)))
-                     : storePayload.empty()
-                         ? MergedBlock(EmptyBlock(old->bigEndian), *old, false)
-                         : MergedBlock(ReadBlock(TiffPart(AsBytes(storePayload))), *old, false);
+  const ExifBlock fresh =
+      storePayload.empty() ? ExifBlock() : ReadBlock(TiffPart(AsBytes(storePayload)));
+  ExifBlock merged = old ? MergedBlock(fresh, *old, false) : fresh;
   if (merged.bigEndian) SwapAll(merged);
   for (TiffField& field : merged.ifd0.fields)
     if (!IsPointer(field.tag) && !Modelled(field.tag, TExifIFD::IFD0) &&
