@@ -23,7 +23,6 @@ constexpr uint16_t kIptcTag = 33723;
 constexpr uint16_t kPhotoshopTag = 34377;
 constexpr uint16_t kExifPointerTag = 34665;
 constexpr uint16_t kGpsPointerTag = 34853;
-constexpr uint16_t kInteropPointerTag = 0xA005;
 constexpr uint16_t kXmpTag = 700;
 constexpr uint16_t kIccTag = 34675;
 constexpr uint16_t kTypeByte = 1;
@@ -260,17 +259,14 @@ TiffDirectory FirstDirectory(const Tiff& file, const Tiff& fresh, const Tiff& re
 }
 
 // The control's entries with the file's entries it does not model, which keep their values where
-// they are. The pointer to the interoperability directory is the file's: the control's points into
-// the control's TIFF.
+// they are.
 TiffDirectory SubDirectory(const TiffDirectory& file, const Tiff& fresh,
                            const TiffDirectory& freshDirectory, const TiffDirectory& read,
                            bool fileBigEndian) {
-  std::set<uint16_t> modelled = TagsOf({&freshDirectory, &read});
-  modelled.erase(kInteropPointerTag);
+  const std::set<uint16_t> modelled = TagsOf({&freshDirectory, &read});
   TiffDirectory directory;
   for (const TiffField& field : freshDirectory.fields)
-    if (field.tag != kInteropPointerTag)
-      directory.fields.push_back(Converted(field, fresh.bigEndian, fileBigEndian));
+    directory.fields.push_back(Converted(field, fresh.bigEndian, fileBigEndian));
   for (const TiffField& field : file.fields)
     if (!modelled.count(field.tag)) directory.fields.push_back(field);
   return directory;

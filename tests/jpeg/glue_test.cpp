@@ -406,7 +406,7 @@ std::vector<uint8_t> WithApp1(std::vector<uint8_t> jpeg, const std::string& payl
 // The warnings exiftool -validate gives for a file, one a line.
 std::set<std::string> ValidationWarnings(const TScratch& scratch, const std::string& file) {
   std::istringstream lines(Shell(scratch, "exiftool -validate -warning -a -s3 " + file +
-                                              " | grep -v '^[0-9]* Warnings\\|^OK$' || true"));
+                                              " | grep -v '^[0-9]* Warnings*$\\|^OK$' || true"));
   std::set<std::string> warnings;
   for (std::string line; std::getline(lines, line);) warnings.insert(line);
   return warnings;
@@ -559,24 +559,27 @@ TEST(JpegThroughTheRasterImage, ANewFileCarriesWhatItsSourceHoldsAsOtherPrograms
     const char* source;  // "plain.jpg" or "plain.tif", given the arguments below by exiftool
     const char* args;    // exiftool arguments that make the entry
     const char* tags;    // exiftool arguments whose values the new file keeps
-    bool thumbnail;      // the source's thumbnail is to be read from the new file, a JPEG only
+    bool thumbnail;      // the source's thumbnail is to be read from the new file
+    bool jpeg_only;      // a TIFF has no place for the entry (see exif_carry.h)
   };
   const Case cases[] = {
-      {"plain.jpg", "'-EXIF:Artist=東京'", "-EXIF:Artist", false},
-      {"plain.jpg", "'-EXIF:ImageDescription=Łódź'", "-EXIF:ImageDescription", false},
-      {"plain.jpg", "'-EXIF:Copyright=© 東京 Łódź'", "-EXIF:Copyright", false},
-      {"plain.jpg", "-InteropIndex=R98 -Make=Cam", "-InteropIFD:all", false},
+      {"plain.jpg", "'-EXIF:Artist=東京'", "-EXIF:Artist", false, false},
+      {"plain.jpg", "'-EXIF:ImageDescription=Łódź'", "-EXIF:ImageDescription", false, false},
+      {"plain.jpg", "'-EXIF:Copyright=© 東京 Łódź'", "-EXIF:Copyright", false, false},
+      {"plain.jpg", "-InteropIndex=R98 -Make=Cam", "-InteropIFD:all", false, true},
       {"plain.jpg",
        "'-XPTitle=Title ж' '-XPComment=Comment 東京' '-XPKeywords=one;two' '-XPAuthor=Łukasz'",
-       "-XPTitle -XPComment -XPKeywords -XPAuthor", false},
+       "-XPTitle -XPComment -XPKeywords -XPAuthor", false, false},
       {"plain.jpg", "-LensModel=Wide -OffsetTime=+02:00 -GPSHPositioningError=3",
-       "-LensModel -OffsetTime -GPSHPositioningError", false},
-      {"plain.jpg", "-Make=Cam '-ThumbnailImage<=thumb.jpg'", "-IFD1:all --ThumbnailOffset", true},
-      {"plain.tif", "'-DocumentName=Scan 7' -PageName=Front", "-DocumentName -PageName", false},
+       "-LensModel -OffsetTime -GPSHPositioningError", false, false},
+      {"plain.jpg", "-Make=Cam '-ThumbnailImage<=thumb.jpg'", "-IFD1:all --ThumbnailOffset", true,
+       true},
+      {"plain.tif", "'-DocumentName=Scan 7' -PageName=Front", "-DocumentName -PageName", false,
+       false},
   };
   for (const Case& c : cases) {
     for (const std::string target : {"out.jpg", "out.tif"}) {
-      if (c.thumbnail && target == "out.tif") continue;  // a TIFF's next directory is a page
+      if (c.jpeg_only && target == "out.tif") continue;
       SCOPED_TRACE(std::string(c.args) + " into " + target);
       const std::string source = std::string("source.") + (c.source + 6);
       Shell(scratch, std::string("rm -f out.* && cp ") + c.source + " " + source +
@@ -592,6 +595,15 @@ TEST(JpegThroughTheRasterImage, ANewFileCarriesWhatItsSourceHoldsAsOtherPrograms
         EXPECT_EQ(Shell(scratch, "exiftool -b -ThumbnailImage " + target),
                   Shell(scratch, "exiftool -b -ThumbnailImage " + source));
       }
+      // No fault exiftool finds in the new file that it does not find in the source, or in the
+      // file of the target's form it makes of the source itself.
+      std::set<std::string> allowed = ValidationWarnings(scratch, source);
+      Shell(scratch, "convert " + source + " -compress none referee." + target.substr(4) +
+                         " && exiftool -q -overwrite_original -tagsfromfile " + source +
+                         " -all:all referee." + target.substr(4));
+      allowed.merge(ValidationWarnings(scratch, "referee." + target.substr(4)));
+      for (const std::string& warning : ValidationWarnings(scratch, target))
+        EXPECT_TRUE(allowed.contains(warning)) << warning;
     }
   }
 }

@@ -600,7 +600,7 @@ TEST(MetadataMembers, ASaveAsANewFileCarriesTheTextsAndEntriesOfItsSource) {
         "-InteropIndex=R98 '-XPTitle=Title ж' '-XPAuthor=Łukasz' '-ThumbnailImage<=thumb.jpg' "
         "source.jpg");
   const std::string tags =
-      "exiftool -s -G1 -EXIF:Artist -EXIF:ImageDescription -InteropIndex -XPTitle -XPAuthor ";
+      "exiftool -s -G1 -EXIF:Artist -EXIF:ImageDescription -XPTitle -XPAuthor ";
   const std::string before = Shell(scratch, tags + "source.jpg");
   Control control;
   control.Call("LoadFromFile",
@@ -625,8 +625,12 @@ TEST(MetadataMembers, ASaveAsANewFileCarriesTheTextsAndEntriesOfItsSource) {
   }
   EXPECT_EQ(Shell(scratch, "exiftool -b -ThumbnailImage out.jpg"),
             Shell(scratch, "exiftool -b -ThumbnailImage source.jpg"));
-  // A TIFF's next directory is a page: the thumbnail has no place there.
+  EXPECT_EQ(Shell(scratch, "exiftool -s3 -InteropIndex out.jpg"),
+            Shell(scratch, "exiftool -s3 -InteropIndex source.jpg"));
+  // A TIFF's next directory is a page: the thumbnail has no place there; nor has the
+  // interoperability directory, a rule of JPEG files (exiftool leaves it out of a TIFF too).
   EXPECT_EQ(Shell(scratch, "identify -format '%p ' out.tif"), "0 ");
+  EXPECT_EQ(Shell(scratch, "exiftool -s3 -InteropIFD:all out.tif"), "");
 
   Shell(scratch, "rm out.jpg out.tif");
   control.Put("ExifConvertUTF8", {false});

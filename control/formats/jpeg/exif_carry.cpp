@@ -276,25 +276,21 @@ TExifTiffDirectories ExifTiffDirectoriesKeeping(const std::string& storePayload,
   // Offsets inside a maker note count from the header of the block it came in; in a TIFF file
   // it would stand elsewhere, and readers would find its values at the wrong places.
   merged.exif.Remove(kMakerNoteTag);
-  for (TiffDirectory* directory : {&merged.exif, &merged.gps, &merged.interop})
+  for (TiffDirectory* directory : {&merged.exif, &merged.gps})
     for (TiffField& field : directory->fields) field.at.reset();
   out.Exif = std::move(merged.exif);
   out.GPS = std::move(merged.gps);
-  out.Interop = std::move(merged.interop);
   return out;
 }
 
 std::string ExifTiffSubDirectories(TExifTiffDirectories directories, uint64_t origin,
                                    int& pointerCount, uint64_t& nextLinkAt) {
-  // The interoperability directory hangs from the EXIF directory, and only from there.
-  if (directories.Exif.fields.empty()) directories.Interop.fields.clear();
   pointerCount = !directories.Exif.fields.empty() + !directories.GPS.fields.empty();
   std::vector<uint8_t> out;
   if (pointerCount == 0) return {};
   const uint64_t entries = 12 * static_cast<uint64_t>(pointerCount);
   plat::TiffLayout layout(out, false, origin + entries + 4, origin);
   TiffDirectory pointers;
-  PlaceInto(layout, directories.Interop, directories.Exif, kInteropPointerTag, false);
   PlaceInto(layout, directories.Exif, pointers, kExifIFDPointerTag, false);
   PlaceInto(layout, directories.GPS, pointers, kGPSIFDPointerTag, false);
   std::stable_sort(pointers.fields.begin(), pointers.fields.end(),

@@ -37,13 +37,14 @@ std::string ExifPayloadOfTiff(std::span<const uint8_t> file, bool bigEndian, uin
 
 // What a TIFF file written anew gets of the store (`storePayload`, its payload for a TIFF file)
 // and of the block it was read from (`oldPayload`), little-endian: the first directory's entries
-// the block has and the store does not model, to stand beside the writer's own, and the EXIF,
-// GPS and interoperability directories. There is no thumbnail (a TIFF's second directory is a
-// page, which readers would take for one), nor maker note (offsets inside it count from where
-// it stood in the block).
+// the block has and the store does not model, to stand beside the writer's own, and the EXIF and
+// GPS directories. Left out, as readers flag or misread them in a TIFF: the thumbnail (a TIFF's
+// second directory is a page), the interoperability directory (a rule of JPEG files alone, as
+// the components configuration is) and the maker note (offsets inside it count from where it
+// stood in the block).
 struct TExifTiffDirectories {
   std::vector<plat::TiffField> FirstDirectory;
-  plat::TiffDirectory Exif, GPS, Interop;
+  plat::TiffDirectory Exif, GPS;
 };
 TExifTiffDirectories ExifTiffDirectoriesKeeping(const std::string& storePayload,
                                                 std::span<const uint8_t> oldPayload);
