@@ -546,6 +546,17 @@ TEST(JpegThroughTheRasterImage, ExifSavedAndWrittenBackReadsAsTheSourceInOtherPr
   }
 }
 
+// Puts a Motorola-order EXIF block with a Canon maker note into note.jpg, behind its SOI.
+constexpr std::string_view kNote = R"(import struct
+v=b"IMG:TEST JPEG\0"; note=64; e=">"
+t=b"MM"+struct.pack(e+"HI",42,8)+struct.pack(e+"H",2)+struct.pack(e+"HHII",0x010F,2,6,38)
+t+=struct.pack(e+"HHII",0x8769,4,1,44)+struct.pack(e+"I",0)+b"Canon\0"+struct.pack(e+"H",1)
+t+=struct.pack(e+"HHII",0x927C,7,18+len(v),note)+struct.pack(e+"I",0)+b"\0\0"+struct.pack(e+"H",1)
+t+=struct.pack(e+"HHII",6,2,len(v),note+18)+struct.pack(e+"I",0)+v
+a=b"Exif\0\0"+t
+d=open("note.jpg","rb").read()
+open("note.jpg","wb").write(d[:2]+b"\xff\xe1"+struct.pack(">H",len(a)+2)+a+d[2:]))";
+
 // A save of the file's own picture into a new .jpg or .tif, as exiftool reads it: each entry of
 // the source reads in the new file as in the source, texts beyond Windows-1252 and entries the
 // store does not model (read as their bytes) included, and a JPEG gets the source's thumbnail.
@@ -555,8 +566,12 @@ TEST(JpegThroughTheRasterImage, ANewFileCarriesWhatItsSourceHoldsAsOtherPrograms
   Shell(scratch,
         "cjpeg in.ppm > plain.jpg && convert in.ppm -resize 16x12 thumb.jpg && convert in.ppm "
         "-compress none plain.tif");
+  // A Motorola-order block with a maker note of Canon's form, which has no byte order of its own
+  // and whose value lies at an offset from the block's header.
+  WriteBytes(scratch.Path("note.py"), std::vector<uint8_t>(kNote.begin(), kNote.end()));
+  Shell(scratch, "cp plain.jpg note.jpg && python3 note.py");
   struct Case {
-    const char* source;  // "plain.jpg" or "plain.tif", given the arguments below by exiftool
+    const char* source;  // plain.jpg, note.jpg or plain.tif, given the arguments below by exiftool
     const char* args;    // exiftool arguments that make the entry
     const char* tags;    // exiftool arguments whose values the new file keeps
     bool thumbnail;      // the source's thumbnail is to be read from the new file
@@ -576,6 +591,7 @@ TEST(JpegThroughTheRasterImage, ANewFileCarriesWhatItsSourceHoldsAsOtherPrograms
        true},
       {"plain.tif", "'-DocumentName=Scan 7' -PageName=Front", "-DocumentName -PageName", false,
        false},
+      {"note.jpg", "-Artist=Ann", "-Make -CanonImageType -ExifByteOrder", false, true},
   };
   for (const Case& c : cases) {
     for (const std::string target : {"out.jpg", "out.tif"}) {

@@ -226,8 +226,10 @@ std::string ExifPayloadKeeping(const std::string& storePayload, std::span<const 
   if (storePayload.empty()) return {};
   std::optional<ExifBlock> old = OldBlock(oldPayload);
   if (!old) return storePayload;
-  // A new file is written in the store's order, whichever order the block was read in.
-  if (carry != TExifCarry::InPlace && old->bigEndian) SwapAll(*old);
+  // A new file is written in the store's order, whichever order the block was read in, unless
+  // the block has a maker note: some read their numbers in the order of the block around them.
+  if (carry != TExifCarry::InPlace && old->bigEndian && !old->exif.Find(kMakerNoteTag))
+    SwapAll(*old);
   return Laid(MergedBlock(ReadBlock(TiffPart(AsBytes(storePayload))), *old,
                           carry != TExifCarry::NewFileWithoutThumbnail));
 }

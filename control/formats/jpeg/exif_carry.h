@@ -13,7 +13,8 @@ namespace pictavo {
 
 // How the block the store was read from goes into the file written: in place of the file's
 // own (in its byte order, with its thumbnail), or into a new file (in the store's byte order,
-// little-endian), with its thumbnail while that shows the pixels written, or without.
+// little-endian, unless the block has a maker note), with its thumbnail while that shows the
+// pixels written, or without.
 enum class TExifCarry : uint8_t { InPlace, NewFile, NewFileWithoutThumbnail };
 
 // The APP1 payload ("Exif\0\0" and the TIFF structure) made of `storePayload` (the store's own
