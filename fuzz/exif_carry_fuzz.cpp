@@ -1,5 +1,6 @@
 // Takes bytes as the old EXIF block of a JPEG file (the "Exif\0\0" header added when missing)
-// and carries what the store does not model into a new block, as a metadata rewrite does.
+// and carries what the store does not model into a new block, as a metadata rewrite and a save
+// into a new JPEG or TIFF file do; and takes them as a TIFF file whose EXIF a store keeps.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,9 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TExif store;
   store.SetAttribute("Artist", u"Fuzz");
   store.SetAttribute("GPSAltitude", u"12/1");
+  for (TExifCarry carry :
+       {TExifCarry::InPlace, TExifCarry::NewFile, TExifCarry::NewFileWithoutThumbnail}) {
+    try {
+      (void)ExifPayloadKeeping(store.JpegPayload(), old, carry);
+    } catch (const plat::Exception&) {
+    }
+  }
   try {
-    (void)ExifPayloadKeeping(store.JpegPayload(), old);
+    int pointers = 0;
+    uint64_t next = 0;
+    (void)ExifTiffSubDirectories(ExifTiffDirectoriesKeeping(store.JpegPayload(), old), 1000,
+                                 pointers, next);
   } catch (const plat::Exception&) {
   }
+  const std::span<const uint8_t> tiff(data, size);
+  if (size >= 8) (void)ExifPayloadOfTiff(tiff, data[0] == 'M', 8);
   return 0;
 }

@@ -234,8 +234,7 @@ TiffDirectory FirstDirectory(const Tiff& file, const Tiff& fresh, const Tiff& re
   });
   for (const TiffField& field : fresh.ifd0.fields)
     if (field.tag != kIptcTag && TakenFromControl(field.tag, exifWhole))
-      first.Set(plat::TextKeptFrom(Converted(field, fresh.bigEndian, file.bigEndian),
-                                   file.ifd0.Find(field.tag)));
+      first.Set(Converted(field, fresh.bigEndian, file.bigEndian));
 
   const std::span<const uint8_t> old_resources = ValueOf(file.ifd0, kPhotoshopTag);
   // Readers take the file's IPTC from its resources first, from its IPTC entry otherwise.
@@ -259,16 +258,15 @@ TiffDirectory FirstDirectory(const Tiff& file, const Tiff& fresh, const Tiff& re
   return first;
 }
 
-// The control's entries (a text the control could not hold kept as the file has it) with the
-// file's entries it does not model, which keep their values where they are.
+// The control's entries with the file's entries it does not model, which keep their values where
+// they are.
 TiffDirectory SubDirectory(const TiffDirectory& file, const Tiff& fresh,
                            const TiffDirectory& freshDirectory, const TiffDirectory& read,
                            bool fileBigEndian) {
   const std::set<uint16_t> modelled = TagsOf({&freshDirectory, &read});
   TiffDirectory directory;
   for (const TiffField& field : freshDirectory.fields)
-    directory.fields.push_back(
-        plat::TextKeptFrom(Converted(field, fresh.bigEndian, fileBigEndian), file.Find(field.tag)));
+    directory.fields.push_back(Converted(field, fresh.bigEndian, fileBigEndian));
   for (const TiffField& field : file.fields)
     if (!modelled.count(field.tag)) directory.fields.push_back(field);
   return directory;

@@ -1,6 +1,6 @@
 // The EXIF and IPTC members: the image's file info and EXIF store through the view's metadata
-// part. The file info's texts and lists cross as UTF-8, the URL and the EXIF texts as
-// Windows-1252.
+// part. The file info's texts and lists and the EXIF values cross as UTF-8, the URL and the
+// EXIF names as Windows-1252.
 #include "control/activex/imagebox.h"
 #include "platform/base/text.h"
 
@@ -166,10 +166,10 @@ PICTAVO_GET(ExifName)(TImageBox& box, int32_t index) {
   return FromAnsi(Metadata(box).ExifName(index));
 }
 PICTAVO_GET(ExifValueByIndex)(TImageBox& box, int32_t index) {
-  return FromAnsi(Metadata(box).ExifValueByIndex(index));
+  return FromUtf8(Metadata(box).ExifValueByIndex(index));
 }
 PICTAVO_GET(ExifValueByName)(TImageBox& box, std::u16string_view name) {
-  return FromAnsi(Metadata(box).ExifValue(Ansi(name)));
+  return FromUtf8(Metadata(box).ExifValue(Ansi(name)));
 }
 PICTAVO_CALL(ExifClear)(TImageBox& box) {
   Metadata(box).ExifClear();

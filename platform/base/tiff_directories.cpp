@@ -8,7 +8,6 @@
 
 #include "platform/base/byte_cursor.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/text.h"
 
 namespace plat {
 
@@ -152,20 +151,6 @@ TiffField TiffLongField(uint16_t tag, uint32_t value, bool bigEndian) {
   return TiffLongsField(tag, std::span<const uint32_t>(&value, 1), bigEndian);
 }
 
-TiffField TextKeptFrom(TiffField written, const TiffField* old) {
-  constexpr uint16_t kTypeAscii = 2;
-  if (!old || old->type != kTypeAscii || written.type != kTypeAscii) return written;
-  auto text = [](const TiffField& field) {
-    const auto end = std::find(field.value.begin(), field.value.end(), uint8_t{0});
-    return std::string(field.value.begin(), end);
-  };
-  const std::string kept = text(*old);
-  if (!IsValidUtf8(kept) || CharactersOutsideAnsi(Utf8ToUtf16(kept)).empty()) return written;
-  const std::string back = text(written);
-  const std::string stored = IsValidUtf8(back) ? Utf8ToAnsi(back) : back;
-  return stored == Utf8ToAnsi(kept) ? *old : written;
-}
-
 void SwapTiffByteOrder(TiffField& field) {
   const uint32_t unit = SwapUnit(field.type);
   for (size_t i = 0; i + unit <= field.value.size(); i += unit)
@@ -192,25 +177,26 @@ uint64_t TiffLayout::Allocate(uint64_t size) {
   return at;
 }
 
-void TiffLayout::Write(uint64_t at, std::span<const uint8_t> bytes) {
-  if (out_.size() < at + bytes.size()) out_.resize(at + bytes.size());
-  std::copy(bytes.begin(), bytes.end(), out_.begin() + static_cast<std::ptrdiff_t>(at));
+void TiffLayout::Put(uint64_t at, std::span<const uint8_t> bytes) {
+  const uint64_t index = at - origin_;
+  if (out_.size() < index + bytes.size()) out_.resize(index + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), out_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 uint64_t TiffLayout::Place(std::span<const uint8_t> bytes) {
   const uint64_t at = Allocate(bytes.size());
-  Write(at, bytes);
+  Put(at, bytes);
   return at;
 }
 
 void TiffLayout::PutLong(uint64_t at, uint32_t value) {
-  Write(at, TiffLongField(0, value, bigEndian_).value);
+  Put(at, TiffLongField(0, value, bigEndian_).value);
 }
 
 void TiffLayout::PutShort(uint64_t at, uint16_t value) {
   const uint8_t bytes[2] = {static_cast<uint8_t>(bigEndian_ ? value >> 8 : value),
                             static_cast<uint8_t>(bigEndian_ ? value : value >> 8)};
-  Write(at, bytes);
+  Put(at, bytes);
 }
 
 uint64_t TiffLayout::PlaceDirectory(TiffDirectory directory) {
@@ -228,10 +214,10 @@ uint64_t TiffLayout::PlaceDirectory(TiffDirectory directory) {
     if (field.value.size() <= 4) {
       std::vector<uint8_t> padded = field.value;
       padded.resize(4);
-      Write(entry + 8, padded);
+      Put(entry + 8, padded);
     } else {
       const uint64_t value_at = field.at ? *field.at : Allocate(field.value.size());
-      Write(value_at, field.value);
+      Put(value_at, field.value);
       PutLong(entry + 8, Offset32(value_at));
     }
     entry += 12;

@@ -46,19 +46,17 @@ std::vector<uint32_t> TiffNumbers(const TiffField& field, bool bigEndian);
 // A LONG field with these values, or with one value, in the given byte order.
 TiffField TiffLongsField(uint16_t tag, std::span<const uint32_t> values, bool bigEndian);
 TiffField TiffLongField(uint16_t tag, uint32_t value, bool bigEndian);
-// `old` when it is a text in UTF-8 holding characters Windows-1252 has not and `written` is that
-// text as a store of Windows-1252 text gives it back (those characters lost), else `written`:
-// a rewrite keeps what such a store could not hold, as long as the text is not changed.
-TiffField TextKeptFrom(TiffField written, const TiffField* old);
 // The field's value in the other byte order.
 void SwapTiffByteOrder(TiffField& field);
 
 // Lays out directories and values into a byte buffer, in one byte order, at word-aligned
-// positions from `firstFree` on, never over the values of fields that keep their place.
+// positions from `firstFree` on, never over the values of fields that keep their place. The
+// buffer's first byte stands at offset `origin` of the file it goes into; every offset counts
+// from the file's start.
 class TiffLayout {
  public:
-  TiffLayout(std::vector<uint8_t>& out, bool bigEndian, uint64_t firstFree)
-      : out_(out), bigEndian_(bigEndian), free_(firstFree) {}
+  TiffLayout(std::vector<uint8_t>& out, bool bigEndian, uint64_t firstFree, uint64_t origin = 0)
+      : out_(out), bigEndian_(bigEndian), free_(firstFree), origin_(origin) {}
 
   // Keeps [at, at + size) free of anything the layout places. Keep the values of every field
   // that keeps its place before placing anything.
@@ -69,15 +67,16 @@ class TiffLayout {
   uint64_t PlaceDirectory(TiffDirectory directory);
   void PutLong(uint64_t at, uint32_t value);
   void PutShort(uint64_t at, uint16_t value);
-  uint64_t End() const { return out_.size(); }
+  void Put(uint64_t at, std::span<const uint8_t> bytes);
+  uint64_t End() const { return origin_ + out_.size(); }
 
  private:
   uint64_t Allocate(uint64_t size);
-  void Write(uint64_t at, std::span<const uint8_t> bytes);
 
   std::vector<uint8_t>& out_;
   bool bigEndian_;
   uint64_t free_;
+  uint64_t origin_;
   std::vector<std::pair<uint64_t, uint64_t>> kept_;  // [from, to)
 };
 

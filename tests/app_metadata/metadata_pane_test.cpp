@@ -311,6 +311,31 @@ TEST_F(MetadataPaneTest, AfterAWriteTheListsShowWhatTheFileHolds) {
   EXPECT_EQ(window_->lvIPTC->topLevelItemCount(), 52);
 }
 
+// EXIF texts beyond Windows-1252 are listed as the file holds them, and stay so in the file and
+// in the list after another attribute is written.
+TEST_F(MetadataPaneTest, TextsOfEveryScriptAreListedAsTheFileHoldsThem) {
+  const QString path = dir_.filePath(QStringLiteral("scripts.jpg"));
+  const std::string file = "'" + path.toStdString() + "'";
+  ASSERT_EQ(Shell("convert -size 32x24 xc:skyblue " + file +
+                  " && exiftool -q -overwrite_original -Make=Acme '-EXIF:Artist=東京' "
+                  "'-EXIF:Copyright=© Łódź' " +
+                  file),
+            0);
+  Show(path);
+  const QString artist = QStringLiteral("\u6771\u4EAC");
+  const QString copyright = QStringLiteral("\u00A9 \u0141\u00F3d\u017A");
+  EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(), artist);
+  EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Copyright")).Value(), copyright);
+  Select(window_->lvExif, QStringLiteral("Make"));
+  TypeInNextDialog(QStringLiteral("Bob"));
+  Exif(0);
+  EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "Bob");
+  EXPECT_EQ(ExifTool(path, "-EXIF:Artist"), artist.toStdString());
+  EXPECT_EQ(ExifTool(path, "-EXIF:Copyright"), copyright.toStdString());
+  EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(), artist);
+  EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Copyright")).Value(), copyright);
+}
+
 TEST_F(MetadataPaneTest, EditOfAnUnkeyedRowOpensNothing) {
   const QString path = ShowJpeg();
   const QByteArray before = Bytes(path);

@@ -100,7 +100,8 @@ open("note.jpg","wb").write(d[:2]+b"\xff\xe1"+struct.pack(">H",len(a)+2)+a+d[2:]
         "convert -size 8x8 xc:red note.jpg && python3 note.py && "
         "exiftool -q -overwrite_original -tagsfromfile note.jpg -Make -MakerNotes "
         "'-ICC_Profile<=/usr/share/color/icc/ghostscript/srgb.icc' -XMP-dc:Title=kept "
-        "'-DateTimeOriginal=2001:01:01 10:00:00' -IPTC:Caption-Abstract=Old pages.tif && "
+        "'-DateTimeOriginal=2001:01:01 10:00:00' -InteropIndex=R98 -IPTC:Caption-Abstract=Old "
+        "pages.tif && "
         "cp pages.tif original.tif");
     return Path("pages.tif");
   }
@@ -147,6 +148,7 @@ TEST_F(MetadataRewrite, ATiffKeepsItsPagesPixelsAndEverythingTheControlDoesNotMo
   EXPECT_EQ(Tag(path, "Software"), "VelmoraJPEG2000B");
   EXPECT_EQ(Tag(path, "Make"), "Canon");
   EXPECT_EQ(Tag(path, "CanonImageType"), "IMG:TEST TIFF");
+  EXPECT_EQ(Tag(path, "InteropIndex"), "R98 - DCF basic file (sRGB)");
   EXPECT_EQ(Output("exiftool -b -XMP '" + path.toStdString() + "'"), xmp);
   EXPECT_EQ(Output("exiftool -b -ICC_Profile '" + path.toStdString() + "'"), icc);
   // No new warning, but the one for the IPTC copy inside the Photoshop resources, which the

@@ -394,4 +394,39 @@ TEST_F(SavePreviewTest, ANameWrittenUnderAnotherFirstKeepsTheUsersFilesBesideIt)
   }
 }
 
+// The save road of a camera-like picture whose EXIF holds texts beyond Windows-1252, Windows
+// texts, an interoperability directory and a thumbnail: the new .jpg and .tif read in exiftool
+// as the source, stamped with the program's name; the JPEG also keeps the interoperability
+// directory, and the thumbnail while the picture is the file's own, leaving it out once the
+// picture is turned.
+TEST_F(SavePreviewTest, ANewFileCarriesTheTextsAndEntriesOfTheShownFile) {
+  const fs::path source = work_ / "camera.jpg";
+  Shell("convert -size 40x30 gradient:red-blue " + Quoted(source) +
+        " && convert -size 16x12 gradient:blue-red " + Quoted(work_ / "thumb.jpg") +
+        " && exiftool -q -overwrite_original '-EXIF:Artist=東京' '-EXIF:Copyright=Łódź' "
+        "-InteropIndex=R98 '-XPTitle=Title ж' '-XPComment=Comment 東京' " +
+        "'-ThumbnailImage<=" + (work_ / "thumb.jpg").string() + "' " + Quoted(source));
+  const std::string tags = "exiftool -s -G1 -EXIF:Artist -EXIF:Copyright -XPTitle -XPComment ";
+  const std::string thumbnail = "exiftool -b -ThumbnailImage ";
+  const std::string before = Capture(tags + Quoted(source));
+  ASSERT_NE(Capture(thumbnail + Quoted(source)), "");
+  Box().LoadFromFile(source.string());
+  for (const char* file : {"same.jpg", "same.tif"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(Save(work_ / file)) << shell::gstrErrorText.toStdString();
+    EXPECT_EQ(Capture(tags + Quoted(work_ / file)), before);
+    EXPECT_EQ(Capture("exiftool -s3 -Software " + Quoted(work_ / file)), "VelmoraJPEG2000B\n");
+  }
+  EXPECT_EQ(Capture(thumbnail + Quoted(work_ / "same.jpg")), Capture(thumbnail + Quoted(source)));
+  const std::string interop = "exiftool -s3 -InteropIndex ";
+  EXPECT_EQ(Capture(interop + Quoted(work_ / "same.jpg")), Capture(interop + Quoted(source)));
+
+  Box().Rotate(90);
+  ASSERT_TRUE(Save(work_ / "turned.jpg")) << shell::gstrErrorText.toStdString();
+  EXPECT_EQ(Capture(tags + Quoted(work_ / "turned.jpg")), before);
+  EXPECT_EQ(Capture(thumbnail + Quoted(work_ / "turned.jpg")), "");
+  EXPECT_EQ(reports_, 0);
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "control/formats/jpeg/exif.h"
+#include "control/formats/jpeg/jpeg_errors.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exceptions.h"
 
@@ -161,7 +162,7 @@ TEST(ExifStore, DeleteRemovesALineEvenWhenItsValueIsEmpty) {
 
 TEST(ExifStore, EveryTypeRoundTripsThroughTheJpegForm) {
   TExif exif;
-  exif.Tags = {"Make=Caf\xE9",
+  exif.Tags = {"Make=Caf\xC3\xA9",
                "Orientation=1",
                "XResolution=300/1",
                "ResolutionUnit=2",
@@ -423,23 +424,44 @@ TEST(ExifStore, TiffFormContinuesTheCallersIfd) {
             (Lines{"ExposureTime=1/250", "ExifVersion=30,32,32,30", "GPSLatitudeRef=S"}));
 }
 
-// Text crosses the boundary as Windows-1252; a character the code page lacks is refused, never
-// stored as '?'.
-TEST(ExifStore, TextCrossesTheBoundaryAsWindows1252) {
+// The store holds texts as UTF-8, every character read; SetAttribute still takes only what
+// Windows-1252 holds, and refuses the rest rather than storing '?'. Written as UTF-8, or in
+// Windows-1252 without ConvertUTF8, where a text that code page lacks fails the write, never '?'.
+TEST(ExifStore, TextIsHeldAsUtf8AndWrittenInTheStoresForm) {
   TExif exif;
   ASSERT_TRUE(exif.SetAttribute("Artist", u"Caf\u00E9 \u20AC ?"));
-  EXPECT_EQ(exif.Value("Artist"), "Caf\xE9 \x80 ?");
+  EXPECT_EQ(exif.Value("Artist"), "Caf\xC3\xA9 \xE2\x82\xAC ?");
   for (const char16_t* lacking : {u"Caf\u00E9 \u20AC \u4E2D", u"W\u0105s", u"\U0001F600"}) {
     EXPECT_FALSE(exif.SetAttribute("Artist", lacking));
     EXPECT_FALSE(exif.SetAttribute("Make", lacking));
-    EXPECT_EQ(exif.Value("Artist"), "Caf\xE9 \x80 ?");
+    EXPECT_EQ(exif.Value("Artist"), "Caf\xC3\xA9 \xE2\x82\xAC ?");
     EXPECT_EQ(exif.IndexOfName("Make"), -1);
   }
-  // Written as UTF-8 (ConvertUTF8), read back into the 8-bit code page.
   EXPECT_NE(exif.JpegPayload().find("Caf\xC3\xA9 \xE2\x82\xAC ?"), Bytes::npos);
   TExif back;
   back.Tags = ReadBack(exif.JpegPayload());
-  EXPECT_EQ(back.Value("Artist"), "Caf\xE9 \x80 ?");
+  EXPECT_EQ(back.Value("Artist"), "Caf\xC3\xA9 \xE2\x82\xAC ?");
+  exif.ConvertUTF8 = false;
+  EXPECT_NE(exif.JpegPayload().find("Caf\xE9 \x80 ?"), Bytes::npos);
+
+  // Read from a file as UTF-8, a text beyond Windows-1252 is held whole.
+  exif.ConvertUTF8 = true;
+  exif.Tags = {
+      "Artist=\xE6\x9D\xB1\xE4\xBA\xAC \xC5\x81\xC3\xB3"
+      "d\xC5\xBA"};
+  back.Tags = ReadBack(exif.JpegPayload());
+  EXPECT_EQ(back.Value("Artist"),
+            "\xE6\x9D\xB1\xE4\xBA\xAC \xC5\x81\xC3\xB3"
+            "d\xC5\xBA");
+  exif.ConvertUTF8 = false;
+  try {
+    exif.JpegPayload();
+    ADD_FAILURE() << "written as '?'";
+  } catch (const EMetadataNotWritable& e) {
+    EXPECT_STREQ(e.what(),
+                 "The EXIF entry Artist holds characters Windows-1252 has not: it can be written "
+                 "only as UTF-8 (ExifConvertUTF8).");
+  }
 }
 
 // SetAttribute refuses what could not be written; a value that got into the store another way

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "control/engine/raster/analysis.h"
+#include "control/engine/raster/geometry.h"
 #include "control/engine/raster/glue/jpeg_glue.h"
 #include "control/engine/raster/ticbitmap.h"
 #include "control/formats/jpeg/exif.h"
@@ -404,7 +406,7 @@ std::vector<uint8_t> WithApp1(std::vector<uint8_t> jpeg, const std::string& payl
 // The warnings exiftool -validate gives for a file, one a line.
 std::set<std::string> ValidationWarnings(const TScratch& scratch, const std::string& file) {
   std::istringstream lines(Shell(scratch, "exiftool -validate -warning -a -s3 " + file +
-                                              " | grep -v '^[0-9]* Warnings\\|^OK$' || true"));
+                                              " | grep -v '^[0-9]* Warnings*$\\|^OK$' || true"));
   std::set<std::string> warnings;
   for (std::string line; std::getline(lines, line);) warnings.insert(line);
   return warnings;
@@ -541,6 +543,155 @@ TEST(JpegThroughTheRasterImage, ExifSavedAndWrittenBackReadsAsTheSourceInOtherPr
     if (c.how == TWrite::SaveTiff) {
       EXPECT_EQ(LibtiffWarnings(scratch, out), libtiff_before);
     }
+  }
+}
+
+// Puts a Motorola-order EXIF block with a Canon maker note into note.jpg, behind its SOI.
+constexpr std::string_view kNote = R"(import struct
+v=b"IMG:TEST JPEG\0"; note=64; e=">"
+t=b"MM"+struct.pack(e+"HI",42,8)+struct.pack(e+"H",2)+struct.pack(e+"HHII",0x010F,2,6,38)
+t+=struct.pack(e+"HHII",0x8769,4,1,44)+struct.pack(e+"I",0)+b"Canon\0"+struct.pack(e+"H",1)
+t+=struct.pack(e+"HHII",0x927C,7,18+len(v),note)+struct.pack(e+"I",0)+b"\0\0"+struct.pack(e+"H",1)
+t+=struct.pack(e+"HHII",6,2,len(v),note+18)+struct.pack(e+"I",0)+v
+a=b"Exif\0\0"+t
+d=open("note.jpg","rb").read()
+open("note.jpg","wb").write(d[:2]+b"\xff\xe1"+struct.pack(">H",len(a)+2)+a+d[2:]))";
+
+// A save of the file's own picture into a new .jpg or .tif, as exiftool reads it: each entry of
+// the source reads in the new file as in the source, texts beyond Windows-1252 and entries the
+// store does not model (read as their bytes) included, and a JPEG gets the source's thumbnail.
+TEST(JpegThroughTheRasterImage, ANewFileCarriesWhatItsSourceHoldsAsOtherProgramsReadIt) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 64, 48);
+  Shell(scratch,
+        "cjpeg in.ppm > plain.jpg && convert in.ppm -resize 16x12 thumb.jpg && convert in.ppm "
+        "-compress none plain.tif");
+  // A Motorola-order block with a maker note of Canon's form, which has no byte order of its own
+  // and whose value lies at an offset from the block's header.
+  WriteBytes(scratch.Path("note.py"), std::vector<uint8_t>(kNote.begin(), kNote.end()));
+  Shell(scratch, "cp plain.jpg note.jpg && python3 note.py");
+  struct Case {
+    const char* source;  // plain.jpg, note.jpg or plain.tif, given the arguments below by exiftool
+    const char* args;    // exiftool arguments that make the entry
+    const char* tags;    // exiftool arguments whose values the new file keeps
+    bool thumbnail;      // the source's thumbnail is to be read from the new file
+    bool jpeg_only;      // a TIFF has no place for the entry (see exif_carry.h)
+  };
+  const Case cases[] = {
+      {"plain.jpg", "'-EXIF:Artist=東京'", "-EXIF:Artist", false, false},
+      {"plain.jpg", "'-EXIF:ImageDescription=Łódź'", "-EXIF:ImageDescription", false, false},
+      {"plain.jpg", "'-EXIF:Copyright=© 東京 Łódź'", "-EXIF:Copyright", false, false},
+      {"plain.jpg", "-InteropIndex=R98 -Make=Cam", "-InteropIFD:all", false, true},
+      {"plain.jpg",
+       "'-XPTitle=Title ж' '-XPComment=Comment 東京' '-XPKeywords=one;two' '-XPAuthor=Łukasz'",
+       "-XPTitle -XPComment -XPKeywords -XPAuthor", false, false},
+      {"plain.jpg", "-LensModel=Wide -OffsetTime=+02:00 -GPSHPositioningError=3",
+       "-LensModel -OffsetTime -GPSHPositioningError", false, false},
+      {"plain.jpg", "-Make=Cam '-ThumbnailImage<=thumb.jpg'", "-IFD1:all --ThumbnailOffset", true,
+       true},
+      {"plain.tif", "'-DocumentName=Scan 7' -PageName=Front", "-DocumentName -PageName", false,
+       false},
+      {"note.jpg", "-Artist=Ann", "-Make -CanonImageType -ExifByteOrder", false, true},
+  };
+  for (const Case& c : cases) {
+    for (const std::string target : {"out.jpg", "out.tif"}) {
+      if (c.jpeg_only && target == "out.tif") continue;
+      SCOPED_TRACE(std::string(c.args) + " into " + target);
+      const std::string source = std::string("source.") + (c.source + 6);
+      Shell(scratch, std::string("rm -f out.* && cp ") + c.source + " " + source +
+                         " && exiftool -q -overwrite_original " + c.args + " " + source);
+      const std::string read = "exiftool -s -G1 " + std::string(c.tags) + " ";
+      const std::string before = Shell(scratch, read + source);
+      ASSERT_NE(before, "");
+      TicBitmap image;
+      image.LoadImageFile(scratch.Path(source), 0);
+      image.SaveImageFile(scratch.Path(target), false, 90);
+      EXPECT_EQ(Shell(scratch, read + target), before);
+      if (c.thumbnail) {
+        EXPECT_EQ(Shell(scratch, "exiftool -b -ThumbnailImage " + target),
+                  Shell(scratch, "exiftool -b -ThumbnailImage " + source));
+      }
+      // No fault exiftool finds in the new file that it does not find in the source, or in the
+      // file of the target's form it makes of the source itself.
+      std::set<std::string> allowed = ValidationWarnings(scratch, source);
+      Shell(scratch, "convert " + source + " -compress none referee." + target.substr(4) +
+                         " && exiftool -q -overwrite_original -tagsfromfile " + source +
+                         " -all:all referee." + target.substr(4));
+      allowed.merge(ValidationWarnings(scratch, "referee." + target.substr(4)));
+      for (const std::string& warning : ValidationWarnings(scratch, target))
+        EXPECT_TRUE(allowed.contains(warning)) << warning;
+    }
+  }
+}
+
+// The thumbnail shows the pixels the file was read with: once they changed, a new file leaves it
+// out rather than carry it stale; what else the block holds goes on. A picture saved as read, or
+// held in another form with the same colours, keeps it.
+TEST(JpegThroughTheRasterImage, ANewFileLeavesOutTheThumbnailOfAChangedPicture) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 64, 48);
+  Shell(scratch,
+        "convert in.ppm -resize 16x12 thumb.jpg && cjpeg in.ppm > colour.jpg && cjpeg "
+        "-grayscale in.ppm > grey.jpg && exiftool -q -overwrite_original -Make=Cam "
+        "-XPTitle=Kept '-ThumbnailImage<=thumb.jpg' colour.jpg grey.jpg");
+  const std::string thumbnail = Shell(scratch, "exiftool -b -ThumbnailImage colour.jpg");
+  ASSERT_NE(thumbnail, "");
+  struct Change {
+    const char* name;
+    std::function<void(TicBitmap&)> change;
+    bool keeps_colours;  // of a grey picture; every other change alters a colour picture
+  };
+  const Change changes[] = {
+      {"as read", [](TicBitmap&) {}, true},
+      {"turned round", [](TicBitmap& image) { Rotate(image, false, 0, 360); }, true},
+      {"in 24 bits", [](TicBitmap& image) { image.SetColorFormat(cf24bit); }, true},
+      {"in 256 colours", [](TicBitmap& image) { image.SetColorFormat(cf256Color); }, true},
+      {"turned", [](TicBitmap& image) { Rotate(image, false, 0, 90); }, false},
+      {"inverted", [](TicBitmap& image) { Invert(image); }, false},
+      {"cropped", [](TicBitmap& image) { Crop(image, 1, 1, 40, 30); }, false},
+      {"resized", [](TicBitmap& image) { Resize(image, 32, 24, 0, false); }, false},
+      {"one pixel drawn", [](TicBitmap& image) { image.SetPixelColor(3, 4, 0x123456); }, false},
+  };
+  for (const std::string source : {"colour.jpg", "grey.jpg"}) {
+    for (const Change& c : changes) {
+      SCOPED_TRACE(source + " " + c.name);
+      TicBitmap image;
+      image.LoadImageFile(scratch.Path(source), 0);
+      c.change(image);
+      image.SaveImageFile(scratch.Path("out.jpg"), false, 90);
+      const bool kept = source == "grey.jpg"
+                            ? c.keeps_colours
+                            : c.keeps_colours && c.name != std::string("in 256 colours");
+      EXPECT_EQ(Shell(scratch, "exiftool -b -ThumbnailImage out.jpg"), kept ? thumbnail : "");
+      EXPECT_EQ(Shell(scratch, "exiftool -s3 -XPTitle -Make out.jpg"), "Kept\nCam\n");
+    }
+  }
+}
+
+// A text no 8-bit code page holds is written as UTF-8; a store told to write 8-bit text cannot
+// write it, and the save says so and writes nothing, rather than writing '?'.
+TEST(JpegThroughTheRasterImage, ATextBeyondWindows1252IsNotWrittenAsQuestionMarks) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 16, 12);
+  Shell(scratch,
+        "cjpeg in.ppm > source.jpg && exiftool -q -overwrite_original "
+        "'-EXIF:Artist=東京' '-EXIF:Copyright=Łódź' source.jpg");
+  TicBitmap image;
+  image.LoadImageFile(scratch.Path("source.jpg"), 0);
+  EXPECT_EQ(image.Exif->Value("Artist"), "東京");
+  image.Exif->ConvertUTF8 = false;
+  for (const std::string target : {"out.jpg", "out.tif"}) {
+    SCOPED_TRACE(target);
+    try {
+      image.SaveImageFile(scratch.Path(target), false, 90);
+      ADD_FAILURE() << "saved";
+    } catch (const plat::Exception& e) {
+      EXPECT_NE(std::string(e.what()).find("The EXIF entry Artist holds characters Windows-1252 "
+                                           "has not: it can be written only as UTF-8"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(Shell(scratch, "ls"), "in.ppm\nsource.jpg\n");
   }
 }
 

@@ -690,5 +690,80 @@ TEST(MetadataMembers, ExifTextTheStoreCannotHoldIsRefused) {
   }
 }
 
+// A camera-like file with texts beyond Windows-1252 and entries the store does not model: the
+// control lists the texts as the file holds them, and SaveToFile writes a new JPEG and TIFF in
+// which exiftool reads every one as in the source (and the JPEG's thumbnail); told to write 8-bit
+// text, the save says why it cannot and writes nothing.
+TEST(MetadataMembers, ASaveAsANewFileCarriesTheTextsAndEntriesOfItsSource) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 40, 30);
+  Shell(scratch,
+        "cjpeg in.ppm > source.jpg && convert in.ppm -resize 16x12 thumb.jpg && exiftool -q "
+        "-overwrite_original '-EXIF:Artist=東京' '-EXIF:ImageDescription=Łódź' -Make=Cam "
+        "-InteropIndex=R98 '-XPTitle=Title ж' '-XPAuthor=Łukasz' '-ThumbnailImage<=thumb.jpg' "
+        "source.jpg");
+  const std::string tags =
+      "exiftool -s -G1 -EXIF:Artist -EXIF:ImageDescription -XPTitle -XPAuthor ";
+  const std::string before = Shell(scratch, tags + "source.jpg");
+  Control control;
+  control.Call("LoadFromFile",
+               {Text(std::filesystem::path(scratch.Path("source.jpg")).u16string())});
+  ASSERT_EQ(control.Error(), "");
+  EXPECT_EQ(control.Get("ExifValueByName", {Text(u"Artist")}), Text(u"\u6771\u4EAC"));
+  EXPECT_EQ(control.Get("ExifValueByName", {Text(u"ImageDescription")}),
+            Text(u"\u0141\u00F3d\u017A"));
+  bool listed = false;
+  const auto count = std::get<int64_t>(control.Get("ExifCount"));
+  for (int64_t i = 0; i < count; ++i)
+    if (control.Get("ExifName", {Long(i)}) == Text(u"Artist")) {
+      EXPECT_EQ(control.Get("ExifValueByIndex", {Long(i)}), Text(u"\u6771\u4EAC"));
+      listed = true;
+    }
+  EXPECT_TRUE(listed);
+  for (const std::string target : {"out.jpg", "out.tif"}) {
+    SCOPED_TRACE(target);
+    control.Call("SaveToFile", {Text(std::filesystem::path(scratch.Path(target)).u16string())});
+    ASSERT_EQ(control.Error(), "");
+    EXPECT_EQ(Shell(scratch, tags + target), before);
+  }
+  EXPECT_EQ(Shell(scratch, "exiftool -b -ThumbnailImage out.jpg"),
+            Shell(scratch, "exiftool -b -ThumbnailImage source.jpg"));
+  EXPECT_EQ(Shell(scratch, "exiftool -s3 -InteropIndex out.jpg"),
+            Shell(scratch, "exiftool -s3 -InteropIndex source.jpg"));
+  // A TIFF's next directory is a page: the thumbnail has no place there; nor has the
+  // interoperability directory, a rule of JPEG files (exiftool leaves it out of a TIFF too).
+  EXPECT_EQ(Shell(scratch, "identify -format '%p ' out.tif"), "0 ");
+  EXPECT_EQ(Shell(scratch, "exiftool -s3 -InteropIFD:all out.tif"), "");
+
+  Shell(scratch, "rm out.jpg out.tif");
+  control.Put("ExifConvertUTF8", {false});
+  for (const std::string target : {"out.jpg", "out.tif"}) {
+    SCOPED_TRACE(target);
+    control.Call("SaveToFile", {Text(std::filesystem::path(scratch.Path(target)).u16string())});
+    EXPECT_NE(control.Error().find("The EXIF entry ImageDescription holds characters "
+                                   "Windows-1252 has not: it can be written only as UTF-8"),
+              std::string::npos)
+        << control.Error();
+    EXPECT_FALSE(std::filesystem::exists(scratch.Path(target)));
+  }
+}
+
+// A write-back keeps a text beyond Windows-1252 that was not changed, and writes one that was
+// changed as set, even to the question marks an 8-bit copy of the old text would read.
+TEST(MetadataMembers, AWriteBackWritesAChangedTextAsSetAndKeepsTheOthers) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 16, 12);
+  Shell(scratch,
+        "cjpeg in.ppm > a.jpg && exiftool -q -overwrite_original '-EXIF:Artist=東京' "
+        "'-EXIF:Copyright=Łódź' a.jpg");
+  const std::u16string file = std::filesystem::path(scratch.Path("a.jpg")).u16string();
+  Control control;
+  control.Call("LoadFromFile", {Text(file)});
+  EXPECT_EQ(control.Call("ExifSetAttribute", {Text(u"Artist"), Text(u"??")}), TValue(true));
+  control.Call("OverwriteMetaData", {Text(file)});
+  ASSERT_EQ(control.Error(), "");
+  EXPECT_EQ(Shell(scratch, "exiftool -s3 -EXIF:Artist -EXIF:Copyright a.jpg"), "??\nŁódź\n");
+}
+
 }  // namespace
 }  // namespace pictavo

@@ -1,10 +1,11 @@
 #pragma once
 // TImageMetadata: the IPTC file info and the EXIF store of the document's image, as the
 // control's members read and change them. The file info's texts and list items are UTF-8 (the
-// file info keeps them in the character set its IPTC block is written in); the image URL and the
-// EXIF texts are 8-bit Windows-1252 strings. Every setter of a file-info field marks the file info
-// as present; without an image everything reads empty and
-// changes nothing. It holds no state of its own: the view hands one out over its document.
+// file info keeps them in the character set its IPTC block is written in), and so are the EXIF
+// values (every character the file holds); the image URL and the EXIF names are 8-bit
+// Windows-1252 strings. Every setter of a file-info field marks the file info as present; without
+// an image everything reads empty and changes nothing. It holds no state of its own: the view hands
+// one out over its document.
 #include <cstdint>
 #include <string>
 #include <string_view>

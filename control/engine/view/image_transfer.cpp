@@ -166,6 +166,9 @@ std::unique_ptr<TicBitmap> ImageOfSnapshot(const TicBitmap& image,
   const auto tall = SnapshotOfSize(image, 1, image.Height(), settings);
   TakeLine(snapshot->Exif->Tags, tall->Exif->Tags, "ImageLength");
   TakeLine(snapshot->Exif->TagsAsRead, tall->Exif->TagsAsRead, "ImageLength");
+  // The block the store was read from goes as it is: a TIFF page has no place for its thumbnail.
+  snapshot->Exif->Block = image.Exif->Block;
+  snapshot->Exif->ThumbnailPixels = image.Exif->ThumbnailPixels;
   plat::TBitmap pixels(image);
   if (pixels.PixelFormat() != plat::TPixelFormat::pf24bit)
     pixels.SetPixelFormat(plat::TPixelFormat::pf24bit);

@@ -8,6 +8,8 @@
 #include <map>
 #include <optional>
 
+#include "control/formats/jpeg/exif_carry.h"
+#include "control/formats/jpeg/jpeg_errors.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/numbers.h"
@@ -256,8 +258,9 @@ std::string ValueText(TExifDataType type, std::span<const uint8_t> data, uint32_
       // The value ends at its first zero; what follows is padding or leftovers of an older value.
       const auto end = std::find(data.begin(), data.end(), uint8_t{0});
       std::string text(data.begin(), end);
-      // Bytes that are not UTF-8 are taken as they stand: older writers stored the code page.
-      return convert_utf8 && plat::IsValidUtf8(text) ? plat::Utf8ToAnsi(text) : text;
+      // The store holds the text as UTF-8, every character the file has. Bytes that are not
+      // UTF-8 (or a store told not to take them as such) are the code page older writers stored.
+      return convert_utf8 && plat::IsValidUtf8(text) ? text : plat::AnsiToUtf8(text);
     }
     case kByte:
       for (uint8_t byte : data) items.push_back(std::to_string(byte));
@@ -305,7 +308,7 @@ uint32_t UnsignedPart(std::string_view text) {
 TEncodedEntry EncodeEntry(const TExifLookupRecord& entry, std::string_view value, bool utf8) {
   TEncodedEntry out{entry.Tag, static_cast<uint16_t>(TiffFieldType(entry.DataType)), 0, {}};
   if (entry.DataType == kAscii) {
-    out.Data = ExifTextBytes(value, utf8);
+    out.Data = ExifTextBytes(entry.Name, value, utf8);
     out.Data += '\0';
     // A text of fixed length keeps its length when it is shorter, an empty one included:
     // readers ignore or flag an entry whose count is not the standard's.
@@ -524,6 +527,8 @@ void TExif::Clear() {
   Kept.clear();
   Unread.reset();
   TagsAsRead.clear();
+  Block.clear();
+  ThumbnailPixels = 0;
 }
 
 std::string TExif::UnreadReason() const {
@@ -699,6 +704,7 @@ bool TExif::SetAttribute(std::string_view name, std::u16string_view value) {
   if (entry->DataType == kAscii) {
     stored = text;
     if (entry->Count > 0) stored.resize(entry->Count - 1, ' ');
+    stored = plat::AnsiToUtf8(stored);
   } else {
     std::vector<std::string> converted;
     for (const std::string& item : items) {
@@ -729,7 +735,8 @@ void TExif::ReadFromStream(TBEMemoryStream& stream, bool& found, bool tiffForm) 
       JpegCursor({stream.Memory(), static_cast<size_t>(size)}, stream.BigEndian);
   if (tiffForm) {
     found = true;
-    ReadIFDs(cursor, 0, static_cast<uint64_t>(stream.Position()));
+    ReadTiffIFD({stream.Memory(), static_cast<size_t>(size)}, stream.BigEndian,
+                static_cast<uint64_t>(stream.Position()));
     return;
   }
   std::span<const uint8_t> head = cursor.Bytes(8);
@@ -749,12 +756,14 @@ void TExif::ReadFromStream(TBEMemoryStream& stream, bool& found, bool tiffForm) 
   }
   if (offset + kJpegBase > static_cast<uint64_t>(size)) return;
   ReadIFDs(cursor, kJpegBase, offset + kJpegBase);
+  Block.assign(stream.Memory(), stream.Memory() + size);
 }
 
 void TExif::ReadTiffIFD(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd) {
   if (file.size() <= 19) return;
   plat::TByteCursor cursor = JpegCursor(file, bigEndian);
   ReadIFDs(cursor, 0, ifd);
+  Block = ExifPayloadOfTiff(file, bigEndian, ifd);
 }
 
 void TExif::ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first) {
@@ -832,9 +841,9 @@ bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_off
   return true;
 }
 
-std::string TExif::JpegPayload() const {
+std::string TExif::Payload(bool tiffForm) const {
   if (Tags.empty() && Kept.empty()) return {};
-  auto [ifd0, exif, gps] = EncodeLines(Tags, Kept, ConvertUTF8, false);
+  auto [ifd0, exif, gps] = EncodeLines(Tags, Kept, ConvertUTF8, tiffForm);
   if (ifd0.empty() && exif.empty() && gps.empty()) return {};
   size_t entries0 = ifd0.size() + !exif.empty() + !gps.empty();
   uint32_t ifd0_data = static_cast<uint32_t>(12 * entries0 + 14);
@@ -851,6 +860,16 @@ std::string TExif::JpegPayload() const {
   return std::string("Exif\0\0", 6) + tiff + data_area + SubIFDs(exif, gps, sub_ifds);
 }
 
+std::vector<plat::TiffField> TExif::FirstDirectoryCarried() const {
+  std::vector<plat::TiffField> fields;
+  for (const TExifKeptEntry& kept : Kept)
+    if (Lookup(kept.Name).IFD == TExifIFD::IFD0) fields.push_back(kept.Field);
+  for (plat::TiffField& field :
+       ExifTiffDirectoriesKeeping(Payload(true), AsBytes(Block)).FirstDirectory)
+    fields.push_back(std::move(field));
+  return fields;
+}
+
 void TExif::WriteToStream(plat::TStream& stream, bool tiffForm, int64_t& nextIFDPosition,
                           int& pointerCount, int64_t baseOffset) const {
   if (!tiffForm) {
@@ -859,25 +878,22 @@ void TExif::WriteToStream(plat::TStream& stream, bool tiffForm, int64_t& nextIFD
     stream.WriteBuffer(payload.data(), static_cast<int64_t>(payload.size()));
     return;
   }
-  pointerCount = 0;
-  auto groups = EncodeLines(Tags, Kept, ConvertUTF8, true);
-  const auto& exif = groups[1];
-  const auto& gps = groups[2];
-  if (exif.empty() && gps.empty()) return;
-  pointerCount = !exif.empty() + !gps.empty();
-  uint32_t sub_ifds = static_cast<uint32_t>(baseOffset + 12 * pointerCount + 4);
-  std::string out, unused;
-  if (!exif.empty()) AppendEntry(out, PointerEntry(kExifIFDPointerTag, sub_ifds), 0, unused);
-  uint32_t gps_ifd = sub_ifds + (exif.empty() ? 0 : IFDSize(exif.size()));
-  if (!gps.empty()) AppendEntry(out, PointerEntry(kGPSIFDPointerTag, gps_ifd), 0, unused);
-  nextIFDPosition = stream.Position() + static_cast<int64_t>(out.size());
-  PutDWordLE(out, 0);
-  out += SubIFDs(exif, gps, sub_ifds);
+  uint64_t next_link = 0;
+  const std::string out =
+      ExifTiffSubDirectories(ExifTiffDirectoriesKeeping(Payload(true), AsBytes(Block)),
+                             static_cast<uint64_t>(baseOffset), pointerCount, next_link);
+  if (pointerCount == 0) return;
+  nextIFDPosition = static_cast<int64_t>(next_link);
   stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
 }
 
-std::string ExifTextBytes(std::string_view text, bool utf8) {
-  return utf8 ? plat::AnsiToUtf8(text) : std::string(text);
+std::string ExifTextBytes(std::string_view name, std::string_view text, bool utf8) {
+  if (utf8) return std::string(text);
+  if (!plat::CharactersOutsideAnsi(plat::Utf8ToUtf16(text)).empty())
+    throw EMetadataNotWritable("The EXIF entry " + std::string(name) +
+                               " holds characters Windows-1252 has not: it can be written only "
+                               "as UTF-8 (ExifConvertUTF8).");
+  return plat::Utf8ToAnsi(text);
 }
 
 double RationalToReal(std::string_view text) {

@@ -58,7 +58,9 @@ struct TExifUnreadEntry {
 
 class TExif {
  public:
-  std::vector<std::string> Tags;  // "name=value", in the order they were added
+  // "name=value", in the order they were added. Texts are UTF-8, every character the data holds;
+  // the table's other types are ASCII.
+  std::vector<std::string> Tags;
   bool ConvertUTF8 = true;
   // The entries too long to convert, in the order they were read.
   std::vector<TExifKeptEntry> Kept;
@@ -66,6 +68,13 @@ class TExif {
   // the data's own EXIF only as long as Tags are still those lines.
   std::optional<TExifUnreadEntry> Unread;
   std::vector<std::string> TagsAsRead;
+  // The EXIF block the store was read from, as an APP1 payload ("Exif\0\0" and the TIFF
+  // structure; of a TIFF file, what it has of EXIF): a new file gets what it holds beyond the
+  // store, as a write-back keeps it. Empty for none.
+  std::string Block;
+  // A digest of the pixels the block's thumbnail shows, taken when they were read; 0 when the
+  // block has no thumbnail or the pixels are no longer known to be those.
+  uint64_t ThumbnailPixels = 0;
 
   void Clear();
   void CopyFrom(const TExif& source) { *this = source; }
@@ -101,7 +110,8 @@ class TExif {
   // JPEG form: the APP1 payload from position 0 (nothing when no line is a known attribute).
   // TIFF form: at the current position, the Exif and GPS pointer entries that continue the
   // caller's IFD0 (pointerCount of them), the next-IFD link (nextIFDPosition) and the sub-IFDs
-  // with offsets counted from baseOffset, the stream offset of the current position.
+  // with offsets counted from baseOffset, the stream offset of the current position; the sub-IFDs
+  // carry what the block holds beyond the store (FirstDirectoryCarried gives the IFD0 entries).
   // A value that does not convert is left out; layout tags (width, length, bits, compression,
   // photometric, samples, planar) are never written from here, nor tags foreign to the form
   // (a JPEG's compression and pixel count in a TIFF, a TIFF's subsampling in a JPEG). Values
@@ -109,7 +119,10 @@ class TExif {
   void WriteToStream(plat::TStream& stream, bool tiffForm, int64_t& nextIFDPosition,
                      int& pointerCount, int64_t baseOffset) const;
   // The APP1 payload of the JPEG form; empty when there is nothing to write.
-  std::string JpegPayload() const;
+  std::string JpegPayload() const { return Payload(false); }
+  // The entries a TIFF file's first directory gets beside the writer's own, little-endian: the
+  // kept ones of that directory and those the block holds beyond the store.
+  std::vector<plat::TiffField> FirstDirectoryCarried() const;
 
   // The data the store was read from holds entries it does not, and the store is unchanged
   // since: a write-back keeps the data's EXIF bytes as they are.
@@ -122,6 +135,7 @@ class TExif {
   std::string KeptNote() const;
 
  private:
+  std::string Payload(bool tiffForm) const;
   void SetValue(std::string_view name, std::string value);
   // The IFD at `first` and the Exif and GPS IFDs it points at (offsets counted from base).
   void ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first);
@@ -133,9 +147,11 @@ class TExif {
                  uint64_t start);
 };
 
-// The bytes a text value is written as, without its terminating zero: UTF-8 when the store
-// converts (the form other programs read text of every image format in), else the 8-bit text.
-std::string ExifTextBytes(std::string_view text, bool utf8);
+// The bytes the text value of attribute `name` is written as, without its terminating zero:
+// UTF-8 when the store converts (the form other programs read text of every image format in),
+// else Windows-1252; raises EMetadataNotWritable for a text Windows-1252 cannot hold, which
+// would otherwise be written as '?'.
+std::string ExifTextBytes(std::string_view name, std::string_view text, bool utf8);
 
 // Rational text (numerator "/" denominator) or plain number to real; "." is the separator
 // whatever the locale. Raises plat::EConvertError "Conversion error - value is not a number."

@@ -115,10 +115,8 @@ TiffDirectory Movable(TiffDirectory directory) {
   return directory;
 }
 
-// The store's fields, a text it could not hold kept as the old directory has it, with the old
-// directory's unmodelled ones the store does not set.
+// The store's fields with the old directory's unmodelled ones the store does not set.
 TiffDirectory Merged(TiffDirectory fresh, const TiffDirectory& old, TExifIFD ifd) {
-  for (TiffField& field : fresh.fields) field = plat::TextKeptFrom(field, old.Find(field.tag));
   for (const TiffField& field : old.fields)
     if (!IsPointer(field.tag) && !Modelled(field.tag, ifd) && !fresh.Find(field.tag))
       fresh.fields.push_back(field);
@@ -126,7 +124,8 @@ TiffDirectory Merged(TiffDirectory fresh, const TiffDirectory& old, TExifIFD ifd
 }
 
 void SwapAll(ExifBlock& block) {
-  for (TiffDirectory* directory : {&block.ifd0, &block.exif, &block.gps})
+  for (TiffDirectory* directory :
+       {&block.ifd0, &block.exif, &block.gps, &block.interop, &block.ifd1})
     for (TiffField& field : directory->fields) plat::SwapTiffByteOrder(field);
   block.bigEndian = !block.bigEndian;
 }
@@ -177,23 +176,22 @@ std::span<const uint8_t> TiffPart(std::span<const uint8_t> payload) {
   return payload.subspan(std::min(payload.size(), kExifHeader.size()));
 }
 
-}  // namespace
-
-std::string ExifPayloadKeeping(const std::string& storePayload,
-                               std::span<const uint8_t> oldPayload) {
-  if (storePayload.empty()) return {};
-  const std::span<const uint8_t> store(reinterpret_cast<const uint8_t*>(storePayload.data()),
-                                       storePayload.size());
-  ExifBlock old;
+// The old block of a payload; nothing for an empty or damaged one, which has nothing that could
+// be kept safely.
+std::optional<ExifBlock> OldBlock(std::span<const uint8_t> payload) {
+  if (payload.size() < kExifHeader.size() ||
+      !std::equal(kExifHeader.begin(), kExifHeader.end(), payload.begin()))
+    return std::nullopt;
   try {
-    if (oldPayload.size() < kExifHeader.size() ||
-        !std::equal(kExifHeader.begin(), kExifHeader.end(), oldPayload.begin()))
-      return storePayload;
-    old = ReadBlock(TiffPart(oldPayload));
+    return ReadBlock(TiffPart(payload));
   } catch (const plat::EReadError&) {
-    return storePayload;  // a damaged old block has nothing that could be kept safely
+    return std::nullopt;
   }
-  ExifBlock fresh = ReadBlock(TiffPart(store));
+}
+
+// The store's directories in the old block's byte order, with what the old block holds beyond
+// them; the thumbnail only when asked for.
+ExifBlock MergedBlock(ExifBlock fresh, const ExifBlock& old, bool withThumbnail) {
   if (fresh.bigEndian != old.bigEndian) SwapAll(fresh);
   ExifBlock merged;
   merged.bigEndian = old.bigEndian;
@@ -201,10 +199,115 @@ std::string ExifPayloadKeeping(const std::string& storePayload,
   merged.exif = Merged(fresh.exif, old.exif, TExifIFD::Exif);
   merged.gps = Merged(fresh.gps, old.gps, TExifIFD::GPS);
   merged.interop = Movable(old.interop);
-  merged.ifd1 = Movable(old.ifd1);
-  merged.thumbnail = old.thumbnail;
-  merged.thumbnailOffsetsTag = old.thumbnailOffsetsTag;
-  return Laid(std::move(merged));
+  if (withThumbnail) {
+    merged.ifd1 = Movable(old.ifd1);
+    merged.thumbnail = old.thumbnail;
+    merged.thumbnailOffsetsTag = old.thumbnailOffsetsTag;
+  }
+  return merged;
+}
+
+// Tags of a TIFF file's first directory that belong to its picture (how the pixels are stored,
+// which page of how many it is) or that are metadata blocks of their own, which other parts of
+// the image carry or which no EXIF block holds: a block kept of a TIFF file leaves them out.
+bool BelongsToThePicture(uint16_t tag) {
+  static constexpr uint16_t kTags[] = {
+      254, 255, 256, 257, 258, 259, 262, 263, 264,   265,   266,   273,  277, 278, 279,
+      280, 281, 284, 288, 289, 290, 291, 292, 293,   297,   301,   317,  320, 321, 322,
+      323, 324, 325, 330, 332, 333, 334, 336, 338,   339,   340,   341,  347, 512, 513,
+      514, 515, 517, 518, 519, 520, 521, 700, 33723, 34377, 34675, 37724};
+  return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+}  // namespace
+
+std::string ExifPayloadKeeping(const std::string& storePayload, std::span<const uint8_t> oldPayload,
+                               TExifCarry carry) {
+  if (storePayload.empty()) return {};
+  std::optional<ExifBlock> old = OldBlock(oldPayload);
+  if (!old) return storePayload;
+  // A new file is written in the store's order, whichever order the block was read in, unless
+  // the block has a maker note: some read their numbers in the order of the block around them.
+  if (carry != TExifCarry::InPlace && old->bigEndian && !old->exif.Find(kMakerNoteTag))
+    SwapAll(*old);
+  return Laid(MergedBlock(ReadBlock(TiffPart(AsBytes(storePayload))), *old,
+                          carry != TExifCarry::NewFileWithoutThumbnail));
+}
+
+bool ExifPayloadHasThumbnail(std::span<const uint8_t> payload) {
+  const std::optional<ExifBlock> block = OldBlock(payload);
+  return block && !block->thumbnail.empty();
+}
+
+std::string ExifPayloadOfTiff(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd0) {
+  ExifBlock block;
+  block.bigEndian = bigEndian;
+  try {
+    block.ifd0 = plat::ReadTiffDirectory(file, bigEndian, ifd0);
+    block.exif = Pointed(file, bigEndian, block.ifd0, kExifIFDPointerTag).value_or(TiffDirectory{});
+    block.gps = Pointed(file, bigEndian, block.ifd0, kGPSIFDPointerTag).value_or(TiffDirectory{});
+    block.interop =
+        Pointed(file, bigEndian, block.exif, kInteropPointerTag).value_or(TiffDirectory{});
+  } catch (const plat::EReadError&) {
+    return {};
+  }
+  std::erase_if(block.ifd0.fields,
+                [](const TiffField& field) { return BelongsToThePicture(field.tag); });
+  // Offsets inside a maker note count from the start of the file it came with: in a block of
+  // its own it would stand elsewhere, and readers would find its values at the wrong places.
+  block.exif.Remove(kMakerNoteTag);
+  for (TiffDirectory* directory : {&block.ifd0, &block.exif, &block.gps, &block.interop})
+    *directory = Movable(std::move(*directory));
+  return Laid(std::move(block));
+}
+
+TExifTiffDirectories ExifTiffDirectoriesKeeping(const std::string& storePayload,
+                                                std::span<const uint8_t> oldPayload) {
+  TExifTiffDirectories out;
+  const std::optional<ExifBlock> old = OldBlock(oldPayload);
+  if (storePayload.empty() && !old) return out;
+  // A store that writes nothing of its own still carries what the block holds beyond it.
+  const ExifBlock fresh =
+      storePayload.empty() ? ExifBlock() : ReadBlock(TiffPart(AsBytes(storePayload)));
+  ExifBlock merged = old ? MergedBlock(fresh, *old, false) : fresh;
+  if (merged.bigEndian) SwapAll(merged);
+  for (TiffField& field : merged.ifd0.fields)
+    if (!IsPointer(field.tag) && !Modelled(field.tag, TExifIFD::IFD0) &&
+        !BelongsToThePicture(field.tag))
+      out.FirstDirectory.push_back(std::move(field));
+  // Offsets inside a maker note count from the header of the block it came in; in a TIFF file
+  // it would stand elsewhere, and readers would find its values at the wrong places.
+  merged.exif.Remove(kMakerNoteTag);
+  for (TiffDirectory* directory : {&merged.exif, &merged.gps})
+    for (TiffField& field : directory->fields) field.at.reset();
+  out.Exif = std::move(merged.exif);
+  out.GPS = std::move(merged.gps);
+  return out;
+}
+
+std::string ExifTiffSubDirectories(TExifTiffDirectories directories, uint64_t origin,
+                                   int& pointerCount, uint64_t& nextLinkAt) {
+  pointerCount = !directories.Exif.fields.empty() + !directories.GPS.fields.empty();
+  std::vector<uint8_t> out;
+  if (pointerCount == 0) return {};
+  const uint64_t entries = 12 * static_cast<uint64_t>(pointerCount);
+  plat::TiffLayout layout(out, false, origin + entries + 4, origin);
+  TiffDirectory pointers;
+  PlaceInto(layout, directories.Exif, pointers, kExifIFDPointerTag, false);
+  PlaceInto(layout, directories.GPS, pointers, kGPSIFDPointerTag, false);
+  std::stable_sort(pointers.fields.begin(), pointers.fields.end(),
+                   [](const TiffField& a, const TiffField& b) { return a.tag < b.tag; });
+  uint64_t entry = origin;
+  for (const TiffField& field : pointers.fields) {
+    layout.PutShort(entry, field.tag);
+    layout.PutShort(entry + 2, field.type);
+    layout.PutLong(entry + 4, field.count);
+    layout.Put(entry + 8, field.value);
+    entry += 12;
+  }
+  nextLinkAt = entry;
+  layout.PutLong(entry, 0);
+  return std::string(out.begin(), out.end());
 }
 
 }  // namespace pictavo

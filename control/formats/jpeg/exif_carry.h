@@ -1,20 +1,58 @@
 #pragma once
-// The EXIF block a JPEG file gets when its metadata is rewritten in place: the attributes of the
-// image's store, and everything of the file's old block that the store does not model, so that
-// a rewrite loses nothing a camera or another program wrote there.
+// The EXIF block a file gets when its metadata is rewritten in place or the image is saved into
+// a new file: the attributes of the image's store, and everything of the block it was read from
+// that the store does not model, so that neither loses what a camera or another program wrote.
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "platform/base/tiff_directories.h"
 
 namespace pictavo {
 
+// How the block the store was read from goes into the file written: in place of the file's
+// own (in its byte order, with its thumbnail), or into a new file (in the store's byte order,
+// little-endian, unless the block has a maker note), with its thumbnail while that shows the
+// pixels written, or without.
+enum class TExifCarry : uint8_t { InPlace, NewFile, NewFileWithoutThumbnail };
+
 // The APP1 payload ("Exif\0\0" and the TIFF structure) made of `storePayload` (the store's own
-// payload; empty for an empty store) and of `oldPayload` (the file's old APP1 payload, empty or
-// damaged for none): the old block's unmodelled entries of IFD0 and of the EXIF and GPS
-// directories, its interoperability directory, its second directory with the thumbnail, in
-// the old block's byte order; the maker note stays at its old offset, since offsets inside it
-// count from the TIFF header. An empty store gives an empty payload.
-std::string ExifPayloadKeeping(const std::string& storePayload,
-                               std::span<const uint8_t> oldPayload);
+// payload; empty for an empty store) and of `oldPayload` (the block the store was read from,
+// empty or damaged for none): the old block's unmodelled entries of IFD0 and of the EXIF and GPS
+// directories, its interoperability directory, its second directory with the thumbnail; the
+// maker note stays at its old offset, since offsets inside it count from the TIFF header. An
+// empty store gives an empty payload.
+std::string ExifPayloadKeeping(const std::string& storePayload, std::span<const uint8_t> oldPayload,
+                               TExifCarry carry = TExifCarry::InPlace);
+// True when the APP1 payload's second directory locates a thumbnail inside the block.
+bool ExifPayloadHasThumbnail(std::span<const uint8_t> payload);
+
+// An APP1 payload holding what a TIFF file (or a TIFF structure inside other data) has of EXIF
+// at its directory `ifd0`: that directory's entries other than the picture's own (its layout,
+// its page, and metadata blocks of other kinds such as IPTC, XMP and colour profiles), and the
+// EXIF, GPS and interoperability directories but for a maker note (offsets inside it count from
+// the file's start), in the file's byte order, with no second directory (a TIFF's next directory
+// is a page). Empty when the directories lie outside the data.
+std::string ExifPayloadOfTiff(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd0);
+
+// What a TIFF file written anew gets of the store (`storePayload`, its payload for a TIFF file)
+// and of the block it was read from (`oldPayload`), little-endian: the first directory's entries
+// the block has and the store does not model, to stand beside the writer's own, and the EXIF and
+// GPS directories. Left out, as readers flag or misread them in a TIFF: the thumbnail (a TIFF's
+// second directory is a page), the interoperability directory (a rule of JPEG files alone, as
+// the components configuration is) and the maker note (offsets inside it count from where it
+// stood in the block).
+struct TExifTiffDirectories {
+  std::vector<plat::TiffField> FirstDirectory;
+  plat::TiffDirectory Exif, GPS;
+};
+TExifTiffDirectories ExifTiffDirectoriesKeeping(const std::string& storePayload,
+                                                std::span<const uint8_t> oldPayload);
+// The directories laid out to continue a first directory whose entries end at file offset
+// `origin`: the EXIF and GPS pointer entries (pointerCount of them), the next-directory link
+// (0, at file offset nextLinkAt), then the directories and their values.
+std::string ExifTiffSubDirectories(TExifTiffDirectories directories, uint64_t origin,
+                                   int& pointerCount, uint64_t& nextLinkAt);
 
 }  // namespace pictavo

@@ -239,7 +239,7 @@ void AddIfMissing(TExif& exif, std::string_view name, const std::string& value) 
 TExif ExifForJpeg(const TExif& exif, uint16_t x_density, uint16_t y_density,
                   plat::TDensityUnit unit, int width, int height, bool grayscale) {
   TExif out = exif;
-  if (exif.JpegPayload().empty()) return out;
+  if (exif.JpegPayload().empty() && exif.Block.empty()) return out;
   const bool sized = DensityGivesSize(x_density, y_density, unit);
   const bool stated = exif.IndexOfName("XResolution") >= 0 || exif.IndexOfName("YResolution") >= 0;
   AddIfMissing(out, "XResolution", (sized ? std::to_string(x_density) : "1") + "/1");
@@ -348,9 +348,13 @@ std::vector<uint8_t> TJPEGImageExtra::FileBytes() const {
   if (Exif.Unread) throw EMetadataNotWritable(Exif.UnreadReason());
   const std::vector<uint8_t>& coded = *image_->Data;
   const size_t at = MetadataInsertionPoint(ScanJpegSegments(coded));
-  std::string segments =
-      ExifSegment(ExifForJpeg(Exif, GetXDensity(), GetYDensity(), GetDensityUnit(), GetWidth(),
-                              GetHeight(), image_->Grayscale));
+  // A new file carries what the block the store was read from holds beyond it, as a write-back
+  // keeps it; the thumbnail only while it shows these pixels.
+  std::string segments = ExifSegment(
+      ExifForJpeg(Exif, GetXDensity(), GetYDensity(), GetDensityUnit(), GetWidth(), GetHeight(),
+                  image_->Grayscale),
+      AsBytes(Exif.Block),
+      Exif.ThumbnailPixels != 0 ? TExifCarry::NewFile : TExifCarry::NewFileWithoutThumbnail);
   if (FileInfo.HasFileInfo) segments += FileInfoSegment(FileInfo);
   std::vector<uint8_t> data = Spliced(coded, at, segments);
   PatchJfifDensity(data, GetXDensity(), GetYDensity(), GetDensityUnit());

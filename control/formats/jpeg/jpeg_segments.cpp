@@ -85,10 +85,12 @@ size_t MetadataInsertionPoint(const TJpegLayout& layout) {
   return point;
 }
 
-std::string ExifSegment(const TExif& exif, std::span<const uint8_t> previous) {
+std::string ExifSegment(const TExif& exif, std::span<const uint8_t> previous, TExifCarry carry) {
   std::string payload;
   try {
-    payload = ExifPayloadKeeping(exif.JpegPayload(), previous);
+    payload = ExifPayloadKeeping(exif.JpegPayload(), previous, carry);
+  } catch (const EMetadataNotWritable&) {
+    throw;  // it says what the file cannot take
   } catch (const plat::Exception&) {
     throw EJPEG("Error writing file.");
   }

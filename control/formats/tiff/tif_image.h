@@ -144,7 +144,7 @@ class TTIFImage : public plat::TGraphic {
   bool CopyablePredictor() const;
   int64_t WriteDirectory(plat::TStream& file) const;
   void AddMetadataEntries(std::vector<TOutEntry>& entries) const;
-  void AddKeptFirstDirectoryEntries(std::vector<TOutEntry>& entries) const;
+  void AddCarriedFirstDirectoryEntries(std::vector<TOutEntry>& entries) const;
 
   // The page's strips, still compressed: the file as it was read, or only the strips when the
   // page is a small share of its file.

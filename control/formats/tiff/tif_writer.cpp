@@ -316,8 +316,8 @@ int64_t TTIFImage::WriteIFD(plat::TStream& file) const {
 namespace {
 
 // A text in the bytes the EXIF store writes everywhere, with its terminating zero.
-TOutEntry Ascii(uint16_t tag, const std::string& text, bool utf8) {
-  const std::string encoded = ExifTextBytes(text, utf8);
+TOutEntry Ascii(uint16_t tag, std::string_view name, const std::string& text, bool utf8) {
+  const std::string encoded = ExifTextBytes(name, text, utf8);
   std::vector<uint8_t> bytes(encoded.begin(), encoded.end());
   bytes.push_back(0);
   const uint32_t count = static_cast<uint32_t>(bytes.size());
@@ -372,16 +372,16 @@ int ValueRank(const TOutEntry& e) {
 
 }  // namespace
 
-// The overlong entries of the first directory, as the file they were read from held them; the
-// writer's own entries (size, layout, resolution) stay.
-void TTIFImage::AddKeptFirstDirectoryEntries(std::vector<TOutEntry>& entries) const {
+// The entries of the first directory the store carries as the data it was read from held them
+// (the overlong ones, and those it does not model); the writer's own entries (size, layout,
+// resolution) stay.
+void TTIFImage::AddCarriedFirstDirectoryEntries(std::vector<TOutEntry>& entries) const {
   if (Exif.Unread) throw plat::EInvalidGraphic(Exif.UnreadReason());
-  for (const TExifKeptEntry& kept : Exif.Kept) {
-    const plat::TiffField& field = kept.Field;
+  for (plat::TiffField& field : Exif.FirstDirectoryCarried()) {
     const bool written = std::any_of(entries.begin(), entries.end(),
                                      [&field](const TOutEntry& e) { return e.tag == field.tag; });
-    if (Exif.Lookup(kept.Name).IFD == TExifIFD::IFD0 && !written)
-      entries.push_back(Blob(field.tag, field.type, field.count, field.value));
+    if (!written)
+      entries.push_back(Blob(field.tag, field.type, field.count, std::move(field.value)));
   }
 }
 
@@ -394,7 +394,7 @@ void TTIFImage::AddMetadataEntries(std::vector<TOutEntry>& entries) const {
                            {306, "DateTime"},
                            {315, "Artist"},
                            {33432, "Copyright"}})
-    if (!text(name).empty()) entries.push_back(Ascii(tag, text(name), Exif.ConvertUTF8));
+    if (!text(name).empty()) entries.push_back(Ascii(tag, name, text(name), Exif.ConvertUTF8));
   for (auto [tag, name] :
        {std::pair<uint16_t, const char*>{274, "Orientation"}, {531, "YCbCrPositioning"}})
     if (auto v = Integer(text(name))) entries.push_back(Inline(tag, kTypeShort, *v));
@@ -405,7 +405,7 @@ void TTIFImage::AddMetadataEntries(std::vector<TOutEntry>& entries) const {
                                   {529, "YCbCrCoefficients", 3},
                                   {532, "ReferenceBlackWhite", 6}})
     if (auto v = Integers(text(name), 2 * count)) entries.push_back(Values(tag, kTypeRational, *v));
-  AddKeptFirstDirectoryEntries(entries);
+  AddCarriedFirstDirectoryEntries(entries);
 
   if (!FileInfo.HasFileInfo) return;
   // The IPTC records go into tag 33723 alone and the Photoshop resources (34377) carry the other

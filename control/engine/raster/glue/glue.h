@@ -88,5 +88,10 @@ void CopyExif(TExif& dest, const TExif& source);
 void UpdateExifResolution(TExif& exif, int x_dpi, int y_dpi);
 // Rewrites the PixelXDimension and PixelYDimension tags the store holds.
 void UpdateExifDimensions(TExif& exif, int width, int height);
+// Notes the pixels just read beside the store, when its block has a thumbnail that shows them.
+void NoteThumbnailPixels(TExif& exif, const plat::TBitmap& pixels);
+// Forgets the thumbnail when the pixels to be saved are not those it was read with: any change
+// of the picture (an edit, a turn, a crop, another colour depth) leaves it stale.
+void KeepThumbnailOnlyFor(TExif& exif, const plat::TBitmap& pixels);
 
 }  // namespace pictavo::glue

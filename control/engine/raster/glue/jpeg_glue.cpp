@@ -38,6 +38,7 @@ void LoadJpeg(LoadRequest& request) {
   target.WasCMYK = jpeg.ColorSpaceKind == kColorSpaceCMYK;
   target.FileInfo->CopyFrom(jpeg.FileInfo);
   target.Exif->CopyFrom(jpeg.Exif);
+  NoteThumbnailPixels(*target.Exif, target);
   target.ProgressiveJPEG = jpeg.ProgressiveEncoding;
   if (request.path == LoadPath::File) {
     target.JPEGApproxQuality = jpeg.ApproxQuality;
@@ -57,6 +58,7 @@ void SaveJpeg(SaveRequest& request) {
   }
   jpeg.FileInfo.CopyFrom(*bitmap.FileInfo);
   jpeg.Exif.CopyFrom(*bitmap.Exif);
+  KeepThumbnailOnlyFor(jpeg.Exif, bitmap);
   jpeg.ProgressiveEncoding = bitmap.ProgressiveJPEG;
   jpeg.SetGrayscale(bitmap.IsGrayscalePalette());
   jpeg.SaveToStream(request.stream);
