@@ -102,14 +102,18 @@ std::vector<std::unique_ptr<Run>>& Runs() {
 
 }  // namespace
 
+// The name patterns are never destroyed: a run nobody ended ends with the process, and its end
+// matches names after the statics made later than the list of runs are gone.
 bool IsSnapshotCopyName(const QString& name) {
-  static const QRegularExpression pattern(QStringLiteral(R"(^snapshot-[A-Za-z0-9]{6}\.tif$)"));
-  return pattern.match(name).hasMatch();
+  static const auto* pattern =
+      new QRegularExpression(QStringLiteral(R"(^snapshot-[A-Za-z0-9]{6}\.tif$)"));
+  return pattern->match(name).hasMatch();
 }
 
 bool IsPageCopyName(const QString& name) {
-  static const QRegularExpression pattern(QStringLiteral(R"(^.+[0-9]_[0-9]{1,4}\.tif$)"));
-  return pattern.match(name).hasMatch();
+  static const auto* pattern =
+      new QRegularExpression(QStringLiteral(R"(^.+[0-9]_[0-9]{1,4}\.tif$)"));
+  return pattern->match(name).hasMatch();
 }
 
 QString RunFolder() {

@@ -47,8 +47,9 @@ TEST(RunCopyNames, SnapshotsAndPageCopiesOnly) {
 // Another run: a child process with a folder of its own.
 class OtherRun {
  public:
-  OtherRun() {
+  explicit OtherRun(const QStringList& arguments = {}) {
     process_.setProgram(QStringLiteral(RUN_COPIES_CHILD));
+    process_.setArguments(arguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     if (process_.waitForStarted() && process_.waitForReadyRead())
@@ -138,6 +139,20 @@ TEST_F(RunCopies, AStartRemovesTheCopiesOfEndedRunsAndNothingElse) {
   ASSERT_TRUE(going.End());
   EXPECT_FALSE(QFileInfo::exists(goingFolder));
   EXPECT_FALSE(QFileInfo::exists(goingFolder + ".lock"));
+}
+
+TEST_F(RunCopies, ARunThatReturnsWithoutEndingRemovesItsCopiesAsTheProcessEnds) {
+  OtherRun returning({QStringLiteral("--return")});
+  const QString folder = returning.Folder();
+  ASSERT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+  const QString snapshot = Write(folder, "snapshot-Yz34Ab.tif");
+  const QString page = Write(folder, "scan1_21.tif");
+  const QString user = Write(folder, "notes.txt");
+  ASSERT_TRUE(returning.End());
+  EXPECT_FALSE(QFileInfo::exists(snapshot));
+  EXPECT_FALSE(QFileInfo::exists(page));
+  EXPECT_TRUE(QFileInfo::exists(user));
+  EXPECT_FALSE(QFileInfo::exists(folder + ".lock"));
 }
 
 TEST_F(RunCopies, AnEndedRunKeepsWhatIsNotACopy) {
