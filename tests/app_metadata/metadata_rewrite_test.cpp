@@ -24,6 +24,7 @@
 #include "app_metadata/exiftool_helpers.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
+#include "support/maker_note_fixture.h"
 
 namespace {
 
@@ -83,15 +84,7 @@ class MetadataRewrite : public MetadataControlTest {
         "convert -size 40x30 -seed 3 plasma:fractal -depth 8 -compress jpeg p2.tif && "
         "convert -size 40x30 pattern:checkerboard -monochrome -compress group4 p3.tif && "
         "tiffcp p1.tif p2.tif p3.tif pages.tif");
-    const std::string note = R"(import struct
-v=b"IMG:TEST TIFF\0"; note=64; e="<"
-t=b"II"+struct.pack(e+"HI",42,8)+struct.pack(e+"H",2)+struct.pack(e+"HHII",0x010F,2,6,38)
-t+=struct.pack(e+"HHII",0x8769,4,1,44)+struct.pack(e+"I",0)+b"Canon\0"+struct.pack(e+"H",1)
-t+=struct.pack(e+"HHII",0x927C,7,18+len(v),note)+struct.pack(e+"I",0)+b"\0\0"+struct.pack(e+"H",1)
-t+=struct.pack(e+"HHII",6,2,len(v),note+18)+struct.pack(e+"I",0)+v
-a=b"Exif\0\0"+t
-d=open("note.jpg","rb").read()
-open("note.jpg","wb").write(d[:2]+b"\xff\xe1"+struct.pack(">H",len(a)+2)+a+d[2:]))";
+    const std::string note = velmora::test::CanonMakerNoteScript(false, "IMG:TEST TIFF");
     QFile script(Path("note.py"));
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
     script.write(QByteArray::fromStdString(note));

@@ -16,6 +16,7 @@
 #include "control/formats/jpeg/exif.h"
 #include "control/formats/jpeg/file_info.h"
 #include "jpeg/jpeg_fixtures.h"
+#include "support/maker_note_fixture.h"
 
 namespace pictavo {
 namespace {
@@ -546,17 +547,6 @@ TEST(JpegThroughTheRasterImage, ExifSavedAndWrittenBackReadsAsTheSourceInOtherPr
   }
 }
 
-// Puts a Motorola-order EXIF block with a Canon maker note into note.jpg, behind its SOI.
-constexpr std::string_view kNote = R"(import struct
-v=b"IMG:TEST JPEG\0"; note=64; e=">"
-t=b"MM"+struct.pack(e+"HI",42,8)+struct.pack(e+"H",2)+struct.pack(e+"HHII",0x010F,2,6,38)
-t+=struct.pack(e+"HHII",0x8769,4,1,44)+struct.pack(e+"I",0)+b"Canon\0"+struct.pack(e+"H",1)
-t+=struct.pack(e+"HHII",0x927C,7,18+len(v),note)+struct.pack(e+"I",0)+b"\0\0"+struct.pack(e+"H",1)
-t+=struct.pack(e+"HHII",6,2,len(v),note+18)+struct.pack(e+"I",0)+v
-a=b"Exif\0\0"+t
-d=open("note.jpg","rb").read()
-open("note.jpg","wb").write(d[:2]+b"\xff\xe1"+struct.pack(">H",len(a)+2)+a+d[2:]))";
-
 // A save of the file's own picture into a new .jpg or .tif, as exiftool reads it: each entry of
 // the source reads in the new file as in the source, texts beyond Windows-1252 and entries the
 // store does not model (read as their bytes) included, and a JPEG gets the source's thumbnail.
@@ -568,7 +558,8 @@ TEST(JpegThroughTheRasterImage, ANewFileCarriesWhatItsSourceHoldsAsOtherPrograms
         "-compress none plain.tif");
   // A Motorola-order block with a maker note of Canon's form, which has no byte order of its own
   // and whose value lies at an offset from the block's header.
-  WriteBytes(scratch.Path("note.py"), std::vector<uint8_t>(kNote.begin(), kNote.end()));
+  const std::string note = velmora::test::CanonMakerNoteScript(true, "IMG:TEST JPEG");
+  WriteBytes(scratch.Path("note.py"), std::vector<uint8_t>(note.begin(), note.end()));
   Shell(scratch, "cp plain.jpg note.jpg && python3 note.py");
   struct Case {
     const char* source;  // plain.jpg, note.jpg or plain.tif, given the arguments below by exiftool
