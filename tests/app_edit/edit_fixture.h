@@ -8,12 +8,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +43,7 @@
 #include "platform/com/control_host.h"
 #include "support/control_pixels.h"
 #include "support/qstring_print.h"
+#include "support/try_wait.h"
 
 namespace edit_test {
 
@@ -101,14 +104,20 @@ class EditModeTest : public testing::Test {
   void SetUp() override {
     shell::subLoadSetup();
     shell::subDeleteSetup();
+    // The window lists its last folder a moment after it shows, and a listing clears the rows a
+    // test puts in the file list: it lists an empty folder of the test's, and is waited for.
+    const QString startFolder = dir_.filePath(QStringLiteral("listed-at-start"));
+    ASSERT_TRUE(QDir().mkpath(startFolder));
+    shell::gSetup.BrowseOptions.LastFolder = startFolder;
     window_ = std::make_unique<shell::MainWindow>();
     window_->resize(900, 650);
     window_->show();
     browse::FolderBrowser* browser = browse::AttachFolderBrowser(*window_);
+    QSignalSpy listed(browser, &browse::FolderBrowser::ListingEnded);
     viewer_ = std::make_unique<browse::ViewerPane>(*window_, *browser);
     outputs_ = std::make_unique<output::OutputPane>(*window_, *viewer_, browser);
     edit_ = std::make_unique<EditMode>(*window_, *viewer_, outputs_->ViewerMenu());
-    QApplication::processEvents();
+    VELMORA_TRY_VERIFY(!listed.isEmpty());
   }
   void TearDown() override {
     edit_.reset();
