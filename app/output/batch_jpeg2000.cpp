@@ -6,9 +6,11 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSet>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "app/browse/picture_handover.h"
 #include "app/browse/picture_loader.h"
@@ -93,8 +95,13 @@ class BatchRun {
   BatchTally Tally() const;
 
  private:
-  // Names the entry in the busy dialog the progress bar belongs to, when it is one.
-  void ShowEntry(int position);
+  // The busy dialog the progress bar belongs to, when it is one.
+  shell::frmStatus* StatusDialog() const;
+  // A Cancel was pressed: nothing more is handed over, and the encodes in flight stop.
+  bool CancelSeen();
+  // Names in the busy dialog the first entry still at work (being read or encoded), as the bar
+  // counts those before it done; after a Cancel the dialog says it is cancelling.
+  void ShowEntryAtWork();
   std::optional<shell::TrappedError> ConvertEntry(int position);
   std::optional<shell::TrappedError> Attempt(int position, bool throughLoader);
   void WorkEntry(int position, bool throughLoader);
@@ -102,7 +109,7 @@ class BatchRun {
   // picture is the entry's file, whose image the control holds as read.
   void Replay(const tasks::TaskPicture& picture);
   std::optional<QString> OutputPathOf(int position, const browse::BasketItem& row);
-  void HandOver(const QString& path);
+  void HandOver(const QString& path, int position);
   // The control read the entry's file past damage: the summary names it beside the converted.
   void NoteDamage(const QString& path, const browse::BasketItem& row, const QString& damage);
   // The entry is not converted, for the reason given.
@@ -123,6 +130,9 @@ class BatchRun {
   QImage& picture_;
   std::unique_ptr<plat::com::ControlHost> mask_scaler_;
   QSet<QString> claimed_;
+  QSet<QString> written_;
+  std::set<int> at_work_;                  // positions being read or encoded
+  QHash<QString, int> position_encoding_;  // output path, position
   QStringList failures_;
   QList<QPair<QString, QString>> damaged_;  // output path, summary line
   int settled_ = 0;                         // entries failed or skipped before reaching the encoder
@@ -134,25 +144,26 @@ class BatchRun {
 bool BatchRun::Run() {
   // A flag another operation left set would stop this run before its first entry.
   shell::gbCancel = false;
+  // The encodes in flight hear Cancel at once, also while the run waits for them.
+  if (shell::frmStatus* status = StatusDialog())
+    QObject::connect(status->cmdCancel, &QPushButton::clicked, &queue_, [this] { queue_.Stop(); });
   progress_.setMaximum(static_cast<int>(rows_.size()));
   progress_.setValue(0);
   progress_.setVisible(true);
   std::optional<shell::TrappedError> error;
   for (int position = 1; position <= rows_.size() && !error; ++position) {
-    ShowEntry(position);
     QCoreApplication::processEvents();
     queue_.WaitForRoom();
-    if (shell::gbCancel) {
-      shell::gbCancel = false;
-      cancelled_ = true;
-      break;
-    }
-    if (queue_.FirstFailure()) break;
+    if (CancelSeen() || queue_.FirstFailure()) break;
+    at_work_.insert(position);
+    ShowEntryAtWork();
     error = ConvertEntry(position);
     if (error)
       failures_.append(rows_.at(position - 1).Text + QStringLiteral(": ") + error->description);
+    if (position_encoding_.key(position).isEmpty()) at_work_.erase(position);
   }
   queue_.WaitForAll();
+  CancelSeen();
   if (!error && queue_.FirstFailure())
     error = shell::TrappedError{*queue_.FirstFailure(), kEncoderFailure, 0};
   progress_.setVisible(false);
@@ -162,9 +173,21 @@ bool BatchRun::Run() {
   return !error;
 }
 
-void BatchRun::ShowEntry(int position) {
-  if (auto* status = dynamic_cast<shell::frmStatus*>(progress_.window()))
-    status->lblMessage->setText(rows_.at(position - 1).Text);
+shell::frmStatus* BatchRun::StatusDialog() const {
+  return dynamic_cast<shell::frmStatus*>(progress_.window());
+}
+
+bool BatchRun::CancelSeen() {
+  if (shell::gbCancel) queue_.Stop();
+  shell::gbCancel = false;
+  cancelled_ = cancelled_ || queue_.Stopping();
+  return cancelled_;
+}
+
+void BatchRun::ShowEntryAtWork() {
+  shell::frmStatus* status = StatusDialog();
+  if (!status || !status->cmdCancel->isEnabled() || at_work_.empty()) return;
+  status->lblMessage->setText(rows_.at(*at_work_.begin() - 1).Text);
 }
 
 std::optional<shell::TrappedError> BatchRun::ConvertEntry(int position) {
@@ -205,7 +228,7 @@ void BatchRun::WorkEntry(int position, bool throughLoader) {
   if (claimed_.contains(*path))
     return Fail(row, Utf8("an earlier image of this run has the same output name"));
   if (QFileInfo::exists(*path) && options_.Overwrite != 1) return SkipExisting();
-  HandOver(*path);
+  HandOver(*path, position);
   if (!damage.isEmpty()) NoteDamage(*path, row, damage);
 }
 
@@ -258,7 +281,7 @@ std::optional<QString> BatchRun::OutputPathOf(int position, const browse::Basket
   }
 }
 
-void BatchRun::HandOver(const QString& path) {
+void BatchRun::HandOver(const QString& path, int position) {
   const int16_t rate = options_.Jpeg2000.Compression != 0
                            ? options_.Jpeg2000.Rate
                            : static_cast<int16_t>(velmora::TJpeg2000Encoder::kLosslessRate);
@@ -276,7 +299,7 @@ void BatchRun::HandOver(const QString& path) {
   claimed_.insert(path);
   // The encoder holds the pixels now; the control's copy would only wait beside it.
   box_.Clear();
-  queue_.Submit(std::move(encoder), format, path);
+  if (queue_.Submit(std::move(encoder), format, path)) position_encoding_.insert(path, position);
 }
 
 void BatchRun::NoteDamage(const QString& path, const browse::BasketItem& row,
@@ -297,7 +320,12 @@ void BatchRun::SkipExisting() {
 }
 
 void BatchRun::Settled(const QString& path) {
-  if (!queue_.Failed(path) && !queue_.Stopped(path)) shell::AnnounceFileWritten(path);
+  if (!queue_.Failed(path) && !queue_.Stopped(path)) {
+    written_.insert(path);
+    shell::AnnounceFileWritten(path);
+  }
+  at_work_.erase(position_encoding_.take(path));
+  ShowEntryAtWork();
   Advance();
 }
 
@@ -312,7 +340,7 @@ BatchTally BatchRun::Tally() const {
   tally.skippedExisting = skippedExisting_;
   tally.failures = failures_ + queue_.Failures();
   for (const auto& [path, line] : damaged_)
-    if (!queue_.Failed(path)) tally.damaged.append(line);
+    if (written_.contains(path)) tally.damaged.append(line);
   tally.cancelled = cancelled_;
   return tally;
 }

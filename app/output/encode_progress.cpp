@@ -5,7 +5,6 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
-#include <mutex>
 
 #include "app/output/encode_queue.h"
 #include "app/output/output_services.h"
@@ -16,25 +15,6 @@ namespace output {
 namespace {
 
 using Stage = velmora::TEncodeProgress::Stage;
-
-std::mutex& HookLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::function<void(Stage)>& Hook() {
-  static std::function<void(Stage)> hook;
-  return hook;
-}
-
-void RunHook(Stage stage) {
-  std::function<void(Stage)> hook;
-  {
-    const std::lock_guard guard(HookLock());
-    hook = Hook();
-  }
-  if (hook) hook(stage);
-}
 
 // The dialog's bar counts the samples made; the stages after them give no measure of their own,
 // so the bar runs as a busy bar through them.
@@ -67,11 +47,6 @@ QString StageText(Stage stage) {
   return {};
 }
 
-void SetEncodeStageHook(std::function<void(Stage)> hook) {
-  const std::lock_guard guard(HookLock());
-  Hook() = std::move(hook);
-}
-
 EncodeEnd EncodeWithProgress(QWidget* owner, std::unique_ptr<velmora::TJpeg2000Encoder> encoder,
                              int32_t format, const QString& path) {
   const OutputRun run;
@@ -87,7 +62,7 @@ EncodeEnd EncodeWithProgress(QWidget* owner, std::unique_ptr<velmora::TJpeg2000E
             &dialog, [&dialog, file, stage, percent] { Show(dialog, file, stage, percent); },
             Qt::QueuedConnection);
         // A stage begins with percent 0; the samples' own reports start at 1.
-        if (percent == 0) RunHook(stage);
+        if (percent == 0) RunEncodeStageHook(stage);
       });
   QObject::connect(dialog.cmdCancel, &QPushButton::clicked, &dialog,
                    [progress] { progress->RequestStop(); });

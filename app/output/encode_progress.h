@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/output/encode_queue.h"
 #include "app/output/jpeg2000_encoder.h"
 
 class QWidget;
@@ -25,9 +26,5 @@ EncodeEnd EncodeWithProgress(QWidget* owner, std::unique_ptr<velmora::TJpeg2000E
 
 // The words the busy dialog shows for a stage.
 QString StageText(velmora::TEncodeProgress::Stage stage);
-
-// Called on the encode worker as each stage begins, after the dialog has been told; tests hold a
-// save at a stage with it. Empty by default.
-void SetEncodeStageHook(std::function<void(velmora::TEncodeProgress::Stage)> hook);
 
 }  // namespace output

@@ -1,12 +1,44 @@
 #include "app/output/encode_queue.h"
 
 #include <malloc.h>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
 
 #include <algorithm>
+#include <mutex>
 
 namespace output {
+
+namespace {
+
+using Stage = velmora::TEncodeProgress::Stage;
+
+std::mutex& HookLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::function<void(Stage)>& Hook() {
+  static std::function<void(Stage)> hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetEncodeStageHook(std::function<void(Stage)> hook) {
+  const std::lock_guard guard(HookLock());
+  Hook() = std::move(hook);
+}
+
+void RunEncodeStageHook(Stage stage) {
+  std::function<void(Stage)> hook;
+  {
+    const std::lock_guard guard(HookLock());
+    hook = Hook();
+  }
+  if (hook) hook(stage);
+}
 
 EncodeQueue::EncodeQueue(int workers, size_t pixelBudget,
                          std::function<void(const QString&)> onSettled)
@@ -22,7 +54,12 @@ EncodeQueue::~EncodeQueue() {
 
 void EncodeQueue::WaitUntil(const std::function<bool()>& ready) {
   // Completions are queued to this thread, so none can slip in between the test and exec().
-  while (!ready()) waiting_.exec();
+  while (!ready()) {
+    if (waiting_.exec() >= 0) continue;
+    // exec() returns at once, without looking at an event, after the application quit.
+    pool_.waitForDone();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  }
 }
 
 bool EncodeQueue::Fits(size_t bytes) const {
@@ -30,7 +67,7 @@ bool EncodeQueue::Fits(size_t bytes) const {
 }
 
 void EncodeQueue::WaitForRoom() {
-  WaitUntil([this] { return Fits(last_bytes_); });
+  WaitUntil([this] { return stopping_ || Fits(last_bytes_); });
 }
 
 void EncodeQueue::WaitForAll() {
@@ -45,10 +82,22 @@ int EncodeQueue::ThreadsFor(size_t bytes) const {
   return std::min(workers_, (2 * workers_ + images - 1) / images);
 }
 
-void EncodeQueue::Submit(std::unique_ptr<velmora::TJpeg2000Encoder> encoder, int32_t format,
+void EncodeQueue::Stop() {
+  stopping_ = true;
+  for (const auto& progress : std::as_const(progress_in_flight_)) progress->RequestStop();
+  waiting_.quit();
+}
+
+bool EncodeQueue::Submit(std::unique_ptr<velmora::TJpeg2000Encoder> encoder, int32_t format,
                          const QString& path) {
   const size_t bytes = encoder->SampleBytes();
-  WaitUntil([&] { return Fits(bytes); });
+  WaitUntil([&] { return stopping_ || Fits(bytes); });
+  if (stopping_) return false;
+  if (!encoder->Progress())
+    encoder->SetProgress(std::make_shared<velmora::TEncodeProgress>([](Stage stage, int percent) {
+      if (percent == 0) RunEncodeStageHook(stage);
+    }));
+  progress_in_flight_.insert(path, encoder->Progress());
   ++in_flight_;
   bytes_in_flight_ += bytes;
   last_bytes_ = bytes;
@@ -72,12 +121,14 @@ void EncodeQueue::Submit(std::unique_ptr<velmora::TJpeg2000Encoder> encoder, int
         this, [this, bytes, path, failure, stopped] { Settle(bytes, path, failure, stopped); },
         Qt::QueuedConnection);
   });
+  return true;
 }
 
 void EncodeQueue::Settle(size_t bytes, const QString& path, const std::optional<QString>& failure,
                          bool stopped) {
   --in_flight_;
   bytes_in_flight_ -= bytes;
+  progress_in_flight_.remove(path);
   if (stopped)
     stopped_paths_.insert(path);
   else

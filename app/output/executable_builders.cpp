@@ -206,14 +206,14 @@ void WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJ
     status->pbQueue->setValue(0);
   }
   ShowStatus(status, status ? status->lblStatus->text() : QString(), true);
-  for (int i = 1; i <= job.rows.size(); ++i) {
+  bool cancelled = false;
+  for (int i = 1; i <= job.rows.size() && !cancelled; ++i) {
     if (status) status->lblMessage->setText(job.rows.at(i - 1).Text);
     if (!job.single) {
       QCoreApplication::processEvents();
-      if (shell::gbCancel) {
-        shell::gbCancel = false;
-        break;
-      }
+      cancelled = shell::gbCancel;
+      shell::gbCancel = false;
+      if (cancelled) break;
     }
     if (AddRow(tools, writer, job, i))
       ++added;
@@ -221,6 +221,8 @@ void WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJ
       skipped.append(job.rows.at(i - 1).Text);
     if (status) status->pbQueue->setValue(i);
   }
+  // Cancelled before an image went in: there is nothing to build, and nothing went wrong.
+  if (added == 0 && cancelled) return;
   if (added == 0)
     throw shell::AppError(shell::kErrInvalidProcedureCall, NoImageMessage().toStdString());
   ShowStatus(status, QStringLiteral("Saving Options..."), false);

@@ -67,7 +67,8 @@ struct PackageJob {
 
 // Writes player + job as a package to outPath, replacing it only once complete. A basket build
 // shows its rows in status (when given), yields once a row and ends early, with the images so
-// far, on gbCancel, which it clears. Rows that cannot be read are left out and named in `skipped`.
+// far, on gbCancel, which it clears; cancelled before its first image, it writes nothing. Rows
+// that cannot be read are left out and named in `skipped`.
 // Throws shell::AppError on an error; the old file then stays as it was.
 void WritePackage(BuildTools& tools, const QByteArray& player, const PackageJob& job,
                   const QString& outPath, shell::frmStatus* status, QStringList& skipped);

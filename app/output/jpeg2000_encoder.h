@@ -105,6 +105,7 @@ class TJpeg2000Encoder final : public IJpeg2000Encoder {
   void SetThreads(int threads);
   // Where the encoder reports its stages and looks for a request to stop; none by default.
   void SetProgress(std::shared_ptr<TEncodeProgress> progress) { progress_ = std::move(progress); }
+  const std::shared_ptr<TEncodeProgress>& Progress() const { return progress_; }
   int32_t Rate() const { return rate_; }
   // Bytes of the image as 8-bit samples, one per component: the measure of what an encode in
   // flight holds (OpenJPEG keeps each sample in four bytes, besides its own buffers).

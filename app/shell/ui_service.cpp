@@ -25,6 +25,15 @@ QMessageBox::Icon ToBoxIcon(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+bool gEnding = false;
+
+// What closing a box answers: Cancel where it has one, else No, else OK.
+int ClosingAnswer(QMessageBox::StandardButtons buttons) {
+  if (buttons.testFlag(QMessageBox::Cancel)) return QMessageBox::Cancel;
+  if (buttons.testFlag(QMessageBox::No)) return QMessageBox::No;
+  return QMessageBox::Ok;
+}
+
 // What a window manager's title bar takes beside the title: the window's icon and its buttons.
 constexpr int kTitleBarRoom = 120;
 
@@ -32,6 +41,7 @@ constexpr int kTitleBarRoom = 120;
 // title, which the window manager then cuts off. The box is made as wide as the title needs.
 int ShowBox(MessageIcon icon, const QString& caption, const QString& text,
             QMessageBox::StandardButtons buttons) {
+  if (gEnding) return ClosingAnswer(buttons);
   QMessageBox box(ToBoxIcon(icon), caption, text, buttons);
   QFont title = box.font();
   title.setBold(true);
@@ -76,6 +86,14 @@ void OpenOnDesktop(const QString& target) {
   desktop::OpenOnDesktop(target, [](const QString& text) {
     Ui().Message(text, QCoreApplication::applicationName(), MessageIcon::Exclamation);
   });
+}
+
+void SetProgramEnding(bool ending) {
+  gEnding = ending;
+}
+
+bool ProgramEnding() {
+  return gEnding;
 }
 
 UiService& Ui() {

@@ -29,6 +29,11 @@ class UiService {
 // that names it, at once or once the opener has given up.
 void OpenOnDesktop(const QString& target);
 
+// Once the program is ending (closed while an output ran, which is cancelled first), the real
+// dialogs show no message box: each answers at once as its close box would.
+void SetProgramEnding(bool ending);
+bool ProgramEnding();
+
 // The service in use: real dialogs unless a test installed its own.
 UiService& Ui();
 // Installs a replacement (null restores the real one); the caller keeps ownership.

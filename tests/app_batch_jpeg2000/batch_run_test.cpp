@@ -2,24 +2,36 @@
 // exiftool wrote; OpenJPEG's own tools judge every output.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <csignal>
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
 #include "app/output/batch_jpeg2000.h"
 #include "app/output/batch_names.h"
+#include "app/output/close_after_outputs.h"
+#include "app/output/encode_queue.h"
+#include "app/output/output_services.h"
 #include "app/shell/busy_dialog.h"
 #include "app/shell/errors.h"
 #include "app/shell/settings.h"
+#include "app/shell/termination.h"
+#include "app/shell/ui_service.h"
 #include "app/tasks/task_list.h"
 #include "app_output/openjpeg_referee.h"
 #include "app_output/rate_pictures.h"
@@ -526,6 +538,154 @@ TEST_F(BatchRun, AnEmptyBasketDoesNothing) {
   EXPECT_EQ(progress_.maximum(), 7);
   EXPECT_TRUE(progress_values_.empty());
   EXPECT_EQ(reports_, 0);
+}
+
+// Holds every encode as it begins a stage until released; once `count` are held, `action` runs
+// on the GUI thread, which then waits in the run's event loop.
+class HeldEncodes {
+ public:
+  using Stage = velmora::TEncodeProgress::Stage;
+  HeldEncodes(Stage stage, int count, std::function<void()> action) {
+    output::SetEncodeStageHook([this, stage, count, action](Stage begun) {
+      if (begun != stage) return;
+      std::unique_lock lock(mutex_);
+      if (++held_ == count) QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection);
+      released_signal_.wait(lock, [this] { return released_; });
+    });
+  }
+  ~HeldEncodes() {
+    Release();
+    output::SetEncodeStageHook({});
+  }
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    released_signal_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_signal_;
+  int held_ = 0;
+  bool released_ = false;
+};
+
+// Runs under the busy dialog with entries e1 .. e<entries> and the given workers, as the window
+// runs it.
+class BatchRunUnderDialog : public BatchRun {
+ protected:
+  void Start(int entries, int workers) {
+    ::setenv(plat::kWorkersVariable, std::to_string(workers).c_str(), 1);
+    basket_.clear();
+    for (int i = 1; i <= entries; ++i)
+      basket_.append(Row(QStringLiteral("e%1").arg(i), Src(i % 2 ? "a.png" : "c.bmp")));
+  }
+  bool RunUnder(shell::frmStatus& status) {
+    return modJPEG2000Common::fncSaveSinglePage(basket_, {}, host_, *status.pbQueue, picture_);
+  }
+  // Releases held once Cancel has done its work: the release is queued behind the click.
+  static void ReleaseAfterCancel(shell::frmStatus& status, HeldEncodes& held) {
+    QObject::connect(
+        status.cmdCancel, &QPushButton::clicked, &status, [&held] { held.Release(); },
+        Qt::QueuedConnection);
+  }
+  QList<BasketItem> basket_;
+};
+
+// Cancel clicked while encodes run: those encoding stop and write nothing, nothing more is read,
+// and the summary says so. Also when every entry had been handed over (the run only waited for
+// the encodes). The dialog named the first entry being encoded, not the one to be read next.
+TEST_F(BatchRunUnderDialog, CancelStopsTheEncodesInFlightAndTheEntriesNotStarted) {
+  struct Case {
+    int entries;
+    int workers;
+  };
+  for (const Case& c : {Case{5, 2}, Case{3, 4}}) {
+    SCOPED_TRACE(testing::Message() << c.entries << " entries, " << c.workers << " workers");
+    fs::remove_all(work_ / "out");
+    fs::create_directories(work_ / "out");
+    ui_.messages.clear();
+    Start(c.entries, c.workers);
+    shell::frmStatus status(nullptr);
+    status.show();
+    QString named;
+    HeldEncodes held(HeldEncodes::Stage::Samples, std::min(c.entries, c.workers), [&] {
+      named = status.lblMessage->text();
+      QTest::mouseClick(status.cmdCancel, Qt::LeftButton);
+    });
+    ReleaseAfterCancel(status, held);
+    ASSERT_TRUE(RunUnder(status));
+    EXPECT_EQ(named, "e1");
+    EXPECT_TRUE(NamesIn(work_ / "out").empty());
+    EXPECT_EQ(Summary(), QStringLiteral("0 converted, 0 skipped (exists), 0 failed\n"
+                                        "%1 not converted: the run was cancelled.")
+                             .arg(c.entries));
+    EXPECT_FALSE(shell::gbCancel);
+    EXPECT_EQ(reports_, 0);
+  }
+}
+
+// An encode already writing its file when Cancel comes completes it, whole, and is counted.
+TEST_F(BatchRunUnderDialog, AnEncodeWritingItsFileAtCancelCompletesItAndIsCounted) {
+  Start(3, 1);
+  shell::frmStatus status(nullptr);
+  status.show();
+  HeldEncodes held(HeldEncodes::Stage::Writing, 1,
+                   [&] { QTest::mouseClick(status.cmdCancel, Qt::LeftButton); });
+  ReleaseAfterCancel(status, held);
+  ASSERT_TRUE(RunUnder(status));
+  EXPECT_EQ(NamesIn(work_ / "out"), std::set<std::string>({"e1.jp2"}));
+  ExpectImage(Out("e1.jp2"), 40, 30);
+  EXPECT_EQ(Summary(),
+            "1 converted, 0 skipped (exists), 0 failed\n2 not converted: the run was cancelled.");
+}
+
+// SIGTERM during a batch, as a logout sends it: the window's close cancels the run as Cancel
+// does, shows no message box (none waits for an answer nobody gives), and closes the window once
+// the run has ended.
+TEST_F(BatchRunUnderDialog, SigtermCancelsTheRunThenClosesTheWindowWithoutABox) {
+  Start(5, 2);
+  shell::SetUiService(nullptr);  // the real boxes: the modal closer counts any shown
+  QWidget window;
+  window.setAttribute(Qt::WA_QuitOnClose, false);
+  shell::HoldTermination();
+  shell::OnTermination(&window, [&window] { window.close(); });
+  output::CloseAfterOutputs(window);
+  window.show();
+  bool closedDuringRun = false;
+  {
+    const output::OutputRun run;
+    shell::BusyDialogSession session(&window);
+    HeldEncodes held(HeldEncodes::Stage::Samples, 2, [] { ::kill(::getpid(), SIGTERM); });
+    ReleaseAfterCancel(session.Dialog(), held);
+    modJPEG2000Common::fncSaveSinglePage(basket_, {}, host_, *session.Dialog().pbQueue, picture_);
+    closedDuringRun = !window.isVisible();
+  }
+  EXPECT_FALSE(closedDuringRun);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 60000));
+  EXPECT_TRUE(NamesIn(work_ / "out").empty());
+  EXPECT_EQ(reports_, 0);
+  EXPECT_FALSE(shell::gbCancel);
+  shell::SetProgramEnding(false);
+  shell::SetUiService(&ui_);
+}
+
+// The application quits while the run waits for an encode: the wait no longer has an event loop
+// to run, yet it ends (it does not spin) and the run completes.
+TEST_F(BatchRunUnderDialog, AQuitDuringTheRunDoesNotLeaveItsWaitsSpinning) {
+  Start(3, 1);
+  shell::frmStatus status(nullptr);
+  std::unique_ptr<HeldEncodes> held;
+  held = std::make_unique<HeldEncodes>(HeldEncodes::Stage::Samples, 1, [&] {
+    QCoreApplication::exit(0);
+    held->Release();
+  });
+  ASSERT_TRUE(RunUnder(status));
+  // exec() makes the event loops run again.
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  EXPECT_EQ(NamesIn(work_ / "out"), std::set<std::string>({"e1.jp2", "e2.jp2", "e3.jp2"}));
+  EXPECT_EQ(Summary(), "3 converted, 0 skipped (exists), 0 failed");
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
+#include <QApplication>
 #include <QFile>
 #include <QProgressBar>
+#include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,12 +19,16 @@
 #include <string>
 
 #include "app/browse/picture_loader.h"
+#include "app/output/close_after_outputs.h"
 #include "app/output/executable_builders.h"
+#include "app/output/output_services.h"
 #include "app/output/package/package_reader.h"
 #include "app/shell/busy_dialog.h"
 #include "app/shell/errors.h"
 #include "app/shell/main_window.h"
 #include "app/shell/settings.h"
+#include "app/shell/termination.h"
+#include "app/shell/ui_service.h"
 #include "app/tasks/bitmap_merge.h"
 #include "app/tasks/editing_task.h"
 #include "app/tasks/task_list.h"
@@ -181,6 +189,71 @@ TEST_F(Builders, CancelDuringTheThirdOfFiveRowsKeepsThreeImages) {
   EXPECT_EQ(reader.Options().Interval, 3);
 }
 
+// SIGTERM during a screensaver build of the basket, as a logout sends it: the build stops as
+// Cancel stops it, with the images so far (none: the old file stays, and no error is reported),
+// no message box waits, and the window closes once the build has ended.
+TEST_F(Builders, SigtermEndsTheBuildAsCancelThenClosesTheWindow) {
+  struct Case {
+    int signalAfter;  // images in, or -1: before the build starts
+    size_t entries;
+  };
+  const QList<BasketItem> rows = {Row("1", Fixture("a.png")), Row("2", Fixture("c.bmp")),
+                                  Row("3", Fixture("d.png")), Row("4", Fixture("e.png"))};
+  shell::HoldTermination();
+  for (const Case& c : {Case{-1, 0}, Case{2, 2}}) {
+    SCOPED_TRACE(c.signalAfter);
+    const QString out = Out("saver" + std::to_string(c.entries) + ".scr");
+    WriteAll(out.toStdString(), "old");
+    QWidget window;
+    window.setAttribute(Qt::WA_QuitOnClose, false);
+    shell::OnTermination(&window, [&window] { window.close(); });
+    output::CloseAfterOutputs(window);
+    window.show();
+    tools_.owner = &window;
+    shell::SetUiService(nullptr);  // the real boxes: none may be shown
+    // Closes and names any modal dialog shown (a message box, the error report).
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        shown.append(dialog->windowTitle());
+        dialog->reject();
+      }
+    });
+    closer.start(5);
+    if (c.signalAfter < 0) ::kill(::getpid(), SIGTERM);
+    // At the first row's yield the status window is up: the signal goes once its bar shows the
+    // images in.
+    QTimer::singleShot(0, [&c] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* status = dynamic_cast<shell::frmStatus*>(top))
+          QObject::connect(status->pbQueue, &QProgressBar::valueChanged, [&c](int value) {
+            if (value == c.signalAfter) ::kill(::getpid(), SIGTERM);
+          });
+    });
+    bool closedDuringBuild = false;
+    {
+      const output::OutputRun run;
+      modScreensaver::subGenerateScreenSaver(tools_, rows, QString::fromUtf8(SLIDESHOW_PLAYER), out,
+                                             false);
+      closedDuringBuild = !window.isVisible();
+    }
+    EXPECT_FALSE(closedDuringBuild);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 60000));
+    EXPECT_FALSE(shell::gbCancel);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(", ").toStdString();
+    const std::string file = ReadAll(out.toStdString());
+    if (c.entries == 0) {
+      EXPECT_EQ(file, "old");
+    } else {
+      const PackageReader reader(Bytes(file), PackageKind::kImages);
+      EXPECT_EQ(reader.Entries().size(), c.entries);
+    }
+    shell::SetProgramEnding(false);
+    shell::SetUiService(&ui_);
+  }
+}
+
 TEST_F(Builders, AFailedBuildKeepsTheOldFile) {
   const QString out = Out("card");
   WriteAll(out.toStdString(), "the old card");
@@ -191,11 +264,9 @@ TEST_F(Builders, AFailedBuildKeepsTheOldFile) {
   } cases[] = {
       {"no readable image", {Row("broken", Fixture("bad.tga"))}, false},
       {"unreadable single image", {Row("broken", Fixture("bad.tga"))}, true},
-      {"cancelled before the first image", {Row("a", Fixture("a.png"))}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    shell::gbCancel = std::string(c.what).starts_with("cancelled");
     try {
       Build({c.rows, 75, 0, std::nullopt, c.single}, out);
       ADD_FAILURE() << "an empty package was written";
@@ -204,6 +275,17 @@ TEST_F(Builders, AFailedBuildKeepsTheOldFile) {
     }
     EXPECT_EQ(ReadAll(out.toStdString()), "the old card");
   }
+}
+
+// Cancel before the first image leaves nothing to build: the old file stays, and no error is
+// raised (the error report would tell of a fault where the user only cancelled).
+TEST_F(Builders, ACancelBeforeTheFirstImageKeepsTheOldFileAndIsNoError) {
+  const QString out = Out("card");
+  WriteAll(out.toStdString(), "the old card");
+  shell::gbCancel = true;
+  EXPECT_TRUE(Build({{Row("a", Fixture("a.png"))}, 75, 0, std::nullopt, false}, out).isEmpty());
+  EXPECT_FALSE(shell::gbCancel);
+  EXPECT_EQ(ReadAll(out.toStdString()), "the old card");
 }
 
 TEST_F(Builders, AFolderThatCannotBeWrittenKeepsNothing) {
