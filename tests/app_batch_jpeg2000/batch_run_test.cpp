@@ -40,6 +40,7 @@
 #include "platform/base/workers.h"
 #include "platform/com/control_host.h"
 #include "platform/com/errorinfo.h"
+#include "support/qstring_print.h"
 #include "support/test_files.h"
 
 namespace {
