@@ -100,7 +100,8 @@ class BatchRun {
   // A Cancel was pressed: nothing more is handed over, and the encodes in flight stop.
   bool CancelSeen();
   // Names in the busy dialog the first entry still at work (being read or encoded), as the bar
-  // counts those before it done; after a Cancel the dialog says it is cancelling.
+  // counts those before it done, and the last one read once none is; after a Cancel the dialog
+  // says it is cancelling.
   void ShowEntryAtWork();
   std::optional<shell::TrappedError> ConvertEntry(int position);
   std::optional<shell::TrappedError> Attempt(int position, bool throughLoader);
@@ -131,7 +132,8 @@ class BatchRun {
   std::unique_ptr<plat::com::ControlHost> mask_scaler_;
   QSet<QString> claimed_;
   QSet<QString> written_;
-  std::set<int> at_work_;                  // positions being read or encoded
+  std::set<int> at_work_;  // positions being read or encoded
+  int last_read_ = 0;
   QHash<QString, int> position_encoding_;  // output path, position
   QStringList failures_;
   QList<QPair<QString, QString>> damaged_;  // output path, summary line
@@ -156,6 +158,7 @@ bool BatchRun::Run() {
     queue_.WaitForRoom();
     if (CancelSeen() || queue_.FirstFailure()) break;
     at_work_.insert(position);
+    last_read_ = position;
     ShowEntryAtWork();
     error = ConvertEntry(position);
     if (error)
@@ -186,8 +189,9 @@ bool BatchRun::CancelSeen() {
 
 void BatchRun::ShowEntryAtWork() {
   shell::frmStatus* status = StatusDialog();
-  if (!status || !status->cmdCancel->isEnabled() || at_work_.empty()) return;
-  status->lblMessage->setText(rows_.at(*at_work_.begin() - 1).Text);
+  if (!status || !status->cmdCancel->isEnabled()) return;
+  const int position = at_work_.empty() ? last_read_ : *at_work_.begin();
+  status->lblMessage->setText(rows_.at(position - 1).Text);
 }
 
 std::optional<shell::TrappedError> BatchRun::ConvertEntry(int position) {
