@@ -163,6 +163,7 @@ bool BatchRun::Run() {
     error = ConvertEntry(position);
     if (error)
       failures_.append(rows_.at(position - 1).Text + QStringLiteral(": ") + error->description);
+    // An entry that reached no encoder (failed, skipped, or stopped before) is done with.
     if (position_encoding_.key(position).isEmpty()) at_work_.erase(position);
   }
   queue_.WaitForAll();
