@@ -919,6 +919,90 @@ TEST_F(MetadataPaneTest, KeywordsTooLargeForTheSegmentAreSaidToBeSo) {
   EXPECT_EQ(row.Value(), QStringLiteral("x"));
 }
 
+// A set file over the size a list file may have is refused at once, and the message names the
+// limit; the image stays as it was.
+TEST_F(MetadataPaneTest, AnExifSetOverTheSizeLimitIsRefusedNamingTheLimit) {
+  const QString path = ShowJpeg();
+  const QByteArray before = Bytes(path);
+  const QByteArray row = "\"Artist\",\"" + QByteArray(1000, 'a') + "\"\r\n";
+  QByteArray rows;
+  while (rows.size() <= 16 * 1024 * 1024) rows += row;
+  const QString set = ScratchFile(QStringLiteral("large.xiff"), rows);
+  ui_.threeWayAnswer = shell::Answer::Yes;
+  ChooseInNextFileDialog(set);
+  CloseErrorReports();
+  shell::gstrErrorText.clear();
+  ui_.messages.clear();
+  Exif(4);
+  const std::vector<QString> told = Told(ui_);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].contains(set)) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains(QStringLiteral("%1 bytes, larger than 16 MB").arg(rows.size())))
+      << told[0].toStdString();
+  EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+  EXPECT_EQ(Bytes(path), before);
+}
+
+// A set file of many rows takes a while: meanwhile the waiting pointer shows, no modal window is
+// up and the window goes on painting. The file then holds the last value of each attribute.
+TEST_F(MetadataPaneTest, ALargeExifSetKeepsTheWindowPaintedUnderTheWaitingPointer) {
+  const QString path = ShowJpeg();
+  constexpr int kRows = 60000;
+  const char* const attributes[] = {"Artist", "Make", "Model"};
+  QByteArray rows;
+  for (int i = 0; i < kRows; ++i)
+    rows += QStringLiteral("\"%1\",\"value %2\"\r\n")
+                .arg(QString::fromLatin1(attributes[i % 3]))
+                .arg(i)
+                .toUtf8();
+  const QString set = ScratchFile(QStringLiteral("many.xiff"), rows);
+  ui_.threeWayAnswer = shell::Answer::Yes;
+  ChooseInNextFileDialog(set);
+  CloseErrorReports();
+  shell::gstrErrorText.clear();
+  ui_.messages.clear();
+
+  // While the import runs under the waiting pointer, the timer asks the file list to paint, and
+  // the paint events that come meanwhile are counted.
+  struct Watch : QObject {
+    bool importing = false;
+    int waiting = 0, painted = 0;
+    static bool Waiting() {
+      const QCursor* cursor = QGuiApplication::overrideCursor();
+      return cursor && cursor->shape() == Qt::WaitCursor;
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (importing && Waiting() && event->type() == QEvent::Paint) ++painted;
+      return false;
+    }
+  } watch;
+  window_->lvFolder->viewport()->installEventFilter(&watch);
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (!watch.importing || !Watch::Waiting() || QApplication::activeModalWidget() != nullptr)
+      return;
+    ++watch.waiting;
+    window_->lvFolder->viewport()->update();
+  });
+  ticker.start(20);
+  watch.importing = true;
+  Exif(4);
+  watch.importing = false;
+  ticker.stop();
+
+  EXPECT_GE(watch.waiting, 2);
+  EXPECT_GE(watch.painted, 1);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(Told(ui_).empty());
+  EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+  EXPECT_EQ(ExifTool(path, "-EXIF:Artist"),
+            QStringLiteral("value %1").arg(kRows - 3).toStdString());
+  EXPECT_EQ(ExifTool(path, "-EXIF:Make"), QStringLiteral("value %1").arg(kRows - 2).toStdString());
+  EXPECT_EQ(ExifTool(path, "-EXIF:Model"), QStringLiteral("value %1").arg(kRows - 1).toStdString());
+  EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(),
+            QStringLiteral("value %1").arg(kRows - 3));
+}
+
 TEST_F(MetadataPaneTest, AnExifSetWithABadDateOnRowTwoWritesNothingAndNamesTheRow) {
   const QString path = ShowJpeg();
   const QByteArray before = Bytes(path);

@@ -472,6 +472,97 @@ TEST_F(WindowDensityTest, TheShownFilesDensityIsSavedWhateverRoadShowedIt) {
   }
 }
 
+// A little-endian RGB TIFF of 16 x 12 pixels whose first directory also holds a text of
+// `length` bytes (its zero included) under tag 50000, which no table names.
+QByteArray TiffWithPrivateText(uint32_t length) {
+  QByteArray out("II*\0", 4);
+  const auto put16 = [&out](uint32_t v) { out.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
+  const auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  constexpr uint32_t kWidth = 16, kHeight = 12, kEntries = 11;
+  const uint32_t bitsAt = 8 + 2 + 12 * kEntries + 4;
+  const uint32_t textAt = bitsAt + 6;
+  const uint32_t pixelsAt = textAt + length + length % 2;
+  put32(8);
+  put16(kEntries);
+  const auto entry = [&](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+    put16(tag);
+    put16(type);
+    put32(count);
+    put32(value);
+  };
+  entry(256, 3, 1, kWidth);
+  entry(257, 3, 1, kHeight);
+  entry(258, 3, 3, bitsAt);
+  entry(259, 3, 1, 1);
+  entry(262, 3, 1, 2);
+  entry(273, 4, 1, pixelsAt);
+  entry(277, 3, 1, 3);
+  entry(278, 3, 1, kHeight);
+  entry(279, 4, 1, kWidth * kHeight * 3);
+  entry(284, 3, 1, 1);
+  entry(50000, 2, length, textAt);
+  put32(0);
+  for (int i = 0; i < 3; ++i) put16(8);
+  out.append(QByteArray(length - 1, 'T')).append('\0');
+  if (length % 2) out.append('\0');
+  for (uint32_t i = 0; i < kWidth * kHeight; ++i) out.append("\xC8\x64\x32", 3);
+  return out;
+}
+
+// tiffdump's line for tag 50000 of a file.
+std::string PrivateTextEntry(const QString& path) {
+  QProcess tiffdump;
+  tiffdump.start(QStringLiteral("tiffdump"), {path});
+  EXPECT_TRUE(tiffdump.waitForFinished());
+  for (const QByteArray& line : tiffdump.readAllStandardOutput().split('\n'))
+    if (line.startsWith("50000 ")) return line.left(line.indexOf('<')).trimmed().toStdString();
+  return {};
+}
+
+// A picture whose EXIF a JPEG cannot carry, saved from the dialog as JPEG: one message with the
+// program's title names the file, the entry, the limit and the way out; no error report, no
+// "try again", nothing written. Saved as TIFF, as the message says, the entry is kept whole.
+TEST_F(WindowDensityTest, ExifTooLargeForAJpegIsToldOnceWithTheEntryAndTheWayOut) {
+  constexpr uint32_t kTextBytes = 70001;
+  const QString source = File(QStringLiteral("private.tif"));
+  {
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(TiffWithPrivateText(kTextBytes));
+  }
+  ASSERT_EQ(PrivateTextEntry(source), "50000 (0xc350) ASCII (2) 70001");
+  ASSERT_NO_FATAL_FAILURE(SettleFolderBrowser());
+  ASSERT_NO_FATAL_FAILURE(ClickInFileList(source));
+  QTemporaryDir saved;
+  const QString jpeg = saved.filePath(QStringLiteral("out.jpg"));
+  ui_.messages.clear();
+  {
+    ModalAnswers answers;
+    answers.save = [&](QFileDialog* dialog) { SaveAs(dialog, jpeg); };
+    QMenu* menu = outputs_->ViewerMenu().mnuSavePreviewAsParent();
+    emit menu->aboutToShow();
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(answers.saveDialogs, 1);
+    EXPECT_EQ(answers.reports, 0);
+  }
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  const QString& said = ui_.messages[0].text;
+  EXPECT_EQ(ui_.messages[0].caption, "VelmoraJPEG2000B");
+  EXPECT_TRUE(said.startsWith(jpeg + QStringLiteral("\r\n"))) << said.toStdString();
+  for (const char* part : {"does not fit in one JPEG segment", "at most 65533",
+                           "tag 50000 (70001 bytes)", "save the picture as TIFF"})
+    EXPECT_TRUE(said.contains(QString::fromLatin1(part))) << part << "\n" << said.toStdString();
+  EXPECT_TRUE(QDir(saved.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+  ui_.messages.clear();
+  const QString tiff = saved.filePath(QStringLiteral("out.tif"));
+  SaveFromTheDialog(tiff);
+  EXPECT_EQ(PrivateTextEntry(tiff), "50000 (0xc350) ASCII (2) 70001");
+}
+
 // The file list shows the folder the picture is saved into: the file written appears in the list,
 // or its row follows it, when the save ends.
 class SaveIntoListedFolder : public SavePreviewDialogTest {
