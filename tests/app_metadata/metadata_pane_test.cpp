@@ -901,6 +901,46 @@ TEST_F(MetadataPaneTest, AFileInfoFileWithAnOverlongKeywordIsRefusedByName) {
   EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("Keywords")).Value(), QStringLiteral("x"));
 }
 
+// An info file of more keywords than a JPEG's one segment carries is refused before it is read,
+// naming the limit and the way out: the image and its file keep their IPTC data. A TIFF file
+// takes all of it.
+TEST_F(MetadataPaneTest, AFileInfoFileLargerThanAJpegCarriesIsRefusedBeforeItIsRead) {
+  constexpr int kKeywords = 1500;
+  QByteArray info("\xAA\x01\x00\x00\x00\x00\x01\x00\x00", 9);
+  for (int i = 0; i < kKeywords; ++i) {
+    const QByteArray keyword = QByteArray::number(i).rightJustified(60, 'k');
+    info += QByteArray("\x1C\x02\x19\x00", 4) + char(keyword.size()) + keyword;
+  }
+  const QString path = ShowJpeg();
+  Tab(1);
+  const QByteArray before = Bytes(path);
+  ui_.yesNoAnswer = true;
+  CloseErrorReports();
+  const QString file = OpenThrough([&] { Iptc(1); }, QStringLiteral("many.ffo"), info);
+  const std::vector<QString> told = Told(ui_);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].startsWith(file)) << told[0].toStdString();
+  for (const QString& part :
+       {QStringLiteral("Nothing was imported: the file holds %1 bytes").arg(info.size()),
+        QStringLiteral("the 65533 bytes a JPEG file carries"),
+        QStringLiteral("Save the picture as TIFF")})
+    EXPECT_TRUE(told[0].contains(part)) << told[0].toStdString();
+  EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(pictavo::ax::ImageBoxProxy(window_->ibMain->Dispatch()).get_FFO_KeywordsCount(), 1);
+  EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("Keywords")).Value(), QStringLiteral("x"));
+
+  const QString tiff = dir_.filePath(QStringLiteral("many.tif"));
+  ASSERT_EQ(Shell("convert -size 32x24 xc:teal '" + tiff.toStdString() + "'"), 0);
+  Show(tiff);
+  Tab(1);
+  OpenThrough([&] { Iptc(1); }, QStringLiteral("many.ffo"), info);
+  EXPECT_TRUE(Told(ui_).empty());
+  for (const int item : {0, kKeywords - 1})
+    EXPECT_EQ(ExifTool(tiff, "-IPTC:Keywords -listItem " + std::to_string(item)),
+              QByteArray::number(item).rightJustified(60, 'k').toStdString());
+}
+
 // More keywords than one JPEG segment carries: the message says so, the file stays as it was.
 TEST_F(MetadataPaneTest, KeywordsTooLargeForTheSegmentAreSaidToBeSo) {
   const QString path = ShowJpeg();
