@@ -419,9 +419,8 @@ void RefuseFileInfoTooLargeFor(const QString& image, const QString& file) {
       size <= kFileInfoHeaderBytes + kJpegSegmentPayloadBytes)
     return;
   throw FileRefused(file, QStringLiteral("Nothing was imported: the file holds %1 bytes of file "
-                                         "info, more than the %2 bytes a JPEG file carries in its "
-                                         "one segment. Save the picture as TIFF and import it "
-                                         "there: a TIFF file has no such limit.")
+                                         "info, more than the %2 bytes a JPEG file carries. Save "
+                                         "the picture as TIFF to import it.")
                               .arg(size)
                               .arg(kJpegSegmentPayloadBytes));
 }

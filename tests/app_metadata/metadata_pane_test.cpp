@@ -922,8 +922,8 @@ TEST_F(MetadataPaneTest, AFileInfoFileLargerThanAJpegCarriesIsRefusedBeforeItIsR
   EXPECT_TRUE(told[0].startsWith(file)) << told[0].toStdString();
   for (const QString& part :
        {QStringLiteral("Nothing was imported: the file holds %1 bytes").arg(info.size()),
-        QStringLiteral("the 65533 bytes a JPEG file carries"),
-        QStringLiteral("Save the picture as TIFF")})
+        QStringLiteral("more than the 65533 bytes a JPEG file carries"),
+        QStringLiteral("Save the picture as TIFF to import it")})
     EXPECT_TRUE(told[0].contains(part)) << told[0].toStdString();
   EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
   EXPECT_EQ(Bytes(path), before);
