@@ -28,6 +28,7 @@
 #include "app_metadata/exiftool_helpers.h"
 #include "app_shell/screenshot_compare.h"
 #include "control/activex/imagebox_interface.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -472,46 +473,6 @@ TEST_F(WindowDensityTest, TheShownFilesDensityIsSavedWhateverRoadShowedIt) {
   }
 }
 
-// A little-endian RGB TIFF of 16 x 12 pixels whose first directory also holds a text of
-// `length` bytes (its zero included) under tag 50000, which no table names.
-QByteArray TiffWithPrivateText(uint32_t length) {
-  QByteArray out("II*\0", 4);
-  const auto put16 = [&out](uint32_t v) { out.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
-  const auto put32 = [&](uint32_t v) {
-    put16(v & 0xFFFF);
-    put16(v >> 16);
-  };
-  constexpr uint32_t kWidth = 16, kHeight = 12, kEntries = 11;
-  const uint32_t bitsAt = 8 + 2 + 12 * kEntries + 4;
-  const uint32_t textAt = bitsAt + 6;
-  const uint32_t pixelsAt = textAt + length + length % 2;
-  put32(8);
-  put16(kEntries);
-  const auto entry = [&](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
-    put16(tag);
-    put16(type);
-    put32(count);
-    put32(value);
-  };
-  entry(256, 3, 1, kWidth);
-  entry(257, 3, 1, kHeight);
-  entry(258, 3, 3, bitsAt);
-  entry(259, 3, 1, 1);
-  entry(262, 3, 1, 2);
-  entry(273, 4, 1, pixelsAt);
-  entry(277, 3, 1, 3);
-  entry(278, 3, 1, kHeight);
-  entry(279, 4, 1, kWidth * kHeight * 3);
-  entry(284, 3, 1, 1);
-  entry(50000, 2, length, textAt);
-  put32(0);
-  for (int i = 0; i < 3; ++i) put16(8);
-  out.append(QByteArray(length - 1, 'T')).append('\0');
-  if (length % 2) out.append('\0');
-  for (uint32_t i = 0; i < kWidth * kHeight; ++i) out.append("\xC8\x64\x32", 3);
-  return out;
-}
-
 // tiffdump's line for tag 50000 of a file.
 std::string PrivateTextEntry(const QString& path) {
   QProcess tiffdump;
@@ -531,7 +492,7 @@ TEST_F(WindowDensityTest, ExifTooLargeForAJpegIsToldOnceWithTheEntryAndTheWayOut
   {
     QFile file(source);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(TiffWithPrivateText(kTextBytes));
+    file.write(QByteArray::fromStdString(velmora::test::TiffWithPrivateText(kTextBytes)));
   }
   ASSERT_EQ(PrivateTextEntry(source), "50000 (0xc350) ASCII (2) 70001");
   ASSERT_NO_FATAL_FAILURE(SettleFolderBrowser());
