@@ -45,7 +45,11 @@ bool clsFile::OpenForRead(const QString& fileName) {
   // Measured first, so reading takes memory for what the file holds, not for the largest file
   // allowed.
   const qint64 size = file.size();
-  if (size > kMaxRecordFileBytes) return Fail(QStringLiteral("File too large"));
+  if (size > kMaxRecordFileBytes)
+    return Fail(QStringLiteral("File too large: %1 bytes, larger than 16 MB (%2 bytes), the most "
+                               "this program reads of a list file.")
+                    .arg(size)
+                    .arg(kMaxRecordFileBytes));
   const QByteArray bytes = file.read(size);
   if (file.error() != QFileDevice::NoError) return Fail(file.errorString());
   text_ = DecodeRecordText(bytes);

@@ -1,6 +1,7 @@
 #include "app/metadata/exif_set_file.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QTreeWidget>
 #include <optional>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "app/metadata/exif_set_records.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_write.h"
+#include "app/shell/busy_pointer.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/errors.h"
 #include "app/shell/ui_service.h"
@@ -79,7 +81,8 @@ bool fncSaveEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
     for (const MetadataRow& row : editable) file.WriteEXIF(row.Key(), row.Value());
     written = file.closefile() && written;
     if (!written) {
-      Tell(QStringLiteral("The file could not be written!"), shell::MessageIcon::Error);
+      shell::TellRefusal(QStringLiteral("The file could not be written! ") + file.ErrorText(),
+                         path);
       return false;
     }
     return true;
@@ -106,7 +109,7 @@ struct ExifRecord {
 // control of its own that holds the target file. The first row that does not read, convert or
 // fit is refused by its number.
 std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target,
-                                    const pictavo::ax::ImageBoxProxy& box) {
+                                    const pictavo::ax::ImageBoxProxy& box, shell::BusyWork& busy) {
   clsFileEXIF file;
   if (!file.OpenForRead(chosen)) throw FileRefused(chosen, file.ErrorText());
   const auto refuse = [&chosen](int row, const QString& why) {
@@ -114,6 +117,7 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
   };
   std::vector<ExifRecord> records;
   for (int row = 1; !file.fEof(); ++row) {
+    busy.KeepPainted();
     const QString line = file.readLine();
     if (line.trimmed().isEmpty()) continue;
     ExifRecord record;
@@ -139,6 +143,7 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
     throw FileRefused(target, QString::fromUtf8(e.what()));
   }
   for (const ExifRecord& record : records) {
+    busy.KeepPainted();
     const ExifSetRecord& read = record.read;
     if (!plat::com::IsTrue(trialBox.ExifSetAttribute(Arg(read.attribute), Arg(record.stored))))
       refuse(record.row,
@@ -146,6 +151,24 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
                  .arg(shell::QuotedExcerpt(read.value), shell::QuotedExcerpt(read.attribute)));
   }
   return records;
+}
+
+// What the records leave the image with: setting an attribute replaces what an earlier record
+// set, so the last record of each attribute, in the order the attributes first came, gives the
+// same image as all of them, and a large set is applied at once.
+std::vector<ExifRecord> LastOfEachAttribute(std::vector<ExifRecord> records) {
+  QHash<QString, size_t> slot;
+  std::vector<ExifRecord> last;
+  for (ExifRecord& record : records) {
+    const QString key = record.read.attribute.trimmed().toLower();
+    if (const auto found = slot.constFind(key); found != slot.cend()) {
+      last[*found] = std::move(record);
+    } else {
+      slot.insert(key, last.size());
+      last.push_back(std::move(record));
+    }
+  }
+  return last;
 }
 
 }  // namespace
@@ -168,7 +191,9 @@ bool fncOpenEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
       const QString target = control->property("Tag").toString();
       if (chosen.isEmpty()) return false;
       const pictavo::ax::ImageBoxProxy box(control->Dispatch());
-      const std::vector<ExifRecord> records = ReadExifSet(chosen, target, box);
+      shell::BusyWork busy;
+      const std::vector<ExifRecord> records =
+          LastOfEachAttribute(ReadExifSet(chosen, target, box, busy));
       if (records.empty()) return true;
       const MetadataChange change = [&records](const pictavo::ax::ImageBoxProxy& image) {
         for (const ExifRecord& record : records)

@@ -20,6 +20,7 @@
 #include "app/metadata/metadata_dates.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_write.h"
+#include "app/shell/busy_pointer.h"
 #include "app/shell/control_file_types.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/errors.h"
@@ -402,6 +403,30 @@ void MetadataPane::subClearAllAttributes() {
   });
 }
 
+namespace {
+
+// The most file info a JPEG file carries: one segment, whose length field counts itself.
+constexpr qint64 kJpegSegmentPayloadBytes = 65533;
+// The bytes of a file-info file before its datasets, with the longest image URL it may hold.
+constexpr qint64 kFileInfoHeaderBytes = 9 + 2 * 254;
+
+// Every dataset of a file-info file this program writes goes into the image file's segment, so a
+// file whose datasets alone are more than a JPEG's one segment carries cannot be imported into a
+// JPEG file: it is refused before it is read, rather than after the long work of reading it.
+void RefuseFileInfoTooLargeFor(const QString& image, const QString& file) {
+  const qint64 size = QFileInfo(file).size();
+  if (WriteBackFor(image) != WriteBack::JpegSegments ||
+      size <= kFileInfoHeaderBytes + kJpegSegmentPayloadBytes)
+    return;
+  throw FileRefused(file, QStringLiteral("Nothing was imported: the file holds %1 bytes of file "
+                                         "info, more than the %2 bytes a JPEG file carries. Save "
+                                         "the picture as TIFF to import it.")
+                              .arg(size)
+                              .arg(kJpegSegmentPayloadBytes));
+}
+
+}  // namespace
+
 // A file the control rejects, or an image file that cannot be written, is named with the reason
 // and changes nothing else.
 void MetadataPane::subImportFileInfo() {
@@ -415,6 +440,9 @@ void MetadataPane::subImportFileInfo() {
     const QString file =
         FileDialog(QStringLiteral("Open IPTC .ffo file"), shell::subShowOpenDialog);
     if (file.isEmpty()) return;
+    const QString path = ShownPath();
+    RefuseFileInfoTooLargeFor(path, file);
+    const shell::BusyPointer busy;
     const MetadataChange change = [&file](const ImageBoxProxy& image) {
       try {
         image.FFO_Load(Arg(file));
@@ -425,7 +453,6 @@ void MetadataPane::subImportFileInfo() {
     };
     change(box);
     if (!plat::com::IsTrue(box.get_HasFileInfo())) return;
-    const QString path = ShownPath();
     WriteMetadataBack(path, w_->ibMain, change);
     w_->lvIPTC->clear();
     metadata::ReadFileIPTCInfo(w_->ibMain, w_->lvIPTC, path);

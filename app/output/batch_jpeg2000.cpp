@@ -171,9 +171,7 @@ bool BatchRun::Run() {
   if (!error && queue_.FirstFailure())
     error = shell::TrappedError{*queue_.FirstFailure(), kEncoderFailure, 0};
   progress_.setVisible(false);
-  if (error)
-    shell::subGlobalErrorHandler(error->description, error->number, error->line,
-                                 shell::RoutineLabel(shell::Routine::fncSaveSinglePage));
+  if (error) shell::HandleTrapped(*error, shell::Routine::fncSaveSinglePage);
   return !error;
 }
 

@@ -183,9 +183,8 @@ QString SaveTempJPEG(BuildTools& tools, const QString& path, int16_t imageNumber
   ReleaseImage(tools);
   if (saved) return temp;
   QFile::remove(temp);
-  if (error)
-    shell::subGlobalErrorHandler(error->description, error->number, error->line,
-                                 shell::RoutineLabel(Routine::modScreensaver_SaveTempJPEG));
+  // A picture whose metadata the JPEG cannot carry is named by its own file, not the temporary's.
+  if (error) shell::HandleTrapped(*error, Routine::modScreensaver_SaveTempJPEG, path);
   return {};
 }
 

@@ -196,6 +196,7 @@ bool WriteJpeg2000(ImageBoxProxy& copy, const QString& path, QWidget* owner) {
   } catch (const plat::com::EOleException&) {
     throw;
   } catch (const plat::Exception& e) {
+    if (plat::IsRefusal(e)) throw shell::AppRefusal(kErrFileAccess, e.what());
     throw shell::AppError(kEncoderFailure, e.what());
   }
   copy.Clear();
@@ -208,8 +209,8 @@ bool WriteJpeg2000(ImageBoxProxy& copy, const QString& path, QWidget* owner) {
   const QString cause = !folder.exists()  ? QStringLiteral("The folder does not exist: ")
                         : !folder.isDir() ? QStringLiteral("The folder is a file: ")
                                           : QStringLiteral("The file could not be written: ");
-  throw shell::AppError(kErrFileAccess,
-                        (cause + (folder.isDir() ? path : folder.filePath())).toStdString());
+  throw shell::AppRefusal(kErrFileAccess,
+                          (cause + (folder.isDir() ? path : folder.filePath())).toStdString());
 }
 
 void WriteFreeImage(ImageBoxProxy& copy, const SavePlan& plan, const QString& path) {
@@ -266,29 +267,28 @@ bool Write(ImageBoxProxy& copy, const SavePlan& plan, const QString& path, QWidg
   return written;
 }
 
-void TellNotWritten(const QString& text) {
-  shell::Ui().Message(text, QCoreApplication::applicationName(), shell::MessageIcon::Error);
-}
-
-// Writes the file. A place the system would not write is said once, by the error that names
-// the file's folder with the system's reason, and answers Refused; a writer's own refusal, which
-// names no folder, stays an error.
+// Writes the file. What the save foresaw is said once and answers Refused: a refusal of the
+// writer or of the system (a limit of the format, a full disk), and a place the system would not
+// write, whose error names the file's folder with the system's reason. The message names the
+// file. Anything else is an error of the program.
 Outcome WrittenOrSaid(ImageBoxProxy& copy, const SavePlan& plan, const QString& path,
                       QWidget* owner) {
   const QString folder = QFileInfo(path).absolutePath();
-  const auto said = [&folder](const char* what) {
-    const QString text = QString::fromUtf8(what);
-    if (!text.contains(folder)) return false;
-    TellNotWritten(text);
+  const auto said = [&](const char* what, bool refusal) {
+    const QString reason = QString::fromUtf8(what);
+    const bool namesThePlace = reason.contains(folder);
+    if (!refusal && !namesThePlace) return false;
+    shell::TellRefusal(reason, namesThePlace ? QString() : path);
     return true;
   };
   try {
     return Write(copy, plan, path, owner) ? Outcome::Saved : Outcome::Cancelled;
   } catch (const shell::AppError& e) {
-    if (said(e.what())) return Outcome::Refused;
+    if (said(e.what(), dynamic_cast<const shell::AppRefusal*>(&e) != nullptr))
+      return Outcome::Refused;
     throw;
   } catch (const plat::com::EOleException& e) {
-    if (said(e.what())) return Outcome::Refused;
+    if (said(e.what(), plat::com::IsRefusal(e))) return Outcome::Refused;
     throw;
   }
 }

@@ -60,4 +60,15 @@ bool InputHeldOff::eventFilter(QObject*, QEvent* event) {
   return IsUserInput(event->type());
 }
 
+BusyWork::BusyWork() {
+  sincePainted_.start();
+}
+
+void BusyWork::KeepPainted() {
+  constexpr qint64 kPaintEveryMs = 100;
+  if (sincePainted_.elapsed() < kPaintEveryMs) return;
+  QCoreApplication::processEvents();
+  sincePainted_.restart();
+}
+
 }  // namespace shell

@@ -1,5 +1,6 @@
 #pragma once
 // The waiting pointer while the GUI thread works, and the user's input that arrives meanwhile.
+#include <QElapsedTimer>
 #include <QObject>
 
 namespace shell {
@@ -26,6 +27,20 @@ class InputHeldOff final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Work on the GUI thread that may take seconds: the waiting pointer shows over the program, the
+// user's input is held off, and the window goes on painting, as KeepPainted, called from the
+// work's loop, lets the other events through every tenth of a second.
+class BusyWork {
+ public:
+  BusyWork();
+  void KeepPainted();
+
+ private:
+  BusyPointer pointer_;
+  InputHeldOff heldOff_;
+  QElapsedTimer sincePainted_;
 };
 
 }  // namespace shell

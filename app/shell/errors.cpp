@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/shell/error_report.h"
+#include "app/shell/ui_service.h"
 #include "app/shell/version_record.h"
 #include "platform/com/errorinfo.h"
 
@@ -64,12 +65,26 @@ std::optional<TrappedError> RunTrapped(const std::function<void()>& body, uint32
   try {
     body();
   } catch (const AppError& e) {
-    return TrappedError{QString::fromUtf8(e.what()), e.Number(), ReportLine(e.Line())};
+    return TrappedError{QString::fromUtf8(e.what()), e.Number(), ReportLine(e.Line()),
+                        dynamic_cast<const AppRefusal*>(&e) != nullptr};
   } catch (const plat::com::EOleException& e) {
     return TrappedError{QString::fromUtf8(e.what()), static_cast<int32_t>(e.ErrorCode()),
-                        ReportLine(line)};
+                        ReportLine(line), plat::com::IsRefusal(e)};
   }
   return std::nullopt;
+}
+
+void TellRefusal(const QString& reason, const QString& file) {
+  const QString text =
+      file.isEmpty() || reason.contains(file) ? reason : file + QStringLiteral("\r\n") + reason;
+  Ui().Message(text, QCoreApplication::applicationName(), MessageIcon::Error);
+}
+
+void HandleTrapped(const TrappedError& error, Routine routine, const QString& file) {
+  if (error.refusal)
+    TellRefusal(error.description, file);
+  else
+    subGlobalErrorHandler(error.description, error.number, error.line, RoutineLabel(routine));
 }
 
 void IgnoreErrors(const std::function<void()>& step) {

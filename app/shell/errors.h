@@ -42,6 +42,13 @@ class AppError : public std::runtime_error {
   uint32_t line_;
 };
 
+// A refusal of the workbench's own: the place or the data cannot take what was asked (a folder
+// that does not exist, a file the system would not write). Told to the user, not reported.
+class AppRefusal : public AppError {
+ public:
+  using AppError::AppError;
+};
+
 // The error globals of the report. `gstrCurrentActivity` is set by a trapping routine before each
 // risky stage and never cleared by the error handling.
 extern QString gstrApplicationName;
@@ -69,14 +76,23 @@ struct TrappedError {
   QString description;
   int32_t number = 0;
   int16_t line = 0;
+  // Foreseen, not a fault (AppRefusal, or a control's refusal): the description says why.
+  bool refusal = false;
 };
 
 // Runs body; an error of ours or a failed control call comes back instead of propagating.
 // `line` stands for the failing line when the error does not carry its own.
 std::optional<TrappedError> RunTrapped(const std::function<void()>& body, uint32_t line);
 
-// Runs a trapping routine's body: an error goes to the global handler under routine's label, and
-// the routine's result is then its default (0, false, an empty text).
+// Shows a refusal's reason in one message box with the program's title, after the name of the
+// file it concerns when given and the reason does not name it.
+void TellRefusal(const QString& reason, const QString& file = {});
+// What a trapping routine does with its error: a refusal is told (TellRefusal, naming `file`), a
+// fault goes to the global handler under routine's label.
+void HandleTrapped(const TrappedError& error, Routine routine, const QString& file = {});
+
+// Runs a trapping routine's body: an error goes to HandleTrapped, and the routine's result is then
+// its default (0, false, an empty text).
 template <class Body>
 auto Trap(Routine routine, Body&& body, uint32_t line = __builtin_LINE())
     -> std::invoke_result_t<Body&> {
@@ -89,8 +105,7 @@ auto Trap(Routine routine, Body&& body, uint32_t line = __builtin_LINE())
     error = RunTrapped([&] { result = body(); }, line);
     if (!error) return result;
   }
-  if (error)
-    subGlobalErrorHandler(error->description, error->number, error->line, RoutineLabel(routine));
+  if (error) HandleTrapped(*error, routine);
   if constexpr (!std::is_void_v<Result>) return Result{};
 }
 

@@ -19,11 +19,32 @@ class Exception : public std::runtime_error {
     explicit Name(const std::string& message) : Base(message) {} \
   }
 
+// Marks an error the program foresaw, as against a fault: what was asked cannot be done with this
+// data or in this place (a limit of the target format, text it cannot hold, a full disk, a file
+// the system will not create). Its message says why; it is told to the user as it stands, where
+// a fault goes to the error report.
+class ERefusal {
+ public:
+  virtual ~ERefusal() = default;
+};
+
+#define VELMORA_REFUSAL(Name, Base)                              \
+  class Name : public Base, public plat::ERefusal {              \
+   public:                                                       \
+    explicit Name(const std::string& message) : Base(message) {} \
+  }
+
+inline bool IsRefusal(const std::exception& e) {
+  return dynamic_cast<const ERefusal*>(&e) != nullptr;
+}
+
 VELMORA_EXCEPTION(EStreamError, Exception);
 VELMORA_EXCEPTION(EReadError, EStreamError);
 VELMORA_EXCEPTION(EWriteError, EStreamError);
 VELMORA_EXCEPTION(EFOpenError, EStreamError);
-VELMORA_EXCEPTION(EFCreateError, EStreamError);
+VELMORA_REFUSAL(EFCreateError, EStreamError);
+// A write the disk had no room for.
+VELMORA_REFUSAL(EDiskFull, EWriteError);
 VELMORA_EXCEPTION(EInvalidGraphic, Exception);
 VELMORA_EXCEPTION(EInvalidGraphicOperation, Exception);
 VELMORA_EXCEPTION(EConvertError, Exception);

@@ -49,9 +49,12 @@ void TStream::ReadBuffer(void* buffer, int64_t count) {
     throw EReadError("Stream read error");
 }
 
+void TStream::RaiseWriteError() const {
+  throw EWriteError("Stream write error");
+}
+
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-  if (count < 0 || (count != 0 && Write(buffer, count) != count))
-    throw EWriteError(WriteErrorMessage());
+  if (count < 0 || (count != 0 && Write(buffer, count) != count)) RaiseWriteError();
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
@@ -359,17 +362,17 @@ int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
 
 void TFileStream::SetSize(int64_t size) {
   buffer_fill_ = 0;
-  if (::ftruncate(fd_, size) != 0) throw EWriteError(plat::WriteErrorMessage(path_, errno));
+  if (::ftruncate(fd_, size) != 0) plat::RaiseWriteError(path_, errno);
 }
 
-std::string TFileStream::WriteErrorMessage() const {
-  return plat::WriteErrorMessage(path_, write_errno_);
+void TFileStream::RaiseWriteError() const {
+  plat::RaiseWriteError(path_, write_errno_);
 }
 
-std::string WriteErrorMessage(const std::string& path, int error) {
+void RaiseWriteError(const std::string& path, int error) {
   if (error == ENOSPC || error == EDQUOT)
-    return "Cannot write file \"" + path + "\": the disk is full";
-  return "Stream write error";
+    throw EDiskFull("Cannot write file \"" + path + "\": the disk is full");
+  throw EWriteError("Stream write error");
 }
 
 // ---- whole files
@@ -646,8 +649,7 @@ struct TTemporaryFile {
     const int closed = ::close(fd);
     const int close_error = errno;
     fd = -1;
-    if (!synced || closed != 0)
-      throw EWriteError(WriteErrorMessage(file, synced ? close_error : sync_error));
+    if (!synced || closed != 0) RaiseWriteError(file, synced ? close_error : sync_error);
   }
 };
 

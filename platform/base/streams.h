@@ -55,8 +55,8 @@ class TStream {
   std::vector<uint8_t> ReadRest();
 
  protected:
-  // The message of a write that fell short.
-  virtual std::string WriteErrorMessage() const { return "Stream write error"; }
+  // Raises the error of a write that fell short.
+  [[noreturn]] virtual void RaiseWriteError() const;
 
  private:
   friend class TWriteWindow;  // says what its target knows of a write that fell short
@@ -151,7 +151,7 @@ class TWriteWindow : public TStream {
   void SetSize(int64_t size) override;
 
  protected:
-  std::string WriteErrorMessage() const override { return target_.WriteErrorMessage(); }
+  void RaiseWriteError() const override { target_.RaiseWriteError(); }
 
  private:
   TStream& target_;
@@ -184,7 +184,7 @@ class TFileStream : public TStream {
 
  protected:
   // Names the file when the disk is full.
-  std::string WriteErrorMessage() const override;
+  [[noreturn]] void RaiseWriteError() const override;
 
  private:
   // Reads at position_ straight into out; returns the bytes read (0 at the end or on failure).
@@ -228,9 +228,9 @@ std::string StagedSiblingName(const std::string& file, const std::string& extens
 // Everything from the stream's position to its end, in storage fit for a large buffer.
 TLargeBytes ReadRestInLargeBlocks(TStream& stream);
 
-// The message of a write to path that failed with the system's error number: the disk being full
-// names the file; anything else is "Stream write error".
-std::string WriteErrorMessage(const std::string& path, int error);
+// Raises the error of a write to path that failed with the system's error number: the disk being
+// full is EDiskFull naming the file; anything else EWriteError "Stream write error".
+[[noreturn]] void RaiseWriteError(const std::string& path, int error);
 
 // Whole-file helpers.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);

@@ -47,6 +47,14 @@ HRESULT SetErrorInfo(uint32_t reserved, IErrorInfo* info);
 // Hands out the thread's error object and clears it; S_FALSE when there is none.
 HRESULT GetErrorInfo(uint32_t reserved, IErrorInfo** info);
 
+// The help context of the error info a refusal leaves (plat::ERefusal): the description says why
+// the data or the place cannot take what was asked, and the caller may tell it to the user as it
+// stands, as no fault of the program.
+inline constexpr uint32_t kRefusalHelpContext = 1;
+inline bool IsRefusal(const EOleException& e) {
+  return e.HelpContext() == kRefusalHelpContext;
+}
+
 // Installs a new error object for this thread.
 void SetErrorInfoText(const IID& iid, std::u16string_view source, std::u16string_view description,
                       std::u16string_view helpFile = {}, uint32_t helpContext = 0);
@@ -77,7 +85,8 @@ HRESULT SafeCall(const IID& iid, std::u16string_view source, Body&& body) noexce
     SetErrorInfoText(iid, source, u"Out of memory");
     return E_UNEXPECTED;
   } catch (const std::exception& e) {
-    SetErrorInfoText(iid, source, ExceptionText(e.what()));
+    SetErrorInfoText(iid, source, ExceptionText(e.what()), {},
+                     plat::IsRefusal(e) ? kRefusalHelpContext : 0);
     return E_UNEXPECTED;
   } catch (...) {
     SetErrorInfoText(iid, source, u"Unexpected failure");

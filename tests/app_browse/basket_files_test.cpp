@@ -145,7 +145,9 @@ TEST_F(BasketFiles, OpeningTakesMemoryForWhatTheFileHoldsUpToTheLimit) {
   EXPECT_EQ(at_limit.readLine().size(), kMaxRecordFileBytes);
   clsFile over_limit;
   EXPECT_FALSE(over_limit.OpenForRead(Write("over.ibf", full + "x")));
-  EXPECT_EQ(over_limit.ErrorText(), "File too large");
+  EXPECT_EQ(over_limit.ErrorText(),
+            "File too large: 16777217 bytes, larger than 16 MB (16777216 bytes), the most this "
+            "program reads of a list file.");
 }
 
 TEST_F(BasketFiles, APipeOrADeviceIsRefusedWithoutBeingOpened) {

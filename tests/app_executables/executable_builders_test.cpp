@@ -168,6 +168,38 @@ TEST_F(Builders, RowsThatCannotBeReadAreLeftOutAndNamed) {
   EXPECT_EQ(reader.Entries()[0].Name, "good");
 }
 
+// A picture whose EXIF a JPEG cannot carry is left out and named; the reason is told once under
+// its own file's name, not the temporary JPEG's, and no error report comes up.
+TEST_F(Builders, APictureWhoseExifAJpegCannotCarryIsLeftOutAndToldByItsName) {
+  WriteAll(Fixture("private.tif"), velmora::test::TiffWithPrivateText(70001));
+  const QList<BasketItem> rows = {Row("private", Fixture("private.tif")),
+                                  Row("good", Fixture("d.png"))};
+  ui_.messages.clear();
+  shell::gstrErrorText.clear();
+  int reports = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&reports] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++reports;
+      dialog->reject();
+    }
+  });
+  closer.start(20);
+  EXPECT_EQ(Build({rows, 80, 0, std::nullopt, false}, Out("saver.scr")), QStringList{"private"});
+  closer.stop();
+  EXPECT_EQ(reports, 0);
+  EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  const QString& said = ui_.messages[0].text;
+  EXPECT_TRUE(said.startsWith(QString::fromStdString(Fixture("private.tif").string()) + "\r\n"))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains(u"tag 50000 (70001 bytes)")) << said.toStdString();
+  const std::string file = ReadAll(Out("saver.scr").toStdString());
+  const PackageReader reader(Bytes(file), PackageKind::kImages);
+  ASSERT_EQ(reader.Entries().size(), 1u);
+  EXPECT_EQ(reader.Entries()[0].Name, "good");
+}
+
 TEST_F(Builders, CancelDuringTheThirdOfFiveRowsKeepsThreeImages) {
   const QList<BasketItem> rows = {Row("1", Fixture("a.png")), Row("2", Fixture("c.bmp")),
                                   Row("3", Fixture("d.png")), Row("4", Fixture("e.png")),

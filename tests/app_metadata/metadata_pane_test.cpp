@@ -901,6 +901,46 @@ TEST_F(MetadataPaneTest, AFileInfoFileWithAnOverlongKeywordIsRefusedByName) {
   EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("Keywords")).Value(), QStringLiteral("x"));
 }
 
+// An info file of more keywords than a JPEG's one segment carries is refused before it is read,
+// naming the limit and the way out: the image and its file keep their IPTC data. A TIFF file
+// takes all of it.
+TEST_F(MetadataPaneTest, AFileInfoFileLargerThanAJpegCarriesIsRefusedBeforeItIsRead) {
+  constexpr int kKeywords = 1500;
+  QByteArray info("\xAA\x01\x00\x00\x00\x00\x01\x00\x00", 9);
+  for (int i = 0; i < kKeywords; ++i) {
+    const QByteArray keyword = QByteArray::number(i).rightJustified(60, 'k');
+    info += QByteArray("\x1C\x02\x19\x00", 4) + char(keyword.size()) + keyword;
+  }
+  const QString path = ShowJpeg();
+  Tab(1);
+  const QByteArray before = Bytes(path);
+  ui_.yesNoAnswer = true;
+  CloseErrorReports();
+  const QString file = OpenThrough([&] { Iptc(1); }, QStringLiteral("many.ffo"), info);
+  const std::vector<QString> told = Told(ui_);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].startsWith(file)) << told[0].toStdString();
+  for (const QString& part :
+       {QStringLiteral("Nothing was imported: the file holds %1 bytes").arg(info.size()),
+        QStringLiteral("more than the 65533 bytes a JPEG file carries"),
+        QStringLiteral("Save the picture as TIFF to import it")})
+    EXPECT_TRUE(told[0].contains(part)) << told[0].toStdString();
+  EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(pictavo::ax::ImageBoxProxy(window_->ibMain->Dispatch()).get_FFO_KeywordsCount(), 1);
+  EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("Keywords")).Value(), QStringLiteral("x"));
+
+  const QString tiff = dir_.filePath(QStringLiteral("many.tif"));
+  ASSERT_EQ(Shell("convert -size 32x24 xc:teal '" + tiff.toStdString() + "'"), 0);
+  Show(tiff);
+  Tab(1);
+  OpenThrough([&] { Iptc(1); }, QStringLiteral("many.ffo"), info);
+  EXPECT_TRUE(Told(ui_).empty());
+  for (const int item : {0, kKeywords - 1})
+    EXPECT_EQ(ExifTool(tiff, "-IPTC:Keywords -listItem " + std::to_string(item)),
+              QByteArray::number(item).rightJustified(60, 'k').toStdString());
+}
+
 // More keywords than one JPEG segment carries: the message says so, the file stays as it was.
 TEST_F(MetadataPaneTest, KeywordsTooLargeForTheSegmentAreSaidToBeSo) {
   const QString path = ShowJpeg();
@@ -917,6 +957,90 @@ TEST_F(MetadataPaneTest, KeywordsTooLargeForTheSegmentAreSaidToBeSo) {
   EXPECT_TRUE(said.contains(u"too large for one JPEG segment")) << said.toStdString();
   EXPECT_EQ(Bytes(path), before);
   EXPECT_EQ(row.Value(), QStringLiteral("x"));
+}
+
+// A set file over the size a list file may have is refused at once, and the message names the
+// limit; the image stays as it was.
+TEST_F(MetadataPaneTest, AnExifSetOverTheSizeLimitIsRefusedNamingTheLimit) {
+  const QString path = ShowJpeg();
+  const QByteArray before = Bytes(path);
+  const QByteArray row = "\"Artist\",\"" + QByteArray(1000, 'a') + "\"\r\n";
+  QByteArray rows;
+  while (rows.size() <= 16 * 1024 * 1024) rows += row;
+  const QString set = ScratchFile(QStringLiteral("large.xiff"), rows);
+  ui_.threeWayAnswer = shell::Answer::Yes;
+  ChooseInNextFileDialog(set);
+  CloseErrorReports();
+  shell::gstrErrorText.clear();
+  ui_.messages.clear();
+  Exif(4);
+  const std::vector<QString> told = Told(ui_);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].contains(set)) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains(QStringLiteral("%1 bytes, larger than 16 MB").arg(rows.size())))
+      << told[0].toStdString();
+  EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+  EXPECT_EQ(Bytes(path), before);
+}
+
+// A set file of many rows takes a while: meanwhile the waiting pointer shows, no modal window is
+// up and the window goes on painting. The file then holds the last value of each attribute.
+TEST_F(MetadataPaneTest, ALargeExifSetKeepsTheWindowPaintedUnderTheWaitingPointer) {
+  const QString path = ShowJpeg();
+  constexpr int kRows = 60000;
+  const char* const attributes[] = {"Artist", "Make", "Model"};
+  QByteArray rows;
+  for (int i = 0; i < kRows; ++i)
+    rows += QStringLiteral("\"%1\",\"value %2\"\r\n")
+                .arg(QString::fromLatin1(attributes[i % 3]))
+                .arg(i)
+                .toUtf8();
+  const QString set = ScratchFile(QStringLiteral("many.xiff"), rows);
+  ui_.threeWayAnswer = shell::Answer::Yes;
+  ChooseInNextFileDialog(set);
+  CloseErrorReports();
+  shell::gstrErrorText.clear();
+  ui_.messages.clear();
+
+  // While the import runs under the waiting pointer, the timer asks the file list to paint, and
+  // the paint events that come meanwhile are counted.
+  struct Watch : QObject {
+    bool importing = false;
+    int waiting = 0, painted = 0;
+    static bool Waiting() {
+      const QCursor* cursor = QGuiApplication::overrideCursor();
+      return cursor && cursor->shape() == Qt::WaitCursor;
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (importing && Waiting() && event->type() == QEvent::Paint) ++painted;
+      return false;
+    }
+  } watch;
+  window_->lvFolder->viewport()->installEventFilter(&watch);
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (!watch.importing || !Watch::Waiting() || QApplication::activeModalWidget() != nullptr)
+      return;
+    ++watch.waiting;
+    window_->lvFolder->viewport()->update();
+  });
+  ticker.start(20);
+  watch.importing = true;
+  Exif(4);
+  watch.importing = false;
+  ticker.stop();
+
+  EXPECT_GE(watch.waiting, 2);
+  EXPECT_GE(watch.painted, 1);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(Told(ui_).empty());
+  EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+  EXPECT_EQ(ExifTool(path, "-EXIF:Artist"),
+            QStringLiteral("value %1").arg(kRows - 3).toStdString());
+  EXPECT_EQ(ExifTool(path, "-EXIF:Make"), QStringLiteral("value %1").arg(kRows - 2).toStdString());
+  EXPECT_EQ(ExifTool(path, "-EXIF:Model"), QStringLiteral("value %1").arg(kRows - 1).toStdString());
+  EXPECT_EQ(Select(window_->lvExif, QStringLiteral("Artist")).Value(),
+            QStringLiteral("value %1").arg(kRows - 3));
 }
 
 TEST_F(MetadataPaneTest, AnExifSetWithABadDateOnRowTwoWritesNothingAndNamesTheRow) {

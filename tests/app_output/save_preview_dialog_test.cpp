@@ -28,6 +28,7 @@
 #include "app_metadata/exiftool_helpers.h"
 #include "app_shell/screenshot_compare.h"
 #include "control/activex/imagebox_interface.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -470,6 +471,57 @@ TEST_F(WindowDensityTest, TheShownFilesDensityIsSavedWhateverRoadShowedIt) {
       window_->ibMain->setProperty("Tag", QString());
     }
   }
+}
+
+// tiffdump's line for tag 50000 of a file.
+std::string PrivateTextEntry(const QString& path) {
+  QProcess tiffdump;
+  tiffdump.start(QStringLiteral("tiffdump"), {path});
+  EXPECT_TRUE(tiffdump.waitForFinished());
+  for (const QByteArray& line : tiffdump.readAllStandardOutput().split('\n'))
+    if (line.startsWith("50000 ")) return line.left(line.indexOf('<')).trimmed().toStdString();
+  return {};
+}
+
+// A picture whose EXIF a JPEG cannot carry, saved from the dialog as JPEG: one message with the
+// program's title names the file, the entry, the limit and the way out; no error report, no
+// "try again", nothing written. Saved as TIFF, as the message says, the entry is kept whole.
+TEST_F(WindowDensityTest, ExifTooLargeForAJpegIsToldOnceWithTheEntryAndTheWayOut) {
+  constexpr uint32_t kTextBytes = 70001;
+  const QString source = File(QStringLiteral("private.tif"));
+  {
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(velmora::test::TiffWithPrivateText(kTextBytes)));
+  }
+  ASSERT_EQ(PrivateTextEntry(source), "50000 (0xc350) ASCII (2) 70001");
+  ASSERT_NO_FATAL_FAILURE(SettleFolderBrowser());
+  ASSERT_NO_FATAL_FAILURE(ClickInFileList(source));
+  QTemporaryDir saved;
+  const QString jpeg = saved.filePath(QStringLiteral("out.jpg"));
+  ui_.messages.clear();
+  {
+    ModalAnswers answers;
+    answers.save = [&](QFileDialog* dialog) { SaveAs(dialog, jpeg); };
+    QMenu* menu = outputs_->ViewerMenu().mnuSavePreviewAsParent();
+    emit menu->aboutToShow();
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(answers.saveDialogs, 1);
+    EXPECT_EQ(answers.reports, 0);
+  }
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  const QString& said = ui_.messages[0].text;
+  EXPECT_EQ(ui_.messages[0].caption, "VelmoraJPEG2000B");
+  EXPECT_TRUE(said.startsWith(jpeg + QStringLiteral("\r\n"))) << said.toStdString();
+  for (const char* part : {"does not fit in one JPEG segment", "at most 65533",
+                           "tag 50000 (70001 bytes)", "save the picture as TIFF"})
+    EXPECT_TRUE(said.contains(QString::fromLatin1(part))) << part << "\n" << said.toStdString();
+  EXPECT_TRUE(QDir(saved.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+  ui_.messages.clear();
+  const QString tiff = saved.filePath(QStringLiteral("out.tif"));
+  SaveFromTheDialog(tiff);
+  EXPECT_EQ(PrivateTextEntry(tiff), "50000 (0xc350) ASCII (2) 70001");
 }
 
 // The file list shows the folder the picture is saved into: the file written appears in the list,

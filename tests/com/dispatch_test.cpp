@@ -307,4 +307,22 @@ TEST_F(DispatchTest, SinkDisconnectingInsideAnEventStaysAliveForTheCall) {
   point->Unadvise(cookie);
 }
 
+// A refusal (the disk full, a file the system will not create) leaves the refusal help context
+// beside its text, so that a caller can tell it to the user; any other failure leaves none. The
+// result is E_UNEXPECTED either way.
+TEST(SafeCallFrame, ARefusalIsMarkedInTheErrorInfo) {
+  const std::string full = "Cannot write file \"/x\": the disk is full";
+  for (const bool refusal : {true, false}) {
+    SCOPED_TRACE(refusal);
+    const HRESULT hr = SafeCall(ITestBox::kIid, u"VelmoraTest.TestBox", [&] {
+      if (refusal) throw plat::EDiskFull(full);
+      throw plat::EWriteError("Stream write error");
+    });
+    EXPECT_EQ(hr, static_cast<HRESULT>(0x8000FFFF));
+    const EOleException e = MakeOleException(hr);
+    EXPECT_EQ(IsRefusal(e), refusal);
+    EXPECT_EQ(e.what(), refusal ? full : std::string("Stream write error"));
+  }
+}
+
 }  // namespace

@@ -93,4 +93,48 @@ inline std::filesystem::path SuiteScratch(const std::string& name) {
   return folder;
 }
 
+// A little-endian RGB TIFF of 16 x 12 pixels whose first directory also holds a text of
+// `length` bytes (its zero included) under tag 50000, which no table names: more than a JPEG's
+// one EXIF segment carries when `length` is above 64 KB.
+inline std::string TiffWithPrivateText(uint32_t length) {
+  std::string out("II*\0", 4);
+  const auto put16 = [&out](uint32_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8 & 0xFF);
+  };
+  const auto put32 = [&put16](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  constexpr uint32_t kWidth = 16, kHeight = 12, kEntries = 11;
+  const uint32_t bitsAt = 8 + 2 + 12 * kEntries + 4;
+  const uint32_t textAt = bitsAt + 6;
+  const uint32_t pixelsAt = textAt + length + length % 2;
+  put32(8);
+  put16(kEntries);
+  const auto entry = [&](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+    put16(tag);
+    put16(type);
+    put32(count);
+    put32(value);
+  };
+  entry(256, 3, 1, kWidth);
+  entry(257, 3, 1, kHeight);
+  entry(258, 3, 3, bitsAt);
+  entry(259, 3, 1, 1);
+  entry(262, 3, 1, 2);
+  entry(273, 4, 1, pixelsAt);
+  entry(277, 3, 1, 3);
+  entry(278, 3, 1, kHeight);
+  entry(279, 4, 1, kWidth * kHeight * 3);
+  entry(284, 3, 1, 1);
+  entry(50000, 2, length, textAt);
+  put32(0);
+  for (int i = 0; i < 3; ++i) put16(8);
+  out.append(length - 1, 'T');
+  out.append(1 + length % 2, '\0');
+  for (uint32_t i = 0; i < kWidth * kHeight; ++i) out += "\xC8\x64\x32";
+  return out;
+}
+
 }  // namespace velmora::test

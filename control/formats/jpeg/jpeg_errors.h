@@ -7,7 +7,7 @@ namespace pictavo {
 
 VELMORA_EXCEPTION(EJPEG, plat::EInvalidGraphic);
 // Metadata the file cannot take as the image holds it; the file itself is fine.
-VELMORA_EXCEPTION(EMetadataNotWritable, EJPEG);
+VELMORA_REFUSAL(EMetadataNotWritable, EJPEG);
 // Metadata larger than the one segment that has to carry it.
 VELMORA_EXCEPTION(ESegmentTooLarge, EMetadataNotWritable);
 

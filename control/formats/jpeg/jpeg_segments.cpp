@@ -1,6 +1,7 @@
 #include "control/formats/jpeg/jpeg_segments.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "control/formats/jpeg/be_stream.h"
 #include "control/formats/jpeg/exif.h"
@@ -8,6 +9,7 @@
 #include "control/formats/jpeg/file_info.h"
 #include "control/formats/jpeg/jpeg_errors.h"
 #include "control/formats/jpeg/photoshop_resources.h"
+#include "platform/base/tiff_directories.h"
 
 namespace pictavo {
 
@@ -18,6 +20,66 @@ constexpr uint8_t kMarkerTEM = 0x01;
 
 bool StandsAlone(uint8_t marker) {
   return marker == kMarkerSOI || marker == kMarkerTEM || (marker >= 0xD0 && marker <= 0xD7);
+}
+
+// An entry of an EXIF block by its name in the table, or by its number when the table has none.
+std::string EntryName(uint16_t tag, TExifIFD ifd) {
+  for (const TExifLookupRecord& record : ExifTagTable())
+    if (record.Tag == tag && record.IFD == ifd) return record.Name;
+  return "tag " + std::to_string(tag);
+}
+
+struct TLargestEntry {
+  std::string Name;
+  uint64_t Bytes = 0;
+};
+
+// The entry of the first, EXIF and GPS directories of an APP1 payload whose value takes the most
+// bytes: the one to name when the block is too large. Nothing for a payload that does not read.
+std::optional<TLargestEntry> LargestEntry(std::string_view payload) {
+  constexpr size_t kHeader = 6;  // "Exif\0\0"
+  if (payload.size() < kHeader + 8) return std::nullopt;
+  const std::span<const uint8_t> tiff(reinterpret_cast<const uint8_t*>(payload.data()) + kHeader,
+                                      payload.size() - kHeader);
+  const bool big_endian = tiff[0] == 'M';
+  std::optional<TLargestEntry> largest;
+  const auto consider = [&](const plat::TiffDirectory& directory, TExifIFD ifd) {
+    for (const plat::TiffField& field : directory.fields) {
+      const uint64_t bytes = uint64_t{field.count} * plat::TiffTypeSize(field.type);
+      if (!largest || bytes > largest->Bytes)
+        largest = TLargestEntry{EntryName(field.tag, ifd), bytes};
+    }
+  };
+  try {
+    const plat::TiffField first{
+        0, plat::kTiffTypeLong, 1, {tiff.begin() + 4, tiff.begin() + 8}, {}};
+    const plat::TiffDirectory ifd0 =
+        plat::ReadTiffDirectory(tiff, big_endian, *plat::TiffNumber(first, big_endian));
+    consider(ifd0, TExifIFD::IFD0);
+    for (const auto& [pointer, ifd] : {std::pair{kExifIFDPointerTag, TExifIFD::Exif},
+                                       std::pair{kGPSIFDPointerTag, TExifIFD::GPS}}) {
+      const plat::TiffField* field = ifd0.Find(pointer);
+      const std::optional<uint32_t> at =
+          field ? plat::TiffNumber(*field, big_endian) : std::nullopt;
+      if (at) consider(plat::ReadTiffDirectory(tiff, big_endian, *at), ifd);
+    }
+  } catch (const plat::Exception&) {
+    return std::nullopt;
+  }
+  return largest;
+}
+
+// Says how far over the limit the block is, which entry takes the most of it and what the user
+// can do: a TIFF file carries EXIF data of any size.
+[[noreturn]] void RefuseTooLarge(const std::string& payload) {
+  std::string message = "The EXIF data does not fit in one JPEG segment: it takes " +
+                        std::to_string(payload.size()) + " bytes, a segment holds at most " +
+                        std::to_string(kMaxSegmentPayload) + ".";
+  if (const std::optional<TLargestEntry> largest = LargestEntry(payload))
+    message += " Its largest entry is " + largest->Name + " (" + std::to_string(largest->Bytes) +
+               " bytes).";
+  throw ESegmentTooLarge(
+      message + " Remove the entry, or save the picture as TIFF, which has no such limit.");
 }
 
 }  // namespace
@@ -95,8 +157,7 @@ std::string ExifSegment(const TExif& exif, std::span<const uint8_t> previous, TE
     throw EJPEG("Error writing file.");
   }
   if (payload.empty()) return {};
-  if (payload.size() > kMaxSegmentPayload)
-    throw ESegmentTooLarge("The EXIF data does not fit in one JPEG segment.");
+  if (payload.size() > kMaxSegmentPayload) RefuseTooLarge(payload);
   std::string segment = "\xFF\xE1";
   PutWordBE(segment, static_cast<uint32_t>(payload.size() + 2));
   return segment + payload;

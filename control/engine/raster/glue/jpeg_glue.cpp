@@ -88,7 +88,7 @@ void OverwriteJpegMetaData(const TicBitmap& image, const std::string& file_name)
     throw;
   } catch (const EMetadataNotWritable& e) {
     // The file is fine; what the image holds is not writable into it.
-    throw plat::EInvalidGraphic(plat::WithReason("Error overwriting JPEG Meta Data.", e.what()));
+    throw EMetadataNotWritable(plat::WithReason("Error overwriting JPEG Meta Data.", e.what()));
   } catch (const plat::Exception&) {
     throw plat::EInvalidGraphic("Error overwriting JPEG Meta Data.");
   }
