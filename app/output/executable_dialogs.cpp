@@ -1,6 +1,7 @@
 #include "app/output/executable_dialogs.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -134,6 +136,8 @@ void frmGreetingDemo::cmdGenerate_Click() {
                                QString::fromLatin1(modScreensaver::kEveryFile));
   if (!name.isEmpty()) {
     const QString player = Player(QStringLiteral("GREETING"));
+    // The extracted player serves this one build: nothing is left behind in the cache.
+    const auto removePlayer = qScopeGuard([&player] { QFile::remove(player); });
     const auto& options = shell::gSetup.GreetingOptions;
     if (!player.isEmpty())
       modScreensaver::subMakeSingleScreensaver(tools_, player, name, shownFile_, options.Quality,
@@ -165,6 +169,8 @@ void frmScreensaverDemo::cmdGenerate_Click() {
 void frmScreensaverDemo::Build(const QString& name) {
   const QString player = Player(QStringLiteral("SCREENSAVER"));
   if (player.isEmpty()) return;
+  // The extracted player serves this one build: nothing is left behind in the cache.
+  const auto removePlayer = qScopeGuard([&player] { QFile::remove(player); });
   const auto& options = shell::gSetup.ScreensaverOptions;
   if (bSaveType == 0)
     modScreensaver::subMakeSingleScreensaver(tools_, player, name, shownFile_, options.Quality,
