@@ -1328,7 +1328,8 @@ TEST_F(MetadataPaneTest, ExifSetWithAMissingFieldWritesNothingAndNamesTheRow) {
 }
 
 // A write-back changes the file's size and date: the file list's row follows, showing what a new
-// listing of the file would show and sorting by the size the file has now.
+// listing of the file would show and sorting by the size the file has now, and so does the
+// status bar's size of the shown file.
 TEST_F(MetadataPaneTest, TheFileListRowFollowsTheFileAfterAWriteBack) {
   const struct {
     const char* name;
@@ -1378,6 +1379,10 @@ TEST_F(MetadataPaneTest, TheFileListRowFollowsTheFileAfterAWriteBack) {
     EXPECT_NE(item->text(kSizeColumn), sizeBefore);
     EXPECT_EQ(item->text(kSizeColumn), relisted.Size);
     EXPECT_EQ(item->text(kModifiedColumn), relisted.Modified);
+    // The status bar tells the shown file's size as the row does.
+    const QString status = window_->Panel(QStringLiteral("resolution"))->text();
+    EXPECT_TRUE(status.endsWith(QStringLiteral("     ") + relisted.Size))
+        << status.toStdString() << " | " << relisted.Size.toStdString();
   }
   // Sorted by size, the rows follow the sizes the files have on disk.
   browse::subSortByColumn(list, kSizeColumn);
