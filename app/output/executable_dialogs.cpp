@@ -87,6 +87,7 @@ SingleImageOptionsForm::SingleImageOptionsForm(QWidget* owner, const QString& ti
   ConnectNumberTrio(trio_);
   lstTemplate->setCurrentRow(0);
   subSetupCommon();
+  shell::FixDialogSize(*this);
 }
 
 void SingleImageOptionsForm::subSetupCommon() {
@@ -235,6 +236,7 @@ frmSlideShow::frmSlideShow(QWidget* owner, modScreensaver::BuildTools& tools,
   interval_ = {nullptr, txtInterval, vsInterval, 1, 9, [] { return QStringLiteral("3"); }};
   ConnectNumberTrio(interval_);
   subSetup();
+  shell::FixDialogSize(*this);
 }
 
 void frmSlideShow::subSetup() {

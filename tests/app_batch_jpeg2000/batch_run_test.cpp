@@ -436,10 +436,9 @@ TEST_F(BatchRun, OtherFilesGoThroughThePictureLoaderAndControlFailuresAreRetried
 // A basket row outlives its file: the summary names that cause, as the status bar does, and
 // keeps "could not be read" for a file that is there.
 TEST_F(BatchRun, ARowWhoseFileWasDeletedIsSaidToNoLongerExist) {
-  const QList<BasketItem> basket = {Row("first", Src("a.png")),
-                                    Row("gone jpeg", work_ / "src" / "gone.jpg"),
-                                    Row("gone png", work_ / "src" / "gone.png"),
-                                    Row("broken", Src("bad.tga"))};
+  const QList<BasketItem> basket = {
+      Row("first", Src("a.png")), Row("gone jpeg", work_ / "src" / "gone.jpg"),
+      Row("gone png", work_ / "src" / "gone.png"), Row("broken", Src("bad.tga"))};
   ASSERT_FALSE(fs::exists(work_ / "src" / "gone.jpg"));
   ASSERT_TRUE(Run(basket));
   EXPECT_EQ(NamesIn(work_ / "out"), std::set<std::string>({"first.jp2"}));

@@ -283,8 +283,9 @@ TEST_F(ExecutableForms, AGreetingOrScreensaverBuildLeavesNoPlayerInTheCache) {
   fs::copy_file(SLIDESHOW_PLAYER, folder_ / "player");
   QFile qrc(Path("lent.qrc"));
   ASSERT_TRUE(qrc.open(QIODevice::WriteOnly));
-  qrc.write("<RCC><qresource prefix=\"/PLUGINS\"><file alias=\"GREETING\">player</file>"
-            "<file alias=\"SCREENSAVER\">player</file></qresource></RCC>");
+  qrc.write(
+      "<RCC><qresource prefix=\"/PLUGINS\"><file alias=\"GREETING\">player</file>"
+      "<file alias=\"SCREENSAVER\">player</file></qresource></RCC>");
   qrc.close();
   const std::string rcc = std::string(QT_RCC) + " -binary '" + (folder_ / "lent.qrc").string() +
                           "' -o '" + (folder_ / "lent.rcc").string() + "'";

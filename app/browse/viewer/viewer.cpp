@@ -163,7 +163,8 @@ void Viewer::ShownFileWritten(const QString& path) {
   const QString size = shell::clsFileInfo::FormatSize(
       QFileInfo(path).size(), shell::gSetup.FolderListOptions.FileSizeFormat);
   // The row's texts end with its size.
-  if (!rowResolution_.isEmpty()) rowResolution_ = rowResolution_.chopped(rowFileSize_.size()) + size;
+  if (!rowResolution_.isEmpty())
+    rowResolution_ = rowResolution_.chopped(rowFileSize_.size()) + size;
   rowFileSize_ = size;
   IgnoreErrors([this] { ShowPictureSize(); });
 }
