@@ -225,12 +225,10 @@ void Viewer::ShowMetadata(const QString& Path) {
 }
 
 void Viewer::ShowMetadataPanel() {
-  QString text = QStringLiteral("Metadata - ");
-  bool any = false;
-  if (w_.lvExif->topLevelItemCount() > 0) text += QStringLiteral("EXIF"), any = true;
-  if (plat::com::IsTrue(ImageBoxProxy(w_.ibMain->Dispatch()).get_HasFileInfo()))
-    text += QStringLiteral(" IPTC"), any = true;
-  w_.Panel(QStringLiteral("metadata"))->setText(any ? text : QStringLiteral("No metadata"));
+  w_.Panel(QStringLiteral("metadata"))
+      ->setText(metadata::MetadataPanelText(
+          w_.lvExif->topLevelItemCount() > 0,
+          plat::com::IsTrue(ImageBoxProxy(w_.ibMain->Dispatch()).get_HasFileInfo())));
 }
 
 void Viewer::fncReadFile(const QString& Path, const ViewerRow& Shown) {
