@@ -11,6 +11,7 @@
 #include "app/browse/basket_pages.h"
 #include "app/browse/basket_rows.h"
 #include "app/browse/folder_browser.h"
+#include "app/browse/folder_rows.h"
 #include "app/browse/list_sort.h"
 #include "app/browse/picture_handover.h"
 #include "app/browse/picture_loader.h"
@@ -167,15 +168,27 @@ void BasketList::cmdAddToQueue_Click() {
   if (IsBusy()) return;
   shell::SetActivity(shell::Activity::AddingFilesToBasket);
   w_.cmdAddToQueue->repaint();
+  QStringList notAdded;
   if (w_.lvFolder->topLevelItemCount() > 0) {
     BusyScope busy(*this);
     // An error ends the add where it happened; the rows added so far stay.
-    shell::Trap(shell::Routine::FrmMain_cmdAddToQueue_Click, [this] { AddSelectedFileRows(); });
+    shell::Trap(shell::Routine::FrmMain_cmdAddToQueue_Click,
+                [this, &notAdded] { AddSelectedFileRows(notAdded); });
     w_.folderPanel->setText(CurrentFolderHook ? CurrentFolderHook() : QString());
     HideBar(w_.pbAddToBasket);
     ShowQueueCount();
   }
   w_.lvPages->clearSelection();
+  SayNotAdded(notAdded);
+}
+
+// A selected file the add left out is named with the reason: the list may show a file that
+// another program has since deleted or replaced.
+void BasketList::SayNotAdded(const QStringList& notAdded) {
+  if (notAdded.isEmpty()) return;
+  shell::Ui().Message(
+      QStringLiteral("Not added to the basket:\r\n") + notAdded.join(QStringLiteral("\r\n")),
+      QApplication::applicationName(), shell::MessageIcon::Information);
 }
 
 QList<BasketList::FileRow> BasketList::SelectedFileRows() const {
@@ -191,12 +204,16 @@ QList<BasketList::FileRow> BasketList::SelectedFileRows() const {
   return rows;
 }
 
-void BasketList::AddSelectedFileRows() {
+void BasketList::AddSelectedFileRows(QStringList& notAdded) {
   const int count = w_.lvFolder->topLevelItemCount();
   ShowBar(w_.pbAddToBasket, count, 0);
   for (const FileRow& row : SelectedFileRows()) {
     if (!Yield()) break;
-    if (!InBasket(row.path)) {
+    if (InBasket(row.path)) {
+      notAdded << row.text + QStringLiteral(": it is in the basket already.");
+    } else if (!QFileInfo(row.path).isFile()) {
+      notAdded << row.text + QStringLiteral(": ") + UnreadableReason(row.path);
+    } else {
       w_.folderPanel->setText(QStringLiteral("Adding file to basket - '") + row.text +
                               QStringLiteral("'"));
       PageSplit split;
@@ -204,7 +221,8 @@ void BasketList::AddSelectedFileRows() {
       split.textBefore = shell::fncRemoveExtension(row.text);
       split.progressText = QStringLiteral("Please wait... extracting multipage file - '");
       split.bar = &w_.pbAddToBasket;
-      AddFileRow(row, split);
+      if (!AddFileRow(row, split) && !cancelled_)
+        notAdded << row.text + QStringLiteral(": ") + UnreadableReason(row.path);
     }
     ShowBar(w_.pbAddToBasket, count, row.index);
   }

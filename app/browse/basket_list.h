@@ -156,7 +156,9 @@ class BasketList : public QObject, private BasketFiller {
 
   QList<FileRow> SelectedFileRows() const;
   bool InBasket(const QString& path) const;
-  void AddSelectedFileRows();
+  // Adds the file list's selected rows; each file left out is named in `notAdded` with why.
+  void AddSelectedFileRows(QStringList& notAdded);
+  void SayNotAdded(const QStringList& notAdded);
   void subAddDroppedFiles();
   QTreeWidgetItem* AddFileRow(const FileRow& row, const PageSplit& split);
   QTreeWidgetItem* AddOnePageRow(const FileRow& fileRow);

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -60,9 +59,7 @@ FolderBrowser* AttachFolderBrowser(shell::MainWindow& window) {
   };
   auto* browser = new FolderBrowser(widgets, std::move(options), &window);
   browser->ResizeHook = [&window] { window.subResize(); };
-  shell::OnFileWritten([browser = QPointer<FolderBrowser>(browser)](const QString& path) {
-    if (browser) browser->FileWritten(path);
-  });
+  shell::OnFileWritten(browser, [browser](const QString& path) { browser->FileWritten(path); });
   AddViewButtons(window, browser);
   QObject::connect(window.ftvBrowse, &shell::FolderTree::FolderSelected, browser,
                    &FolderBrowser::ftvBrowse_FolderSelected);

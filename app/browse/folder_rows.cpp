@@ -28,7 +28,8 @@ QString ProbedResolution(const QString& fullPath, const QString& extension) {
   static const QStringList kJpegTiffPng{QStringLiteral("tiff"), QStringLiteral("tif"),
                                         QStringLiteral("jpeg"), QStringLiteral("jpg"),
                                         QStringLiteral("png")};
-  static const QStringList kGifBmp{QStringLiteral("bmp"), QStringLiteral("gif")};
+  static const QStringList kGifBmp{QStringLiteral("bmp"), QStringLiteral("gif"),
+                                   QStringLiteral("psd")};
   clsImageHeaderInfo header;
   if (kJpegTiffPng.contains(extension))
     header.ReadJPEG_TIFF_PNG_Header(fullPath);

@@ -61,6 +61,24 @@ void ReadBmp(std::span<const uint8_t> bytes, ImageHeader& header) {
   header.BitsPerPixel = cursor.ByteAt(28);
 }
 
+// The depth is that of the picture the program decodes: 8 bits a sample, the colour planes of
+// the mode only (alpha and spot channels are not shown).
+uint8_t PsdPixelBits(uint16_t mode) {
+  constexpr uint16_t kBitmap = 0;
+  constexpr uint16_t kRgb = 3;
+  constexpr uint16_t kCmyk = 4;
+  if (mode == kBitmap) return 1;
+  if (mode == kRgb || mode == kCmyk) return 24;
+  return 8;
+}
+
+void ReadPsd(std::span<const uint8_t> bytes, ImageHeader& header) {
+  const auto cursor = CursorOver(bytes, true);
+  SetSize(header.Height, cursor.DWordAt(14));
+  SetSize(header.Width, cursor.DWordAt(18));
+  header.BitsPerPixel = PsdPixelBits(cursor.WordAt(24));
+}
+
 // XResolution is taken in dots per inch only when the unit says inch; otherwise as dots per
 // centimetre.
 int64_t TiffDpi(double resolution, uint32_t unit) {
@@ -184,6 +202,7 @@ void clsImageHeaderInfo::ReadGIF_BMP_Bytes(std::span<const uint8_t> bytes) {
   try {
     if (StartsWith(bytes, "GIF")) ReadGif(bytes, header_);
     if (StartsWith(bytes, "BM")) ReadBmp(bytes, header_);
+    if (StartsWith(bytes, "8BPS")) ReadPsd(bytes, header_);
   } catch (const EndOfHeader&) {
     header_.Width = 0;
     header_.Height = 0;

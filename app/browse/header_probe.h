@@ -24,7 +24,7 @@ class clsImageHeaderInfo {
   int16_t dpi() const { return header_.dpi; }
   bool IsGray() const { return header_.IsGray; }
 
-  // GIF or BMP. Never raises: a file that cannot be read leaves size and depth at 0.
+  // GIF, BMP or PSD. Never raises: a file that cannot be read leaves size and depth at 0.
   void ReadGIF_BMP_Header(const QString& FileName);
   // JPEG, little-endian TIFF or PNG; True when the header was read to its end.
   bool ReadJPEG_TIFF_PNG_Header(const QString& FileName);

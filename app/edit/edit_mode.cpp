@@ -271,9 +271,12 @@ void EditMode::LeaveEditMode() {
   state_.gvarConfirmedSnapshot.clear();
   w_.cmdPreviewType->setEnabled(true);
   w_.cmdPreviewType->repaint();
+  if (w_.mbOptimizedView) return;
+  // A file saved over while it was edited is shown as it is now, not as it was read.
+  if (viewerPane_.View().ShowWrittenFileAgain()) return;
   // A read that stopped early left no image as read to show.
   const tasks::ImageSnapshot& original = viewerPane_.View().OriginalSnapshot();
-  if (!w_.mbOptimizedView && !original.isEmpty()) PutOnViewer(w_, original);
+  if (!original.isEmpty()) PutOnViewer(w_, original);
 }
 
 void EditMode::EnterEditMode() {

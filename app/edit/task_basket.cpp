@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/browse/basket_files.h"
@@ -25,6 +26,8 @@ namespace {
 using pictavo::ax::ImageBoxProxy;
 
 const QString kBasketFilter = QStringLiteral("Task basket file (*.tbf)|*.tbf");
+// How often a command held back during a replay looks whether the replay has ended.
+constexpr int kReplayPollMs = 20;
 
 constexpr std::array<const char*, 4> kPreviewTips = {
     "Create a new task basket", "Open an existing task basket from file (.TBF)",
@@ -162,7 +165,7 @@ void TaskBasket::cmdOriginalImage_Click() {
 }
 
 void TaskBasket::cmdEditBar_Click(int index) {
-  if (Busy()) return;
+  if (Busy()) return RunWhenReplayEnds(index);
   switch (index) {
     case 0:
       return NewBasket();
@@ -175,6 +178,24 @@ void TaskBasket::cmdEditBar_Click(int index) {
     default:
       return;
   }
+}
+
+// A command pressed while the picture after a clicked row is still being made is not lost: it
+// runs once the replay has ended, on the list and picture that replay left. The latest press wins.
+void TaskBasket::RunWhenReplayEnds(int index) {
+  const bool waiting = pendingCommand_.has_value();
+  pendingCommand_ = index;
+  if (!waiting) QTimer::singleShot(0, this, [this] { RunPendingCommand(); });
+}
+
+void TaskBasket::RunPendingCommand() {
+  if (Busy()) {
+    QTimer::singleShot(kReplayPollMs, this, [this] { RunPendingCommand(); });
+    return;
+  }
+  const int command = *pendingCommand_;
+  pendingCommand_.reset();
+  cmdEditBar_Click(command);
 }
 
 void TaskBasket::NewBasket() {

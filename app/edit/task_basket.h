@@ -5,6 +5,7 @@
 #include <QObject>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "app/tasks/replay.h"
 #include "app/tasks/task_list.h"
@@ -61,10 +62,14 @@ class TaskBasket : public QObject {
   void PutBackTasks(const tasks::TaskList& before);
   void ShowRow(tasks::StopView view, QTreeWidget* list, QTreeWidgetItem* item);
   bool Busy() const;
+  void RunWhenReplayEnds(int index);
+  void RunPendingCommand();
 
   EditMode& edit_;
   shell::MainWindow& w_;
   browse::ViewerPane& viewerPane_;
+  // The bar command pressed during a replay, run when it ends.
+  std::optional<int> pendingCommand_;
 };
 
 }  // namespace edit

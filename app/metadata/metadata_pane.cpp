@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <optional>
@@ -456,6 +457,7 @@ void MetadataPane::subImportFileInfo() {
     WriteMetadataBack(path, w_->ibMain, change);
     w_->lvIPTC->clear();
     metadata::ReadFileIPTCInfo(w_->ibMain, w_->lvIPTC, path);
+    ShowWhatTheFileHolds();
   });
 }
 
@@ -521,6 +523,13 @@ void MetadataPane::ListWhatTheFileHolds() {
   QTreeWidget fresh;
   metadata::ReadFileIPTCInfo(w_->ibMain, &fresh, path);
   UpdateRows(w_->lvIPTC, fresh, &MetadataRow::Text);
+  ShowWhatTheFileHolds();
+}
+
+void MetadataPane::ShowWhatTheFileHolds() {
+  w_->Panel(QStringLiteral("metadata"))
+      ->setText(MetadataPanelText(w_->lvExif->topLevelItemCount() > 0,
+                                  plat::com::IsTrue(Box(w_->ibMain).get_HasFileInfo())));
 }
 
 }  // namespace metadata

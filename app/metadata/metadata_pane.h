@@ -58,6 +58,8 @@ class MetadataPane final : public MetadataService, public IptcListPane {
   void RewriteIptcList(const QString& shown, const MetadataChange& change);
   // After a write the file holds the control's metadata; the lists show it, row by row.
   void ListWhatTheFileHolds();
+  // The status bar says which kinds of metadata the file holds after a write, as after a read.
+  void ShowWhatTheFileHolds();
 
   PaneService reader_;
   shell::MainWindow* w_ = nullptr;

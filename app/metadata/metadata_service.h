@@ -3,8 +3,8 @@
 // implementation at start-up; until one is installed the metadata lists stay empty and their
 // command buttons are disabled.
 #include <QObject>
-#include <QVariant>
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 
 class QTreeWidget;
@@ -22,6 +22,13 @@ inline constexpr char kShowsProcessedPicture[] = "ShowsProcessedPicture";
 // the next file is read.
 inline void MarkShowsProcessedPicture(QObject& imageControl) {
   imageControl.setProperty(kShowsProcessedPicture, true);
+}
+
+// The status bar's "metadata" panel: which of the two kinds of metadata the shown file holds.
+inline QString MetadataPanelText(bool exif, bool iptc) {
+  if (!exif && !iptc) return QStringLiteral("No metadata");
+  return QStringLiteral("Metadata - ") + (exif ? QStringLiteral("EXIF") : QString()) +
+         (iptc ? QStringLiteral(" IPTC") : QString());
 }
 
 class MetadataService {

@@ -218,7 +218,8 @@ void BatchRun::WorkEntry(int position, bool throughLoader) {
   const browse::BasketItem& row = rows_.at(position - 1);
   box_.Clear();
   if (!Load(row.Tag, throughLoader))
-    return Fail(row, Utf8("the file could not be read as an image"));
+    return Fail(row, QFileInfo(row.Tag).isFile() ? Utf8("the file could not be read as an image")
+                                                 : Utf8("the file no longer exists"));
   const QString damage = QString::fromStdString(box_.get_LastWarning().Utf8());
   const QSize read(box_.get_ImageWidth(), box_.get_ImageHeight());
   control_.setProperty(output::kContainerTag, QString::number(read.width()) + QLatin1Char('x') +

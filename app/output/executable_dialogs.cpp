@@ -1,6 +1,7 @@
 #include "app/output/executable_dialogs.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -85,6 +87,7 @@ SingleImageOptionsForm::SingleImageOptionsForm(QWidget* owner, const QString& ti
   ConnectNumberTrio(trio_);
   lstTemplate->setCurrentRow(0);
   subSetupCommon();
+  shell::FixDialogSize(*this);
 }
 
 void SingleImageOptionsForm::subSetupCommon() {
@@ -134,6 +137,8 @@ void frmGreetingDemo::cmdGenerate_Click() {
                                QString::fromLatin1(modScreensaver::kEveryFile));
   if (!name.isEmpty()) {
     const QString player = Player(QStringLiteral("GREETING"));
+    // The extracted player serves this one build: nothing is left behind in the cache.
+    const auto removePlayer = qScopeGuard([&player] { QFile::remove(player); });
     const auto& options = shell::gSetup.GreetingOptions;
     if (!player.isEmpty())
       modScreensaver::subMakeSingleScreensaver(tools_, player, name, shownFile_, options.Quality,
@@ -165,6 +170,8 @@ void frmScreensaverDemo::cmdGenerate_Click() {
 void frmScreensaverDemo::Build(const QString& name) {
   const QString player = Player(QStringLiteral("SCREENSAVER"));
   if (player.isEmpty()) return;
+  // The extracted player serves this one build: nothing is left behind in the cache.
+  const auto removePlayer = qScopeGuard([&player] { QFile::remove(player); });
   const auto& options = shell::gSetup.ScreensaverOptions;
   if (bSaveType == 0)
     modScreensaver::subMakeSingleScreensaver(tools_, player, name, shownFile_, options.Quality,
@@ -229,6 +236,7 @@ frmSlideShow::frmSlideShow(QWidget* owner, modScreensaver::BuildTools& tools,
   interval_ = {nullptr, txtInterval, vsInterval, 1, 9, [] { return QStringLiteral("3"); }};
   ConnectNumberTrio(interval_);
   subSetup();
+  shell::FixDialogSize(*this);
 }
 
 void frmSlideShow::subSetup() {

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/controls/popup_menu.h"
+#include "app/shell/dialogs.h"
 #include "app/shell/errors.h"
 #include "app/shell/paths.h"
 #include "app/shell/pictures.h"
@@ -101,6 +102,7 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
   connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
   Form_Load();
   resize(420, sizeHint().height());
+  FixDialogSize(*this);
 }
 
 void frmAbout::Form_Load() {

@@ -212,4 +212,10 @@ bool fncFillFontCombo(QComboBox* combo, [[maybe_unused]] bool families) {
   return true;
 }
 
+void FixDialogSize(QWidget& dialog) {
+  dialog.ensurePolished();
+  if (!dialog.testAttribute(Qt::WA_Resized)) dialog.adjustSize();
+  dialog.setFixedSize(dialog.size());
+}
+
 }  // namespace shell

@@ -60,6 +60,12 @@ QString Folder_Browse(QWidget* owner, const QString& prompt, int32_t flags);
 // The destination folder picker, opened on startFolder; empty when cancelled or blank.
 QString subBrowseToTextBox(QWidget* form, const QString& startFolder);
 
+// ---- the program's own dialogs
+
+// Fixes a dialog at the size it is laid out at (the size set, or else the one its layout asks
+// for): it is not resizable, so a window manager draws no resize handle below its buttons.
+void FixDialogSize(QWidget& dialog);
+
 // ---- fonts
 
 // Fills combo with the installed font families in a stable order, showing the first; false and a

@@ -86,6 +86,7 @@ frmSettings::frmSettings(QWidget* owner, std::function<void()> subUpdateForm)
   connect(cmdCaptureBrowse, &QPushButton::clicked, this, [this] { Browse(txtCaptureFolder); });
   connect(cmdTwainBrowse, &QPushButton::clicked, this, [this] { Browse(txtTwainFolder); });
   resize(420, 330);
+  FixDialogSize(*this);
 }
 
 void frmSettings::BuildGeneral() {

@@ -299,6 +299,30 @@ TEST_F(BasketCommandsTest, AddOutlivesTheFileListChangingFolder) {
   EXPECT_EQ(BasketNames(), (QStringList{"a_red", "c_blue", "scan1", "scan2", "scan3"}));
 }
 
+// The file list shows files as they were listed: one deleted since, or one already in the
+// basket, is not added, and the add says so, naming each; made again, the file is added.
+TEST_F(BasketCommandsTest, AnAddThatLeavesAFileOutSaysWhy) {
+  Add({0});
+  ASSERT_EQ(BasketNames(), QStringList{"a_red"});
+  ASSERT_TRUE(ui_.messages.empty());
+  ASSERT_TRUE(QFile::remove(File("b_green.bmp")));
+  Add({0, 1, 2});
+  EXPECT_EQ(BasketNames(), (QStringList{"a_red", "c_blue"}));
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text,
+            "Not added to the basket:\r\na_red.png: it is in the basket already.\r\n"
+            "b_green.bmp: The file no longer exists.");
+
+  ui_.messages.clear();
+  ASSERT_EQ(std::system(("convert -size 24x36 xc:purple -type TrueColor '" +
+                         File("b_green.bmp").toStdString() + "'")
+                            .c_str()),
+            0);
+  Add({1});
+  EXPECT_EQ(BasketNames(), (QStringList{"a_red", "c_blue", "b_green"}));
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
 // An output locks the basket while it reads it.
 TEST_F(BasketCommandsTest, LockedBasketRefusesItsCommands) {
   browse::BasketList& basket = pane_->Basket();

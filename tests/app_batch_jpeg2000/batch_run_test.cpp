@@ -446,6 +446,21 @@ TEST_F(BatchRun, OtherFilesGoThroughThePictureLoaderAndControlFailuresAreRetried
   EXPECT_EQ(reports_, 0);
 }
 
+// A basket row outlives its file: the summary names that cause, as the status bar does, and
+// keeps "could not be read" for a file that is there.
+TEST_F(BatchRun, ARowWhoseFileWasDeletedIsSaidToNoLongerExist) {
+  const QList<BasketItem> basket = {
+      Row("first", Src("a.png")), Row("gone jpeg", work_ / "src" / "gone.jpg"),
+      Row("gone png", work_ / "src" / "gone.png"), Row("broken", Src("bad.tga"))};
+  ASSERT_FALSE(fs::exists(work_ / "src" / "gone.jpg"));
+  ASSERT_TRUE(Run(basket));
+  EXPECT_EQ(NamesIn(work_ / "out"), std::set<std::string>({"first.jp2"}));
+  EXPECT_EQ(Summary(),
+            "1 converted, 0 skipped (exists), 3 failed\n\ngone jpeg: the file no longer exists\n"
+            "gone png: the file no longer exists\nbroken: the file could not be read as an image");
+  EXPECT_EQ(reports_, 0);
+}
+
 TEST_F(BatchRun, ClashingNamesAndTheEntrysOwnFileAreNotWritten) {
   Options().DestinationMode = 0;
   Options().Overwrite = 1;

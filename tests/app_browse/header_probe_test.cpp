@@ -57,6 +57,11 @@ const ProbeCase kCases[] = {
     {"gif_256_colours", "-size 3x256 gradient:red-blue -colors 256", "m.gif", true, true, 8, 0,
      false},
     {"bmp_8_bit", "-size 21x256 gradient: -type Palette", "BMP3:n.bmp", true, true, 8, 0, false},
+    // A PSD tells the depth of the picture shown: its colour planes at 8 bits a sample.
+    {"psd_rgb", "-size 300x200 xc:red", "o.psd", true, true, 24, 0, false},
+    {"psd_rgb_alpha_16_bit", "-size 31x17 xc:red -alpha set -depth 16", "p.psd", true, true, 24, 0,
+     false},
+    {"psd_grey", "-size 13x7 gradient: -colorspace Gray", "q.psd", true, true, 8, 0, false},
 };
 
 // ImageMagick's "FORMAT:name" target, put inside the scratch folder.

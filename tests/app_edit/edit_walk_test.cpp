@@ -11,6 +11,7 @@
 
 #include "app/edit/task_basket.h"
 #include "app/output/save_preview.h"
+#include "app/shell/file_facts.h"
 #include "edit_fixture.h"
 #include "edit_references.h"
 
@@ -202,6 +203,34 @@ INSTANTIATE_TEST_SUITE_P(Walks, WalkTest,
                                          Walk{"NextToABitmap", kPlasma, kBlocks, true},
                                          Walk{"PreviousToATiff", kBlocks, kBands, false}),
                          [](const testing::TestParamInfo<Walk>& info) { return info.param.name; });
+
+// The edited picture saved over its own file, then "Finish": the view and the status bar show
+// the file as it now is, not the picture as it was read before.
+TEST_F(EditWalkTest, FinishAfterSavingOverTheShownFileShowsTheFileAsWritten) {
+  output::RegisterSavePreview();
+  SetOptimizedView(false);
+  List({kGradient});
+  const QImage asRead = Expected(kGradient, "");
+  ShowAndEdit(kGradient);
+  ClickItem("Invert");
+  Click(edit_->cmdOK);
+  ASSERT_EQ(viewer_->Tasks().Count(), 1);
+  ui_.yesNoAnswer = true;  // "photo.png already exists. Do you want to replace it?"
+  const QImage saved = SavedAndReadBack(QString::fromLatin1(kGradient.file));
+  ASSERT_TRUE(SamePixels(saved, Expected(kGradient, "")));
+  ASSERT_FALSE(SamePixels(saved, asRead)) << "the file holds the inverted picture";
+  const QString size = shell::clsFileInfo::FormatSize(
+      QFileInfo(PathOf(kGradient)).size(), shell::gSetup.FolderListOptions.FileSizeFormat);
+  const QString status = window_->Panel(QStringLiteral("resolution"))->text();
+  EXPECT_TRUE(status.endsWith(QStringLiteral("     ") + size))
+      << status.toStdString() << " | " << size.toStdString();
+
+  QTest::mouseClick(window_->CmdPreviewEdit, Qt::LeftButton);  // "Finish"
+  ASSERT_EQ(edit_->State().glEditMode, 0);
+  EXPECT_EQ(viewer_->View().ShownPath(), PathOf(kGradient));
+  EXPECT_TRUE(SamePixels(Shown(), saved)) << "the view shows the file as written";
+  EXPECT_EQ(viewer_->Tasks().Count(), 1) << "confirmed tasks are kept";
+}
 
 // A frame previewed, not confirmed, then "Next": the question of a task change is asked. Yes
 // records the frame on the picture it was previewed on, No drops it, Cancel stays there with

@@ -6,11 +6,13 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/browse/basket_files.h"
 #include "app/edit/task_basket.h"
 #include "app/shell/ui_service.h"
+#include "app/tasks/replay.h"
 #include "app_shell/modal_helper.h"
 #include "edit_fixture.h"
 #include "edit_references.h"
@@ -105,6 +107,25 @@ TEST_F(BasketTest, RemoveReplaysTheRestAndConfirmsIt) {
   // Rows but none selected: nothing happens.
   basket_->cmdEditPreview[3]->click();
   EXPECT_EQ(viewer_->Tasks().Count(), 2);
+}
+
+// Remove pressed right after a row was clicked, while the picture after that row is still being
+// made: the press is not lost, the row goes once the picture is shown.
+TEST_F(BasketTest, RemovePressedWhileTheClickedRowIsReplayedRemovesIt) {
+  RecordThree();
+  bool pressedWhileBusy = false;
+  QTimer::singleShot(0, [&] {
+    pressedWhileBusy = tasks::IsReplaying(*window_->ibMain);
+    QTest::mouseClick(basket_->cmdEditPreview[3], Qt::LeftButton);
+  });
+  QTreeWidget* list = Preview();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    list->visualItemRect(list->topLevelItem(0)).center());
+  ASSERT_TRUE(pressedWhileBusy);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return viewer_->Tasks().Count() == 2; }));
+  EXPECT_EQ(Preview()->topLevelItemCount(), 2);
+  EXPECT_EQ(Preview()->topLevelItem(0)->text(0), tasks::fncTaskName(tasks::tskOrientation));
+  EXPECT_EQ(edit_->State().gvarConfirmedSnapshot, Snapshot());
 }
 
 TEST_F(BasketTest, WithoutRowsNewSaveRemoveAndTheOriginalButtonDoNothing) {

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResource>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
@@ -268,6 +270,53 @@ TEST_F(ExecutableForms, ASlideShowGeneratedThroughItsFormPlaysItsOptions) {
   EXPECT_EQ(reader.Options().Interval, 7);
   EXPECT_TRUE(file.permissions() & QFileDevice::ExeOwner);
   EXPECT_FALSE(QFile::exists(shell::TempFolder() + "/plugin.tmp"));
+}
+
+// The player a greeting or screensaver is built on is extracted into the program's cache for
+// that build only. The test program carries no such player: one is lent to it for this test.
+TEST_F(ExecutableForms, AGreetingOrScreensaverBuildLeavesNoPlayerInTheCache) {
+  ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+  ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
+  host_.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
+  const std::string image = (folder_ / "red.png").string();
+  ASSERT_EQ(std::system(("convert -size 20x10 xc:red '" + image + "'").c_str()), 0);
+  fs::copy_file(SLIDESHOW_PLAYER, folder_ / "player");
+  QFile qrc(Path("lent.qrc"));
+  ASSERT_TRUE(qrc.open(QIODevice::WriteOnly));
+  qrc.write(
+      "<RCC><qresource prefix=\"/PLUGINS\"><file alias=\"GREETING\">player</file>"
+      "<file alias=\"SCREENSAVER\">player</file></qresource></RCC>");
+  qrc.close();
+  const std::string rcc = std::string(QT_RCC) + " -binary '" + (folder_ / "lent.qrc").string() +
+                          "' -o '" + (folder_ / "lent.rcc").string() + "'";
+  ASSERT_EQ(std::system(rcc.c_str()), 0);
+  ASSERT_TRUE(QResource::registerResource(Path("lent.rcc")));
+  const auto unlend = qScopeGuard([this] { QResource::unregisterResource(Path("lent.rcc")); });
+  browse::BasketItem row;
+  row.Text = "red";
+  row.Tag = QString::fromStdString(image);
+
+  struct Case {
+    int32_t saveType;  // -1: the greeting form
+    const char* chosen;
+    const char* built;
+  } cases[] = {{-1, "card", "card"}, {0, "single", "single.scr"}, {1, "basket", "basket.scr"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    chosen_ = Path(c.chosen);
+    if (c.saveType < 0) {
+      output::frmGreetingDemo form(nullptr, tools_, row.Tag);
+      form.cmdGenerate->click();
+    } else {
+      output::frmScreensaverDemo form(nullptr, tools_, row.Tag, {row, row});
+      form.bSaveType = c.saveType;
+      form.cmdGenerate->click();
+    }
+    EXPECT_TRUE(fs::exists(folder_ / c.built));
+    EXPECT_EQ(reports_, 0);
+    EXPECT_TRUE(QDir(shell::TempFolder()).entryList(QDir::Files).isEmpty())
+        << QDir(shell::TempFolder()).entryList(QDir::Files).join(' ').toStdString();
+  }
 }
 
 // Greetings and slide shows are named as typed, without an extension: the save dialog's filters

@@ -1,4 +1,5 @@
-// The three option forms as they appear on an X server, with their settings loaded.
+// The three option forms as they appear on an X server, with their settings loaded, and as the
+// window manager is told of them: not resizable.
 #include <gtest/gtest.h>
 
 #include "app/output/executable_dialogs.h"
@@ -26,16 +27,19 @@ class FormScreenshots : public testing::Test {
 TEST_F(FormScreenshots, GreetingForm) {
   output::frmGreetingDemo form(nullptr, tools_, "shown.png");
   ExpectWindowMatchesGolden(form, GOLDEN("greeting_form.png"));
+  ExpectNotResizable(form);
 }
 
 TEST_F(FormScreenshots, ScreensaverForm) {
   output::frmScreensaverDemo form(nullptr, tools_, "shown.png", {});
   ExpectWindowMatchesGolden(form, GOLDEN("screensaver_form.png"));
+  ExpectNotResizable(form);
 }
 
 TEST_F(FormScreenshots, SlideShowForm) {
   output::frmSlideShow form(nullptr, tools_, {});
   ExpectWindowMatchesGolden(form, GOLDEN("slideshow_form.png"));
+  ExpectNotResizable(form);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -442,6 +443,22 @@ TEST_F(MetadataPaneTest, ClearAllAskedNoChangesNothingYesDiscardsAndKeepsXmp) {
   EXPECT_EQ(ExifTool(path, "-EXIF:all -IPTC:all"), "");
   EXPECT_EQ(ExifTool(path, "-XMP:Title"), "Kept");
   EXPECT_EQ(ExifTool(path, "-ImageSize"), "64x48");
+}
+
+// The status bar says which kinds of metadata the shown file holds, after a write as after a
+// read: exiftool's reading of the file is the referee.
+TEST_F(MetadataPaneTest, TheStatusBarFollowsWhatAWriteLeavesInTheFile) {
+  const QString path = ShowJpeg();
+  QLabel* panel = window_->Panel(QStringLiteral("metadata"));
+  EXPECT_EQ(panel->text(), QStringLiteral("Metadata - EXIF IPTC"));
+  Exif(3);  // discard all EXIF, answered Yes
+  ASSERT_EQ(ExifTool(path, "-EXIF:all"), "");
+  ASSERT_NE(ExifTool(path, "-IPTC:City"), "");
+  EXPECT_EQ(panel->text(), QStringLiteral("Metadata -  IPTC"));
+  Tab(1);
+  Iptc(4);  // discard all IPTC
+  ASSERT_EQ(ExifTool(path, "-IPTC:all"), "");
+  EXPECT_EQ(panel->text(), QStringLiteral("No metadata"));
 }
 
 // The pane's questions on the screen as the program shows them: Yes and No, nothing else; No
@@ -1452,7 +1469,8 @@ TEST_F(MetadataPaneTest, ExifSetWithAMissingFieldWritesNothingAndNamesTheRow) {
 }
 
 // A write-back changes the file's size and date: the file list's row follows, showing what a new
-// listing of the file would show and sorting by the size the file has now.
+// listing of the file would show and sorting by the size the file has now, and so does the
+// status bar's size of the shown file.
 TEST_F(MetadataPaneTest, TheFileListRowFollowsTheFileAfterAWriteBack) {
   const struct {
     const char* name;
@@ -1502,6 +1520,10 @@ TEST_F(MetadataPaneTest, TheFileListRowFollowsTheFileAfterAWriteBack) {
     EXPECT_NE(item->text(kSizeColumn), sizeBefore);
     EXPECT_EQ(item->text(kSizeColumn), relisted.Size);
     EXPECT_EQ(item->text(kModifiedColumn), relisted.Modified);
+    // The status bar tells the shown file's size as the row does.
+    const QString status = window_->Panel(QStringLiteral("resolution"))->text();
+    EXPECT_TRUE(status.endsWith(QStringLiteral("     ") + relisted.Size))
+        << status.toStdString() << " | " << relisted.Size.toStdString();
   }
   // Sorted by size, the rows follow the sizes the files have on disk.
   browse::subSortByColumn(list, kSizeColumn);

@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 // Pixels whose channels differ by more than a rounding step of antialiased text.
 inline double ShareOfDifferentPixels(const QImage& a, const QImage& b) {
@@ -46,4 +48,25 @@ inline void ExpectWindowMatchesGolden(QWidget& window, const char* golden,
   QImage shot = window.screen()->grabWindow(window.winId()).toImage();
   if (area) shot = shot.copy(QRect(area->mapTo(&window, QPoint(0, 0)), area->size()));
   ExpectImageMatchesGolden(shot, golden);
+}
+
+// The size hints of a shown window as the X server holds them for the window manager (xprop is
+// the referee): a window whose least and greatest sizes are its own cannot be resized, and gets
+// no resize handle drawn below it.
+inline void ExpectNotResizable(QWidget& window) {
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(100);
+  const std::string command =
+      "xprop -id " + std::to_string(window.winId()) + " WM_NORMAL_HINTS 2>&1";
+  std::string hints;
+  if (FILE* out = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, out)) hints += buffer;
+    ::pclose(out);
+  }
+  const std::string size =
+      std::to_string(window.width()) + " by " + std::to_string(window.height());
+  EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
+  EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
 }

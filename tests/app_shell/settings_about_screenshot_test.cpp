@@ -43,11 +43,13 @@ TEST_F(SettingsAboutScreenshot, SettingsDialogOnEachTab) {
         dialog,
         (std::string(VELMORA_SOURCE_DIR "/tests/app_shell/golden/") + goldens[tab]).c_str());
   }
+  ExpectNotResizable(dialog);
 }
 
 TEST_F(SettingsAboutScreenshot, AboutBox) {
   shell::frmAbout about(nullptr);
   ExpectWindowMatchesGolden(about, VELMORA_SOURCE_DIR "/tests/app_shell/golden/about_box.png");
+  ExpectNotResizable(about);
 }
 
 }  // namespace

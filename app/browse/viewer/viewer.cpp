@@ -21,6 +21,8 @@
 #include "app/shell/file_facts.h"
 #include "app/shell/image_fit.h"
 #include "app/shell/main_window.h"
+#include "app/shell/settings.h"
+#include "app/shell/written_files.h"
 #include "app/tasks/bitmap_merge.h"
 #include "app/tasks/replay.h"
 #include "control/activex/imagebox_interface.h"
@@ -79,6 +81,7 @@ Viewer::Viewer(shell::MainWindow& window, const tasks::TaskList& tasks,
   connect(&w_, &shell::MainWindow::Ending, this, [this] { DropOriginalSnapshot(); });
   connect(&w_, &shell::MainWindow::ImageLaidOut, this,
           [this] { IgnoreErrors([this] { ShowPictureSize(); }); });
+  shell::OnFileWritten(this, [this](const QString& path) { ShownFileWritten(path); });
 }
 
 // The handlers decide from the tick as it was before the click, so the menus do not tick by
@@ -130,6 +133,13 @@ bool Viewer::subShowSelectedItem(ViewerRow& Item) {
   // the new image.
   if (tasks::IsReplaying(*w_.ibMain)) return true;
   if (LeavingShownFile && !LeavingShownFile()) return false;
+  Show(Item);
+  return true;
+}
+
+void Viewer::Show(ViewerRow& Item) {
+  const QString path = Item.Path();
+  shownRow_ = Item.Clone();
   const shell::BusyPointer busy;
   IgnoreErrors([this] { ImageBoxProxy(w_.ibMain->Dispatch()).Clear(); });
   w_.lvExif->clear();
@@ -145,6 +155,24 @@ bool Viewer::subShowSelectedItem(ViewerRow& Item) {
   IgnoreErrors([this] { ShowMetadataPanel(); });
   // The row asked for meanwhile tells of its own file.
   if (!ShowPendingRow() && ShownFileChanged) ShownFileChanged();
+}
+
+void Viewer::ShownFileWritten(const QString& path) {
+  if (ShownPath().isEmpty() || QFileInfo(path) != QFileInfo(ShownPath())) return;
+  shownFileWritten_ = true;
+  const QString size = shell::clsFileInfo::FormatSize(
+      QFileInfo(path).size(), shell::gSetup.FolderListOptions.FileSizeFormat);
+  // The row's texts end with its size.
+  if (!rowResolution_.isEmpty())
+    rowResolution_ = rowResolution_.chopped(rowFileSize_.size()) + size;
+  rowFileSize_ = size;
+  IgnoreErrors([this] { ShowPictureSize(); });
+}
+
+bool Viewer::ShowWrittenFileAgain() {
+  if (!shownFileWritten_ || !shownRow_ || shownRow_->Path() != ShownPath()) return false;
+  const std::unique_ptr<ViewerRow> row = shownRow_->Clone();
+  Show(*row);
   return true;
 }
 
@@ -197,12 +225,10 @@ void Viewer::ShowMetadata(const QString& Path) {
 }
 
 void Viewer::ShowMetadataPanel() {
-  QString text = QStringLiteral("Metadata - ");
-  bool any = false;
-  if (w_.lvExif->topLevelItemCount() > 0) text += QStringLiteral("EXIF"), any = true;
-  if (plat::com::IsTrue(ImageBoxProxy(w_.ibMain->Dispatch()).get_HasFileInfo()))
-    text += QStringLiteral(" IPTC"), any = true;
-  w_.Panel(QStringLiteral("metadata"))->setText(any ? text : QStringLiteral("No metadata"));
+  w_.Panel(QStringLiteral("metadata"))
+      ->setText(metadata::MetadataPanelText(
+          w_.lvExif->topLevelItemCount() > 0,
+          plat::com::IsTrue(ImageBoxProxy(w_.ibMain->Dispatch()).get_HasFileInfo())));
 }
 
 void Viewer::fncReadFile(const QString& Path, const ViewerRow& Shown) {
@@ -250,6 +276,7 @@ void Viewer::DropOriginalSnapshot() {
 
 void Viewer::ForgetShownFile() {
   DropOriginalSnapshot();
+  shownFileWritten_ = false;
   shownSize_ = QSize();
   w_.PicTiff->setProperty(kTag, QString());
   w_.ibMain->setProperty(kTag, QString());

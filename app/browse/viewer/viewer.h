@@ -71,10 +71,18 @@ class Viewer : public QObject {
   // Told once another file was read in place of the shown one, also when the read stopped early
   // (ShownPath is then empty). Edit mode installs it to go on editing the file now shown.
   std::function<void()> ShownFileChanged;
+  // Reads the shown file again when this program wrote it since it was read, so that the view
+  // shows the file as it is now; false, changing nothing, when it was not written.
+  bool ShowWrittenFileAgain();
 
  private:
   // Says in the "filename" panel which file could not be shown, and why.
   void ShowReadFailure(const QString& Path);
+  // Reads the row's file in place of the shown one.
+  void Show(ViewerRow& Item);
+  // A write of the shown file: the "resolution" panel gives its new size, and the image as read
+  // is no longer the file's.
+  void ShownFileWritten(const QString& path);
   // Each stops early, without naming the file as shown, where the read cannot complete.
   void ReadByControl(const QString& Path, const ViewerRow& Shown);
   void ReadByLoader(const QString& Path, const ViewerRow& Shown);
@@ -109,6 +117,9 @@ class Viewer : public QObject {
   // The "resolution" panel as the shown row gave it, and the row's file size in it.
   QString rowResolution_;
   QString rowFileSize_;
+  // The shown row as it was asked for, and whether this program wrote its file since the read.
+  std::unique_ptr<ViewerRow> shownRow_;
+  bool shownFileWritten_ = false;
   // Why the last read did not show its file; empty after a read that did.
   QString readFailure_;
   bool reading_ = false;
