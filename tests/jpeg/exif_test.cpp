@@ -142,8 +142,8 @@ TEST(ExifStore, SetAttributeConvertsByTypeAndRefusesWhatDoesNotFit) {
   }
 }
 
-// A set attribute states the version the store writes (2.2 of EXIF and of GPS) unless the store
-// holds a later one, which the entries of that version read or set need.
+// A set attribute states the version the store writes (2.2 of EXIF and of GPS), a version set by
+// hand included, unless the store held a later one, which the entries of that version need.
 TEST(ExifStore, VersionsFollowTheAttributes) {
   const struct {
     Lines read;  // what the store holds before an attribute is set
@@ -165,12 +165,12 @@ TEST(ExifStore, VersionsFollowTheAttributes) {
     EXPECT_EQ(exif.Value("ExifVersion"), c.exif_version);
     EXPECT_EQ(exif.Value("GPSVersionID"), c.gps_version);
   }
-  // A version set by hand stays when it is later, and is raised to the store's when earlier.
   TExif exif;
-  ASSERT_TRUE(exif.SetAttribute("ExifVersion", u"30 32 33 31"));
-  EXPECT_EQ(exif.Value("ExifVersion"), "30,32,33,31");
-  ASSERT_TRUE(exif.SetAttribute("ExifVersion", u"30 32 31 30"));
+  ASSERT_TRUE(exif.SetAttribute("ExifVersion", u"30 32 32 31"));
   EXPECT_EQ(exif.Value("ExifVersion"), "30,32,32,30");
+  ASSERT_TRUE(exif.SetAttribute("GPSLatitudeRef", u"N"));
+  EXPECT_EQ(exif.Value("GPSLatitudeRef"), "N");
+  EXPECT_EQ(exif.Value("GPSVersionID"), "2,2,0,0");
 }
 
 TEST(ExifStore, DeleteRemovesALineEvenWhenItsValueIsEmpty) {

@@ -32,7 +32,6 @@ constexpr auto kIFD0 = TExifIFD::IFD0;
 constexpr auto kExif = TExifIFD::Exif;
 constexpr auto kGPS = TExifIFD::GPS;
 
-
 constexpr std::array<TExifLookupRecord, 111> kTable = {{
     {"ImageDescription", 0x010E, kAscii, kIFD0, 0},
     {"Make", 0x010F, kAscii, kIFD0, 0},
@@ -728,22 +727,23 @@ bool TExif::SetAttribute(std::string_view name, std::u16string_view value) {
     }
     stored = Joined(converted);
   }
+  const std::string exif_version = Value("ExifVersion"), gps_version = Value("GPSVersionID");
   int index = IndexOfName(entry->Name);
   if (index >= 0) Tags.erase(Tags.begin() + index);
   std::erase_if(Kept, [entry](const TExifKeptEntry& k) { return k.Name == entry->Name; });
   Tags.push_back(std::string(entry->Name) + "=" + stored);
-  RaiseVersion("ExifVersion", "30,32,32,30");
+  StateVersion("ExifVersion", exif_version, "30,32,32,30");
   bool has_gps = std::any_of(Tags.begin(), Tags.end(), [](const std::string& line) {
     const TExifLookupRecord* e = FindByName(NameOfLine(line));
     return e && e->IFD == kGPS && e->Name[0] != '\0';
   });
-  if (has_gps) RaiseVersion("GPSVersionID", "2,2,0,0");
+  if (has_gps) StateVersion("GPSVersionID", gps_version, "2,2,0,0");
   return true;
 }
 
-void TExif::RaiseVersion(std::string_view name, std::string version) {
+void TExif::StateVersion(std::string_view name, const std::string& held, std::string own) {
   const int base = Lookup(name).DataType == kUndefined ? 16 : 10;
-  if (VersionItems(Value(name), base) < VersionItems(version, base)) SetValue(name, version);
+  SetValue(name, VersionItems(own, base) < VersionItems(held, base) ? held : std::move(own));
 }
 
 void TExif::ReadFromStream(TBEMemoryStream& stream, bool& found, bool tiffForm) {

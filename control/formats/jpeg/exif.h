@@ -142,9 +142,10 @@ class TExif {
  private:
   std::string Payload(bool tiffForm) const;
   void SetValue(std::string_view name, std::string value);
-  // Sets the version entry `name` to `version` unless it holds a later one: entries of a later
-  // version the data holds stay valid only under theirs.
-  void RaiseVersion(std::string_view name, std::string version);
+  // Sets the version entry `name` to the store's `own` version, or to the version it `held`
+  // before the change where that is later: entries of a later version read from the data stay
+  // valid only under theirs.
+  void StateVersion(std::string_view name, const std::string& held, std::string own);
   // The IFD at `first` and the Exif and GPS IFDs it points at (offsets counted from base).
   void ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first);
   bool ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_offset,
