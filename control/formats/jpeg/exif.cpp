@@ -779,6 +779,9 @@ void TExif::ReadFromStream(TBEMemoryStream& stream, bool& found, bool tiffForm) 
 }
 
 bool TExif::ReadsAsPayload(std::span<const uint8_t> payload) const {
+  // A store cleared since it was read is meant to remove the file's block, even one whose
+  // entries the store never modelled.
+  if (Block.empty()) return false;
   TExif read;
   read.ConvertUTF8 = ConvertUTF8;
   TBEMemoryStream stream(std::vector<uint8_t>(payload.begin(), payload.end()));

@@ -126,7 +126,7 @@ class TExif {
   std::vector<plat::TiffField> FirstDirectoryCarried() const;
 
   // The APP1 payload reads as the store holds it, its entries and values in any order: written
-  // over it, the store would change no value.
+  // over it, the store would change no value. False for a store not read from data (or cleared).
   bool ReadsAsPayload(std::span<const uint8_t> payload) const;
 
   // The data the store was read from holds entries it does not, and the store is unchanged
