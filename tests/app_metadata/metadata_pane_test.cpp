@@ -53,6 +53,7 @@
 #include "platform/base/datetime.h"
 #include "platform/com/control_host.h"
 #include "support/folder_listing.h"
+#include "support/maker_note_fixture.h"
 
 namespace {
 
@@ -310,6 +311,40 @@ TEST_F(MetadataPaneTest, AfterAWriteTheListsShowWhatTheFileHolds) {
   EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("Caption")).Value().toStdString(),
             ExifTool(path, "-IPTC:Caption-Abstract"));
   EXPECT_EQ(window_->lvIPTC->topLevelItemCount(), 52);
+}
+
+// A camera file whose maker note has a value past the note's byte count, with a thumbnail behind
+// it: an IPTC edit leaves the EXIF block byte for byte; an EXIF edit, which stamps the software
+// name, keeps the note's values and the file's later EXIF version as exiftool reads them.
+TEST_F(MetadataPaneTest, WritesKeepTheMakerNoteAndTheExifVersionOfACameraFile) {
+  const QString path = dir_.filePath(QStringLiteral("note.jpg"));
+  ScratchFile(QStringLiteral("note.py"),
+              QByteArray::fromStdString(velmora::test::NikonMakerNoteScript()));
+  ASSERT_EQ(Shell("cd '" + dir_.path().toStdString() +
+                  "' && convert rose: -strip note.jpg && convert rose: -resize 16x12 -strip "
+                  "thumb.jpg && python3 note.py"),
+            0);
+  ASSERT_EQ(ExifTool(path, "-NEFBitDepth -ExifVersion"), "12\n0230");
+  const std::string kept = "-a -G1 -Nikon:all -ExifVersion -ThumbnailImage";
+  const std::string before = ExifTool(path, kept);
+  const std::set<std::string> warnings = ValidationWarnings(path);
+  const std::string block = ExifTool(path, "-b -EXIF");
+  Show(path);
+  Tab(1);
+  Select(window_->lvIPTC, QStringLiteral("City"));
+  TypeInNextDialog(QStringLiteral("Bergen"));
+  Iptc(0);
+  EXPECT_EQ(ExifTool(path, "-IPTC:City"), "Bergen");
+  EXPECT_EQ(ExifTool(path, "-b -EXIF"), block);
+  Tab(0);
+  Select(window_->lvExif, QStringLiteral("Make"));
+  TypeInNextDialog(QStringLiteral("NIKON CORPORATION"));
+  Exif(0);
+  EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "NIKON CORPORATION");
+  EXPECT_FALSE(ExifTool(path, "-EXIF:Software").empty());
+  EXPECT_EQ(ExifTool(path, kept), before);
+  for (const std::string& warning : ValidationWarnings(path))
+    EXPECT_TRUE(warnings.contains(warning)) << warning;
 }
 
 // EXIF texts beyond Windows-1252 are listed as the file holds them, and stay so in the file and

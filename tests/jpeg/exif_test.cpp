@@ -142,7 +142,29 @@ TEST(ExifStore, SetAttributeConvertsByTypeAndRefusesWhatDoesNotFit) {
   }
 }
 
+// A set attribute states the version the store writes (2.2 of EXIF and of GPS), a version set by
+// hand included, unless the store held a later one, which the entries of that version need.
 TEST(ExifStore, VersionsFollowTheAttributes) {
+  const struct {
+    Lines read;  // what the store holds before an attribute is set
+    const char* exif_version;
+    const char* gps_version;
+  } cases[] = {
+      {{}, "30,32,32,30", "2,2,0,0"},
+      {{"ExifVersion=30,32,31,30", "GPSVersionID=2,0,0,0"}, "30,32,32,30", "2,2,0,0"},
+      {{"ExifVersion=30,32,33,31", "GPSVersionID=2,3,0,0"}, "30,32,33,31", "2,3,0,0"},
+      {{"ExifVersion=30,32,32,30", "GPSVersionID=2,2,0,0"}, "30,32,32,30", "2,2,0,0"},
+      {{"ExifVersion=", "GPSVersionID=two"}, "30,32,32,30", "2,2,0,0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exif_version + std::string(" ") + c.gps_version);
+    TExif exif;
+    exif.Tags = c.read;
+    ASSERT_TRUE(exif.SetAttribute("GPSLatitudeRef", u"N"));
+    EXPECT_EQ(exif.Value("GPSLatitudeRef"), "N");
+    EXPECT_EQ(exif.Value("ExifVersion"), c.exif_version);
+    EXPECT_EQ(exif.Value("GPSVersionID"), c.gps_version);
+  }
   TExif exif;
   ASSERT_TRUE(exif.SetAttribute("ExifVersion", u"30 32 32 31"));
   EXPECT_EQ(exif.Value("ExifVersion"), "30,32,32,30");

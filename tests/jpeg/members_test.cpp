@@ -13,6 +13,7 @@
 #include "platform/base/text.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
+#include "support/maker_note_fixture.h"
 
 extern "C" plat::com::HRESULT DllGetClassObject(const plat::com::CLSID&, const plat::com::IID&,
                                                 void**);
@@ -763,6 +764,114 @@ TEST(MetadataMembers, AWriteBackWritesAChangedTextAsSetAndKeepsTheOthers) {
   control.Call("OverwriteMetaData", {Text(file)});
   ASSERT_EQ(control.Error(), "");
   EXPECT_EQ(Shell(scratch, "exiftool -s3 -EXIF:Artist -EXIF:Copyright a.jpg"), "??\nŁódź\n");
+}
+
+// Puts an EXIF block made by hand behind the SOI of the JPEG named by the first argument: IFD0
+// holds the entries of `ifd0` and the pointer to an EXIF directory holding those of `exif`, each
+// a Python list of (tag, type, count, value bytes); values over four bytes lie out of line.
+std::string HandMadeExifScript(const std::string& ifd0, const std::string& exif) {
+  return R"(import struct,sys
+def lay(entries,at):
+    data_at=at+2+12*len(entries)+4; head=struct.pack("<H",len(entries)); data=b""
+    for tag,typ,cnt,val in sorted(entries):
+        if len(val)<=4: head+=struct.pack("<HHI",tag,typ,cnt)+val.ljust(4,b"\0"); continue
+        head+=struct.pack("<HHII",tag,typ,cnt,data_at+len(data)); data+=val+b"\0"*(len(val)%2)
+    return head+b"\0\0\0\0"+data
+S=lambda v: struct.pack("<H",v)
+ifd0=)" + ifd0 +
+         "\nexif=" + exif + R"(
+size0=len(lay(ifd0+[(0x8769,4,1,b"")],8))
+t=b"II*\0"+struct.pack("<I",8)+lay(ifd0+[(0x8769,4,1,struct.pack("<I",8+size0))],8)
+t+=lay(exif,len(t))
+a=b"Exif\0\0"+t
+d=open(sys.argv[1],"rb").read()
+open(sys.argv[1],"wb").write(d[:2]+b"\xff\xe1"+struct.pack(">H",len(a)+2)+a+d[2:])
+)";
+}
+
+// Camera files whose EXIF a save or a write-back through the control must keep as it reads,
+// each entry once, with no fault exiftool did not find in the source: a maker note whose last
+// value lies past the note's byte count (and a thumbnail behind it); EXIF-directory entries kept
+// in IFD0; empty texts of no length; entries of EXIF and GPS versions later than the control's.
+// A write of the file info alone leaves the EXIF block as it was, byte for byte.
+TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
+  TScratch scratch;
+  Shell(scratch, "convert rose: -strip plain.jpg && convert rose: -resize 16x12 -strip thumb.jpg");
+  const std::string nikon = velmora::test::NikonMakerNoteScript();
+  WriteBytes(scratch.Path("nikon.py"), std::vector<uint8_t>(nikon.begin(), nikon.end()));
+  const std::string ifd0_exif_tags = HandMadeExifScript(
+      R"([(0x010F,2,7,b"PENTAX\0")]+[(t,3,1,S(0)) for t in (0xA401,0xA402,0xA403,0xA406,0xA408,0xA409,0xA40A,0xA40C)])",
+      R"([(0x829A,5,1,struct.pack("<II",1,250)),(0x9000,7,4,b"0221")])");
+  const std::string empty_texts =
+      HandMadeExifScript(R"([(0x010E,2,0,b""),(0x010F,2,6,b"KODAK\0"),(0x8298,2,0,b"")])",
+                         R"([(0x829A,5,1,struct.pack("<II",1,250)),(0x9000,7,4,b"0221")])");
+  WriteBytes(scratch.Path("pentax.py"),
+             std::vector<uint8_t>(ifd0_exif_tags.begin(), ifd0_exif_tags.end()));
+  WriteBytes(scratch.Path("kodak.py"),
+             std::vector<uint8_t>(empty_texts.begin(), empty_texts.end()));
+  Shell(scratch,
+        "cp plain.jpg note.jpg && python3 nikon.py && mv note.jpg nikon.jpg && "
+        "cp plain.jpg pentax.jpg && python3 pentax.py pentax.jpg && "
+        "cp plain.jpg kodak.jpg && python3 kodak.py kodak.jpg && "
+        "exiftool -q -o versions.jpg -Make=Cam -ExifVersion=0231 -LensModel=Wide "
+        "-OffsetTime=+02:00 -GPSVersionID=2.3.0.0 -GPSLatitude=59.9 -GPSLatitudeRef=N "
+        "-GPSHPositioningError=3 plain.jpg");
+  const struct {
+    const char* file;
+    const char* tags;  // exiftool arguments reading what every road keeps (-a: each entry once)
+  } sources[] = {
+      {"nikon.jpg", "-Nikon:all -Make -ExifVersion"},
+      {"pentax.jpg",
+       "-CustomRendered -ExposureMode -WhiteBalance -SceneCaptureType -Contrast -Saturation "
+       "-Sharpness -SubjectDistanceRange -ExposureTime -Make"},
+      {"kodak.jpg", "-ImageDescription -Copyright -Make -ExposureTime"},
+      {"versions.jpg",
+       "-ExifVersion -GPSVersionID -LensModel -OffsetTime -GPSHPositioningError -GPSLatitude"},
+  };
+  const struct {
+    const char* name;
+    bool new_file;  // saved as out.jpg, else written back into a copy of the source
+    bool stamped;   // the workbench's Software entry set, as its saves and EXIF edits set it
+    bool turned;    // the picture turned by 90 degrees first
+  } roads[] = {
+      {"caption written back", false, false, false},
+      {"caption and Software written back", false, true, false},
+      {"saved as new", true, false, false},
+      {"stamped and saved as new", true, true, false},
+      {"turned and saved as new", true, false, true},
+  };
+  for (const auto& source : sources) {
+    const std::string read = std::string("exiftool -a -s -s ") + source.tags + " ";
+    const std::string before = Shell(scratch, read + source.file);
+    ASSERT_NE(before, "") << source.file;
+    const std::vector<std::string> allowed = ValidationWarnings(scratch, source.file);
+    for (const auto& road : roads) {
+      SCOPED_TRACE(std::string(source.file) + " " + road.name);
+      const std::string target = road.new_file ? "out.jpg" : "back.jpg";
+      Shell(scratch, "rm -f out.jpg && cp " + std::string(source.file) + " back.jpg");
+      Control control;
+      control.Call("LoadFromFile",
+                   {Text(std::filesystem::path(scratch.Path("back.jpg")).u16string())});
+      ASSERT_EQ(control.Error(), "");
+      control.Put("FFO_Caption", {Text(u"Family")});
+      if (road.stamped) {
+        EXPECT_EQ(control.Call("ExifSetAttribute", {Text(u"Software"), Text(u"VelmoraJPEG2000B")}),
+                  TValue(true));
+      }
+      if (road.turned) control.Call("Rotate", {90.0});
+      const std::u16string path = std::filesystem::path(scratch.Path(target)).u16string();
+      control.Call(road.new_file ? "SaveToFile" : "OverwriteMetaData", {Text(path)});
+      ASSERT_EQ(control.Error(), "");
+      EXPECT_EQ(Shell(scratch, read + target), before);
+      EXPECT_EQ(Shell(scratch, "exiftool -s3 -Caption-Abstract " + target), "Family\n");
+      for (const std::string& warning : ValidationWarnings(scratch, target))
+        EXPECT_TRUE(std::ranges::count(allowed, warning)) << warning;
+      if (!road.new_file && !road.stamped) {
+        EXPECT_EQ(Shell(scratch, "exiftool -b -EXIF back.jpg"),
+                  Shell(scratch, std::string("exiftool -b -EXIF ") + source.file));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -524,6 +524,30 @@ TEST(JpegRewrite, TheMakerNoteKeepsItsOffsetInEitherByteOrder) {
   }
 }
 
+// A block of entries the store does not model reads as an empty store: a write of the file info
+// alone keeps it, while a store the user cleared removes it.
+TEST(JpegRewrite, AnUnmodelledBlockStaysForACaptionAndGoesWhenTheStoreIsCleared) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 16, 16);
+  Shell(scratch,
+        "cjpeg in.ppm > f.jpg && exiftool -q -overwrite_original -XPComment=note f.jpg && "
+        "exiftool -q -overwrite_original -IFD0:XResolution= -IFD0:YResolution= "
+        "-IFD0:ResolutionUnit= -IFD0:YCbCrPositioning= f.jpg");
+  ASSERT_EQ(Exiftool(scratch, "XPComment", "f.jpg"), "note");
+  TJPEGImageExtra jpeg;
+  Load(jpeg, scratch.Path("f.jpg"));
+  jpeg.FileInfo.Caption = "Family";
+  jpeg.FileInfo.HasFileInfo = true;
+  TJPEGImageExtra::RewriteFileMetadata(scratch.Path("f.jpg"), jpeg.FileInfo, jpeg.Exif);
+  EXPECT_EQ(Exiftool(scratch, "IPTC:Caption-Abstract", "f.jpg"), "Family");
+  EXPECT_EQ(Exiftool(scratch, "XPComment", "f.jpg"), "note");
+
+  jpeg.Exif.Clear();
+  TJPEGImageExtra::RewriteFileMetadata(scratch.Path("f.jpg"), jpeg.FileInfo, jpeg.Exif);
+  EXPECT_EQ(Exiftool(scratch, "XPComment", "f.jpg"), "");
+  EXPECT_EQ(Exiftool(scratch, "IPTC:Caption-Abstract", "f.jpg"), "Family");
+}
+
 // A JPEG whose main image directory is complete and which has no EXIF directory gains none when
 // it is given a main-image tag: one holding nothing but its version would lack the five tags a
 // validator requires of it. Given an EXIF tag, the directory comes with its version.

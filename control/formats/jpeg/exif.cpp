@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -30,8 +31,6 @@ constexpr auto kSLong = TExifDataType::SLong;
 constexpr auto kIFD0 = TExifIFD::IFD0;
 constexpr auto kExif = TExifIFD::Exif;
 constexpr auto kGPS = TExifIFD::GPS;
-
-constexpr uint16_t kExifVersionTag = 0x9000;
 
 constexpr std::array<TExifLookupRecord, 111> kTable = {{
     {"ImageDescription", 0x010E, kAscii, kIFD0, 0},
@@ -203,6 +202,20 @@ std::string HexByte(uint8_t byte, bool upper) {
   char text[4];
   std::snprintf(text, sizeof text, upper ? "%02X" : "%02x", byte);
   return text;
+}
+
+// The numbers of a version value ("30,32,33,30" in hexadecimal, "2,3,0,0" in decimal), which
+// compare as versions do; empty for no value or one that is no version.
+std::vector<unsigned long> VersionItems(std::string_view value, int base) {
+  std::vector<unsigned long> items;
+  for (std::string_view item : SplitAt(value, ',')) {
+    const std::string text(item);
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(text.c_str(), &end, base);
+    if (text.empty() || *end != '\0') return {};
+    items.push_back(number);
+  }
+  return items;
 }
 
 std::string Joined(const std::vector<std::string>& items) {
@@ -714,17 +727,23 @@ bool TExif::SetAttribute(std::string_view name, std::u16string_view value) {
     }
     stored = Joined(converted);
   }
+  const std::string exif_version = Value("ExifVersion"), gps_version = Value("GPSVersionID");
   int index = IndexOfName(entry->Name);
   if (index >= 0) Tags.erase(Tags.begin() + index);
   std::erase_if(Kept, [entry](const TExifKeptEntry& k) { return k.Name == entry->Name; });
   Tags.push_back(std::string(entry->Name) + "=" + stored);
-  SetValue("ExifVersion", "30,32,32,30");
+  StateVersion("ExifVersion", exif_version, "30,32,32,30");
   bool has_gps = std::any_of(Tags.begin(), Tags.end(), [](const std::string& line) {
     const TExifLookupRecord* e = FindByName(NameOfLine(line));
     return e && e->IFD == kGPS && e->Name[0] != '\0';
   });
-  if (has_gps) SetValue("GPSVersionID", "2,2,0,0");
+  if (has_gps) StateVersion("GPSVersionID", gps_version, "2,2,0,0");
   return true;
+}
+
+void TExif::StateVersion(std::string_view name, const std::string& held, std::string own) {
+  const int base = Lookup(name).DataType == kUndefined ? 16 : 10;
+  SetValue(name, VersionItems(own, base) < VersionItems(held, base) ? held : std::move(own));
 }
 
 void TExif::ReadFromStream(TBEMemoryStream& stream, bool& found, bool tiffForm) {
@@ -757,6 +776,23 @@ void TExif::ReadFromStream(TBEMemoryStream& stream, bool& found, bool tiffForm) 
   if (offset + kJpegBase > static_cast<uint64_t>(size)) return;
   ReadIFDs(cursor, kJpegBase, offset + kJpegBase);
   Block.assign(stream.Memory(), stream.Memory() + size);
+}
+
+bool TExif::ReadsAsPayload(std::span<const uint8_t> payload) const {
+  // A store cleared since it was read is meant to remove the file's block, even one whose
+  // entries the store never modelled.
+  if (Block.empty()) return false;
+  TExif read;
+  read.ConvertUTF8 = ConvertUTF8;
+  TBEMemoryStream stream(std::vector<uint8_t>(payload.begin(), payload.end()));
+  bool found = false;
+  read.ReadFromStream(stream, found, false);
+  auto same_kept = [](const TExifKeptEntry& a, const TExifKeptEntry& b) {
+    return a.Name == b.Name && a.Field.tag == b.Field.tag && a.Field.type == b.Field.type &&
+           a.Field.count == b.Field.count && a.Field.value == b.Field.value;
+  };
+  return found && !read.Unread && !Unread && std::ranges::is_permutation(read.Tags, Tags) &&
+         std::ranges::is_permutation(read.Kept, Kept, same_kept);
 }
 
 void TExif::ReadTiffIFD(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd) {

@@ -41,6 +41,7 @@ int TiffFieldType(TExifDataType type);
 
 constexpr uint16_t kExifIFDPointerTag = 0x8769;
 constexpr uint16_t kGPSIFDPointerTag = 0x8825;
+constexpr uint16_t kExifVersionTag = 0x9000;
 
 // An entry with more values than the store converts: held apart from Tags as the data stores
 // it (its values in little-endian order), not listed, and written back unchanged.
@@ -124,6 +125,10 @@ class TExif {
   // kept ones of that directory and those the block holds beyond the store.
   std::vector<plat::TiffField> FirstDirectoryCarried() const;
 
+  // The APP1 payload reads as the store holds it, its entries and values in any order: written
+  // over it, the store would change no value. False for a store not read from data (or cleared).
+  bool ReadsAsPayload(std::span<const uint8_t> payload) const;
+
   // The data the store was read from holds entries it does not, and the store is unchanged
   // since: a write-back keeps the data's EXIF bytes as they are.
   bool KeepsUnreadExif() const { return Unread && Tags == TagsAsRead; }
@@ -137,6 +142,10 @@ class TExif {
  private:
   std::string Payload(bool tiffForm) const;
   void SetValue(std::string_view name, std::string value);
+  // Sets the version entry `name` to the store's `own` version, or to the version it `held`
+  // before the change where that is later: entries of a later version read from the data stay
+  // valid only under theirs.
+  void StateVersion(std::string_view name, const std::string& held, std::string own);
   // The IFD at `first` and the Exif and GPS IFDs it points at (offsets counted from base).
   void ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first);
   bool ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_offset,

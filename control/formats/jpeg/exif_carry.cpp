@@ -26,6 +26,12 @@ constexpr uint16_t kStripOffsetsTag = 0x0111;
 constexpr uint16_t kStripByteCountsTag = 0x0117;
 constexpr uint64_t kTiffHeaderSize = 8;
 
+// Bytes a block keeps at their offsets: nothing laid out goes over them.
+struct KeptBytes {
+  uint64_t at = 0;
+  std::vector<uint8_t> bytes;
+};
+
 // The directories of one EXIF block. Absent directories are empty.
 struct ExifBlock {
   bool bigEndian = false;
@@ -34,15 +40,32 @@ struct ExifBlock {
   // uncompressed picture, with the tag of their offsets.
   std::vector<std::span<const uint8_t>> thumbnail;
   uint16_t thumbnailOffsetsTag = 0;
+  // Of a block read: its bytes, and the ranges [from, to) its directories, their values and its
+  // thumbnail take.
+  std::span<const uint8_t> bytes;
+  std::vector<std::pair<uint64_t, uint64_t>> structure;
+  // Of a block to lay out: the maker note with the bytes behind it (see MakerNoteBytes).
+  std::optional<KeptBytes> makerNote;
 };
+
+std::optional<uint32_t> PointerOf(const TiffDirectory& from, uint16_t pointer, bool bigEndian) {
+  const TiffField* field = from.Find(pointer);
+  return field ? plat::TiffNumber(*field, bigEndian) : std::nullopt;
+}
 
 std::optional<TiffDirectory> Pointed(std::span<const uint8_t> tiff, bool bigEndian,
                                      const TiffDirectory& from, uint16_t pointer) {
-  const TiffField* field = from.Find(pointer);
-  if (!field) return std::nullopt;
-  const std::optional<uint32_t> offset = plat::TiffNumber(*field, bigEndian);
+  const std::optional<uint32_t> offset = PointerOf(from, pointer, bigEndian);
   if (!offset) return std::nullopt;
   return plat::ReadTiffDirectory(tiff, bigEndian, *offset);
+}
+
+// Notes the bytes the directory at `at` (none without) and its values take in the block.
+void NoteStructure(ExifBlock& block, std::optional<uint64_t> at, const TiffDirectory& directory) {
+  if (!at) return;
+  block.structure.emplace_back(*at, *at + 2 + 12 * uint64_t{directory.fields.size()} + 4);
+  for (const TiffField& field : directory.fields)
+    if (field.at) block.structure.emplace_back(*field.at, *field.at + field.value.size());
 }
 
 // The pieces of the block that the second directory's `offsetsTag` and `lengthsTag` locate;
@@ -92,6 +115,17 @@ ExifBlock ReadBlock(std::span<const uint8_t> tiff) {
       if (!block.thumbnail.empty()) break;
     }
   }
+  block.bytes = tiff;
+  const bool big = block.bigEndian;
+  NoteStructure(block, *plat::TiffNumber(first, big), block.ifd0);
+  NoteStructure(block, PointerOf(block.ifd0, kExifIFDPointerTag, big), block.exif);
+  NoteStructure(block, PointerOf(block.ifd0, kGPSIFDPointerTag, big), block.gps);
+  NoteStructure(block, PointerOf(block.exif, kInteropPointerTag, big), block.interop);
+  if (block.ifd0.next != 0) NoteStructure(block, block.ifd0.next, block.ifd1);
+  for (std::span<const uint8_t> piece : block.thumbnail) {
+    const auto at = static_cast<uint64_t>(piece.data() - tiff.data());
+    block.structure.emplace_back(at, at + piece.size());
+  }
   return block;
 }
 
@@ -100,6 +134,17 @@ bool Modelled(uint16_t tag, TExifIFD ifd) {
   return std::any_of(table.begin(), table.end(), [&](const TExifLookupRecord& record) {
     return record.Tag == tag && record.IFD == ifd && record.Name[0] != '\0';
   });
+}
+
+// The store reads an entry of any of the three directories by its tag alone, whichever directory
+// the table gives it, unless it has no value: the store writes it where the table says, and the
+// entry the block had is not carried beside it. An empty one is the block's to carry.
+bool ReadByTheStore(const TiffField& field) {
+  const auto table = ExifTagTable();
+  return field.count > 0 &&
+         std::any_of(table.begin(), table.end(), [&](const TExifLookupRecord& record) {
+           return record.Tag == field.tag && record.Name[0] != '\0';
+         });
 }
 
 bool IsPointer(uint16_t tag) {
@@ -115,10 +160,10 @@ TiffDirectory Movable(TiffDirectory directory) {
   return directory;
 }
 
-// The store's fields with the old directory's unmodelled ones the store does not set.
-TiffDirectory Merged(TiffDirectory fresh, const TiffDirectory& old, TExifIFD ifd) {
+// The store's fields with the old directory's ones the store does not read.
+TiffDirectory Merged(TiffDirectory fresh, const TiffDirectory& old) {
   for (const TiffField& field : old.fields)
-    if (!IsPointer(field.tag) && !Modelled(field.tag, ifd) && !fresh.Find(field.tag))
+    if (!IsPointer(field.tag) && !ReadByTheStore(field) && !fresh.Find(field.tag))
       fresh.fields.push_back(field);
   return Movable(std::move(fresh));
 }
@@ -142,12 +187,15 @@ std::string Laid(ExifBlock block) {
   const bool big = block.bigEndian;
   std::vector<uint8_t> tiff(kTiffHeaderSize);
   plat::TiffLayout layout(tiff, big, kTiffHeaderSize);
-  // Offsets inside a maker note count from the TIFF header: it keeps its place when it can.
+  // Offsets inside a maker note count from the TIFF header: it keeps its place, and so do the
+  // bytes behind it, when it can.
   if (TiffField* note = block.exif.Find(kMakerNoteTag); note && note->at) {
-    if (*note->at >= kTiffHeaderSize)
-      layout.Keep(*note->at, note->value.size());
-    else
+    if (*note->at >= kTiffHeaderSize && block.makerNote) {
+      layout.Put(block.makerNote->at, block.makerNote->bytes);
+      layout.Keep(block.makerNote->at, block.makerNote->bytes.size());
+    } else {
       note->at.reset();
+    }
   }
   PlaceInto(layout, block.interop, block.exif, kInteropPointerTag, big);
   PlaceInto(layout, block.exif, block.ifd0, kExifIFDPointerTag, big);
@@ -189,15 +237,58 @@ std::optional<ExifBlock> OldBlock(std::span<const uint8_t> payload) {
   }
 }
 
+// The old block's maker note and every byte behind it up to the last one that is not part of the
+// block's directories, their values or its thumbnail, which are laid out anew and are blanked
+// here: a camera may store a value of the note past the byte count it gives the note, and its
+// offsets count from the TIFF header, so those bytes are kept where they are. Nothing without a
+// note that lies inside the block.
+std::optional<KeptBytes> MakerNoteBytes(const ExifBlock& old) {
+  const TiffField* note = old.exif.Find(kMakerNoteTag);
+  const uint64_t size = old.bytes.size();
+  if (!note || !note->at || *note->at >= size) return std::nullopt;
+  const uint64_t start = *note->at;
+  const uint64_t noteEnd = std::min<uint64_t>(start + note->value.size(), size);
+  // The block's own ranges behind the note, joined where they touch or overlap.
+  std::vector<std::pair<uint64_t, uint64_t>> blanks;
+  for (auto [from, to] : old.structure)
+    if (std::max(from, noteEnd) < std::min(to, size))
+      blanks.emplace_back(std::max(from, noteEnd), std::min(to, size));
+  std::sort(blanks.begin(), blanks.end());
+  std::vector<std::pair<uint64_t, uint64_t>> joined;
+  for (auto [from, to] : blanks) {
+    if (!joined.empty() && from <= joined.back().second)
+      joined.back().second = std::max(joined.back().second, to);
+    else
+      joined.emplace_back(from, to);
+  }
+  const uint64_t end = !joined.empty() && joined.back().second == size ? joined.back().first : size;
+  KeptBytes kept{start,
+                 {old.bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                  old.bytes.begin() + static_cast<std::ptrdiff_t>(end)}};
+  for (auto [from, to] : joined)
+    if (from < end)
+      std::fill(kept.bytes.begin() + static_cast<std::ptrdiff_t>(from - start),
+                kept.bytes.begin() + static_cast<std::ptrdiff_t>(to - start), 0);
+  return kept;
+}
+
 // The store's directories in the old block's byte order, with what the old block holds beyond
 // them; the thumbnail only when asked for.
 ExifBlock MergedBlock(ExifBlock fresh, const ExifBlock& old, bool withThumbnail) {
   if (fresh.bigEndian != old.bigEndian) SwapAll(fresh);
   ExifBlock merged;
   merged.bigEndian = old.bigEndian;
-  merged.ifd0 = Merged(fresh.ifd0, old.ifd0, TExifIFD::IFD0);
-  merged.exif = Merged(fresh.exif, old.exif, TExifIFD::Exif);
-  merged.gps = Merged(fresh.gps, old.gps, TExifIFD::GPS);
+  merged.ifd0 = Merged(fresh.ifd0, old.ifd0);
+  merged.exif = Merged(fresh.exif, old.exif);
+  merged.gps = Merged(fresh.gps, old.gps);
+  // A store whose EXIF directory would hold nothing but its version writes none; the entries
+  // carried then keep the block's version, which readers require of the directory.
+  if (const TiffField* version = old.exif.Find(kExifVersionTag);
+      version && !merged.exif.fields.empty() && !merged.exif.Find(kExifVersionTag)) {
+    merged.exif.fields.push_back(*version);
+    merged.exif.fields.back().at.reset();
+  }
+  merged.makerNote = MakerNoteBytes(old);
   merged.interop = Movable(old.interop);
   if (withThumbnail) {
     merged.ifd1 = Movable(old.ifd1);

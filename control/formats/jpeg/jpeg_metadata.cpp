@@ -367,8 +367,10 @@ void TJPEGImageExtra::RewriteFileMetadata(const std::string& path, const TFileIn
   TJpegLayout layout = ScanJpegSegments(data);
   if (layout.End != TScanEnd::StartOfScan) throw plat::EInvalidGraphic("Error");
   if (exif.ChangedOverUnread()) throw EMetadataNotWritable(exif.UnreadReason());
-  const bool keep_exif = exif.KeepsUnreadExif();
   const std::span<const uint8_t> old_exif = OldExifPayload(data, layout);
+  // A write that changes no EXIF value (of the file info alone) leaves the file's block as it is.
+  const bool keep_exif =
+      exif.KeepsUnreadExif() || (!old_exif.empty() && exif.ReadsAsPayload(old_exif));
   const std::string exif_segment = keep_exif          ? std::string()
                                    : old_exif.empty() ? ExifSegment(ExifForFileWithout(exif, data))
                                                       : ExifSegment(exif, old_exif);
