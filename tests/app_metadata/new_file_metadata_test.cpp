@@ -101,19 +101,24 @@ TEST_F(NewFileMetadata, IptcReadsAsInTheSourceInEveryFileWritten) {
   }
 }
 
-// Entries a source keeps with tags above the EXIF and GPS pointers' (XP texts, which exiftool
-// writes into the first directory) stand in ascending order in every directory of a TIFF the
-// control writes: one page or several, a new file or a write-back; their values read as before.
+// Entries a source keeps in its first directory with tags above the EXIF and GPS pointers' (XP
+// texts, an EXIF time offset, a serial number) stand in ascending order in every directory of a
+// TIFF the control writes: one page or several, a new file or a write-back; their values read as
+// before.
 TEST_F(NewFileMetadata, EveryDirectoryOfATiffWrittenIsInAscendingOrder) {
   const std::string tagged =
       "-XPTitle=Title -XPComment=Comment -XPKeywords=quay -Make=Cam -ExposureTime=0.01 "
-      "-GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=12 ";
-  const std::string values = "-XPTitle -XPComment -XPKeywords -Make -ExposureTime -GPSLatitude";
+      "-GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=12 -IFD0:OffsetTime=+02:00 "
+      "-IFD0:CameraSerialNumber=123 ";
+  const std::string values =
+      "-XPTitle -XPComment -XPKeywords -Make -ExposureTime -GPSLatitude -IFD0:OffsetTime "
+      "-IFD0:CameraSerialNumber";
   Make(
       "convert -size 20x16 gradient:red-blue x.jpg && convert -size 20x16 gradient:red-blue "
       "-depth 8 x.tif" +
       kExiftoolWrites + tagged + "x.jpg x.tif");
   const std::string source = ExifToolOutput(Path("x.jpg"), values);
+  ASSERT_NE(source.find("+02:00\n123"), std::string::npos) << source;
   ASSERT_EQ(ExifToolOutput(Path("x.tif"), values), source);
   ASSERT_EQ(OrderWarnings(Path("x.tif")), "");
 
