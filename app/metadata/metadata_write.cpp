@@ -229,8 +229,8 @@ void WriteMetadataBack(const QString& path, plat::com::ControlHost* control,
                        const MetadataChange& change) {
   const WriteBack how = WriteBackFor(path);
   if (how == WriteBack::ControlOnly) return;
-  // The viewer gives the control a copy of a PSD's IPTC fields made member by member, which
-  // lacks what no member carries (a time's offset from UTC, the record version).
+  // The viewer's control holds a PSD's picture and a copy of its IPTC, not the file's own: the
+  // change goes into the file as a control of its own reads it.
   if (control->property(kShowsProcessedPicture).toBool() || IsPsdFile(path))
     WriteChangeIntoFile(path, how, change);
   else

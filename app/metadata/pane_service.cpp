@@ -48,12 +48,17 @@ void CopyIptcFields(const ImageBoxProxy& from, const ImageBoxProxy& to) {
     to.put_FFO_CopyrightFlag(plat::com::ToVariantBool(true));
 }
 
-// The file's IPTC fields replace the control's. A file the control cannot read leaves the
-// fields as they are.
+// The file's IPTC replaces the control's: whole where the control takes it so (with what no
+// member carries: a time's offset from UTC, the record version, datasets no field models, which
+// a new file saved from the picture keeps then), field by field otherwise. A file the control
+// cannot read leaves the fields as they are.
 void CopyFileIptc(plat::com::ControlHost* imageControl, const QString& path) {
   shell::IgnoreErrors([&] {
     WithFileRead(path, [&](plat::com::ControlHost& reader) {
       const ImageBoxProxy shown(imageControl->Dispatch());
+      const auto whole = plat::com::ComPtr<plat::com::IDispatch>(shown.Dispatch())
+                             .As<pictavo::ax::IImageSnapshot>();
+      if (whole && whole->ReadFileInfoOf(reader.Dispatch().Get()) == plat::com::S_OK) return;
       shown.FFO_Clear();
       CopyIptcFields(ImageBoxProxy(reader.Dispatch()), shown);
     });

@@ -77,6 +77,11 @@ struct IImageSnapshot : plat::com::IUnknown {
   // the two are never held together: a file that cannot be decoded (the failure reported as
   // ReadBinary's would be) leaves the control without an image.
   virtual HRESULT ReadSnapshotFile(const char* path) = 0;
+  // The IPTC file info of source's image, whole, in place of this control's image's: the
+  // datasets as source's file held them (a time's offset from UTC, the record version, datasets
+  // no member names), which a copy member by member loses. S_FALSE, and nothing changed, when
+  // either control holds no image; E_INVALIDARG when source is no ImageBox.
+  virtual HRESULT ReadFileInfoOf(plat::com::IUnknown* source) = 0;
 
  protected:
   ~IImageSnapshot() = default;

@@ -143,6 +143,15 @@ class ImageBoxObject final
     const HRESULT hr = box_.Run([&] { read = box_.View().ReadSnapshotOf(image); }).hresult;
     return Failed(hr) || read ? hr : S_FALSE;
   }
+  HRESULT ReadFileInfoOf(IUnknown* source) override {
+    const ComPtr<IImageSnapshot> from = ComPtr<IUnknown>(source).As<IImageSnapshot>();
+    if (!from) return E_INVALIDARG;
+    TpvImage& image = static_cast<ImageBoxObject*>(from.Get())->box_.View();
+    bool read = false;
+    const HRESULT hr =
+        box_.Run([&] { read = box_.View().Metadata().ReadFileInfoOf(image.Metadata()); }).hresult;
+    return Failed(hr) || read ? hr : S_FALSE;
+  }
   HRESULT WriteSnapshotFile(const char* path) override {
     if (!path) return E_POINTER;
     bool written = false;

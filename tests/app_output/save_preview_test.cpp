@@ -429,4 +429,31 @@ TEST_F(SavePreviewTest, ANewFileCarriesTheTextsAndEntriesOfTheShownFile) {
   EXPECT_TRUE(ui_.messages.empty());
 }
 
+// The save road of a JPEG, TIFF or PSD whose IPTC holds datasets the control has no field for
+// and a time and record version in forms the fields alone do not carry: every new .jpg, .tif and
+// .psd reads in exiftool as the source.
+TEST_F(SavePreviewTest, ANewFileCarriesTheIptcOfTheShownFile) {
+  const std::string tags =
+      "exiftool -s3 -IPTC:ApplicationRecordVersion -IPTC:TimeCreated -IPTC:ExpirationDate "
+      "-IPTC:DigitalCreationTime -IPTC:Contact -IPTC:City ";
+  for (const char* shown : {"iptc.jpg", "iptc.tif", "iptc.psd"}) {
+    SCOPED_TRACE(shown);
+    const fs::path source = work_ / shown;
+    Shell("convert -size 20x16 xc:red -depth 8 " + Quoted(source) +
+          " && exiftool -q -overwrite_original -IPTC:TimeCreated=08:30:00+02:00 "
+          "-IPTC:ExpirationDate=2030:01:02 -IPTC:DigitalCreationTime=07:00:00-05:00 "
+          "-IPTC:Contact=Bob -IPTC:City=Oslo " +
+          Quoted(source));
+    const std::string before = Capture(tags + Quoted(source));
+    ASSERT_EQ(before, "4\n08:30:00+02:00\n2030:01:02\n07:00:00-05:00\nBob\nOslo\n");
+    Box().LoadFromFile(source.string());
+    for (const char* file : {"iptc-new.jpg", "iptc-new.tif", "iptc-new.psd"}) {
+      ASSERT_TRUE(Save(work_ / file)) << file << " " << shell::gstrErrorText.toStdString();
+      EXPECT_EQ(Capture(tags + Quoted(work_ / file)), before) << file;
+    }
+  }
+  EXPECT_EQ(reports_, 0);
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
 }  // namespace

@@ -199,6 +199,54 @@ TEST(FileInfo, TheRecordVersionIsKeptAsRead) {
   EXPECT_EQ(loaded.ToSegment().Block(0).DataSets.front().Value, Bytes("\x00\x04", 2));
 }
 
+// A dataset in file form: tag, record, number, 16-bit length, value.
+Bytes DataSet(uint8_t record, uint8_t number, const Bytes& value) {
+  return Bytes{'\x1C', static_cast<char>(record), static_cast<char>(number), '\0',
+               static_cast<char>(value.size())} +
+         value;
+}
+
+// The block a file held gives a new file the datasets the fields do not model and those the
+// fields leave as read, as the block held them; a changed field is written as the fields give it.
+// A clear and a file-info file change the fields alone; the file-info file holds the fields alone.
+TEST(FileInfo, ANewFileKeepsTheDatasetsOfTheBlockReadThatTheFieldsLeave) {
+  const Bytes expiration = DataSet(2, 37, "20300102");
+  const Bytes time = DataSet(2, 60, "083000+0200");
+  TApp14Segment read;
+  read.LoadFromResources(AsBytes([&] {
+    TBIMSegment block = IptcBlock({});
+    block.Records = DataSet(1, 90, "\x1B%G") + DataSet(2, 0, Bytes("\x00\x04", 2)) + expiration +
+                    DataSet(2, 90, "Oslo") + time;
+    Bytes out;
+    block.AppendTo(out);
+    return out;
+  }()));
+  TFileInfo info;
+  info.FromSegment(read);
+  ASSERT_EQ(info.City, "Oslo");
+  EXPECT_EQ(info.ToSegment().Block(0).DataSetBytes(), read.Block(0).Records);
+  EXPECT_EQ(info.OwnDataSets().find(expiration), Bytes::npos);
+
+  info.City = "Bergen";
+  const Bytes changed = info.ToSegment().Block(0).DataSetBytes();
+  EXPECT_EQ(changed, DataSet(1, 90, "\x1B%G") + DataSet(2, 0, Bytes("\x00\x04", 2)) + expiration +
+                         DataSet(2, 90, "Bergen") + time);
+
+  info.ClearFields();
+  EXPECT_EQ(info.ToSegment().Block(0).DataSetBytes(),
+            DataSet(1, 90, "\x1B%G") + DataSet(2, 0, Bytes("\x00\x04", 2)) + expiration);
+
+  plat::TMemoryStream file;
+  info.City = "Bergen";
+  info.SaveToStream(file);
+  EXPECT_EQ(Str(file).find(expiration), Bytes::npos);
+  file.SetPosition(0);
+  info.City.clear();
+  info.LoadFromStream(file);
+  EXPECT_EQ(info.City, "Bergen");
+  EXPECT_NE(info.ToSegment().Block(0).DataSetBytes().find(expiration), Bytes::npos);
+}
+
 TEST(FileInfo, FirstOrLastDatasetWinsAsTheFieldSays) {
   TApp14Segment container;
   container.Blocks.push_back(

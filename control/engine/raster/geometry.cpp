@@ -225,6 +225,7 @@ void Crop(TicBitmap& bitmap, int x1, int y1, int x2, int y2) {
       CopyRowSpan(bitmap.ScanLine(y1 + j), x1 + left, cropped.ScanLine(j), left, right - left,
                   bits);
     ReplacePixels(bitmap, cropped);
+    glue::UpdateExifDimensions(*bitmap.Exif, bitmap.Width(), bitmap.Height());
   }
   CancelSelection(bitmap);
 }
@@ -243,6 +244,7 @@ void Rotate(TicBitmap& bitmap, bool smooth, plat::TColor fillColor, float angle)
     RotateQuarter(bitmap, angle == 270);
   else
     RotateFree(bitmap, smooth, fillColor, angle);
+  glue::UpdateExifDimensions(*bitmap.Exif, bitmap.Width(), bitmap.Height());
   bitmap.BGColor = fillColor;
   CancelSelection(bitmap);
 }

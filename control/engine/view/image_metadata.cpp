@@ -147,6 +147,11 @@ void TImageMetadata::SaveFileInfo(const std::string& file_name) const {
 void TImageMetadata::LoadFileInfo(const std::string& file_name) {
   if (TFileInfo* info = Info()) info->LoadFromFile(file_name);
 }
+bool TImageMetadata::ReadFileInfoOf(const TImageMetadata& source) {
+  if (!Info() || !source.Info()) return false;
+  Info()->CopyFrom(*source.Info());
+  return true;
+}
 
 int32_t TImageMetadata::ExifCount() const {
   return Exif() ? static_cast<int32_t>(Exif()->Tags.size()) : 0;

@@ -47,6 +47,9 @@ class TImageMetadata {
   void ClearFileInfo();
   void SaveFileInfo(const std::string& file_name) const;
   void LoadFileInfo(const std::string& file_name);
+  // The file info of source's image, whole, in place of this image's; false, and nothing
+  // changed, when either has no image.
+  bool ReadFileInfoOf(const TImageMetadata& source);
 
   // --- EXIF store: entries by index (empty out of range) or by name ---
   int32_t ExifCount() const;

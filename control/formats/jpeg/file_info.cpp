@@ -7,6 +7,7 @@
 #include "control/formats/jpeg/be_stream.h"
 #include "control/formats/jpeg/jpeg_errors.h"
 #include "platform/base/datetime.h"
+#include "platform/base/iptc_datasets.h"
 #include "platform/base/numbers.h"
 #include "platform/base/text.h"
 
@@ -217,6 +218,8 @@ void TFileInfo::ConvertTexts(std::string (*convert)(std::string_view)) {
 void TFileInfo::ClearFields() {
   TFileInfo cleared;
   cleared.RecordVersion = RecordVersion;
+  cleared.Records = Records;
+  cleared.RecordsAsRead = RecordsAsRead;
   for (const TFileInfoDate& date : kDates)
     if (date.Zone) cleared.*(date.Zone) = this->*(date.Zone);
   *this = std::move(cleared);
@@ -257,7 +260,10 @@ void TFileInfo::FromSegment(const TApp14Segment& container) {
       CopyrightFlag = !block.Data.empty() && block.Data[0] == 1;
     else if (block.ID() == kImageURLResourceID)
       ImageURL = block.Data;
+    else if (block.ID() == kIptcResourceID && Records.empty())
+      Records = block.Records;
   }
+  if (!Records.empty()) RecordsAsRead = OwnDataSets();
 }
 
 TApp14Segment TFileInfo::BuildSegment(TSegmentForm form) const {
@@ -289,6 +295,11 @@ TApp14Segment TFileInfo::BuildSegment(TSegmentForm form) const {
   for (const std::string& category : SuppCat)
     if (!category.empty()) add(kSuppCatDataSet, category);
   if (Urgency != 0) add(kUrgencyDataSet, std::to_string(Urgency));
+  if (image_file && !Records.empty()) {
+    const std::vector<uint8_t> merged = plat::MergedIptcDataSets(
+        AsBytes(Records), AsBytes(RecordsAsRead), AsBytes(iptc.DataSetBytes()));
+    iptc.Records.assign(merged.begin(), merged.end());
+  }
   if (image_file && !ImageURL.empty()) {
     TBIMSegment& url = container.AddBlock();
     url.IDHigh = kImageURLResourceID >> 8;
@@ -308,6 +319,12 @@ TApp14Segment TFileInfo::BuildSegment(TSegmentForm form) const {
 
 TApp14Segment TFileInfo::ToSegment() const {
   return BuildSegment(TSegmentForm::ImageFile);
+}
+
+std::string TFileInfo::OwnDataSets() const {
+  TFileInfo own = *this;
+  own.Records.clear();
+  return own.ToSegment().Blocks.front().DataSetBytes();
 }
 
 TFileInfo TFileInfo::InWindows1252() const {
@@ -358,6 +375,8 @@ void TFileInfo::LoadFromStream(plat::TStream& stream) {
   read.ReadInfoFile(bytes);
   for (const TFileInfoDate& date : kDates)
     if (date.Zone && (read.*(date.Zone)).empty()) read.*(date.Zone) = this->*(date.Zone);
+  read.Records = Records;
+  read.RecordsAsRead = RecordsAsRead;
   *this = std::move(read);
 }
 

@@ -44,12 +44,18 @@ class TFileInfo {
       CustomField13, CustomField14, CustomField15, CustomField16, CustomField17, CustomField18,
       CustomField19, CustomField20;
   std::string ImageNotes;
+  // The datasets of the IPTC block the fields were read from, as it held them (other records,
+  // numbers the fields do not model, a time's own form), and the datasets the fields gave when
+  // read: a new file gets what the fields leave as read as the block held it, as a write-back
+  // keeps it in the file. Empty when no block was read.
+  std::string Records, RecordsAsRead;
 
   void CopyFrom(const TFileInfo& source) { *this = source; }
   // Back to the state of a new object.
   void Clear() { *this = TFileInfo(); }
   // Every field and list back to the state of a new object, as the control's clear has it; the
-  // record version and the times' offsets stay, as they tell the form of the image's record.
+  // record version, the times' offsets and the datasets read stay, as they tell the form of the
+  // image's record and hold what the fields do not model.
   void ClearFields();
 
   // A text of the fields as UTF-8.
@@ -61,15 +67,19 @@ class TFileInfo {
   // Fills the fields from a resource container; does not clear first.
   void FromSegment(const TApp14Segment& container);
   // A new container built from the fields: the IPTC block, then the URL and copyright blocks.
+  // The IPTC block holds the datasets read merged with the fields' (plat::MergedIptcDataSets).
   TApp14Segment ToSegment() const;
+  // The IPTC datasets the fields give alone, in file form.
+  std::string OwnDataSets() const;
 
-  // The file-info file, whose texts are Windows-1252. A time it gives without an offset keeps
-  // the one its field held: the offset of the image the file info is loaded into. Loading raises
-  // EJPEG "Info file not found." for a missing file and "Invalid File Info." for one it cannot read
-  // or whose value is longer than its dataset takes (the message names the field and its limit);
-  // saving raises EJPEG and writes nothing when the URL is longer than the file's one-byte length
-  // field allows, a value is longer than its dataset takes or a text holds characters outside
-  // Windows-1252 (the messages name the field).
+  // The file-info file, whose texts are Windows-1252: its datasets replace the fields alone (the
+  // datasets read stay). A time it gives without an offset keeps the one its field held: the offset
+  // of the image the file info is loaded into. Loading raises EJPEG "Info file not found." for a
+  // missing file and "Invalid File Info." for one it cannot read or whose value is longer than its
+  // dataset takes (the message names the field and its limit); saving raises EJPEG and writes
+  // nothing when the URL is longer than the file's one-byte length field allows, a value is longer
+  // than its dataset takes or a text holds characters outside Windows-1252 (the messages name the
+  // field).
   void LoadFromFile(const std::string& path);
   void LoadFromStream(plat::TStream& stream);
   void SaveToFile(const std::string& path) const;

@@ -158,7 +158,7 @@ TResourcesRead PhotoshopResources(std::span<const uint8_t> data, const TJpegLayo
 }
 
 std::string IptcRecordsOf(const TFileInfo& info) {
-  return info.HasFileInfo ? info.ToSegment().Blocks.front().DataSetBytes() : std::string();
+  return info.HasFileInfo ? info.OwnDataSets() : std::string();
 }
 
 std::span<const uint8_t> AsBytes(const std::string& text) {

@@ -370,6 +370,40 @@ int ValueRank(const TOutEntry& e) {
   }
 }
 
+// What the EXIF store adds to a page's directory: its pointer entries (to the EXIF and GPS
+// directories) and the bytes that follow the directory (the next-directory link, then those
+// directories), with the link's file position.
+struct TExifPart {
+  std::vector<uint8_t> afterDirectory;
+  int64_t nextLinkPosition = 0;
+};
+
+uint32_t LittleEndianAt(const uint8_t* bytes, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+// The store lays its pointer entries out to follow the directory's other entries, at
+// `countPosition` with `entries`. They go in among those entries instead (TIFF readers require a
+// directory's tags in ascending order, and the carried ones may come after the pointers' tags);
+// the directory keeps its size, so every offset the store laid out stays right.
+TExifPart ExifPart(const TExif& exif, int64_t countPosition, std::vector<TOutEntry>& entries) {
+  plat::TMemoryStream laid;
+  TExifPart part;
+  int pointers = 0;
+  exif.WriteToStream(laid, true, part.nextLinkPosition, pointers,
+                     countPosition + 2 + 12 * static_cast<int64_t>(entries.size()));
+  const uint8_t* bytes = laid.Memory();
+  const size_t pointerBytes = 12 * static_cast<size_t>(pointers);
+  for (size_t at = 0; at < pointerBytes; at += 12)
+    entries.emplace_back(static_cast<uint16_t>(LittleEndianAt(bytes + at, 2)),
+                         static_cast<uint16_t>(LittleEndianAt(bytes + at + 2, 2)),
+                         LittleEndianAt(bytes + at + 4, 4), LittleEndianAt(bytes + at + 8, 4));
+  part.afterDirectory.assign(bytes + pointerBytes, bytes + laid.Size());
+  return part;
+}
+
 }  // namespace
 
 // The entries of the first directory the store carries as the data it was read from held them
@@ -453,11 +487,12 @@ int64_t TTIFImage::WriteDirectory(plat::TStream& file) const {
   if (photometric_ == 3)
     entries.push_back(Values(320, kTypeShort, {colorMap_.begin(), colorMap_.end()}));
   AddMetadataEntries(entries);
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const TOutEntry& a, const TOutEntry& b) { return a.tag < b.tag; });
 
   const int64_t countPosition = out.Position();
-  out.U16(0);
+  const TExifPart exif = ExifPart(Exif, countPosition, entries);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const TOutEntry& a, const TOutEntry& b) { return a.tag < b.tag; });
+  out.U16(static_cast<uint16_t>(entries.size()));
   for (TOutEntry& e : entries) {
     out.U16(e.tag);
     out.U16(e.type);
@@ -465,16 +500,12 @@ int64_t TTIFImage::WriteDirectory(plat::TStream& file) const {
     e.valuePosition = out.Position();
     out.U32(e.value);
   }
-  int64_t nextIfdPosition = 0;
-  int pointers = 0;
-  Exif.WriteToStream(file, true, nextIfdPosition, pointers, out.Position());
-  if (pointers == 0) {
+  int64_t nextIfdPosition = exif.nextLinkPosition;
+  if (exif.afterDirectory.empty()) {
     nextIfdPosition = out.Position();
     out.U32(0);
   }
-  file.SetPosition(countPosition);
-  out.U16(static_cast<uint16_t>(entries.size() + static_cast<size_t>(pointers)));
-  file.Seek(0, plat::SeekOrigin::End);
+  out.Bytes(exif.afterDirectory);
   out.AlignWord();
 
   auto writeValue = [&out](const TOutEntry& e) {
