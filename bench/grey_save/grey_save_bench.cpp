@@ -1,9 +1,8 @@
 // A grey and a palette picture of a scanned page's size saved in every format the control
 // writes, the way the control's SaveToFile saves (the document's working copy, saved by file
-// extension),
-// beside the colour save of a picture of the same size and beside the reference libraries'
-// grey encodes of the same grey pixels. Each picture is made the way a user's gets it: its file's
-// bytes loaded by the control, before any case is timed.
+// extension), each beside the colour save of the same picture held in 24 bits, and the grey one
+// beside the reference libraries' grey encodes of the same grey pixels. Each picture is made the
+// way a user's gets it: its file's bytes loaded by the control, before any case is timed.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -52,6 +51,12 @@ plat::TBitmap PaletteCardBitmap() {
   return bitmap;
 }
 
+plat::TBitmap InColour(const plat::TBitmap& pixels) {
+  plat::TBitmap colour(pixels);
+  colour.SetPixelFormat(plat::TPixelFormat::pf24bit);
+  return colour;
+}
+
 // The bitmap as the control has it after loading its PNG file.
 std::unique_ptr<TicBitmap> Loaded(const plat::TBitmap& pixels) {
   TicBitmap writer;
@@ -63,17 +68,20 @@ std::unique_ptr<TicBitmap> Loaded(const plat::TBitmap& pixels) {
   return loaded;
 }
 
-const plat::TBitmap& Pixels(const std::string& kind) {
-  static const plat::TBitmap colour =
-      velmora_bench::BitmapOf(velmora_bench::TestCardPixels(kWidth, kHeight), kWidth, kHeight);
+// The grey and the palette picture, and each of them in 24-bit colour: the same picture saved
+// by the colour road.
+const plat::TBitmap& Pixels(const std::string& kind, bool colour) {
   static const plat::TBitmap grey = velmora_bench::GreyCardBitmap(kWidth, kHeight);
   static const plat::TBitmap palette = PaletteCardBitmap();
-  return kind == "colour" ? colour : kind == "grey" ? grey : palette;
+  static const plat::TBitmap grey_colour = InColour(grey), palette_colour = InColour(palette);
+  if (kind == "grey") return colour ? grey_colour : grey;
+  return colour ? palette_colour : palette;
 }
 
-void Save(benchmark::State& state, const std::string& kind, const std::string& extension) {
+void Save(benchmark::State& state, const std::string& kind, bool colour,
+          const std::string& extension) {
   pictavo::TImageDocument document;
-  document.Replace(Loaded(Pixels(kind)));
+  document.Replace(Loaded(Pixels(kind, colour)));
   velmora_bench::TScratchFile file("ours", extension.c_str());
   for (auto _ : state)
     document.WithWorkingCopy(
@@ -144,6 +152,7 @@ void WriteGreyPng(const std::string& path) {
 // A reference library's grey encode, made to survive a power loss as our saving makes ours.
 void GreyEncode(benchmark::State& state, void (*write)(const std::string&), const char* extension) {
   velmora_bench::TScratchFile file("reference", extension);
+  GreyRows();  // made before the timing starts
   for (auto _ : state) velmora_bench::SaveDurably(file.path, write);
   state.counters["file_bytes"] = file.Bytes();
 }
@@ -158,10 +167,12 @@ void Add(const std::string& name, std::function<void(benchmark::State&)> body) {
 void Register() {
   for (const char* extension : kExtensions) {
     const std::string format = extension + 1;
-    Add("BM_SaveColour/" + format, [=](benchmark::State& s) { Save(s, "colour", extension); });
-    for (const char* kind : {"grey", "palette"})
+    for (const char* kind : {"grey", "palette"}) {
+      Add("BM_SaveColour/" + format + "/" + kind,
+          [=](benchmark::State& s) { Save(s, kind, true, extension); });
       Add("BM_SaveOurs/" + format + "/" + kind,
-          [=](benchmark::State& s) { Save(s, kind, extension); });
+          [=](benchmark::State& s) { Save(s, kind, false, extension); });
+    }
   }
   Add("BM_GreyEncodeLibjpeg/jpg",
       [](benchmark::State& s) { GreyEncode(s, WriteGreyJpeg, ".jpg"); });

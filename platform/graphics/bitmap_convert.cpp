@@ -87,6 +87,7 @@ namespace {
 TColor ReadPixel(const TBitmap::Image& img, int x, int y);
 void WritePixel(TBitmap::Image& img, int x, int y, TColor color);
 void RemapRows(const TBitmap::Image& from, TBitmap::Image& to, const TIndexMap& map);
+bool AnyPixelMoves(const TBitmap::Image& img, const TIndexMap& map);
 void ConvertRows(const TBitmap& from, TBitmap::Image& to);
 
 }  // namespace
@@ -147,12 +148,13 @@ void TBitmap::SetPalette(const TColorTable& palette) {
   kept.resize(std::min<size_t>(palette.size(), PaletteSizeOf(PixelFormat())));
   const TIndexMap map = NearestIndices(Shared().palette, kept);
   // The palette a picture already has (a working copy given its own colours) leaves every pixel
-  // where it is: no copy of the pixels is made for it.
-  if (IsIdentity(map, BitsPerPixel(PixelFormat())) && SamePaletteBytes(Shared().palette, kept))
-    return;
+  // where it is, unless some pixel holds an index past the end of a short palette: no copy of
+  // the pixels is made for it.
+  const bool moves = !IsIdentity(map, BitsPerPixel(PixelFormat())) && AnyPixelMoves(Shared(), map);
+  if (!moves && SamePaletteBytes(Shared().palette, kept)) return;
   Image& img = Mutable();
   img.palette = std::move(kept);
-  if (!IsIdentity(map, BitsPerPixel(img.format))) RemapRows(img, img, map);
+  if (moves) RemapRows(img, img, map);
   Changed();
 }
 
@@ -263,23 +265,27 @@ TBgrRows::TBgrRows(const TBitmap& bitmap) : bitmap_(bitmap) {
   if (PaletteSizeOf(bitmap.PixelFormat()) == 0) return;
   for (size_t i = 0; i < colours_.size(); ++i) {
     const TRGBQuad c = PaletteEntryAt(bitmap.Palette(), i);
-    colours_[i] = {c.rgbBlue, c.rgbGreen, c.rgbRed};
+    colours_[i] = {c.rgbBlue, c.rgbGreen, c.rgbRed, 0};
   }
   indices_.resize(static_cast<size_t>(bitmap.Width()));
 }
 
 void TBgrRows::Row(int y, uint8_t* bgr) {
   const TPixelFormat format = bitmap_.PixelFormat();
+  const int width = bitmap_.Width();
   const uint8_t* row = bitmap_.ScanLine(y);
   if (PaletteSizeOf(format) == 0) {
-    DirectRowToBgr(format, row, bitmap_.Width(), bgr);
+    DirectRowToBgr(format, row, width, bgr);
     return;
   }
-  UnpackIndices(row, bitmap_.Width(), BitsPerPixel(format), indices_.data());
-  for (const uint8_t index : indices_) {
-    std::memcpy(bgr, colours_[index].data(), 3);
-    bgr += 3;
-  }
+  const int bits = BitsPerPixel(format);
+  if (bits < 8) UnpackIndices(row, width, bits, indices_.data());
+  const uint8_t* indices = bits < 8 ? indices_.data() : row;
+  if (width == 0) return;
+  // Four bytes a pixel stored, three kept: the next pixel overwrites the fourth. The last pixel
+  // is written three bytes wide, so nothing lands past the row.
+  for (int x = 0; x + 1 < width; ++x) std::memcpy(bgr + 3 * x, colours_[indices[x]].data(), 4);
+  std::memcpy(bgr + 3 * (width - 1), colours_[indices[width - 1]].data(), 3);
 }
 
 namespace {
@@ -315,6 +321,21 @@ void ForRowBands(const TBitmap::Image& img, const std::function<void(int, int)>&
   const int64_t min_rows = std::max<int64_t>(1, 65536 / std::max(img.width, 1));
   ParallelFor(img.height, min_rows,
               [&](int64_t y0, int64_t y1) { rows(static_cast<int>(y0), static_cast<int>(y1)); });
+}
+
+// True when some pixel holds an index the map gives another value.
+bool AnyPixelMoves(const TBitmap::Image& img, const TIndexMap& map) {
+  const int bits = BitsPerPixel(img.format);
+  std::vector<uint8_t> indices(static_cast<size_t>(img.width));
+  for (int y = 0; y < img.height; ++y) {
+    const uint8_t* row = img.pixels.data() + y * img.row_bytes;
+    if (bits < 8) UnpackIndices(row, img.width, bits, indices.data());
+    const uint8_t* held = bits < 8 ? indices.data() : row;
+    uint8_t moved = 0;
+    for (int x = 0; x < img.width; ++x) moved |= map[held[x]] ^ held[x];
+    if (moved != 0) return true;
+  }
+  return false;
 }
 
 void RemapRows(const TBitmap::Image& from, TBitmap::Image& to, const TIndexMap& map) {

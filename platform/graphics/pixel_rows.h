@@ -40,7 +40,7 @@ class TBgrRows {
 
  private:
   const TBitmap& bitmap_;
-  std::array<std::array<uint8_t, 3>, 256> colours_{};
+  std::array<std::array<uint8_t, 4>, 256> colours_{};  // blue, green, red, and a spare byte
   std::vector<uint8_t> indices_;
 };
 // Blue, green, red pixels into a direct-colour row (15, 16, 24 or 32 bits; the fourth byte 0).
