@@ -323,17 +323,22 @@ void ForRowBands(const TBitmap::Image& img, const std::function<void(int, int)>&
               [&](int64_t y0, int64_t y1) { rows(static_cast<int>(y0), static_cast<int>(y1)); });
 }
 
-// True when some pixel holds an index the map gives another value.
+// True when some pixel holds an index the map gives another value. A row whose highest index
+// lies below the first index that moves (the end of a short palette, mostly) needs no look-up.
 bool AnyPixelMoves(const TBitmap::Image& img, const TIndexMap& map) {
+  int first_moved = 0;
+  while (first_moved < 256 && map[first_moved] == first_moved) ++first_moved;
   const int bits = BitsPerPixel(img.format);
   std::vector<uint8_t> indices(static_cast<size_t>(img.width));
   for (int y = 0; y < img.height; ++y) {
     const uint8_t* row = img.pixels.data() + y * img.row_bytes;
     if (bits < 8) UnpackIndices(row, img.width, bits, indices.data());
     const uint8_t* held = bits < 8 ? indices.data() : row;
-    uint8_t moved = 0;
-    for (int x = 0; x < img.width; ++x) moved |= map[held[x]] ^ held[x];
-    if (moved != 0) return true;
+    uint8_t highest = 0;
+    for (int x = 0; x < img.width; ++x) highest = std::max(highest, held[x]);
+    if (highest < first_moved) continue;
+    for (int x = 0; x < img.width; ++x)
+      if (map[held[x]] != held[x]) return true;
   }
   return false;
 }
