@@ -75,7 +75,8 @@ std::vector<Kind> Kinds() {
 // Every stored byte random (indices past a short palette among them), padding after each row 0
 // as a decoder leaves it. Wide enough for the rows to be shared among several workers.
 TBitmap Picture(const Kind& kind) {
-  constexpr int kWidth = 331, kHeight = 417;  // odd: the last byte of a packed row is partial
+  // Odd: the last byte of a packed row is partial. Above 65,536 pixels: two bands of rows.
+  constexpr int kWidth = 211, kHeight = 317;
   TBitmap bitmap(kWidth, kHeight, kind.format);
   bitmap.SetColorTable(kind.palette);
   const int64_t used = (int64_t{kWidth} * BitsPerPixel(kind.format) + 7) / 8;
