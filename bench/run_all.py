@@ -15,6 +15,13 @@ peak memory of whole-file work, ours beside the reference libraries, each in a p
 own.
 
     python3 bench/run_all.py [build-folder] [--filter REGEX] [--repetitions N] [--first-samples N]
+                             [--baseline OTHER-BUILD-FOLDER]
+
+Grey and palette saves (bench/grey_save) are judged against two cases of the same run: the colour
+save of a picture of the same size in the same format, and the reference library's own grey
+encode (libjpeg-turbo, libtiff, libpng) where there is one. With --baseline, the same program of
+another build (the code before a change) runs beside ours, one case after the other, and both
+times are printed.
 
 A benchmark pairs with its reference by name: the word for ours (Ours, ours, WithClass) replaced
 by the reference's word (Libtiff, libpng, Magick, giflib, WithLibrary...).
@@ -77,6 +84,11 @@ LIMITS = [
     ("bench/browse/bench_task_basket", "BM_HugeTaskId", 1000),
     ("bench/browse/bench_task_basket", "BM_HugeRedEyeBound", 1000),
 ]
+
+# Grey and palette saves: "BM_SaveOurs/<format>/<kind>" beside "BM_SaveColour/<format>" and
+# "BM_GreyEncode<Library>/<format>"; each ratio at most 1.0.
+KINDS = "bench/grey_save/bench_grey_save"
+KIND_ROW = re.compile(r"BM_SaveOurs/(\w+)/(\w+)")
 
 PEAK = "bench/memory/peak_memory"
 # (what is measured, our case, the reference's case, goal as a multiple of the raw pixels)
@@ -234,6 +246,41 @@ def run_times(args, row):
                 print(row.format(text, "", "", "", "", mark, ""))
 
 
+def kind_times(args, build):
+    """{name: (equal-pages ms, glibc-defaults ms, file bytes)} of the grey-save program of build."""
+    runs = [run(build, KINDS, dict(ONE, **setup), args.filter, args.repetitions, args.core)
+            for _, setup in PAGE_SETUPS]
+    equal, defaults = runs
+    return {name: (ms, defaults.get(name, (ms,))[0], size) for name, (ms, _, size) in equal.items()}
+
+
+def run_kinds(args, row):
+    times = kind_times(args, args.build)
+    before = kind_times(args, args.baseline) if args.baseline else {}
+    for name, (ours, ours_default, size) in times.items():
+        match = KIND_ROW.fullmatch(name.split("/real_time")[0])
+        if not match:
+            continue
+        fmt, kind = match.groups()
+        others = [("colour save", f"BM_SaveColour/{fmt}/{kind}/real_time")]
+        if kind == "grey":
+            others += [(f"{word} grey encode", f"BM_GreyEncode{word}/{fmt}/real_time")
+                       for word in ("Libjpeg", "Libtiff", "Libpng")]
+        for what, other in others:
+            if other not in times:
+                continue
+            ratio, ratio_default = ours / times[other][0], ours_default / times[other][1]
+            case = f"{fmt} {kind} save vs {what} (1 worker)"
+            sizes = f"{size / 1e6:.2f} / {times[other][2] / 1e6:.2f} MB" if size else ""
+            print(row.format(case[:66], f"{ours:.1f}", f"{times[other][0]:.1f}",
+                             f"{ratio:.2f} {ratio_default:>6.2f}", "",
+                             verdict(ratio <= 1.0 and ratio_default <= 1.0), sizes))
+        if name in before:
+            was = before[name][0]
+            print(row.format(f"  before (baseline build): {was:.1f} ms, now {ours:.1f} ms "
+                             f"({was / ours:.1f}x faster)", "", "", "", "", "", ""))
+
+
 def run_limits(args, row):
     for program, case, goal in LIMITS:
         times = run(args.build, program, {}, args.filter or case, args.repetitions)
@@ -286,6 +333,8 @@ def main():
                         help="the core the one-worker runs are pinned to")
     parser.add_argument("--first-samples", type=int, default=5,
                         help="fresh processes a side for a decode row's first-decode figure")
+    parser.add_argument("--baseline", default="",
+                        help="another build whose grey and palette saves run beside ours")
     args = parser.parse_args()
     print(f"cores: {os.cpu_count()}   load average at start: "
           f"{' '.join(f'{v:.1f}' for v in os.getloadavg())} (1, 5, 15 min)")
@@ -299,6 +348,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         args.first_folder = folder
         run_times(args, row)
+    run_kinds(args, row)
     run_limits(args, row)
     run_peaks(args)
     print(f"load average at end: {' '.join(f'{v:.1f}' for v in os.getloadavg())} (1, 5, 15 min)")

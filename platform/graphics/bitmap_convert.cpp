@@ -1,10 +1,14 @@
 // Pixel access by colour, pixel-format conversion and palette re-mapping.
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "platform/base/exceptions.h"
+#include "platform/base/worker_pool.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/bitmap_image.h"
+#include "platform/graphics/pixel_rows.h"
 #include "platform/graphics/system_colors.h"
 
 namespace plat {
@@ -82,6 +86,9 @@ namespace {
 
 TColor ReadPixel(const TBitmap::Image& img, int x, int y);
 void WritePixel(TBitmap::Image& img, int x, int y, TColor color);
+void RemapRows(const TBitmap::Image& from, TBitmap::Image& to, const TIndexMap& map);
+bool AnyPixelMoves(const TBitmap::Image& img, const TIndexMap& map);
+void ConvertRows(const TBitmap& from, TBitmap::Image& to);
 
 }  // namespace
 
@@ -121,84 +128,274 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == PixelFormat()) return;
   const Image& old = Shared();
   Image converted;
-  converted.Allocate(old.width, old.height, format);
+  // Every byte of a direct-colour row is written below; packed indices leave bits to keep at 0.
+  converted.Allocate(old.width, old.height, format,
+                     PaletteSizeOf(format) > 0 ? Image::TFill::kZero : Image::TFill::kPaddingOnly);
   converted.palette = DefaultPalette(format);
-  for (int y = 0; y < old.height; ++y)
-    for (int x = 0; x < old.width; ++x) WritePixel(converted, x, y, ReadPixel(old, x, y));
+  // Between palettes every pixel of one index becomes the same new index, so the search runs
+  // once an index instead of once a pixel.
+  if (PaletteSizeOf(old.format) > 0 && PaletteSizeOf(format) > 0)
+    RemapRows(old, converted, NearestIndices(old.palette, converted.palette));
+  else
+    ConvertRows(*this, converted);
   Mutable() = std::move(converted);
   Changed();
 }
 
 void TBitmap::SetPalette(const TColorTable& palette) {
   if (PaletteSizeOf(PixelFormat()) == 0) return;
-  const Image& old = Shared();
-  Image remapped = old;
-  remapped.palette = palette;
-  remapped.palette.resize(std::min<size_t>(palette.size(), PaletteSizeOf(old.format)));
-  for (int y = 0; y < old.height; ++y)
-    for (int x = 0; x < old.width; ++x) WritePixel(remapped, x, y, ReadPixel(old, x, y));
-  Mutable() = std::move(remapped);
+  TColorTable kept = palette;
+  kept.resize(std::min<size_t>(palette.size(), PaletteSizeOf(PixelFormat())));
+  const TIndexMap map = NearestIndices(Shared().palette, kept);
+  // The palette a picture already has (a working copy given its own colours) leaves every pixel
+  // where it is, unless some pixel holds an index past the end of a short palette: no copy of
+  // the pixels is made for it.
+  const bool moves = !IsIdentity(map, BitsPerPixel(PixelFormat())) && AnyPixelMoves(Shared(), map);
+  if (!moves && SamePaletteBytes(Shared().palette, kept)) return;
+  Image& img = Mutable();
+  img.palette = std::move(kept);
+  if (moves) RemapRows(img, img, map);
   Changed();
+}
+
+TIndexMap NearestIndices(const TColorTable& from, const TColorTable& to) {
+  TIndexMap map{};
+  for (size_t i = 0; i < map.size(); ++i) {
+    const TRGBQuad c = PaletteEntryAt(from, i);
+    map[i] = static_cast<uint8_t>(NearestPaletteIndex(to, c.rgbRed, c.rgbGreen, c.rgbBlue));
+  }
+  return map;
+}
+
+bool IsIdentity(const TIndexMap& map, int bits) {
+  const size_t used = bits >= 8 ? map.size() : size_t{1} << bits;
+  for (size_t i = 0; i < used; ++i)
+    if (map[i] != i) return false;
+  return true;
+}
+
+bool SamePaletteBytes(const TColorTable& a, const TColorTable& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TRGBQuad)) == 0);
+}
+
+void UnpackIndices(const uint8_t* row, int width, int bits, uint8_t* indices) {
+  switch (bits) {
+    case 1:
+      for (int x = 0; x < width; ++x) indices[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+      break;
+    case 4:
+      for (int x = 0; x < width; ++x)
+        indices[x] = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+      break;
+    default:
+      std::memcpy(indices, row, static_cast<size_t>(width));
+  }
+}
+
+void PackIndices(const uint8_t* indices, int width, int bits, uint8_t* row) {
+  if (bits >= 8) {
+    std::memcpy(row, indices, static_cast<size_t>(width));
+    return;
+  }
+  const int per_byte = 8 / bits;
+  const int mask = (1 << bits) - 1;
+  for (int x = 0; x < width; x += per_byte) {
+    const int count = std::min(per_byte, width - x);
+    int packed = 0;
+    for (int i = 0; i < count; ++i) packed |= (indices[x + i] & mask) << (8 - bits * (i + 1));
+    // Bits past the last pixel keep what the row held there.
+    const int written = 0xFF & ~(0xFF >> (bits * count));
+    uint8_t& out = row[x / per_byte];
+    out = static_cast<uint8_t>((out & ~written) | packed);
+  }
+}
+
+void DirectRowToBgr(TPixelFormat format, const uint8_t* row, int width, uint8_t* bgr) {
+  switch (format) {
+    case TPixelFormat::pf15bit:
+    case TPixelFormat::pf16bit: {
+      const bool six = format == TPixelFormat::pf16bit;
+      for (int x = 0; x < width; ++x, bgr += 3) {
+        const uint32_t v = row[2 * x] | (row[2 * x + 1] << 8);
+        const uint32_t r = six ? (v >> 11) & 31 : (v >> 10) & 31;
+        const uint32_t g = six ? (v >> 5) & 63 : (v >> 5) & 31;
+        bgr[0] = ExpandToByte(v & 31, 5);
+        bgr[1] = ExpandToByte(g, six ? 6 : 5);
+        bgr[2] = ExpandToByte(r, 5);
+      }
+      break;
+    }
+    case TPixelFormat::pf32bit:
+    case TPixelFormat::pfCustom:
+      for (int x = 0; x < width; ++x, bgr += 3) std::memcpy(bgr, row + 4 * x, 3);
+      break;
+    default:
+      std::memcpy(bgr, row, static_cast<size_t>(width) * 3);
+  }
+}
+
+void BgrToDirectRow(TPixelFormat format, const uint8_t* bgr, int width, uint8_t* row) {
+  switch (format) {
+    case TPixelFormat::pf15bit:
+    case TPixelFormat::pf16bit: {
+      const bool six = format == TPixelFormat::pf16bit;
+      for (int x = 0; x < width; ++x, bgr += 3) {
+        const uint8_t b = bgr[0], g = bgr[1], r = bgr[2];
+        const auto v = six ? static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))
+                           : static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+        row[2 * x] = static_cast<uint8_t>(v & 0xFF);
+        row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+      }
+      break;
+    }
+    case TPixelFormat::pf32bit:
+    case TPixelFormat::pfCustom:
+      for (int x = 0; x < width; ++x, bgr += 3) {
+        std::memcpy(row + 4 * x, bgr, 3);
+        row[4 * x + 3] = 0;
+      }
+      break;
+    default:
+      std::memcpy(row, bgr, static_cast<size_t>(width) * 3);
+  }
+}
+
+TBgrRows::TBgrRows(const TBitmap& bitmap) : bitmap_(bitmap) {
+  if (PaletteSizeOf(bitmap.PixelFormat()) == 0) return;
+  for (size_t i = 0; i < colours_.size(); ++i) {
+    const TRGBQuad c = PaletteEntryAt(bitmap.Palette(), i);
+    colours_[i] = {c.rgbBlue, c.rgbGreen, c.rgbRed, 0};
+  }
+  indices_.resize(static_cast<size_t>(bitmap.Width()));
+}
+
+void TBgrRows::Row(int y, uint8_t* bgr) {
+  const TPixelFormat format = bitmap_.PixelFormat();
+  const int width = bitmap_.Width();
+  const uint8_t* row = bitmap_.ScanLine(y);
+  if (PaletteSizeOf(format) == 0) {
+    DirectRowToBgr(format, row, width, bgr);
+    return;
+  }
+  const int bits = BitsPerPixel(format);
+  if (bits < 8) UnpackIndices(row, width, bits, indices_.data());
+  const uint8_t* indices = bits < 8 ? indices_.data() : row;
+  if (width == 0) return;
+  // Four bytes a pixel stored, three kept: the next pixel overwrites the fourth. The last pixel
+  // is written three bytes wide, so nothing lands past the row.
+  for (int x = 0; x + 1 < width; ++x) std::memcpy(bgr + 3 * x, colours_[indices[x]].data(), 4);
+  std::memcpy(bgr + 3 * (width - 1), colours_[indices[width - 1]].data(), 3);
 }
 
 namespace {
 
+// The nearest palette index of colours met before, so a picture of few colours (a colour photo
+// of a grey page, a screenshot) searches the palette once a colour, not once a pixel. Each slot
+// keeps the whole colour it answers for, so a hit is the search's own answer.
+class TNearestMemo {
+ public:
+  explicit TNearestMemo(const TColorTable& palette) : palette_(palette) {}
+  uint8_t IndexOf(uint8_t b, uint8_t g, uint8_t r) {
+    const uint32_t key = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+    Slot& slot = slots_[(key * 2654435761u) >> (32 - kSlotBits)];
+    if (slot.key != key + 1) {
+      slot.key = key + 1;
+      slot.index = static_cast<uint8_t>(NearestPaletteIndex(palette_, r, g, b));
+    }
+    return slot.index;
+  }
+
+ private:
+  static constexpr int kSlotBits = 12;
+  struct Slot {
+    uint32_t key = 0;  // the colour plus 1; 0 for an empty slot
+    uint8_t index = 0;
+  };
+  const TColorTable& palette_;
+  std::vector<Slot> slots_ = std::vector<Slot>(size_t{1} << kSlotBits);
+};
+
+// Rows in bands on the worker pool: every row's result depends only on its source row.
+void ForRowBands(const TBitmap::Image& img, const std::function<void(int, int)>& rows) {
+  const int64_t min_rows = std::max<int64_t>(1, 65536 / std::max(img.width, 1));
+  ParallelFor(img.height, min_rows,
+              [&](int64_t y0, int64_t y1) { rows(static_cast<int>(y0), static_cast<int>(y1)); });
+}
+
+// True when some pixel holds an index the map gives another value. A row whose highest index
+// lies below the first index that moves (the end of a short palette, mostly) needs no look-up.
+bool AnyPixelMoves(const TBitmap::Image& img, const TIndexMap& map) {
+  int first_moved = 0;
+  while (first_moved < 256 && map[first_moved] == first_moved) ++first_moved;
+  const int bits = BitsPerPixel(img.format);
+  std::vector<uint8_t> indices(static_cast<size_t>(img.width));
+  for (int y = 0; y < img.height; ++y) {
+    const uint8_t* row = img.pixels.data() + y * img.row_bytes;
+    if (bits < 8) UnpackIndices(row, img.width, bits, indices.data());
+    const uint8_t* held = bits < 8 ? indices.data() : row;
+    uint8_t highest = 0;
+    for (int x = 0; x < img.width; ++x) highest = std::max(highest, held[x]);
+    if (highest < first_moved) continue;
+    for (int x = 0; x < img.width; ++x)
+      if (map[held[x]] != held[x]) return true;
+  }
+  return false;
+}
+
+void RemapRows(const TBitmap::Image& from, TBitmap::Image& to, const TIndexMap& map) {
+  const int from_bits = BitsPerPixel(from.format), to_bits = BitsPerPixel(to.format);
+  ForRowBands(from, [&](int y0, int y1) {
+    std::vector<uint8_t> indices(static_cast<size_t>(from.width));
+    for (int y = y0; y < y1; ++y) {
+      UnpackIndices(from.pixels.data() + y * from.row_bytes, from.width, from_bits, indices.data());
+      for (uint8_t& i : indices) i = map[i];
+      PackIndices(indices.data(), from.width, to_bits, to.pixels.data() + y * to.row_bytes);
+    }
+  });
+}
+
+void ConvertRows(const TBitmap& from, TBitmap::Image& to) {
+  const int width = from.Width(), to_bits = BitsPerPixel(to.format);
+  const bool to_indexed = PaletteSizeOf(to.format) > 0;
+  ForRowBands(to, [&](int y0, int y1) {
+    TBgrRows rows(from);
+    std::vector<uint8_t> bgr(static_cast<size_t>(width) * 3), indices(static_cast<size_t>(width));
+    TNearestMemo nearest(to.palette);
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* out = to.pixels.data() + y * to.row_bytes;
+      rows.Row(y, bgr.data());
+      if (!to_indexed) {
+        BgrToDirectRow(to.format, bgr.data(), width, out);
+        continue;
+      }
+      for (int x = 0; x < width; ++x)
+        indices[x] = nearest.IndexOf(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]);
+      PackIndices(indices.data(), width, to_bits, out);
+    }
+  });
+}
+
 TColor ReadPixel(const TBitmap::Image& img, int x, int y) {
   const uint8_t* row = img.pixels.data() + y * img.row_bytes;
-  switch (img.format) {
-    case TPixelFormat::pf1bit:
-    case TPixelFormat::pf4bit:
-    case TPixelFormat::pf8bit: {
-      uint8_t i = IndexAt(row, x, BitsPerPixel(img.format));
-      return i < img.palette.size() ? img.palette[i].ToColor() : 0;
-    }
-    case TPixelFormat::pf15bit:
-    case TPixelFormat::pf16bit: {
-      uint16_t v = static_cast<uint16_t>(row[2 * x] | (row[2 * x + 1] << 8));
-      const bool six = img.format == TPixelFormat::pf16bit;
-      const uint32_t r = six ? (v >> 11) & 31 : (v >> 10) & 31;
-      const uint32_t g = six ? (v >> 5) & 63 : (v >> 5) & 31;
-      return RGB(ExpandToByte(r, 5), ExpandToByte(g, six ? 6 : 5), ExpandToByte(v & 31, 5));
-    }
-    case TPixelFormat::pf32bit:
-    case TPixelFormat::pfCustom:
-      return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-    default:
-      return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-  }
+  const int bits = BitsPerPixel(img.format);
+  if (PaletteSizeOf(img.format) > 0)
+    return PaletteEntryAt(img.palette, IndexAt(row, x, bits)).ToColor();
+  uint8_t bgr[3];
+  DirectRowToBgr(img.format, row + int64_t{x} * (bits / 8), 1, bgr);
+  return RGB(bgr[2], bgr[1], bgr[0]);
 }
 
 void WritePixel(TBitmap::Image& img, int x, int y, TColor color) {
   uint8_t* row = img.pixels.data() + y * img.row_bytes;
-  uint8_t r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
-  switch (img.format) {
-    case TPixelFormat::pf1bit:
-    case TPixelFormat::pf4bit:
-    case TPixelFormat::pf8bit:
-      SetIndexAt(row, x, BitsPerPixel(img.format),
-                 static_cast<uint8_t>(NearestPaletteIndex(img.palette, r, g, b)));
-      break;
-    case TPixelFormat::pf15bit:
-    case TPixelFormat::pf16bit: {
-      uint16_t v = img.format == TPixelFormat::pf16bit
-                       ? static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))
-                       : static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-      row[2 * x] = static_cast<uint8_t>(v & 0xFF);
-      row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
-      break;
-    }
-    case TPixelFormat::pf32bit:
-    case TPixelFormat::pfCustom:
-      row[4 * x] = b;
-      row[4 * x + 1] = g;
-      row[4 * x + 2] = r;
-      row[4 * x + 3] = 0;
-      break;
-    default:
-      row[3 * x] = b;
-      row[3 * x + 1] = g;
-      row[3 * x + 2] = r;
+  const uint8_t r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
+  const int bits = BitsPerPixel(img.format);
+  if (PaletteSizeOf(img.format) > 0) {
+    SetIndexAt(row, x, bits, static_cast<uint8_t>(NearestPaletteIndex(img.palette, r, g, b)));
+    return;
   }
+  const uint8_t bgr[3] = {b, g, r};
+  BgrToDirectRow(img.format, bgr, 1, row + int64_t{x} * (bits / 8));
 }
 
 }  // namespace

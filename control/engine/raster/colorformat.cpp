@@ -9,6 +9,7 @@
 #include "control/engine/raster/pixels.h"
 #include "control/engine/raster/pvclasses.h"
 #include "control/formats/support/colorquantizer.h"
+#include "platform/graphics/pixel_rows.h"
 
 namespace pictavo {
 
@@ -104,17 +105,27 @@ class TNearestColour {
   std::vector<uint32_t> first_;
 };
 
-// The colour of pixel x of a row of copy; 24-bit rows are read directly.
-plat::TColor ColourAt(const plat::TBitmap& copy, const uint8_t* row, int x, int y, bool direct) {
-  if (!direct) return copy.PixelColor(x, y);
-  const uint8_t* p = row + 3 * int64_t{x};
-  return plat::TColor{p[0]} << 16 | plat::TColor{p[1]} << 8 | p[2];
+// The colour of pixel x of a row read as blue, green, red.
+plat::TColor ColourAt(const std::vector<uint8_t>& bgr, int x) {
+  const uint8_t* p = bgr.data() + 3 * int64_t{x};
+  return plat::RGB(p[2], p[1], p[0]);
+}
+
+// Calls body(y, bgr) for every row of copy in [y0, y1), read as blue, green, red a row at a time
+// (palette rows through a table of the palette's colours).
+template <typename Body>
+void ForBgrRows(const plat::TBitmap& copy, int y0, int y1, Body&& body) {
+  plat::TBgrRows rows(copy);
+  std::vector<uint8_t> bgr(size_t(copy.Width()) * 3);
+  for (int y = y0; y < y1; ++y) {
+    rows.Row(y, bgr.data());
+    body(y, bgr);
+  }
 }
 
 // Every pixel of target takes the palette colour nearest to its colour in copy.
 void DrawNearest(const plat::TBitmap& copy, plat::TBitmap& target) {
   const int bits = plat::BitsPerPixel(target.PixelFormat());
-  const bool direct = copy.PixelFormat() == TPixelFormat::pf24bit;
   if (copy.Width() == 0) return;  // rows without pixels: nothing to look up
   const TNearestColour nearest(target.Palette());
   OwnPixels(target);
@@ -131,20 +142,19 @@ void DrawNearest(const plat::TBitmap& copy, plat::TBitmap& target) {
       }
       return recentIndex[slot];
     };
-    for (int y = y0; y < y1; ++y) {
-      const uint8_t* in = copy.ScanLine(y);
+    ForBgrRows(copy, y0, y1, [&](int y, const std::vector<uint8_t>& bgr) {
       uint8_t* row = target.ScanLine(y);
-      plat::TColor last = ColourAt(copy, in, 0, y, direct);
+      plat::TColor last = ColourAt(bgr, 0);
       uint8_t lastIndex = indexOf(last);
       for (int x = 0; x < copy.Width(); ++x) {
-        const plat::TColor c = ColourAt(copy, in, x, y, direct);
+        const plat::TColor c = ColourAt(bgr, x);
         if (c != last) {
           last = c;
           lastIndex = indexOf(c);
         }
         SetIndexAt(row, x, bits, lastIndex);
       }
-    }
+    });
   });
 }
 
@@ -182,14 +192,13 @@ void ToGrey256(TicBitmap& bitmap) {
   plat::TBitmap target = IndexedLike(copy, TPixelFormat::pf8bit, Greys(256));
   OwnPixels(target);
   ForRowBands(copy.Height(), copy.Width(), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
+    ForBgrRows(copy, y0, y1, [&](int y, const std::vector<uint8_t>& bgr) {
       uint8_t* row = target.ScanLine(y);
       for (int x = 0; x < copy.Width(); ++x) {
-        const plat::TColor c = copy.PixelColor(x, y);
-        row[x] = static_cast<uint8_t>(
-            (plat::GetRValue(c) + plat::GetGValue(c) + plat::GetBValue(c) + 1) / 3);
+        const uint8_t* p = bgr.data() + 3 * int64_t{x};
+        row[x] = static_cast<uint8_t>((p[0] + p[1] + p[2] + 1) / 3);
       }
-    }
+    });
   });
   ReplacePixels(bitmap, target);
 }
@@ -243,11 +252,9 @@ int MeanBrightness(const plat::TBitmap& copy) {
   int64_t sum = 0;
   ForRowBands(copy.Height(), copy.Width(), [&](int y0, int y1) {
     int64_t band = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = 0; x < copy.Width(); ++x) {
-        const plat::TColor c = copy.PixelColor(x, y);
-        band += plat::GetRValue(c) + plat::GetGValue(c) + plat::GetBValue(c);
-      }
+    ForBgrRows(copy, y0, y1, [&](int, const std::vector<uint8_t>& bgr) {
+      for (const uint8_t channel : bgr) band += channel;
+    });
     std::lock_guard lock(mutex);
     sum += band;  // whole numbers: the order the bands finish in does not matter
   });
@@ -266,11 +273,11 @@ void ToTwoColours(TicBitmap& bitmap, uint8_t code, int mode, int threshold) {
   ForRowBands(copy.Height(), copy.Width(), [&](int y0, int y1) {
     int64_t bandCount[2] = {0, 0};
     int64_t bandSums[2][3] = {{0, 0, 0}, {0, 0, 0}};
-    for (int y = y0; y < y1; ++y) {
+    ForBgrRows(copy, y0, y1, [&](int y, const std::vector<uint8_t>& bgr) {
       uint8_t* row = target.ScanLine(y);
       for (int x = 0; x < copy.Width(); ++x) {
-        const plat::TColor c = copy.PixelColor(x, y);
-        const int r = plat::GetRValue(c), g = plat::GetGValue(c), b = plat::GetBValue(c);
+        const uint8_t* p = bgr.data() + 3 * int64_t{x};
+        const int r = p[2], g = p[1], b = p[0];
         const int k = 3 * t < r + g + b ? 1 : 0;
         SetIndexAt(row, x, 1, static_cast<uint8_t>(k));
         ++bandCount[k];
@@ -278,7 +285,7 @@ void ToTwoColours(TicBitmap& bitmap, uint8_t code, int mode, int threshold) {
         bandSums[k][1] += g;
         bandSums[k][2] += b;
       }
-    }
+    });
     std::lock_guard lock(mutex);
     for (int k = 0; k < 2; ++k) {
       count[k] += bandCount[k];
@@ -314,13 +321,13 @@ void RemapToPalette(const plat::TBitmap& copy, plat::TBitmap& target,
   const int bits = plat::BitsPerPixel(to);
   OwnPixels(target);
   ForRowBands(copy.Height(), copy.Width(), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
+    ForBgrRows(copy, y0, y1, [&](int y, const std::vector<uint8_t>& bgr) {
       uint8_t* row = target.ScanLine(y);
       for (int x = 0; x < copy.Width(); ++x) {
-        const int32_t index = hash.Find(Key(copy.PixelColor(x, y)));
+        const int32_t index = hash.Find(Key(ColourAt(bgr, x)));
         if (index != -1) SetIndexAt(row, x, bits, static_cast<uint8_t>(index));
       }
-    }
+    });
   });
 }
 

@@ -8,6 +8,7 @@
 #include "control/formats/gif/gif_image.h"
 #include "control/formats/gif/gif_lzw.h"
 #include "control/formats/gif/gif_reduce.h"
+#include "platform/graphics/pixel_rows.h"
 
 namespace pictavo {
 
@@ -456,9 +457,16 @@ plat::TBitmap TransparentColourMask(const plat::TBitmap& bitmap) {
   plat::TColorTable table = {plat::TRGBQuad::FromColor(0), plat::TRGBQuad::FromColor(0xFFFFFF)};
   mask.SetColorTable(table);
   const plat::TColor transparent = bitmap.PixelColor(0, bitmap.Height() - 1);
-  for (int y = 0; y < bitmap.Height(); ++y)
+  const uint8_t key[3] = {plat::GetBValue(transparent), plat::GetGValue(transparent),
+                          plat::GetRValue(transparent)};
+  plat::TBgrRows rows(bitmap);
+  std::vector<uint8_t> bgr(3 * static_cast<size_t>(bitmap.Width()));
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    rows.Row(y, bgr.data());
+    uint8_t* out = mask.ScanLine(y);
     for (int x = 0; x < bitmap.Width(); ++x)
-      mask.ScanLine(y)[x] = bitmap.PixelColor(x, y) == transparent ? 1 : 0;
+      out[x] = std::memcmp(bgr.data() + 3 * static_cast<size_t>(x), key, 3) == 0 ? 1 : 0;
+  }
   return mask;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/base/rounding.h"
 #include "platform/base/streams.h"
 #include "platform/graphics/pixel_budget.h"
+#include "platform/graphics/pixel_rows.h"
 #include "platform/graphics/resolution.h"
 
 namespace pictavo {
@@ -190,20 +191,56 @@ uint8_t KindOfColorSpace(J_COLOR_SPACE space) {
   }
 }
 
+uint8_t GreyOf(uint8_t blue, uint8_t green, uint8_t red) {
+  return static_cast<uint8_t>((blue + green + red) / 3);
+}
+
+// The grey of every pixel of a source's rows: through a table of each index's grey on palette
+// rows, made once.
+class TGreyRows {
+ public:
+  explicit TGreyRows(const plat::TBitmap& source) : source_(source) {
+    for (size_t i = 0; i < greys_.size(); ++i) {
+      const plat::TRGBQuad c = plat::PaletteEntryAt(source.Palette(), i);
+      greys_[i] = GreyOf(c.rgbBlue, c.rgbGreen, c.rgbRed);
+    }
+  }
+
+  void Row(int y, uint8_t* out) {
+    const int width = source_.Width();
+    const plat::TPixelFormat format = source_.PixelFormat();
+    const uint8_t* in = source_.ScanLine(y);
+    if (plat::PaletteSizeOf(format) > 0) {
+      plat::UnpackIndices(in, width, plat::BitsPerPixel(format), out);
+      for (int x = 0; x < width; ++x) out[x] = greys_[out[x]];
+      return;
+    }
+    bgr_.resize(size_t(width) * 3);
+    plat::DirectRowToBgr(format, in, width, bgr_.data());
+    for (int x = 0; x < width; ++x) out[x] = GreyOf(bgr_[3 * x], bgr_[3 * x + 1], bgr_[3 * x + 2]);
+  }
+
+ private:
+  const plat::TBitmap& source_;
+  plat::TIndexMap greys_{};
+  std::vector<uint8_t> bgr_;
+};
+
 // (B + G + R) div 3 into an 8-bit image with the identity grey palette.
 void ConvertToGrayscale(TBMPImage& bitmap) {
-  TBMPImage colour;
-  colour.Assign(bitmap);
-  colour.SetPixelFormat(plat::TPixelFormat::pf24bit);
+  const plat::TBitmap& source = bitmap;
   TBMPImage grey;
   grey.SetPixelFormat(plat::TPixelFormat::pf8bit);
-  grey.SetSize(colour.Width(), colour.Height());
-  grey.SetColorTable(GreyPalette());
-  for (int y = 0; y < colour.Height(); ++y) {
-    const uint8_t* in = colour.ScanLine(y);
-    uint8_t* out = grey.ScanLine(y);
-    for (int x = 0; x < colour.Width(); ++x, in += 3)
-      out[x] = static_cast<uint8_t>((in[0] + in[1] + in[2]) / 3);
+  if (source.PixelFormat() == plat::TPixelFormat::pf8bit &&
+      plat::SamePaletteBytes(source.Palette(), GreyPalette())) {
+    // Every index is its own grey already: the pixels are the grey picture as they are.
+    grey.plat::TBitmap::Assign(source);
+    grey.SetTransparent(false);
+  } else {
+    grey.SetSizeForDecoding(source.Width(), source.Height());
+    grey.SetColorTable(GreyPalette());
+    TGreyRows rows(source);
+    for (int y = 0; y < source.Height(); ++y) rows.Row(y, grey.ScanLine(y));
   }
   int32_t x_ppm = bitmap.GetXPelsPerMeter(), y_ppm = bitmap.GetYPelsPerMeter();
   bitmap.Assign(grey);
@@ -494,7 +531,10 @@ void TJPEGImageExtra::Compress() const {
   if (grayscale_) ConvertToGrayscale(*bitmap_);
   TBMPImage source;
   source.Assign(static_cast<const plat::TBitmap&>(*bitmap_));
-  if (!grayscale_) source.SetPixelFormat(plat::TPixelFormat::pf24bit);
+  // Rows of another layout are given to the library in colour a batch at a time, not through a
+  // 24-bit copy of the whole picture.
+  const bool rowsAsStored = grayscale_ || source.PixelFormat() == plat::TPixelFormat::pf24bit ||
+                            source.PixelFormat() == plat::TPixelFormat::pfDevice;
   // A quarter of the pixels' bytes holds most photos at any quality.
   TCompressor compressor(static_cast<size_t>(source.Width()) * source.Height() *
                          (grayscale_ ? 1 : 3) / 4);
@@ -517,10 +557,20 @@ void TJPEGImageExtra::Compress() const {
   // a writable row would copy them all first. The library only reads the rows it is given.
   const plat::TBitmap& pixels = source;
   JSAMPROW rows[kMaxRowsPerCall];
+  plat::TBgrRows colourRows(pixels);
+  const size_t colourRowBytes = size_t(source.Width()) * 3;
+  std::vector<uint8_t> colour(rowsAsStored ? 0 : colourRowBytes * kMaxRowsPerCall);
   while (static_cast<int>(info.next_scanline) < height) {
     int first = static_cast<int>(info.next_scanline);
     int count = std::min(kMaxRowsPerCall, height - first);
-    for (int i = 0; i < count; ++i) rows[i] = const_cast<JSAMPROW>(pixels.ScanLine(first + i));
+    for (int i = 0; i < count; ++i) {
+      if (rowsAsStored) {
+        rows[i] = const_cast<JSAMPROW>(pixels.ScanLine(first + i));
+      } else {
+        rows[i] = colour.data() + colourRowBytes * i;
+        colourRows.Row(first + i, rows[i]);
+      }
+    }
     compressor.Run([&] { jpeg_write_scanlines(&info, rows, static_cast<JDIMENSION>(count)); });
   }
   compressor.Run([&info] { jpeg_finish_compress(&info); });

@@ -1,5 +1,6 @@
 // Encoding a bitmap into a TIFF page and writing pages as little-endian directories.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <optional>
 #include <span>
@@ -16,6 +17,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/channel_order.h"
 #include "platform/graphics/pixel_access.h"
+#include "platform/graphics/pixel_rows.h"
 #include "platform/graphics/resolution.h"
 
 namespace pictavo {
@@ -51,9 +53,44 @@ bool GreySamplesHoldPalette(plat::TPixelFormat format, const plat::TColorTable& 
                      [](const plat::TRGBQuad& entry) { return entry.rgbRed % 17 == 0; });
 }
 
-// The level an index of a grey palette stands for; indices past a short palette are black.
-uint8_t GreyLevel(const plat::TColorTable& palette, size_t index) {
-  return plat::PaletteEntryAt(palette, index).rgbRed;
+// The level each index of a grey palette stands for; indices past a short palette are black.
+plat::TIndexMap GreyLevels(const plat::TColorTable& palette) {
+  plat::TIndexMap levels{};
+  for (size_t i = 0; i < levels.size(); ++i) levels[i] = plat::PaletteEntryAt(palette, i).rgbRed;
+  return levels;
+}
+
+// Each byte of a 4-bit grey row (two indices) as the byte of the two 4-bit levels they stand for.
+plat::TIndexMap FourBitGreyBytes(const plat::TIndexMap& levels) {
+  plat::TIndexMap bytes{};
+  for (size_t b = 0; b < bytes.size(); ++b)
+    bytes[b] = static_cast<uint8_t>((levels[b >> 4] & 0xF0) | (levels[b & 15] >> 4));
+  return bytes;
+}
+
+// Each byte of a 1-bit row (eight indices) as the four bytes of a 4-bit row holding them.
+std::array<std::array<uint8_t, 4>, 256> OneBitAsFourBit() {
+  std::array<std::array<uint8_t, 4>, 256> bytes{};
+  for (size_t b = 0; b < bytes.size(); ++b)
+    for (int i = 0; i < 4; ++i)
+      bytes[b][i] = static_cast<uint8_t>(((b >> (7 - 2 * i)) & 1) << 4 | ((b >> (6 - 2 * i)) & 1));
+  return bytes;
+}
+
+// Indices of a 1-bit row widened to a 4-bit row of (width + 1) / 2 bytes.
+void WidenOneBitRow(const uint8_t* line, size_t width, std::vector<uint8_t>& row) {
+  static const auto kWidened = OneBitAsFourBit();
+  row.assign((width + 1) / 2, 0);
+  const size_t whole = width / 8;
+  for (size_t i = 0; i < whole; ++i) std::copy_n(kWidened[line[i]].data(), 4, &row[4 * i]);
+  // The last byte's bits past the row's end are not the picture's.
+  for (size_t x = 8 * whole; x < width; ++x)
+    plat::SetIndexAt(row.data(), x, 4, plat::IndexAt(line, x, 1));
+}
+
+// Each byte through a table.
+void MapBytes(const uint8_t* in, size_t count, const plat::TIndexMap& map, uint8_t* out) {
+  for (size_t i = 0; i < count; ++i) out[i] = map[in[i]];
 }
 
 // Little-endian values into a growing file.
@@ -224,6 +261,12 @@ void TTIFImage::Assign(const plat::TGraphic& source) {
     return;
   } else {
     const size_t width = imageWidth_;
+    // Grey levels from the palette, not the indices: a table made once, left out where every
+    // index is its own level (the grey ramp of a scanned page).
+    const plat::TIndexMap levels = GreyLevels(palette);
+    const bool levelsAreIndices =
+        format == plat::TPixelFormat::pf8bit && plat::IsIdentity(levels, 8);
+    const plat::TIndexMap fourBitLevels = FourBitGreyBytes(levels);
     std::vector<uint8_t> row;
     for (int y = 0; y < bitmap->Height(); ++y) {
       const uint8_t* line = bitmap->ScanLine(y);
@@ -236,34 +279,28 @@ void TTIFImage::Assign(const plat::TGraphic& source) {
         plat::SwapRedAndBlue(row.data(), line, width);
         bytes = row;
       } else if (format == plat::TPixelFormat::pf1bit) {  // palette: two indices a byte
-        row.assign((width + 1) / 2, 0);
-        for (size_t x = 0; x < width; ++x)
-          plat::SetIndexAt(row.data(), x, 4, plat::IndexAt(line, x, 1));
+        WidenOneBitRow(line, width, row);
         bytes = row;
-      } else if (format == plat::TPixelFormat::pf4bit) {
-        bytes = {line, (width + 1) / 2};
-        if (writeKind_ == 1) {  // grey levels from the palette, not the indices
-          row.assign(bytes.begin(), bytes.end());
-          for (uint8_t& b : row)
-            b = static_cast<uint8_t>((GreyLevel(palette, b >> 4) & 0xF0) |
-                                     (GreyLevel(palette, b & 15) >> 4));
-          bytes = row;
-        }
       } else {
-        bytes = {line, width};
-        if (writeKind_ == 1) {
-          row.resize(width);
-          for (size_t x = 0; x < width; ++x) row[x] = GreyLevel(palette, line[x]);
+        const size_t count = format == plat::TPixelFormat::pf4bit ? (width + 1) / 2 : width;
+        bytes = {line, count};
+        if (writeKind_ == 1 && !levelsAreIndices) {
+          row.resize(count);
+          MapBytes(line, count, format == plat::TPixelFormat::pf4bit ? fourBitLevels : levels,
+                   row.data());
           bytes = row;
         }
       }
       if (stored.empty())
         stored.reserve(static_cast<size_t>(PackBitsBound(static_cast<int64_t>(bytes.size()))) *
                        imageLength_);
-      if (Compression == 32773)
+      if (Compression == 32773) {
         PackBits(stored, bytes.data(), static_cast<int64_t>(bytes.size()));
-      else
-        stored.insert(stored.end(), bytes.begin(), bytes.end());
+      } else {  // the block's new bytes are left unset by resize, then copied over
+        const size_t at = stored.size();
+        stored.resize(at + bytes.size());
+        std::copy(bytes.begin(), bytes.end(), stored.begin() + static_cast<std::ptrdiff_t>(at));
+      }
     }
   }
   data_ = std::move(stored);

@@ -9,6 +9,7 @@
 #include "platform/base/streams.h"
 #include "platform/graphics/pixel_access.h"
 #include "platform/graphics/pixel_budget.h"
+#include "platform/graphics/pixel_rows.h"
 
 namespace pictavo {
 
@@ -41,17 +42,19 @@ size_t RowBytes(uint64_t width) {
 }
 
 // A black-and-white copy of source (index 0 black, 1 white), white where is_white(r, g, b).
-// Each pixel's colour is read where it is, as a 24-bit copy would hold it, without that copy.
+// The colours are read a row at a time, as a 24-bit copy would hold them, without that copy.
 template <typename WhiteTest>
 plat::TBitmap BlackAndWhite(const plat::TBitmap& source, WhiteTest is_white) {
   plat::TBitmap mono(source.Width(), source.Height(), plat::TPixelFormat::pf1bit);
   mono.SetColorTable({{0, 0, 0, 0}, {255, 255, 255, 0}});
+  plat::TBgrRows rows(source);
+  std::vector<uint8_t> bgr(3 * static_cast<size_t>(source.Width()));
   for (int y = 0; y < source.Height(); ++y) {
+    rows.Row(y, bgr.data());
     uint8_t* out = mono.ScanLine(y);
     for (int x = 0; x < source.Width(); ++x) {
-      const plat::TColor c = source.PixelColor(x, y);
-      const bool white = is_white(plat::GetRValue(c), plat::GetGValue(c), plat::GetBValue(c));
-      plat::SetIndexAt(out, x, 1, white ? 1 : 0);
+      const uint8_t* p = bgr.data() + 3 * static_cast<size_t>(x);
+      plat::SetIndexAt(out, x, 1, is_white(p[2], p[1], p[0]) ? 1 : 0);
     }
   }
   return mono;
