@@ -180,6 +180,7 @@ bool SamePaletteBytes(const TColorTable& a, const TColorTable& b) {
 }
 
 void UnpackIndices(const uint8_t* row, int width, int bits, uint8_t* indices) {
+  if (width <= 0) return;
   switch (bits) {
     case 1:
       for (int x = 0; x < width; ++x) indices[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
@@ -194,6 +195,7 @@ void UnpackIndices(const uint8_t* row, int width, int bits, uint8_t* indices) {
 }
 
 void PackIndices(const uint8_t* indices, int width, int bits, uint8_t* row) {
+  if (width <= 0) return;
   if (bits >= 8) {
     std::memcpy(row, indices, static_cast<size_t>(width));
     return;
@@ -212,6 +214,8 @@ void PackIndices(const uint8_t* indices, int width, int bits, uint8_t* row) {
 }
 
 void DirectRowToBgr(TPixelFormat format, const uint8_t* row, int width, uint8_t* bgr) {
+  // An empty row may come without storage: nothing to copy, and no null pointer to hand memcpy.
+  if (width <= 0) return;
   switch (format) {
     case TPixelFormat::pf15bit:
     case TPixelFormat::pf16bit: {
@@ -236,6 +240,7 @@ void DirectRowToBgr(TPixelFormat format, const uint8_t* row, int width, uint8_t*
 }
 
 void BgrToDirectRow(TPixelFormat format, const uint8_t* bgr, int width, uint8_t* row) {
+  if (width <= 0) return;
   switch (format) {
     case TPixelFormat::pf15bit:
     case TPixelFormat::pf16bit: {
@@ -273,6 +278,7 @@ TBgrRows::TBgrRows(const TBitmap& bitmap) : bitmap_(bitmap) {
 void TBgrRows::Row(int y, uint8_t* bgr) {
   const TPixelFormat format = bitmap_.PixelFormat();
   const int width = bitmap_.Width();
+  if (width == 0) return;
   const uint8_t* row = bitmap_.ScanLine(y);
   if (PaletteSizeOf(format) == 0) {
     DirectRowToBgr(format, row, width, bgr);
@@ -281,7 +287,6 @@ void TBgrRows::Row(int y, uint8_t* bgr) {
   const int bits = BitsPerPixel(format);
   if (bits < 8) UnpackIndices(row, width, bits, indices_.data());
   const uint8_t* indices = bits < 8 ? indices_.data() : row;
-  if (width == 0) return;
   // Four bytes a pixel stored, three kept: the next pixel overwrites the fourth. The last pixel
   // is written three bytes wide, so nothing lands past the row.
   for (int x = 0; x + 1 < width; ++x) std::memcpy(bgr + 3 * x, colours_[indices[x]].data(), 4);
