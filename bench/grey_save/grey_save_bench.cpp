@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/library_jpeg.h"
 #include "bench/scratch_file.h"
 #include "bench/test_card_pixels.h"
 #include "control/engine/raster/ticbitmap.h"
@@ -101,27 +102,8 @@ const std::vector<uint8_t>& GreyRows() {
 }
 
 void WriteGreyJpeg(const std::string& path) {
-  FILE* out = std::fopen(path.c_str(), "wb");
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, out);
-  info.image_width = kWidth;
-  info.image_height = kHeight;
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  info.dct_method = JDCT_FLOAT;
-  jpeg_set_quality(&info, kQuality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(GreyRows().data()) + size_t{info.next_scanline} * kWidth;
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::fclose(out);
+  velmora_bench::WriteLibraryJpeg(GreyRows().data(), kWidth, kHeight, 1, JCS_GRAYSCALE, kQuality,
+                                  path);
 }
 
 void WriteGreyTiff(const std::string& path) {

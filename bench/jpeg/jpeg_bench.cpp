@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bench/first_decode.h"
+#include "bench/library_jpeg.h"
 #include "bench/scratch_file.h"
 #include "bench/test_card_pixels.h"
 #include "control/formats/jpeg/jpeg_image.h"
@@ -157,27 +158,7 @@ void SaveOurs(const plat::TBitmap& photo, const std::string& path) {
 // libjpeg-turbo with the settings our writer gives it, from the same blue-green-red rows, to a
 // file through stdio.
 void WriteLibrary(const std::vector<uint8_t>& bgr, const std::string& path) {
-  FILE* out = std::fopen(path.c_str(), "wb");
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, out);
-  info.image_width = kPhotoWidth;
-  info.image_height = kPhotoHeight;
-  info.input_components = 3;
-  info.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&info);
-  info.dct_method = JDCT_FLOAT;
-  jpeg_set_quality(&info, 90, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(bgr.data()) + size_t{info.next_scanline} * kPhotoWidth * 3;
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::fclose(out);
+  velmora_bench::WriteLibraryJpeg(bgr.data(), kPhotoWidth, kPhotoHeight, 3, JCS_EXT_BGR, 90, path);
 }
 
 // The library's file made to survive a power loss, as our saving makes ours.
