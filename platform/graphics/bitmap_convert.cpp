@@ -1,5 +1,8 @@
 // Pixel access by colour, pixel-format conversion and palette re-mapping.
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -328,6 +331,20 @@ void ForRowBands(const TBitmap::Image& img, const std::function<void(int, int)>&
               [&](int64_t y0, int64_t y1) { rows(static_cast<int>(y0), static_cast<int>(y1)); });
 }
 
+// The highest of a row's indices, sixteen at a time: an export of a palette picture scans every
+// pixel here.
+uint8_t HighestIndex(const uint8_t* indices, int count) {
+  __m128i lanes = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 16 <= count; x += 16)
+    lanes = _mm_max_epu8(lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + x)));
+  alignas(16) std::array<uint8_t, 16> held;
+  _mm_store_si128(reinterpret_cast<__m128i*>(held.data()), lanes);
+  uint8_t highest = *std::max_element(held.begin(), held.end());
+  for (; x < count; ++x) highest = std::max(highest, indices[x]);
+  return highest;
+}
+
 // True when some pixel holds an index the map gives another value. A row whose highest index
 // lies below the first index that moves (the end of a short palette, mostly) needs no look-up.
 bool AnyPixelMoves(const TBitmap::Image& img, const TIndexMap& map) {
@@ -339,9 +356,7 @@ bool AnyPixelMoves(const TBitmap::Image& img, const TIndexMap& map) {
     const uint8_t* row = img.pixels.data() + y * img.row_bytes;
     if (bits < 8) UnpackIndices(row, img.width, bits, indices.data());
     const uint8_t* held = bits < 8 ? indices.data() : row;
-    uint8_t highest = 0;
-    for (int x = 0; x < img.width; ++x) highest = std::max(highest, held[x]);
-    if (highest < first_moved) continue;
+    if (HighestIndex(held, img.width) < first_moved) continue;
     for (int x = 0; x < img.width; ++x)
       if (map[held[x]] != held[x]) return true;
   }

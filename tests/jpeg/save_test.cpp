@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 
 #include "control/formats/jpeg/be_stream.h"
@@ -8,6 +9,7 @@
 #include "control/formats/jpeg/jpeg_segments.h"
 #include "jpeg/jpeg_fixtures.h"
 #include "platform/base/datetime.h"
+#include "platform/graphics/pixel_access.h"
 
 namespace pictavo {
 namespace {
@@ -152,6 +154,53 @@ TEST(JpegSave, MetadataThatDoesNotFitOneSegmentIsRefused) {
   jpeg.FileInfo.Keywords.assign(20, std::string(4000, 'k'));
   plat::TMemoryStream out;
   EXPECT_THROW(jpeg.SaveToStream(out), EJPEG);
+}
+
+// A palette picture is coded from its indices; the file must be the one its colours in 24 bits
+// give. Sizes around the 16 x 16 blocks of the colour sampling (one pixel, odd edges, a last band
+// of few rows), each palette depth, and palettes of random colours so that many colours meet the
+// luma and colour-difference tables.
+TEST(JpegSave, APalettePictureCodesAsItsColoursIn24Bits) {
+  struct TSize {
+    int width, height;
+  };
+  const TSize sizes[] = {{1, 1}, {2, 1}, {1, 3}, {16, 16}, {17, 31}, {33, 18}, {64, 64}, {47, 70}};
+  const plat::TPixelFormat formats[] = {plat::TPixelFormat::pf1bit, plat::TPixelFormat::pf4bit,
+                                        plat::TPixelFormat::pf8bit};
+  std::mt19937 random(20261214);
+  for (const TSize size : sizes)
+    for (const plat::TPixelFormat format : formats)
+      for (const bool progressive : {false, true}) {
+        const int bits = plat::BitsPerPixel(format);
+        TBMPImage indexed;
+        indexed.SetPixelFormat(format);
+        indexed.SetSize(size.width, size.height);
+        plat::TColorTable palette(size_t{1} << bits);
+        for (plat::TRGBQuad& entry : palette)
+          entry = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                   static_cast<uint8_t>(random()), 0};
+        indexed.SetColorTable(palette);
+        for (int y = 0; y < size.height; ++y)
+          for (int x = 0; x < size.width; ++x)
+            plat::SetIndexAt(indexed.ScanLine(y), x, bits,
+                             static_cast<uint8_t>(random() % palette.size()));
+        TBMPImage colour;
+        colour.Assign(indexed);
+        colour.SetPixelFormat(plat::TPixelFormat::pf24bit);
+        const auto coded = [progressive](const TBMPImage& bitmap) {
+          TJPEGImageExtra jpeg;
+          jpeg.Assign(bitmap);
+          jpeg.Quality = 90;
+          jpeg.ProgressiveEncoding = progressive;
+          return jpeg.CompressedData();
+        };
+        const std::vector<uint8_t> from_indices = coded(indexed);
+        ASSERT_EQ(indexed.PixelFormat(), format);
+        EXPECT_FALSE(from_indices.empty());
+        EXPECT_TRUE(from_indices == coded(colour))
+            << size.width << " x " << size.height << ", " << bits << " bits"
+            << (progressive ? ", progressive" : "");
+      }
 }
 
 TEST(JpegSave, AssignFromAJpegLeavesTheSourceDensitiesAlone) {

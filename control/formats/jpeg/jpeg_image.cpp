@@ -2,6 +2,7 @@
 
 // libjpeg's header needs size_t and FILE declared first.
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -246,6 +247,165 @@ void ConvertToGrayscale(TBMPImage& bitmap) {
   bitmap.Assign(grey);
   bitmap.SetXPelsPerMeter(x_ppm);
   bitmap.SetYPelsPerMeter(y_ppm);
+}
+
+// ---- Palette pictures as the library's own planes
+//
+// A palette picture goes to the library as its colour conversion and 2 x 2 sampling would leave
+// it, so no colour row is made and the library converts nothing. Each index's luma and colour
+// differences come from a table in the library's own fixed point, the differences are averaged
+// over 2 x 2 pixels with its alternating rounding, and the edges are filled as it fills them
+// (the last column and the last row repeated): the coded bytes are those the same pixels given in
+// colour make.
+
+constexpr int kLumaRowsPerBand = 16;  // one row of 16 x 16 blocks for 2 x 2 sampling
+constexpr int kChromaRowsPerBand = kLumaRowsPerBand / 2;
+
+// Luma and the blue and red differences of a colour as the library computes them (16-bit fixed
+// point), in bits 0, 16 and 32 of one word: four words add up without carrying into each other.
+uint64_t YccWord(uint8_t red, uint8_t green, uint8_t blue) {
+  constexpr int kScaleBits = 16;
+  constexpr int64_t kHalf = int64_t{1} << (kScaleBits - 1);
+  constexpr int64_t kCentre = int64_t{128} << kScaleBits;
+  const auto fix = [](double x) { return static_cast<int64_t>(x * (1 << kScaleBits) + 0.5); };
+  const int64_t r = red, g = green, b = blue;
+  const int64_t y = (fix(0.29900) * r + fix(0.58700) * g + fix(0.11400) * b + kHalf) >> kScaleBits;
+  const int64_t cb =
+      (-fix(0.16874) * r - fix(0.33126) * g + fix(0.5) * b + kCentre + kHalf - 1) >> kScaleBits;
+  const int64_t cr =
+      (fix(0.5) * r - fix(0.41869) * g - fix(0.08131) * b + kCentre + kHalf - 1) >> kScaleBits;
+  return static_cast<uint64_t>(y) | static_cast<uint64_t>(cb) << 16 |
+         static_cast<uint64_t>(cr) << 32;
+}
+
+class TPalettePlanes {
+ public:
+  explicit TPalettePlanes(const plat::TBitmap& source)
+      : source_(source),
+        width_(source.Width()),
+        height_(source.Height()),
+        chroma_width_((width_ + 15) / 16 * 8),
+        luma_(size_t(kLumaRowsPerBand) * 2 * chroma_width_),
+        blue_(size_t(kChromaRowsPerBand) * chroma_width_),
+        red_(blue_.size()) {
+    for (size_t i = 0; i < words_.size(); ++i) {
+      const plat::TRGBQuad c = plat::PaletteEntryAt(source.Palette(), i);
+      words_[i] = YccWord(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    }
+    if (plat::BitsPerPixel(source.PixelFormat()) < 8)
+      for (auto& row : indices_) row.resize(static_cast<size_t>(width_));
+    planes_ = {luma_rows_.data(), blue_rows_.data(), red_rows_.data()};
+  }
+
+  // The planes of the 16 picture rows from `first`; rows past the picture repeat its last.
+  JSAMPIMAGE Band(int first) {
+    const int last = height_ - 1 - first;  // the picture's last row, counted in the band
+    for (int j = 0; 2 * j <= std::min(last, kLumaRowsPerBand - 1); ++j)
+      SampleRowPair(first + 2 * j, j);
+    for (int r = 0; r < kLumaRowsPerBand; ++r) luma_rows_[r] = LumaRow(std::min(r, last));
+    for (int j = 0; j < kChromaRowsPerBand; ++j) {
+      blue_rows_[j] = BlueRow(std::min(j, last / 2));
+      red_rows_[j] = RedRow(std::min(j, last / 2));
+    }
+    return planes_.data();
+  }
+
+ private:
+  uint8_t* LumaRow(int r) { return luma_.data() + size_t(r) * 2 * chroma_width_; }
+  uint8_t* BlueRow(int j) { return blue_.data() + size_t(j) * chroma_width_; }
+  uint8_t* RedRow(int j) { return red_.data() + size_t(j) * chroma_width_; }
+
+  const uint8_t* IndexRow(int y, int slot) {
+    const uint8_t* row = source_.ScanLine(y);
+    const int bits = plat::BitsPerPixel(source_.PixelFormat());
+    if (bits >= 8) return row;
+    plat::UnpackIndices(row, width_, bits, indices_[slot].data());
+    return indices_[slot].data();
+  }
+
+  // Luma rows 2j and 2j + 1 of the band and its chroma row j, from picture row `top` and the one
+  // below it (the last row stands in for a missing one).
+  void SampleRowPair(int top, int j) {
+    const uint8_t* upper = IndexRow(top, 0);
+    const uint8_t* lower = IndexRow(std::min(top + 1, height_ - 1), 1);
+    uint8_t* luma_upper = LumaRow(2 * j);
+    uint8_t* luma_lower = LumaRow(2 * j + 1);
+    const int inside = width_ / 2;  // 2 x 2 squares wholly inside the picture
+    SampleSquares(upper, lower, 0, inside, luma_upper, luma_lower, BlueRow(j), RedRow(j));
+    // The squares past the right edge, to a whole block: the last column repeated.
+    const int past = chroma_width_ - inside;
+    std::array<uint8_t, 16> upper_edge, lower_edge;
+    for (int k = 0; k < 2 * past; ++k) {
+      const int x = std::min(2 * inside + k, width_ - 1);
+      upper_edge[k] = upper[x];
+      lower_edge[k] = lower[x];
+    }
+    SampleSquares(upper_edge.data(), lower_edge.data(), inside, past, luma_upper + 2 * inside,
+                  luma_lower + 2 * inside, BlueRow(j) + inside, RedRow(j) + inside);
+  }
+
+  // `count` squares of 2 x 2 indices from column pair `first_square` on: their four lumas, and
+  // their colour differences averaged with the library's rounding (1 and 2 by turns).
+  void SampleSquares(const uint8_t* upper, const uint8_t* lower, int first_square, int count,
+                     uint8_t* luma_upper, uint8_t* luma_lower, uint8_t* blue, uint8_t* red) const {
+    constexpr uint64_t kEachDifference = (uint64_t{1} << 16) | (uint64_t{1} << 32);
+    for (int i = 0; i < count; ++i) {
+      const uint64_t a = words_[upper[2 * i]], b = words_[upper[2 * i + 1]];
+      const uint64_t c = words_[lower[2 * i]], d = words_[lower[2 * i + 1]];
+      luma_upper[2 * i] = static_cast<uint8_t>(a);
+      luma_upper[2 * i + 1] = static_cast<uint8_t>(b);
+      luma_lower[2 * i] = static_cast<uint8_t>(c);
+      luma_lower[2 * i + 1] = static_cast<uint8_t>(d);
+      const uint64_t bias = 1 + ((first_square + i) & 1);
+      const uint64_t sum = a + b + c + d + bias * kEachDifference;
+      blue[i] = static_cast<uint8_t>(sum >> 18);
+      red[i] = static_cast<uint8_t>(sum >> 34);
+    }
+  }
+
+  const plat::TBitmap& source_;
+  const int width_, height_, chroma_width_;
+  std::array<uint64_t, 256> words_{};
+  std::array<std::vector<uint8_t>, 2> indices_;
+  std::vector<uint8_t> luma_, blue_, red_;
+  std::array<JSAMPROW, kLumaRowsPerBand> luma_rows_{};
+  std::array<JSAMPROW, kChromaRowsPerBand> blue_rows_{}, red_rows_{};
+  std::array<JSAMPARRAY, 3> planes_{};
+};
+
+void WritePlanes(TCompressor& compressor, const plat::TBitmap& pixels) {
+  jpeg_compress_struct& info = compressor.Info();
+  TPalettePlanes planes(pixels);
+  while (static_cast<int>(info.next_scanline) < pixels.Height()) {
+    JSAMPIMAGE band = planes.Band(static_cast<int>(info.next_scanline));
+    compressor.Run([&] { jpeg_write_raw_data(&info, band, kLumaRowsPerBand); });
+  }
+}
+
+// Rows of another layout than the library's own are given to it in colour a batch at a time,
+// not through a 24-bit copy of the whole picture.
+void WriteRows(TCompressor& compressor, const plat::TBitmap& pixels) {
+  jpeg_compress_struct& info = compressor.Info();
+  const bool asStored = info.in_color_space == JCS_GRAYSCALE ||
+                        pixels.PixelFormat() == plat::TPixelFormat::pf24bit ||
+                        pixels.PixelFormat() == plat::TPixelFormat::pfDevice;
+  JSAMPROW rows[kMaxRowsPerCall];
+  plat::TBgrRows colourRows(pixels);
+  const size_t colourRowBytes = size_t(pixels.Width()) * 3;
+  std::vector<uint8_t> colour(asStored ? 0 : colourRowBytes * kMaxRowsPerCall);
+  while (static_cast<int>(info.next_scanline) < pixels.Height()) {
+    int first = static_cast<int>(info.next_scanline);
+    int count = std::min(kMaxRowsPerCall, pixels.Height() - first);
+    for (int i = 0; i < count; ++i) {
+      if (asStored) {
+        rows[i] = const_cast<JSAMPROW>(pixels.ScanLine(first + i));
+      } else {
+        rows[i] = colour.data() + colourRowBytes * i;
+        colourRows.Row(first + i, rows[i]);
+      }
+    }
+    compressor.Run([&] { jpeg_write_scanlines(&info, rows, static_cast<JDIMENSION>(count)); });
+  }
 }
 
 // A density in its unit as pixels per metre and back: dots per inch by the codec's factor, dots
@@ -531,10 +691,7 @@ void TJPEGImageExtra::Compress() const {
   if (grayscale_) ConvertToGrayscale(*bitmap_);
   TBMPImage source;
   source.Assign(static_cast<const plat::TBitmap&>(*bitmap_));
-  // Rows of another layout are given to the library in colour a batch at a time, not through a
-  // 24-bit copy of the whole picture.
-  const bool rowsAsStored = grayscale_ || source.PixelFormat() == plat::TPixelFormat::pf24bit ||
-                            source.PixelFormat() == plat::TPixelFormat::pfDevice;
+  const bool palette = !grayscale_ && plat::PaletteSizeOf(source.PixelFormat()) > 0;
   // A quarter of the pixels' bytes holds most photos at any quality.
   TCompressor compressor(static_cast<size_t>(source.Width()) * source.Height() *
                          (grayscale_ ? 1 : 3) / 4);
@@ -545,34 +702,21 @@ void TJPEGImageExtra::Compress() const {
   info.in_color_space = grayscale_ ? JCS_GRAYSCALE : JCS_EXT_BGR;
   int quality = std::clamp<int>(Quality, 1, 100);
   bool progressive = ProgressiveEncoding;
-  compressor.Run([&info, quality, progressive] {
+  compressor.Run([&info, quality, progressive, palette] {
     jpeg_set_defaults(&info);
     info.dct_method = JDCT_FLOAT;
     jpeg_set_quality(&info, quality, TRUE);
     if (progressive) jpeg_simple_progression(&info);
+    info.raw_data_in = palette ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
   });
-  int height = source.Height();
   // Rows through the const view: source still shares the pixels with the image being saved, and
   // a writable row would copy them all first. The library only reads the rows it is given.
   const plat::TBitmap& pixels = source;
-  JSAMPROW rows[kMaxRowsPerCall];
-  plat::TBgrRows colourRows(pixels);
-  const size_t colourRowBytes = size_t(source.Width()) * 3;
-  std::vector<uint8_t> colour(rowsAsStored ? 0 : colourRowBytes * kMaxRowsPerCall);
-  while (static_cast<int>(info.next_scanline) < height) {
-    int first = static_cast<int>(info.next_scanline);
-    int count = std::min(kMaxRowsPerCall, height - first);
-    for (int i = 0; i < count; ++i) {
-      if (rowsAsStored) {
-        rows[i] = const_cast<JSAMPROW>(pixels.ScanLine(first + i));
-      } else {
-        rows[i] = colour.data() + colourRowBytes * i;
-        colourRows.Row(first + i, rows[i]);
-      }
-    }
-    compressor.Run([&] { jpeg_write_scanlines(&info, rows, static_cast<JDIMENSION>(count)); });
-  }
+  if (palette)
+    WritePlanes(compressor, pixels);
+  else
+    WriteRows(compressor, pixels);
   compressor.Run([&info] { jpeg_finish_compress(&info); });
   auto data = std::make_shared<std::vector<uint8_t>>(compressor.Output());
   image_ = std::make_shared<TJPEGExtraData>(*image_);
