@@ -164,7 +164,8 @@ TEST(JpegSave, APalettePictureCodesAsItsColoursIn24Bits) {
   struct TSize {
     int width, height;
   };
-  const TSize sizes[] = {{1, 1}, {2, 1}, {1, 3}, {16, 16}, {17, 31}, {33, 18}, {64, 64}, {47, 70}};
+  const TSize sizes[] = {{1, 1},   {2, 1},   {1, 3},   {16, 16}, {17, 31},
+                         {33, 18}, {64, 64}, {47, 70}, {131, 37}};
   const plat::TPixelFormat formats[] = {plat::TPixelFormat::pf1bit, plat::TPixelFormat::pf4bit,
                                         plat::TPixelFormat::pf8bit};
   std::mt19937 random(20261214);

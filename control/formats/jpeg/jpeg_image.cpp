@@ -10,6 +10,7 @@
 
 #include <jpeglib.h>
 
+#include "control/formats/jpeg/ycc_squares.h"
 #include "control/formats/support/icutils.h"
 #include "control/formats/support/shared_pixels.h"
 #include "platform/base/large_blocks.h"
@@ -261,23 +262,6 @@ void ConvertToGrayscale(TBMPImage& bitmap) {
 constexpr int kLumaRowsPerBand = 16;  // one row of 16 x 16 blocks for 2 x 2 sampling
 constexpr int kChromaRowsPerBand = kLumaRowsPerBand / 2;
 
-// Luma and the blue and red differences of a colour as the library computes them (16-bit fixed
-// point), in bits 0, 16 and 32 of one word: four words add up without carrying into each other.
-uint64_t YccWord(uint8_t red, uint8_t green, uint8_t blue) {
-  constexpr int kScaleBits = 16;
-  constexpr int64_t kHalf = int64_t{1} << (kScaleBits - 1);
-  constexpr int64_t kCentre = int64_t{128} << kScaleBits;
-  const auto fix = [](double x) { return static_cast<int64_t>(x * (1 << kScaleBits) + 0.5); };
-  const int64_t r = red, g = green, b = blue;
-  const int64_t y = (fix(0.29900) * r + fix(0.58700) * g + fix(0.11400) * b + kHalf) >> kScaleBits;
-  const int64_t cb =
-      (-fix(0.16874) * r - fix(0.33126) * g + fix(0.5) * b + kCentre + kHalf - 1) >> kScaleBits;
-  const int64_t cr =
-      (fix(0.5) * r - fix(0.41869) * g - fix(0.08131) * b + kCentre + kHalf - 1) >> kScaleBits;
-  return static_cast<uint64_t>(y) | static_cast<uint64_t>(cb) << 16 |
-         static_cast<uint64_t>(cr) << 32;
-}
-
 class TPalettePlanes {
  public:
   explicit TPalettePlanes(const plat::TBitmap& source)
@@ -285,13 +269,10 @@ class TPalettePlanes {
         width_(source.Width()),
         height_(source.Height()),
         chroma_width_((width_ + 15) / 16 * 8),
+        tables_(YccTablesOf(source.Palette())),
         luma_(size_t(kLumaRowsPerBand) * 2 * chroma_width_),
         blue_(size_t(kChromaRowsPerBand) * chroma_width_),
         red_(blue_.size()) {
-    for (size_t i = 0; i < words_.size(); ++i) {
-      const plat::TRGBQuad c = plat::PaletteEntryAt(source.Palette(), i);
-      words_[i] = YccWord(c.rgbRed, c.rgbGreen, c.rgbBlue);
-    }
     if (plat::BitsPerPixel(source.PixelFormat()) < 8)
       for (auto& row : indices_) row.resize(static_cast<size_t>(width_));
     planes_ = {luma_rows_.data(), blue_rows_.data(), red_rows_.data()};
@@ -328,10 +309,9 @@ class TPalettePlanes {
   void SampleRowPair(int top, int j) {
     const uint8_t* upper = IndexRow(top, 0);
     const uint8_t* lower = IndexRow(std::min(top + 1, height_ - 1), 1);
-    uint8_t* luma_upper = LumaRow(2 * j);
-    uint8_t* luma_lower = LumaRow(2 * j + 1);
     const int inside = width_ / 2;  // 2 x 2 squares wholly inside the picture
-    SampleSquares(upper, lower, 0, inside, luma_upper, luma_lower, BlueRow(j), RedRow(j));
+    TSquareRows rows{upper, lower, LumaRow(2 * j), LumaRow(2 * j + 1), BlueRow(j), RedRow(j)};
+    SampleSquares(tables_, rows, 0, inside);
     // The squares past the right edge, to a whole block: the last column repeated.
     const int past = chroma_width_ - inside;
     std::array<uint8_t, 16> upper_edge, lower_edge;
@@ -340,32 +320,18 @@ class TPalettePlanes {
       upper_edge[k] = upper[x];
       lower_edge[k] = lower[x];
     }
-    SampleSquares(upper_edge.data(), lower_edge.data(), inside, past, luma_upper + 2 * inside,
-                  luma_lower + 2 * inside, BlueRow(j) + inside, RedRow(j) + inside);
-  }
-
-  // `count` squares of 2 x 2 indices from column pair `first_square` on: their four lumas, and
-  // their colour differences averaged with the library's rounding (1 and 2 by turns).
-  void SampleSquares(const uint8_t* upper, const uint8_t* lower, int first_square, int count,
-                     uint8_t* luma_upper, uint8_t* luma_lower, uint8_t* blue, uint8_t* red) const {
-    constexpr uint64_t kEachDifference = (uint64_t{1} << 16) | (uint64_t{1} << 32);
-    for (int i = 0; i < count; ++i) {
-      const uint64_t a = words_[upper[2 * i]], b = words_[upper[2 * i + 1]];
-      const uint64_t c = words_[lower[2 * i]], d = words_[lower[2 * i + 1]];
-      luma_upper[2 * i] = static_cast<uint8_t>(a);
-      luma_upper[2 * i + 1] = static_cast<uint8_t>(b);
-      luma_lower[2 * i] = static_cast<uint8_t>(c);
-      luma_lower[2 * i + 1] = static_cast<uint8_t>(d);
-      const uint64_t bias = 1 + ((first_square + i) & 1);
-      const uint64_t sum = a + b + c + d + bias * kEachDifference;
-      blue[i] = static_cast<uint8_t>(sum >> 18);
-      red[i] = static_cast<uint8_t>(sum >> 34);
-    }
+    TSquareRows edge{upper_edge.data(),
+                     lower_edge.data(),
+                     rows.luma_upper + 2 * inside,
+                     rows.luma_lower + 2 * inside,
+                     rows.blue + inside,
+                     rows.red + inside};
+    SampleSquares(tables_, edge, inside, past);
   }
 
   const plat::TBitmap& source_;
   const int width_, height_, chroma_width_;
-  std::array<uint64_t, 256> words_{};
+  const TYccTables tables_;
   std::array<std::vector<uint8_t>, 2> indices_;
   std::vector<uint8_t> luma_, blue_, red_;
   std::array<JSAMPROW, kLumaRowsPerBand> luma_rows_{};
