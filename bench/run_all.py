@@ -121,8 +121,10 @@ def run(build, program, extra_env, pattern, repetitions, core=None):
         command.append(f"--benchmark_filter={pattern}")
     if repetitions > 1:
         # The median of the repetitions: on a shared machine it stands up to another process's
-        # burst better than one run does.
-        command += [f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=true"]
+        # burst better than one run does. The repetitions of all cases run in a random order, so
+        # a slow spell of the machine falls on ours and the reference alike.
+        command += [f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=true",
+                    "--benchmark_enable_random_interleaving=true"]
     out = subprocess.run(command, env=env, capture_output=True, text=True,
                          preexec_fn=pinned(core)).stdout
     if not out.strip():  # the filter left nothing to run here
