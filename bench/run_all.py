@@ -139,7 +139,7 @@ def run(build, program, extra_env, pattern, repetitions, core=None):
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
         name = b.get("run_name", b["name"])
         times[name] = (b["real_time"] * scale, b.get("label", ""), b.get("file_bytes"))
-    return times
+    return dict(sorted(times.items()))  # interleaved runs report in their random order
 
 
 def pairs(times):
