@@ -197,6 +197,12 @@ void UnpackIndices(const uint8_t* row, int width, int bits, uint8_t* indices) {
   }
 }
 
+const uint8_t* IndicesOf(const uint8_t* row, int width, int bits, uint8_t* scratch) {
+  if (bits >= 8) return row;
+  UnpackIndices(row, width, bits, scratch);
+  return scratch;
+}
+
 void PackIndices(const uint8_t* indices, int width, int bits, uint8_t* row) {
   if (width <= 0) return;
   if (bits >= 8) {
@@ -287,9 +293,7 @@ void TBgrRows::Row(int y, uint8_t* bgr) {
     DirectRowToBgr(format, row, width, bgr);
     return;
   }
-  const int bits = BitsPerPixel(format);
-  if (bits < 8) UnpackIndices(row, width, bits, indices_.data());
-  const uint8_t* indices = bits < 8 ? indices_.data() : row;
+  const uint8_t* indices = IndicesOf(row, width, BitsPerPixel(format), indices_.data());
   // Four bytes a pixel stored, three kept: the next pixel overwrites the fourth. The last pixel
   // is written three bytes wide, so nothing lands past the row.
   for (int x = 0; x + 1 < width; ++x) std::memcpy(bgr + 3 * x, colours_[indices[x]].data(), 4);
@@ -354,8 +358,7 @@ bool AnyPixelMoves(const TBitmap::Image& img, const TIndexMap& map) {
   std::vector<uint8_t> indices(static_cast<size_t>(img.width));
   for (int y = 0; y < img.height; ++y) {
     const uint8_t* row = img.pixels.data() + y * img.row_bytes;
-    if (bits < 8) UnpackIndices(row, img.width, bits, indices.data());
-    const uint8_t* held = bits < 8 ? indices.data() : row;
+    const uint8_t* held = IndicesOf(row, img.width, bits, indices.data());
     if (HighestIndex(held, img.width) < first_moved) continue;
     for (int x = 0; x < img.width; ++x)
       if (map[held[x]] != held[x]) return true;
@@ -379,20 +382,15 @@ void ConvertRows(const TBitmap& from, TBitmap::Image& to) {
   const int width = from.Width(), to_bits = BitsPerPixel(to.format);
   const bool to_indexed = PaletteSizeOf(to.format) > 0;
   ForRowBands(to, [&](int y0, int y1) {
-    TBgrRows rows(from);
-    std::vector<uint8_t> bgr(static_cast<size_t>(width) * 3), indices(static_cast<size_t>(width));
+    std::vector<uint8_t> indices(static_cast<size_t>(width));
     TNearestMemo nearest(to.palette);
-    for (int y = y0; y < y1; ++y) {
+    ForBgrRows(from, y0, y1, [&](int y, const uint8_t* bgr) {
       uint8_t* out = to.pixels.data() + y * to.row_bytes;
-      rows.Row(y, bgr.data());
-      if (!to_indexed) {
-        BgrToDirectRow(to.format, bgr.data(), width, out);
-        continue;
-      }
+      if (!to_indexed) return BgrToDirectRow(to.format, bgr, width, out);
       for (int x = 0; x < width; ++x)
         indices[x] = nearest.IndexOf(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]);
       PackIndices(indices.data(), width, to_bits, out);
-    }
+    });
   });
 }
 

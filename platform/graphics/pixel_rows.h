@@ -23,6 +23,9 @@ bool SamePaletteBytes(const TColorTable& a, const TColorTable& b);
 
 // The width indices of a row of 1, 4 or 8 bits a pixel, one byte each.
 void UnpackIndices(const uint8_t* row, int width, int bits, uint8_t* indices);
+// The indices of a row of 1, 4 or 8 bits a pixel, one byte each: the row itself at 8 bits,
+// otherwise unpacked into `scratch` (width bytes).
+const uint8_t* IndicesOf(const uint8_t* row, int width, int bits, uint8_t* scratch);
 // The indices packed into a row of 1, 4 or 8 bits a pixel; bits past the last pixel keep what
 // the row held there.
 void PackIndices(const uint8_t* indices, int width, int bits, uint8_t* row);
@@ -43,6 +46,17 @@ class TBgrRows {
   std::array<std::array<uint8_t, 4>, 256> colours_{};  // blue, green, red, and a spare byte
   std::vector<uint8_t> indices_;
 };
+// Calls body(y, bgr) for the rows y0 to y1 - 1 of bitmap, each read as blue, green, red
+// (width x 3 bytes) into one buffer.
+template <typename Body>
+void ForBgrRows(const TBitmap& bitmap, int y0, int y1, Body&& body) {
+  TBgrRows rows(bitmap);
+  std::vector<uint8_t> bgr(size_t(bitmap.Width()) * 3);
+  for (int y = y0; y < y1; ++y) {
+    rows.Row(y, bgr.data());
+    body(y, static_cast<const uint8_t*>(bgr.data()));
+  }
+}
 // Blue, green, red pixels into a direct-colour row (15, 16, 24 or 32 bits; the fourth byte 0).
 void BgrToDirectRow(TPixelFormat format, const uint8_t* bgr, int width, uint8_t* row);
 

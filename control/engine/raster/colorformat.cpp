@@ -106,21 +106,9 @@ class TNearestColour {
 };
 
 // The colour of pixel x of a row read as blue, green, red.
-plat::TColor ColourAt(const std::vector<uint8_t>& bgr, int x) {
-  const uint8_t* p = bgr.data() + 3 * int64_t{x};
+plat::TColor ColourAt(const uint8_t* bgr, int x) {
+  const uint8_t* p = bgr + 3 * int64_t{x};
   return plat::RGB(p[2], p[1], p[0]);
-}
-
-// Calls body(y, bgr) for every row of copy in [y0, y1), read as blue, green, red a row at a time
-// (palette rows through a table of the palette's colours).
-template <typename Body>
-void ForBgrRows(const plat::TBitmap& copy, int y0, int y1, Body&& body) {
-  plat::TBgrRows rows(copy);
-  std::vector<uint8_t> bgr(size_t(copy.Width()) * 3);
-  for (int y = y0; y < y1; ++y) {
-    rows.Row(y, bgr.data());
-    body(y, bgr);
-  }
 }
 
 // Every pixel of target takes the palette colour nearest to its colour in copy.
@@ -142,7 +130,7 @@ void DrawNearest(const plat::TBitmap& copy, plat::TBitmap& target) {
       }
       return recentIndex[slot];
     };
-    ForBgrRows(copy, y0, y1, [&](int y, const std::vector<uint8_t>& bgr) {
+    plat::ForBgrRows(copy, y0, y1, [&](int y, const uint8_t* bgr) {
       uint8_t* row = target.ScanLine(y);
       plat::TColor last = ColourAt(bgr, 0);
       uint8_t lastIndex = indexOf(last);
@@ -192,10 +180,10 @@ void ToGrey256(TicBitmap& bitmap) {
   plat::TBitmap target = IndexedLike(copy, TPixelFormat::pf8bit, Greys(256));
   OwnPixels(target);
   ForRowBands(copy.Height(), copy.Width(), [&](int y0, int y1) {
-    ForBgrRows(copy, y0, y1, [&](int y, const std::vector<uint8_t>& bgr) {
+    plat::ForBgrRows(copy, y0, y1, [&](int y, const uint8_t* bgr) {
       uint8_t* row = target.ScanLine(y);
       for (int x = 0; x < copy.Width(); ++x) {
-        const uint8_t* p = bgr.data() + 3 * int64_t{x};
+        const uint8_t* p = bgr + 3 * int64_t{x};
         row[x] = static_cast<uint8_t>((p[0] + p[1] + p[2] + 1) / 3);
       }
     });
@@ -252,8 +240,8 @@ int MeanBrightness(const plat::TBitmap& copy) {
   int64_t sum = 0;
   ForRowBands(copy.Height(), copy.Width(), [&](int y0, int y1) {
     int64_t band = 0;
-    ForBgrRows(copy, y0, y1, [&](int, const std::vector<uint8_t>& bgr) {
-      for (const uint8_t channel : bgr) band += channel;
+    plat::ForBgrRows(copy, y0, y1, [&](int, const uint8_t* bgr) {
+      for (int i = 0; i < 3 * copy.Width(); ++i) band += bgr[i];
     });
     std::lock_guard lock(mutex);
     sum += band;  // whole numbers: the order the bands finish in does not matter
@@ -273,10 +261,10 @@ void ToTwoColours(TicBitmap& bitmap, uint8_t code, int mode, int threshold) {
   ForRowBands(copy.Height(), copy.Width(), [&](int y0, int y1) {
     int64_t bandCount[2] = {0, 0};
     int64_t bandSums[2][3] = {{0, 0, 0}, {0, 0, 0}};
-    ForBgrRows(copy, y0, y1, [&](int y, const std::vector<uint8_t>& bgr) {
+    plat::ForBgrRows(copy, y0, y1, [&](int y, const uint8_t* bgr) {
       uint8_t* row = target.ScanLine(y);
       for (int x = 0; x < copy.Width(); ++x) {
-        const uint8_t* p = bgr.data() + 3 * int64_t{x};
+        const uint8_t* p = bgr + 3 * int64_t{x};
         const int r = p[2], g = p[1], b = p[0];
         const int k = 3 * t < r + g + b ? 1 : 0;
         SetIndexAt(row, x, 1, static_cast<uint8_t>(k));
@@ -321,7 +309,7 @@ void RemapToPalette(const plat::TBitmap& copy, plat::TBitmap& target,
   const int bits = plat::BitsPerPixel(to);
   OwnPixels(target);
   ForRowBands(copy.Height(), copy.Width(), [&](int y0, int y1) {
-    ForBgrRows(copy, y0, y1, [&](int y, const std::vector<uint8_t>& bgr) {
+    plat::ForBgrRows(copy, y0, y1, [&](int y, const uint8_t* bgr) {
       uint8_t* row = target.ScanLine(y);
       for (int x = 0; x < copy.Width(); ++x) {
         const int32_t index = hash.Find(Key(ColourAt(bgr, x)));

@@ -459,14 +459,11 @@ plat::TBitmap TransparentColourMask(const plat::TBitmap& bitmap) {
   const plat::TColor transparent = bitmap.PixelColor(0, bitmap.Height() - 1);
   const uint8_t key[3] = {plat::GetBValue(transparent), plat::GetGValue(transparent),
                           plat::GetRValue(transparent)};
-  plat::TBgrRows rows(bitmap);
-  std::vector<uint8_t> bgr(3 * static_cast<size_t>(bitmap.Width()));
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    rows.Row(y, bgr.data());
+  plat::ForBgrRows(bitmap, 0, bitmap.Height(), [&](int y, const uint8_t* bgr) {
     uint8_t* out = mask.ScanLine(y);
     for (int x = 0; x < bitmap.Width(); ++x)
-      out[x] = std::memcmp(bgr.data() + 3 * static_cast<size_t>(x), key, 3) == 0 ? 1 : 0;
-  }
+      out[x] = std::memcmp(bgr + 3 * static_cast<size_t>(x), key, 3) == 0 ? 1 : 0;
+  });
   return mask;
 }
 

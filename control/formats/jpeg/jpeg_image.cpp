@@ -253,11 +253,9 @@ void ConvertToGrayscale(TBMPImage& bitmap) {
 // ---- Palette pictures as the library's own planes
 //
 // A palette picture goes to the library as its colour conversion and 2 x 2 sampling would leave
-// it, so no colour row is made and the library converts nothing. Each index's luma and colour
-// differences come from a table in the library's own fixed point, the differences are averaged
-// over 2 x 2 pixels with its alternating rounding, and the edges are filled as it fills them
-// (the last column and the last row repeated): the coded bytes are those the same pixels given in
-// colour make.
+// it (ycc_squares.h), so no colour row is made and the library converts nothing. The edges are
+// filled as the library fills them, the last column and the last row repeated: the coded bytes
+// are those the same pixels given in colour make.
 
 constexpr int kLumaRowsPerBand = 16;  // one row of 16 x 16 blocks for 2 x 2 sampling
 constexpr int kChromaRowsPerBand = kLumaRowsPerBand / 2;
@@ -297,11 +295,8 @@ class TPalettePlanes {
   uint8_t* RedRow(int j) { return red_.data() + size_t(j) * chroma_width_; }
 
   const uint8_t* IndexRow(int y, int slot) {
-    const uint8_t* row = source_.ScanLine(y);
-    const int bits = plat::BitsPerPixel(source_.PixelFormat());
-    if (bits >= 8) return row;
-    plat::UnpackIndices(row, width_, bits, indices_[slot].data());
-    return indices_[slot].data();
+    return plat::IndicesOf(source_.ScanLine(y), width_, plat::BitsPerPixel(source_.PixelFormat()),
+                           indices_[slot].data());
   }
 
   // Luma rows 2j and 2j + 1 of the band and its chroma row j, from picture row `top` and the one

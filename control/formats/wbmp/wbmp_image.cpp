@@ -47,16 +47,13 @@ template <typename WhiteTest>
 plat::TBitmap BlackAndWhite(const plat::TBitmap& source, WhiteTest is_white) {
   plat::TBitmap mono(source.Width(), source.Height(), plat::TPixelFormat::pf1bit);
   mono.SetColorTable({{0, 0, 0, 0}, {255, 255, 255, 0}});
-  plat::TBgrRows rows(source);
-  std::vector<uint8_t> bgr(3 * static_cast<size_t>(source.Width()));
-  for (int y = 0; y < source.Height(); ++y) {
-    rows.Row(y, bgr.data());
+  plat::ForBgrRows(source, 0, source.Height(), [&](int y, const uint8_t* bgr) {
     uint8_t* out = mono.ScanLine(y);
     for (int x = 0; x < source.Width(); ++x) {
-      const uint8_t* p = bgr.data() + 3 * static_cast<size_t>(x);
+      const uint8_t* p = bgr + 3 * static_cast<size_t>(x);
       plat::SetIndexAt(out, x, 1, is_white(p[2], p[1], p[0]) ? 1 : 0);
     }
-  }
+  });
   return mono;
 }
 
