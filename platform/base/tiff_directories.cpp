@@ -159,21 +159,18 @@ void SwapTiffByteOrder(TiffField& field) {
 }
 
 void TiffLayout::Keep(uint64_t at, uint64_t size) {
-  kept_.emplace_back(at, at + size);
+  taken_.emplace_back(at, at + size);
 }
 
-uint64_t TiffLayout::Allocate(uint64_t size) {
-  uint64_t at = (free_ + 1) & ~uint64_t{1};
-  // Step past every kept range the new bytes would overlap, until none does.
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (const auto& [from, to] : kept_)
-      if (at < to && from < at + size) {
-        at = (to + 1) & ~uint64_t{1};
-        moved = true;
-      }
+uint64_t TiffLayout::Allocate(uint64_t size, uint64_t notBefore) {
+  std::sort(taken_.begin(), taken_.end());
+  uint64_t at = (std::max(firstFree_, notBefore) + 1) & ~uint64_t{1};
+  // Ranges in order of their start: step past each one the new bytes would overlap.
+  for (const auto& [from, to] : taken_) {
+    if (from >= at + size) break;
+    if (to > at) at = (to + 1) & ~uint64_t{1};
   }
-  free_ = at + size;
+  taken_.emplace_back(at, at + size);
   return at;
 }
 
@@ -183,8 +180,8 @@ void TiffLayout::Put(uint64_t at, std::span<const uint8_t> bytes) {
   std::copy(bytes.begin(), bytes.end(), out_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-uint64_t TiffLayout::Place(std::span<const uint8_t> bytes) {
-  const uint64_t at = Allocate(bytes.size());
+uint64_t TiffLayout::Place(std::span<const uint8_t> bytes, uint64_t notBefore) {
+  const uint64_t at = Allocate(bytes.size(), notBefore);
   Put(at, bytes);
   return at;
 }
@@ -199,12 +196,12 @@ void TiffLayout::PutShort(uint64_t at, uint16_t value) {
   Put(at, bytes);
 }
 
-uint64_t TiffLayout::PlaceDirectory(TiffDirectory directory) {
+uint64_t TiffLayout::PlaceDirectory(TiffDirectory directory, uint64_t notBefore) {
   std::stable_sort(directory.fields.begin(), directory.fields.end(),
                    [](const TiffField& a, const TiffField& b) { return a.tag < b.tag; });
   for (const TiffField& field : directory.fields)
     if (field.at && field.value.size() > 4) Keep(*field.at, field.value.size());
-  const uint64_t at = Allocate(2 + 12 * uint64_t{directory.fields.size()} + 4);
+  const uint64_t at = Allocate(2 + 12 * uint64_t{directory.fields.size()} + 4, notBefore);
   PutShort(at, static_cast<uint16_t>(directory.fields.size()));
   uint64_t entry = at + 2;
   for (const TiffField& field : directory.fields) {
@@ -225,6 +222,19 @@ uint64_t TiffLayout::PlaceDirectory(TiffDirectory directory) {
   PutLong(entry, directory.next);
   Offset32(End());
   return at;
+}
+
+uint64_t TiffLayout::ValueAt(uint64_t directory, uint16_t tag) const {
+  const TByteCursor cursor(out_, OutsideTheData, bigEndian_);
+  const uint64_t at = directory - origin_;
+  for (uint16_t i = 0, count = cursor.WordAt(at); i < count; ++i) {
+    const uint64_t entry = at + 2 + 12 * uint64_t{i};
+    if (cursor.WordAt(entry) != tag) continue;
+    const uint64_t size =
+        uint64_t{cursor.DWordAt(entry + 4)} * TiffTypeSize(cursor.WordAt(entry + 2));
+    return size <= 4 ? origin_ + entry + 8 : cursor.DWordAt(entry + 8);
+  }
+  throw EWriteError("TIFF directory has no such field");
 }
 
 }  // namespace plat

@@ -49,35 +49,40 @@ TiffField TiffLongField(uint16_t tag, uint32_t value, bool bigEndian);
 // The field's value in the other byte order.
 void SwapTiffByteOrder(TiffField& field);
 
-// Lays out directories and values into a byte buffer, in one byte order, at word-aligned
-// positions from `firstFree` on, never over the values of fields that keep their place. The
-// buffer's first byte stands at offset `origin` of the file it goes into; every offset counts
-// from the file's start.
+// Lays out directories and values into a byte buffer, in one byte order. Each piece goes to the
+// lowest word-aligned position from `firstFree` on where it overlaps nothing placed before and no
+// value of a field that keeps its place, so that later, smaller pieces fill the gaps earlier ones
+// left. The buffer's first byte stands at offset `origin` of the file it goes into; every offset
+// counts from the file's start.
 class TiffLayout {
  public:
   TiffLayout(std::vector<uint8_t>& out, bool bigEndian, uint64_t firstFree, uint64_t origin = 0)
-      : out_(out), bigEndian_(bigEndian), free_(firstFree), origin_(origin) {}
+      : out_(out), bigEndian_(bigEndian), firstFree_(firstFree), origin_(origin) {}
 
   // Keeps [at, at + size) free of anything the layout places. Keep the values of every field
   // that keeps its place before placing anything.
   void Keep(uint64_t at, uint64_t size);
-  // Copies bytes to a new place; returns its offset.
-  uint64_t Place(std::span<const uint8_t> bytes);
-  // Writes the directory (fields sorted by tag) and its out-of-line values; returns its offset.
-  uint64_t PlaceDirectory(TiffDirectory directory);
+  // Copies bytes to a new place at or after `notBefore`; returns its offset.
+  uint64_t Place(std::span<const uint8_t> bytes, uint64_t notBefore = 0);
+  // Writes the directory (fields sorted by tag), at or after `notBefore`, and its out-of-line
+  // values; returns its offset.
+  uint64_t PlaceDirectory(TiffDirectory directory, uint64_t notBefore = 0);
+  // Where the directory placed at `directory` holds the value of its field `tag`: inside the
+  // entry for four bytes or fewer, else where the entry points. The directory has the field.
+  uint64_t ValueAt(uint64_t directory, uint16_t tag) const;
   void PutLong(uint64_t at, uint32_t value);
   void PutShort(uint64_t at, uint16_t value);
   void Put(uint64_t at, std::span<const uint8_t> bytes);
   uint64_t End() const { return origin_ + out_.size(); }
 
  private:
-  uint64_t Allocate(uint64_t size);
+  uint64_t Allocate(uint64_t size, uint64_t notBefore = 0);
 
   std::vector<uint8_t>& out_;
   bool bigEndian_;
-  uint64_t free_;
+  uint64_t firstFree_;
   uint64_t origin_;
-  std::vector<std::pair<uint64_t, uint64_t>> kept_;  // [from, to)
+  std::vector<std::pair<uint64_t, uint64_t>> taken_;  // [from, to), placed or kept
 };
 
 }  // namespace plat

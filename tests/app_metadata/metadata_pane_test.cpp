@@ -315,7 +315,8 @@ TEST_F(MetadataPaneTest, AfterAWriteTheListsShowWhatTheFileHolds) {
 
 // A camera file whose maker note has a value past the note's byte count, with a thumbnail behind
 // it: an IPTC edit leaves the EXIF block byte for byte; an EXIF edit, which stamps the software
-// name, keeps the note's values and the file's later EXIF version as exiftool reads them.
+// name, keeps the note's values and the file's later EXIF version as exiftool reads them, and
+// another edit of the same length leaves the file's size as the first left it.
 TEST_F(MetadataPaneTest, WritesKeepTheMakerNoteAndTheExifVersionOfACameraFile) {
   const QString path = dir_.filePath(QStringLiteral("note.jpg"));
   ScratchFile(QStringLiteral("note.py"),
@@ -342,6 +343,12 @@ TEST_F(MetadataPaneTest, WritesKeepTheMakerNoteAndTheExifVersionOfACameraFile) {
   Exif(0);
   EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "NIKON CORPORATION");
   EXPECT_FALSE(ExifTool(path, "-EXIF:Software").empty());
+  const qint64 size = QFileInfo(path).size();
+  Select(window_->lvExif, QStringLiteral("Make"));
+  TypeInNextDialog(QStringLiteral("Nikon Corporation"));
+  Exif(0);
+  EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "Nikon Corporation");
+  EXPECT_EQ(QFileInfo(path).size(), size);
   EXPECT_EQ(ExifTool(path, kept), before);
   for (const std::string& warning : ValidationWarnings(path))
     EXPECT_TRUE(warnings.contains(warning)) << warning;

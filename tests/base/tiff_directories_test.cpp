@@ -2,8 +2,10 @@
 // that keep their place, and directories whose values would multiply the data in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/exceptions.h"
@@ -55,6 +57,43 @@ TEST(TiffDirectories, AValueThatKeepsItsPlaceIsNeverOverlaid) {
   EXPECT_EQ(read.Find(0x927C)->value, note.value);
   EXPECT_EQ(read.Find(0x013B)->value, Ascii(0x013B, std::string(50, 'x')).value);
   EXPECT_GE(*read.Find(0x013B)->at, 40u + note.value.size());
+}
+
+// Each piece takes the first gap it fits in: a large one skips the gap before a value that keeps
+// its place, smaller ones fill it, and a piece asked to come after an offset does. ValueAt finds
+// a placed field's value in its entry or where the entry points.
+TEST(TiffDirectories, LaterPiecesFillTheGapsEarlierOnesLeft) {
+  for (bool big : {false, true}) {
+    std::vector<uint8_t> out(8);
+    plat::TiffLayout layout(out, big, 8);
+    const uint64_t kept = 40, keptEnd = 50;
+    layout.Keep(kept, keptEnd - kept);
+    const std::vector<uint8_t> large(kept, 'L'), small(6, 's');
+    std::vector<std::pair<uint64_t, uint64_t>> placed;
+    const auto place = [&](const std::vector<uint8_t>& bytes, uint64_t notBefore) {
+      const uint64_t at = layout.Place(bytes, notBefore);
+      EXPECT_EQ(at % 2, 0u);
+      EXPECT_GE(at, std::max<uint64_t>(8, notBefore));
+      for (auto [from, to] : placed) EXPECT_TRUE(at + bytes.size() <= from || to <= at);
+      EXPECT_TRUE(at + bytes.size() <= kept || keptEnd <= at);
+      placed.emplace_back(at, at + bytes.size());
+      EXPECT_EQ(std::vector<uint8_t>(out.begin() + at, out.begin() + at + bytes.size()), bytes);
+      return at;
+    };
+    EXPECT_GE(place(large, 0), keptEnd);
+    EXPECT_LT(place(small, 0), kept);
+    EXPECT_LT(place(small, 20), kept);
+    TiffDirectory directory;
+    directory.Set(Ascii(0x013B, "An artist"));
+    directory.Set(plat::TiffLongField(0x0201, 77, big));
+    const uint64_t at = layout.PlaceDirectory(directory, keptEnd);
+    EXPECT_GE(at, keptEnd);
+    for (const TiffField& field : directory.fields) {
+      const uint64_t value = layout.ValueAt(at, field.tag);
+      EXPECT_EQ(std::vector<uint8_t>(out.begin() + value, out.begin() + value + field.value.size()),
+                field.value);
+    }
+  }
 }
 
 TEST(TiffDirectories, DamagedDirectoriesAreRefused) {

@@ -430,7 +430,8 @@ std::vector<std::string> ValidationWarnings(const TScratch& scratch, const std::
 }
 
 // JPEG and TIFF files saved from pictures with EXIF data: exiftool finds in them no fault their
-// source did not have, and reads the attributes the source had.
+// source did not have, and reads the attributes the source had. The versions the control states
+// for a source without any cover the entries of later versions it carries.
 TEST(MetadataMembers, SavedExifRaisesNoWarningItsSourceLacked) {
   TScratch scratch;
   const std::string tags =
@@ -446,15 +447,15 @@ TEST(MetadataMembers, SavedExifRaisesNoWarningItsSourceLacked) {
             " exif.jpg exif.tif && "
             "exiftool -q -YCbCrPositioning= -ExifImageWidth=70 -ExifImageHeight=46 "
             "-CompressedBitsPerPixel=2 -o unpositioned.jpg exif.jpg && "
-            "exiftool -q -o ascii_only.jpg -Software=Pixel -Make=Odd plain.jpg");
+            "exiftool -q -o ascii_only.jpg -Software=Pixel -Make=Odd plain.jpg && "
+            "exiftool -q -o unversioned.jpg -LensModel=Wide -OffsetTime=+02:00 -GPSAltitude=10 "
+            "-GPSHPositioningError=3 -GPSProcessingMethod=GPS plain.jpg && "
+            "exiftool -q -overwrite_original -ExifVersion= -GPSVersionID= unversioned.jpg");
   const struct {
     const char* file;
-    const char* added;  // an attribute the control sets before saving, or nothing
-  } sources[] = {{"exif.jpg", nullptr},
-                 {"exif.tif", nullptr},
-                 {"unpositioned.jpg", nullptr},
-                 {"ascii_only.jpg", nullptr},
-                 {"plain.jpg", "Artist"}};
+    bool added;  // Artist set to "Jo" by the control before saving
+  } sources[] = {{"exif.jpg", false},       {"exif.tif", false}, {"unpositioned.jpg", false},
+                 {"ascii_only.jpg", false}, {"plain.jpg", true}, {"unversioned.jpg", true}};
   const std::string compared =
       "-Make -Model -Software -ModifyDate -Artist -ExposureTime -GPSLatitude -GPSProcessingMethod";
   for (const auto& source : sources) {
@@ -471,9 +472,11 @@ TEST(MetadataMembers, SavedExifRaisesNoWarningItsSourceLacked) {
       ASSERT_EQ(control.Error(), "");
       for (const std::string& warning : ValidationWarnings(scratch, saved))
         EXPECT_TRUE(std::ranges::count(allowed, warning)) << warning;
-      const std::string expected = Shell(scratch, "exiftool -s -s " + compared + " " + source.file);
-      EXPECT_EQ(Shell(scratch, "exiftool -s -s " + compared + " " + saved),
-                source.added ? "Artist: Jo\n" : expected);
+      // What exiftool reads of the source with the same change made by exiftool itself.
+      const std::string expected =
+          Shell(scratch, "exiftool -q -o - " + std::string(source.added ? "-Artist=Jo " : "") +
+                             source.file + " | exiftool -s -s " + compared + " -");
+      EXPECT_EQ(Shell(scratch, "exiftool -s -s " + compared + " " + saved), expected);
     }
   }
 }
@@ -792,8 +795,9 @@ open(sys.argv[1],"wb").write(d[:2]+b"\xff\xe1"+struct.pack(">H",len(a)+2)+a+d[2:
 // Camera files whose EXIF a save or a write-back through the control must keep as it reads,
 // each entry once, with no fault exiftool did not find in the source: a maker note whose last
 // value lies past the note's byte count (and a thumbnail behind it); EXIF-directory entries kept
-// in IFD0; empty texts of no length; entries of EXIF and GPS versions later than the control's.
-// A write of the file info alone leaves the EXIF block as it was, byte for byte.
+// in IFD0; empty texts of no length; entries of EXIF and GPS versions later than the control's,
+// with those versions or without any. A write of the file info alone leaves the EXIF block as it
+// was, byte for byte.
 TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
   TScratch scratch;
   Shell(scratch, "convert rose: -strip plain.jpg && convert rose: -resize 16x12 -strip thumb.jpg");
@@ -815,7 +819,8 @@ TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
         "cp plain.jpg kodak.jpg && python3 kodak.py kodak.jpg && "
         "exiftool -q -o versions.jpg -Make=Cam -ExifVersion=0231 -LensModel=Wide "
         "-OffsetTime=+02:00 -GPSVersionID=2.3.0.0 -GPSLatitude=59.9 -GPSLatitudeRef=N "
-        "-GPSHPositioningError=3 plain.jpg");
+        "-GPSHPositioningError=3 plain.jpg && "
+        "exiftool -q -o unversioned.jpg -ExifVersion= -GPSVersionID= versions.jpg");
   const struct {
     const char* file;
     const char* tags;  // exiftool arguments reading what every road keeps (-a: each entry once)
@@ -827,6 +832,7 @@ TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
       {"kodak.jpg", "-ImageDescription -Copyright -Make -ExposureTime"},
       {"versions.jpg",
        "-ExifVersion -GPSVersionID -LensModel -OffsetTime -GPSHPositioningError -GPSLatitude"},
+      {"unversioned.jpg", "-LensModel -OffsetTime -GPSHPositioningError -GPSLatitude"},
   };
   const struct {
     const char* name;
@@ -871,6 +877,87 @@ TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
                   Shell(scratch, std::string("exiftool -b -EXIF ") + source.file));
       }
     }
+  }
+}
+
+// What exiftool reads of a file's EXIF block: its size, the maker note's and the second
+// directory's entries, and a digest of the thumbnail's bytes where those entries locate them.
+struct TExifRead {
+  uint64_t block = 0;
+  std::string entries;
+  std::string thumbnail;
+};
+
+TExifRead ExifRead(const TScratch& scratch, const std::string& file, const std::string& noteTags) {
+  TExifRead read;
+  read.block = std::stoull(Shell(scratch, "exiftool -b -EXIF " + file + " | wc -c"));
+  read.entries =
+      Shell(scratch, "exiftool -a -G1 -s " + noteTags +
+                         " -IFD1:all --IFD1:ThumbnailOffset --IFD1:StripOffsets " + file);
+  // exiftool gives the thumbnail's offset in the file.
+  read.thumbnail = Shell(scratch,
+                         "set -- $(exiftool -s3 -n -IFD1:ThumbnailOffset -IFD1:StripOffsets "
+                         "-IFD1:ThumbnailLength -IFD1:StripByteCounts " +
+                             file + ") && tail -c +$(($1 + 1)) " + file + " | head -c $2 | md5sum");
+  return read;
+}
+
+// Camera files whose maker note stays where it was, with the thumbnail and other structures
+// behind it: an attribute written again and again, each time with a value of the same length,
+// costs the file its own entry once and nothing after, and a new JPEG of the written file gets
+// no larger a block than it. The maker note, the thumbnail and the attribute read as set.
+TEST(MetadataMembers, WritesOfACameraFileLeaveNoDeadSpace) {
+  TScratch scratch;
+  Shell(scratch, "convert rose: -strip plain.jpg && convert rose: -resize 16x12 -strip thumb.jpg");
+  const struct {
+    const char* name;
+    velmora::test::TCameraBlock block;
+    const char* noteTags;
+  } cameras[] = {
+      {"a maker note followed by the thumbnail", {true, "canon", false, 0}, "-Canon:all"},
+      {"a note with a value past its count", {false, "nikon", false, 0}, "-Nikon:all"},
+      {"a strip thumbnail, zeros behind it", {false, "canon", true, 300}, "-Canon:all"},
+  };
+  for (const auto& camera : cameras) {
+    SCOPED_TRACE(camera.name);
+    const std::string script = velmora::test::CameraBlockScript(camera.block);
+    WriteBytes(scratch.Path("camera.py"), std::vector<uint8_t>(script.begin(), script.end()));
+    Shell(scratch, "cp plain.jpg note.jpg && python3 camera.py && cp note.jpg back.jpg");
+    const TExifRead source = ExifRead(scratch, "note.jpg", camera.noteTags);
+    ASSERT_NE(source.entries, "");
+    const std::u16string back = std::filesystem::path(scratch.Path("back.jpg")).u16string();
+    std::vector<uintmax_t> sizes;
+    std::u16string artist;
+    for (int write = 1; write <= 10; ++write) {
+      Control control;
+      control.Call("LoadFromFile", {Text(back)});
+      artist = u"Writer " + plat::Utf8ToUtf16(std::to_string(100 + write));
+      EXPECT_EQ(control.Call("ExifSetAttribute", {Text(u"Artist"), Text(artist)}), TValue(true));
+      control.Call("OverwriteMetaData", {Text(back)});
+      ASSERT_EQ(control.Error(), "") << "write " << write;
+      sizes.push_back(std::filesystem::file_size(scratch.Path("back.jpg")));
+      if (write == 1) {
+        // The Artist entry: 12 bytes and its text with its zero, to an even length.
+        const uint64_t entry = 12 + (artist.size() + 2) / 2 * 2;
+        EXPECT_LE(ExifRead(scratch, "back.jpg", camera.noteTags).block, source.block + entry);
+      }
+    }
+    for (size_t write = 1; write < sizes.size(); ++write)
+      EXPECT_EQ(sizes[write], sizes[0]) << "write " << write + 1;
+    const TExifRead written = ExifRead(scratch, "back.jpg", camera.noteTags);
+    EXPECT_EQ(written.entries, source.entries);
+    EXPECT_EQ(written.thumbnail, source.thumbnail);
+    EXPECT_EQ(Shell(scratch, "exiftool -s3 -Artist back.jpg"), plat::Utf16ToUtf8(artist) + "\n");
+
+    Control control;
+    control.Call("LoadFromFile", {Text(back)});
+    control.Call("SaveToFile", {Text(std::filesystem::path(scratch.Path("new.jpg")).u16string())});
+    ASSERT_EQ(control.Error(), "");
+    const TExifRead saved = ExifRead(scratch, "new.jpg", camera.noteTags);
+    EXPECT_LE(saved.block, written.block);
+    EXPECT_EQ(saved.entries, source.entries);
+    EXPECT_EQ(saved.thumbnail, source.thumbnail);
+    EXPECT_EQ(Shell(scratch, "exiftool -s3 -Artist new.jpg"), plat::Utf16ToUtf8(artist) + "\n");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "control/formats/jpeg/exif_carry.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,7 @@ using plat::TiffField;
 
 constexpr std::string_view kExifHeader("Exif\0\0", 6);
 constexpr uint16_t kInteropPointerTag = 0xA005;
+constexpr uint16_t kGPSVersionTag = 0x0000;
 constexpr uint16_t kMakerNoteTag = 0x927C;
 constexpr uint16_t kThumbnailOffsetTag = 0x0201;
 constexpr uint16_t kThumbnailLengthTag = 0x0202;
@@ -44,8 +46,9 @@ struct ExifBlock {
   // thumbnail take.
   std::span<const uint8_t> bytes;
   std::vector<std::pair<uint64_t, uint64_t>> structure;
-  // Of a block to lay out: the maker note with the bytes behind it (see MakerNoteBytes).
-  std::optional<KeptBytes> makerNote;
+  // Of a block to lay out: the maker note and the bytes behind it that keep their offsets with
+  // it, the note first (see MakerNoteBytes).
+  std::vector<KeptBytes> makerNote;
 };
 
 std::optional<uint32_t> PointerOf(const TiffDirectory& from, uint16_t pointer, bool bigEndian) {
@@ -190,9 +193,11 @@ std::string Laid(ExifBlock block) {
   // Offsets inside a maker note count from the TIFF header: it keeps its place, and so do the
   // bytes behind it, when it can.
   if (TiffField* note = block.exif.Find(kMakerNoteTag); note && note->at) {
-    if (*note->at >= kTiffHeaderSize && block.makerNote) {
-      layout.Put(block.makerNote->at, block.makerNote->bytes);
-      layout.Keep(block.makerNote->at, block.makerNote->bytes.size());
+    if (*note->at >= kTiffHeaderSize && !block.makerNote.empty()) {
+      for (const KeptBytes& piece : block.makerNote) {
+        layout.Put(piece.at, piece.bytes);
+        layout.Keep(piece.at, piece.bytes.size());
+      }
     } else {
       note->at.reset();
     }
@@ -202,16 +207,20 @@ std::string Laid(ExifBlock block) {
   PlaceInto(layout, block.gps, block.ifd0, kGPSIFDPointerTag, big);
   const uint64_t ifd0 = layout.PlaceDirectory(block.ifd0);
   if (!block.ifd1.fields.empty()) {
-    if (!block.thumbnail.empty()) {
-      std::vector<uint32_t> offsets;
-      for (std::span<const uint8_t> piece : block.thumbnail)
-        offsets.push_back(static_cast<uint32_t>(layout.Place(piece)));
+    std::vector<uint32_t> offsets(block.thumbnail.size());
+    if (!block.thumbnail.empty())
       block.ifd1.Set(plat::TiffLongsField(block.thumbnailOffsetsTag, offsets, big));
-    }
     block.ifd1.next = 0;
     // The second directory follows the first: readers measure what they may read of it from
-    // where the first one starts.
-    const uint64_t ifd1 = layout.PlaceDirectory(block.ifd1);
+    // where the first one starts. The thumbnail follows both, where an odd length needs no pad
+    // before the next directory.
+    const uint64_t ifd1 = layout.PlaceDirectory(block.ifd1, ifd0);
+    if (!block.thumbnail.empty()) {
+      for (size_t i = 0; i < offsets.size(); ++i)
+        offsets[i] = static_cast<uint32_t>(layout.Place(block.thumbnail[i], ifd1));
+      layout.Put(layout.ValueAt(ifd1, block.thumbnailOffsetsTag),
+                 plat::TiffLongsField(block.thumbnailOffsetsTag, offsets, big).value);
+    }
     layout.PutLong(ifd0 + 2 + 12 * block.ifd0.fields.size(), static_cast<uint32_t>(ifd1));
   }
   tiff[0] = tiff[1] = big ? 'M' : 'I';
@@ -237,39 +246,73 @@ std::optional<ExifBlock> OldBlock(std::span<const uint8_t> payload) {
   }
 }
 
-// The old block's maker note and every byte behind it up to the last one that is not part of the
-// block's directories, their values or its thumbnail, which are laid out anew and are blanked
-// here: a camera may store a value of the note past the byte count it gives the note, and its
-// offsets count from the TIFF header, so those bytes are kept where they are. Nothing without a
-// note that lies inside the block.
-std::optional<KeptBytes> MakerNoteBytes(const ExifBlock& old) {
+// The old block's maker note, with what lies behind it outside the block's directories, their
+// values and its thumbnail (which are laid out anew): the run right behind the note, where a
+// camera may store a value of the note past the byte count it gives the note, and every farther
+// run that holds anything but zeros, which the note's values may lie in. Offsets inside a note
+// count from the TIFF header, so each keeps its offset. Farther runs of zeros (padding, or the
+// place of a structure an earlier layout moved) are free space: keeping them would add to the
+// block at every write. Nothing without a note that lies inside the block.
+std::vector<KeptBytes> MakerNoteBytes(const ExifBlock& old) {
   const TiffField* note = old.exif.Find(kMakerNoteTag);
   const uint64_t size = old.bytes.size();
-  if (!note || !note->at || *note->at >= size) return std::nullopt;
+  if (!note || !note->at || *note->at >= size) return {};
   const uint64_t start = *note->at;
   const uint64_t noteEnd = std::min<uint64_t>(start + note->value.size(), size);
   // The block's own ranges behind the note, joined where they touch or overlap.
-  std::vector<std::pair<uint64_t, uint64_t>> blanks;
+  std::vector<std::pair<uint64_t, uint64_t>> taken;
   for (auto [from, to] : old.structure)
     if (std::max(from, noteEnd) < std::min(to, size))
-      blanks.emplace_back(std::max(from, noteEnd), std::min(to, size));
-  std::sort(blanks.begin(), blanks.end());
+      taken.emplace_back(std::max(from, noteEnd), std::min(to, size));
+  std::sort(taken.begin(), taken.end());
   std::vector<std::pair<uint64_t, uint64_t>> joined;
-  for (auto [from, to] : blanks) {
+  for (auto [from, to] : taken) {
     if (!joined.empty() && from <= joined.back().second)
       joined.back().second = std::max(joined.back().second, to);
     else
       joined.emplace_back(from, to);
   }
-  const uint64_t end = !joined.empty() && joined.back().second == size ? joined.back().first : size;
-  KeptBytes kept{start,
-                 {old.bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                  old.bytes.begin() + static_cast<std::ptrdiff_t>(end)}};
-  for (auto [from, to] : joined)
-    if (from < end)
-      std::fill(kept.bytes.begin() + static_cast<std::ptrdiff_t>(from - start),
-                kept.bytes.begin() + static_cast<std::ptrdiff_t>(to - start), 0);
+  const auto bytes = [&old](uint64_t from, uint64_t to) {
+    return KeptBytes{from,
+                     {old.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                      old.bytes.begin() + static_cast<std::ptrdiff_t>(to)}};
+  };
+  std::vector<KeptBytes> kept{bytes(start, joined.empty() ? size : joined.front().first)};
+  for (size_t i = 0; i < joined.size(); ++i) {
+    KeptBytes run = bytes(joined[i].second, i + 1 < joined.size() ? joined[i + 1].first : size);
+    if (std::any_of(run.bytes.begin(), run.bytes.end(), [](uint8_t b) { return b != 0; }))
+      kept.push_back(std::move(run));
+  }
   return kept;
+}
+
+// Entries of EXIF and GPS versions later than those the store states (2.2 of each), by tag, with
+// the version each needs.
+struct LaterEntries {
+  uint16_t first, last;
+  std::array<uint8_t, 4> version;
+};
+constexpr LaterEntries kLaterExifEntries[] = {
+    {0xA500, 0xA500, {'0', '2', '2', '1'}},  // gamma
+    {0x8830, 0x8835, {'0', '2', '3', '0'}},  // kinds of sensitivity
+    {0xA430, 0xA435, {'0', '2', '3', '0'}},  // owner, body and lens
+    {0x9010, 0x9012, {'0', '2', '3', '1'}},  // offsets from UTC
+    {0x9400, 0x9405, {'0', '2', '3', '1'}},  // conditions of the shot
+    {0xA460, 0xA462, {'0', '2', '3', '2'}},  // composite images
+};
+constexpr LaterEntries kLaterGpsEntries[] = {{0x001F, 0x001F, {2, 3, 0, 0}}};  // position error
+
+// A version the store states where the block had none is raised to the lowest that covers the
+// entries the block carries beside the store's: readers flag an entry of a later version.
+void CoverCarriedEntries(TiffDirectory& merged, const TiffDirectory& old, uint16_t versionTag,
+                         std::span<const LaterEntries> later) {
+  TiffField* version = merged.Find(versionTag);
+  if (!version || old.Find(versionTag) || version->value.size() != 4) return;
+  for (const TiffField& field : merged.fields)
+    for (const LaterEntries& entries : later)
+      if (field.tag >= entries.first && field.tag <= entries.last &&
+          std::ranges::lexicographical_compare(version->value, entries.version))
+        version->value.assign(entries.version.begin(), entries.version.end());
 }
 
 // The store's directories in the old block's byte order, with what the old block holds beyond
@@ -288,6 +331,8 @@ ExifBlock MergedBlock(ExifBlock fresh, const ExifBlock& old, bool withThumbnail)
     merged.exif.fields.push_back(*version);
     merged.exif.fields.back().at.reset();
   }
+  CoverCarriedEntries(merged.exif, old.exif, kExifVersionTag, kLaterExifEntries);
+  CoverCarriedEntries(merged.gps, old.gps, kGPSVersionTag, kLaterGpsEntries);
   merged.makerNote = MakerNoteBytes(old);
   merged.interop = Movable(old.interop);
   if (withThumbnail) {
