@@ -484,8 +484,9 @@ std::string PrivateTextEntry(const QString& path) {
 }
 
 // A picture whose EXIF a JPEG cannot carry, saved from the dialog as JPEG: one message with the
-// program's title names the file, the entry, the limit and the way out; no error report, no
-// "try again", nothing written. Saved as TIFF, as the message says, the entry is kept whole.
+// program's title names the file, the entry, the limit and the way out, which is not to remove
+// an entry the metadata pane does not list; no error report, no "try again", nothing written.
+// Saved as TIFF, as the message says, the entry is kept whole.
 TEST_F(WindowDensityTest, ExifTooLargeForAJpegIsToldOnceWithTheEntryAndTheWayOut) {
   constexpr uint32_t kTextBytes = 70001;
   const QString source = File(QStringLiteral("private.tif"));
@@ -513,9 +514,11 @@ TEST_F(WindowDensityTest, ExifTooLargeForAJpegIsToldOnceWithTheEntryAndTheWayOut
   const QString& said = ui_.messages[0].text;
   EXPECT_EQ(ui_.messages[0].caption, "VelmoraJPEG2000B");
   EXPECT_TRUE(said.startsWith(jpeg + QStringLiteral("\r\n"))) << said.toStdString();
-  for (const char* part : {"does not fit in one JPEG segment", "at most 65533",
-                           "tag 50000 (70001 bytes)", "save the picture as TIFF"})
+  for (const char* part :
+       {"does not fit in one JPEG segment", "at most 65533",
+        "tag 50000 (70001 bytes), which is kept as the file holds it", "Save the picture as TIFF"})
     EXPECT_TRUE(said.contains(QString::fromLatin1(part))) << part << "\n" << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("Remove"))) << said.toStdString();
   EXPECT_TRUE(QDir(saved.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
   ui_.messages.clear();

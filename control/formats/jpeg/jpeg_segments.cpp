@@ -70,16 +70,24 @@ std::optional<TLargestEntry> LargestEntry(std::string_view payload) {
 }
 
 // Says how far over the limit the block is, which entry takes the most of it and what the user
-// can do: a TIFF file carries EXIF data of any size.
-[[noreturn]] void RefuseTooLarge(const std::string& payload) {
+// can do: remove it where the store lists it, and in any case save the picture as TIFF, which
+// carries EXIF data of any size. The other entries are carried as the file holds them.
+[[noreturn]] void RefuseTooLarge(const std::string& payload, const TExif& exif) {
   std::string message = "The EXIF data does not fit in one JPEG segment: it takes " +
                         std::to_string(payload.size()) + " bytes, a segment holds at most " +
                         std::to_string(kMaxSegmentPayload) + ".";
-  if (const std::optional<TLargestEntry> largest = LargestEntry(payload))
+  std::string way_out = "Save the picture as TIFF, which has no such limit.";
+  if (const std::optional<TLargestEntry> largest = LargestEntry(payload)) {
     message += " Its largest entry is " + largest->Name + " (" + std::to_string(largest->Bytes) +
-               " bytes).";
-  throw ESegmentTooLarge(
-      message + " Remove the entry, or save the picture as TIFF, which has no such limit.");
+               " bytes)";
+    if (exif.IndexOfName(largest->Name) >= 0) {
+      message += ".";
+      way_out = "Remove the entry, or save the picture as TIFF, which has no such limit.";
+    } else {
+      message += ", which is kept as the file holds it.";
+    }
+  }
+  throw ESegmentTooLarge(message + " " + way_out);
 }
 
 }  // namespace
@@ -157,7 +165,7 @@ std::string ExifSegment(const TExif& exif, std::span<const uint8_t> previous, TE
     throw EJPEG("Error writing file.");
   }
   if (payload.empty()) return {};
-  if (payload.size() > kMaxSegmentPayload) RefuseTooLarge(payload);
+  if (payload.size() > kMaxSegmentPayload) RefuseTooLarge(payload, exif);
   std::string segment = "\xFF\xE1";
   PutWordBE(segment, static_cast<uint32_t>(payload.size() + 2));
   return segment + payload;
