@@ -142,13 +142,29 @@ bool IsOwn(uint16_t id) {
          std::end(kOwnResources);
 }
 
-// The old section's blocks but the control's own, then the control's.
-std::vector<uint8_t> MergedResources(std::span<const uint8_t> old, std::span<const uint8_t> fresh) {
+// Every block of one kind in a section, one after another.
+std::vector<uint8_t> BlocksOf(std::span<const uint8_t> section, uint16_t id) {
+  std::vector<uint8_t> blocks;
+  for (const Resource& block : Resources(section))
+    if (block.id == id) blocks.insert(blocks.end(), block.bytes.begin(), block.bytes.end());
+  return blocks;
+}
+
+// The old section's blocks but the control's own, then the control's. A copyright flag or URL
+// the control writes (`fresh`) as it read it from the file (`read`) stays as the file holds it,
+// byte for byte and in its place: the control writes no block for a flag of false, say.
+std::vector<uint8_t> MergedResources(std::span<const uint8_t> old, std::span<const uint8_t> fresh,
+                                     std::span<const uint8_t> read) {
+  const auto unchanged = [&](uint16_t id) {
+    return id != kIptcResource && BlocksOf(fresh, id) == BlocksOf(read, id);
+  };
   std::vector<uint8_t> merged;
   for (const Resource& block : Resources(old))
-    if (!IsOwn(block.id)) merged.insert(merged.end(), block.bytes.begin(), block.bytes.end());
+    if (!IsOwn(block.id) || unchanged(block.id))
+      merged.insert(merged.end(), block.bytes.begin(), block.bytes.end());
   for (const Resource& block : Resources(fresh))
-    if (IsOwn(block.id)) merged.insert(merged.end(), block.bytes.begin(), block.bytes.end());
+    if (IsOwn(block.id) && !unchanged(block.id))
+      merged.insert(merged.end(), block.bytes.begin(), block.bytes.end());
   return merged;
 }
 
@@ -241,8 +257,8 @@ TiffDirectory FirstDirectory(const Tiff& file, const Tiff& fresh, const Tiff& re
   std::span<const uint8_t> held = IptcResource(old_resources);
   if (held.empty()) held = IptcRecords(ValueOf(file.ifd0, kIptcTag));
   SetIptc(first, MergedIptc(held, fresh.ifd0, read.ifd0), file.ifd0.Find(kIptcTag));
-  std::vector<uint8_t> resources =
-      MergedResources(old_resources, ValueOf(fresh.ifd0, kPhotoshopTag));
+  std::vector<uint8_t> resources = MergedResources(
+      old_resources, ValueOf(fresh.ifd0, kPhotoshopTag), ValueOf(read.ifd0, kPhotoshopTag));
   first.Remove(kPhotoshopTag);
   if (!resources.empty()) {
     const TiffField* old = file.ifd0.Find(kPhotoshopTag);
@@ -310,10 +326,10 @@ std::vector<uint8_t> PsdWithMetadata(std::span<const uint8_t> file, const Contro
   const uint32_t resources_size = cursor.DWord("image resources");
   const std::span<const uint8_t> old_resources = cursor.Bytes(resources_size, "image resources");
   const TiffDirectory fresh = ReadTiff(control.fresh).ifd0;
-  const std::vector<uint8_t> iptc =
-      MergedIptc(IptcResource(old_resources), fresh, ReadTiff(control.read).ifd0);
+  const TiffDirectory read = ReadTiff(control.read).ifd0;
+  const std::vector<uint8_t> iptc = MergedIptc(IptcResource(old_resources), fresh, read);
   const std::vector<uint8_t> resources =
-      MergedResources(old_resources, ResourcesOfTiff(fresh, iptc));
+      MergedResources(old_resources, ResourcesOfTiff(fresh, iptc), ValueOf(read, kPhotoshopTag));
 
   std::vector<uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(resources_at));
   const uint32_t size = static_cast<uint32_t>(resources.size());

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTreeWidget>
 #include <QVariant>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -290,6 +292,99 @@ TEST_F(IptcWriteBack, WhatAChangeDidNotTouchStaysAndTheChangeReadsAsTyped) {
       EXPECT_EQ(AppSegments(path), c.segments);
     }
     EXPECT_EQ(Warnings(path), warnings);
+  }
+}
+
+// The bytes that hold a file's Photoshop resources: of a TIFF, the value of the Photoshop entry
+// of its first directory as tiffdump prints it (its older directories stay in the file); of a
+// JPEG or PSD, the whole file, which keeps no older copy of them.
+QByteArray PhotoshopData(const QString& path) {
+  if (!path.endsWith(QStringLiteral(".tif"))) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  const QByteArray dump = QByteArray::fromStdString(
+      velmora::test::CommandOutput("tiffdump -m 1000000 '" + path.toStdString() + "'"));
+  const qsizetype entry = dump.indexOf("\n34377 (0x8649)");
+  const qsizetype from = dump.indexOf('<', entry), to = dump.indexOf('>', from);
+  if (entry < 0 || from < 0 || to < 0) return {};
+  QByteArray bytes;
+  for (const QByteArray& value : dump.mid(from + 1, to - from - 1).split(' '))
+    bytes += static_cast<char>(value.toUInt(nullptr, 0));
+  return bytes;
+}
+
+// Every Photoshop resource block of one kind among those bytes, as they stand there ("8BIM", the
+// kind, the name padded to even, the size and the data padded to even), one after another.
+std::string ResourceBlocks(const QString& path, uint16_t id) {
+  const QByteArray bytes = PhotoshopData(path);
+  const QByteArray head = QByteArray("8BIM") + char(id >> 8) + char(id & 0xFF);
+  std::string blocks;
+  for (qsizetype at = bytes.indexOf(head); at >= 0; at = bytes.indexOf(head, at + 1)) {
+    qsizetype end = at + 6;
+    if (end >= bytes.size()) break;
+    const int name = static_cast<uint8_t>(bytes[end]);
+    end += 1 + name + (name + 1) % 2;
+    if (end + 4 > bytes.size()) break;
+    uint32_t size = 0;
+    for (int i = 0; i < 4; ++i) size = size << 8 | static_cast<uint8_t>(bytes[end + i]);
+    end = std::min<qsizetype>(end + 4 + size + size % 2, bytes.size());
+    blocks += bytes.mid(at, end - at).toStdString();
+  }
+  return blocks;
+}
+
+// A caption written back into a file whose Photoshop resources hold a copyright flag of false
+// (which the control writes no block for) and a URL: both stay as the file holds them, byte for
+// byte, in JPEG, TIFF and PSD files; the flag set afterwards reads as set.
+TEST_F(IptcWriteBack, ResourcesAChangeDidNotTouchStayByteForByte) {
+  ASSERT_EQ(std::system(
+                ("convert -size 8x8 xc:gray '" + Path("picture.bmp").toStdString() + "'").c_str()),
+            0);
+  const std::string resources =
+      " && exiftool -q -overwrite_original -IPTC:Caption-Abstract=old "
+      "-Photoshop:CopyrightFlag=False -Photoshop:URL=http://example.com/a ";
+  const struct {
+    const char* file;
+    std::string make;
+  } files[] = {
+      {"r.jpg", "convert -size 20x20 xc:red r.jpg" + resources + "r.jpg"},
+      {"r.tif", "convert -size 20x20 xc:red -depth 8 r.tif" + resources + "r.tif"},
+      {"r.psd", kLayeredPsd + "r.psd" + resources + "r.psd"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    const QString path = Path(f.file);
+    ASSERT_EQ(std::system(("cd '" + dir_.path().toStdString() + "' && " + f.make).c_str()), 0);
+    const std::string flag = ResourceBlocks(path, 0x040A), url = ResourceBlocks(path, 0x040B);
+    ASSERT_FALSE(flag.empty());
+    ASSERT_FALSE(url.empty());
+    const std::string warnings = Warnings(path);
+    const bool psd = QString::fromUtf8(f.file).endsWith(QStringLiteral(".psd"));
+    const auto show = [&] {
+      if (psd)
+        ShowThroughThePane(path);
+      else
+        Box().LoadFromFile(path.toStdString());
+    };
+    show();
+    ASSERT_TRUE(Update(path, 1, "Caption", QStringLiteral("Quay")));
+    EXPECT_TRUE(shell::gstrErrorRoutine.isEmpty()) << shell::gstrErrorText.toStdString();
+    EXPECT_EQ(Iptc(path, "Caption-Abstract"), "Quay");
+    EXPECT_EQ(ResourceBlocks(path, 0x040A), flag);
+    EXPECT_EQ(ResourceBlocks(path, 0x040B), url);
+    EXPECT_EQ(Warnings(path), warnings);
+
+    show();
+    const metadata::MetadataChange set_flag = [](const pictavo::ax::ImageBoxProxy& image) {
+      image.put_FFO_CopyrightFlag(plat::com::ToVariantBool(true));
+      return true;
+    };
+    set_flag(Box());
+    metadata::WriteMetadataBack(path, &host_, set_flag);
+    EXPECT_EQ(metadata_test::ExifToolOutput(path, "-Photoshop:CopyrightFlag"), "True");
+    EXPECT_EQ(ResourceBlocks(path, 0x040B), url);
+    EXPECT_EQ(Iptc(path, "Caption-Abstract"), "Quay");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "control/formats/jpeg/be_stream.h"
 #include "control/formats/jpeg/jpeg_errors.h"
@@ -136,6 +137,7 @@ struct TResourcesRead {
   std::string Records;
   TFileInfo Info;
   std::vector<std::string> OtherBlocks;
+  std::vector<TBIMSegment> Blocks;  // the modelled ones, in file order
 };
 
 TResourcesRead PhotoshopResources(std::span<const uint8_t> data, const TJpegLayout& layout) {
@@ -153,6 +155,7 @@ TResourcesRead PhotoshopResources(std::span<const uint8_t> data, const TJpegLayo
     for (const TBIMSegment& block : container.Blocks)
       if (block.ID() == kIptcResourceID && read.Records.empty()) read.Records = block.Records;
     for (std::string& block : container.OtherBlocks) read.OtherBlocks.push_back(std::move(block));
+    for (TBIMSegment& block : container.Blocks) read.Blocks.push_back(std::move(block));
   }
   return read;
 }
@@ -165,15 +168,33 @@ std::span<const uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
+// A copyright flag or URL the file info states as the file did keeps the file's blocks of that
+// kind, byte for byte, in place of the file info's (which has none for a flag of false, say).
+void KeepUnchangedBlocks(TApp14Segment& resources, const TResourcesRead& file,
+                         const TFileInfo& info) {
+  std::vector<std::string> kept;
+  for (const auto& [id, unchanged] :
+       {std::pair{kImageURLResourceID, info.ImageURL == file.Info.ImageURL},
+        std::pair{kCopyrightFlagResourceID, info.CopyrightFlag == file.Info.CopyrightFlag}}) {
+    if (!unchanged) continue;
+    std::erase_if(resources.Blocks, [id](const TBIMSegment& block) { return block.ID() == id; });
+    for (const TBIMSegment& block : file.Blocks)
+      if (block.ID() == id) kept.push_back(block.Whole);
+  }
+  resources.OtherBlocks.insert(resources.OtherBlocks.begin(), kept.begin(), kept.end());
+}
+
 // The APP13 segment that replaces the file's: the file info's blocks, with the file's IPTC
-// datasets kept where the file info leaves them as they were, and the file's other resource
-// blocks. Empty when there is nothing to write.
+// datasets kept where the file info leaves them as they were and its copyright flag and URL
+// where the file info states them as they were, and the file's other resource blocks. Empty
+// when there is nothing to write.
 std::string PhotoshopSegment(std::span<const uint8_t> data, const TJpegLayout& layout,
                              const TFileInfo& info) {
   TResourcesRead file = PhotoshopResources(data, layout);
   TApp14Segment resources = info.HasFileInfo ? info.ToSegment() : TApp14Segment();
   resources.Header = "Photoshop 3.0";
   resources.OtherBlocks = std::move(file.OtherBlocks);
+  KeepUnchangedBlocks(resources, file, info);
   const std::vector<uint8_t> records = plat::MergedIptcDataSets(
       AsBytes(file.Records), AsBytes(IptcRecordsOf(file.Info)), AsBytes(IptcRecordsOf(info)));
   if (!records.empty()) {

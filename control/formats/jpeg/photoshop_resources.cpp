@@ -186,6 +186,9 @@ void TApp14Segment::ScanBlocks(plat::TByteCursor& cursor) {
       block.Name = cursor.Text(name_length);
       SkipNamePad(cursor, name_length);
       block.ReadData(cursor);
+      const size_t end = cursor.Position();
+      cursor.Seek(start);
+      block.Whole = cursor.Text(end - start);
       continue;
     }
     // Other kinds are kept whole when their extent lies inside the data; otherwise the search

@@ -47,6 +47,8 @@ class TBIMSegment {
   // DataSets, byte for byte.
   std::string Records;
   std::string Data;  // blocks 0x040A and 0x040B
+  // A block read from data: all of it as the data holds it, from "8BIM" to its pad byte.
+  std::string Whole;
   std::string Name;
   uint8_t IDHigh = 0;
   uint8_t IDLow = 0;
