@@ -279,9 +279,11 @@ std::vector<KeptBytes> MakerNoteBytes(const ExifBlock& old) {
   };
   std::vector<KeptBytes> kept{bytes(start, joined.empty() ? size : joined.front().first)};
   for (size_t i = 0; i < joined.size(); ++i) {
-    KeptBytes run = bytes(joined[i].second, i + 1 < joined.size() ? joined[i + 1].first : size);
-    if (std::any_of(run.bytes.begin(), run.bytes.end(), [](uint8_t b) { return b != 0; }))
-      kept.push_back(std::move(run));
+    const uint64_t from = joined[i].second;
+    const uint64_t to = i + 1 < joined.size() ? joined[i + 1].first : size;
+    const std::span<const uint8_t> run = old.bytes.subspan(from, to - from);
+    if (std::any_of(run.begin(), run.end(), [](uint8_t b) { return b != 0; }))
+      kept.push_back(bytes(from, to));
   }
   return kept;
 }

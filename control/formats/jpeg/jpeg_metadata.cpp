@@ -131,13 +131,19 @@ std::span<const uint8_t> OldExifPayload(std::span<const uint8_t> data, const TJp
   return {};
 }
 
-// The file's IPTC datasets as its first resource block of that kind holds them, and the file info
-// the control reads from its Photoshop segments.
+// What the control reads from a file's Photoshop segments: the file info, and the resource
+// blocks as the segments hold them.
 struct TResourcesRead {
-  std::string Records;
   TFileInfo Info;
   std::vector<std::string> OtherBlocks;
   std::vector<TBIMSegment> Blocks;  // the modelled ones, in file order
+
+  // The IPTC datasets as the first resource block of that kind that holds any has them.
+  std::string Records() const {
+    for (const TBIMSegment& block : Blocks)
+      if (block.ID() == kIptcResourceID && !block.Records.empty()) return block.Records;
+    return {};
+  }
 };
 
 TResourcesRead PhotoshopResources(std::span<const uint8_t> data, const TJpegLayout& layout) {
@@ -152,8 +158,6 @@ TResourcesRead PhotoshopResources(std::span<const uint8_t> data, const TJpegLayo
     }
     read.Info.FromSegment(container);
     if (container.BlockCount() > 0) read.Info.HasFileInfo = true;
-    for (const TBIMSegment& block : container.Blocks)
-      if (block.ID() == kIptcResourceID && read.Records.empty()) read.Records = block.Records;
     for (std::string& block : container.OtherBlocks) read.OtherBlocks.push_back(std::move(block));
     for (TBIMSegment& block : container.Blocks) read.Blocks.push_back(std::move(block));
   }
@@ -196,7 +200,7 @@ std::string PhotoshopSegment(std::span<const uint8_t> data, const TJpegLayout& l
   resources.OtherBlocks = std::move(file.OtherBlocks);
   KeepUnchangedBlocks(resources, file, info);
   const std::vector<uint8_t> records = plat::MergedIptcDataSets(
-      AsBytes(file.Records), AsBytes(IptcRecordsOf(file.Info)), AsBytes(IptcRecordsOf(info)));
+      AsBytes(file.Records()), AsBytes(IptcRecordsOf(file.Info)), AsBytes(IptcRecordsOf(info)));
   if (!records.empty()) {
     if (!info.HasFileInfo) {
       TBIMSegment& iptc = *resources.Blocks.emplace(resources.Blocks.begin());
