@@ -36,7 +36,7 @@ uint8_t Blend(long double t, long double base, long double over) {
 
 class BaseWriter {
  public:
-  BaseWriter(TicBitmap& base, long double t) : base_(base), t_(t) {
+  BaseWriter(const TicBitmap& base, long double t) : t_(t) {
     mono_ = base.PixelFormat() == plat::TPixelFormat::pf1bit;
     if (mono_) {
       palette_ = base.Palette();
@@ -60,7 +60,6 @@ class BaseWriter {
   }
 
  private:
-  TicBitmap& base_;
   long double t_;
   bool mono_ = false;
   plat::TColorTable palette_;

@@ -71,8 +71,8 @@ class TJPEGImageExtra : public plat::TGraphic {
   // Reads size bytes from the stream as a complete JPEG file and its header and metadata.
   void ReadStream(int64_t size, plat::TStream& stream);
   // The form a containing stream stores: a 32-bit little-endian length, then the bytes.
-  void ReadData(plat::TStream& stream);
-  void WriteData(plat::TStream& stream) const;
+  void ReadData(plat::TStream& stream) override;
+  void WriteData(plat::TStream& stream) const override;
 
   // Compresses the bitmap when there is no data yet.
   void JPEGNeeded() const;
