@@ -1,5 +1,6 @@
 // Loads bytes as a JPEG file: header, marker segments, EXIF, IPTC and the quality estimate,
-// then rewrites its metadata in memory as OverwriteMetaData would and decodes small images.
+// then rewrites its metadata in memory as OverwriteMetaData would, unchanged and changed, and
+// decodes small images.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (int64_t{jpeg.GetWidth()} * jpeg.GetHeight() <= (1 << 16)) jpeg.GetBitmap();
     jpeg.Exif.JpegPayload();
     jpeg.FileInfo.ToSegment().APP13Bytes();
+    // A write that changes nothing, then a caption and an artist, as the metadata pane writes.
+    TJPEGImageExtra::RewrittenFile({data, size}, jpeg.FileInfo, jpeg.Exif);
+    jpeg.FileInfo.Caption = "caption";
+    jpeg.FileInfo.HasFileInfo = true;
+    jpeg.Exif.SetAttribute("Artist", u"artist");
+    TJPEGImageExtra::RewrittenFile({data, size}, jpeg.FileInfo, jpeg.Exif);
   } catch (const plat::Exception&) {
   }
   TJpegLayout layout = ScanJpegSegments({data, size});

@@ -748,34 +748,34 @@ void TExif::StateVersion(std::string_view name, const std::string& held, std::st
 
 void TExif::ReadFromStream(TBEMemoryStream& stream, bool& found, bool tiffForm) {
   found = false;
-  int64_t size = stream.Size();
-  if (size <= 19) return;
-  plat::TByteCursor cursor =
-      JpegCursor({stream.Memory(), static_cast<size_t>(size)}, stream.BigEndian);
+  const std::span<const uint8_t> bytes(stream.Memory(), static_cast<size_t>(stream.Size()));
   if (tiffForm) {
+    if (bytes.size() <= 19) return;
     found = true;
-    ReadTiffIFD({stream.Memory(), static_cast<size_t>(size)}, stream.BigEndian,
-                static_cast<uint64_t>(stream.Position()));
+    ReadTiffIFD(bytes, stream.BigEndian, static_cast<uint64_t>(stream.Position()));
     return;
   }
-  std::span<const uint8_t> head = cursor.Bytes(8);
-  if (std::string(head.begin(), head.begin() + 6) != std::string("Exif\0\0", 6)) return;
-  std::string order(head.begin() + 6, head.end());
-  if (order != "MM" && order != "II") return;
-  stream.BigEndian = order == "MM";
-  cursor.SetBigEndian(stream.BigEndian);
-  if (cursor.Word() != 42) return;
-  found = true;
+  constexpr std::string_view kHeader("Exif\0\0", 6);
+  if (bytes.size() < kHeader.size() || !std::equal(kHeader.begin(), kHeader.end(), bytes.begin()))
+    return;
+  // The store stands for this block from here on, however little of it reads: a write-back
+  // that changes nothing of the store leaves the block as the file holds it.
   Clear();
-  uint64_t offset = 0;
-  try {
-    offset = cursor.DWord();
-  } catch (const plat::Exception&) {
-    return;
-  }
-  if (offset + kJpegBase > static_cast<uint64_t>(size)) return;
-  ReadIFDs(cursor, kJpegBase, offset + kJpegBase);
-  Block.assign(stream.Memory(), stream.Memory() + size);
+  const auto read = [&]() {
+    if (bytes.size() <= 19) return false;
+    plat::TByteCursor cursor = JpegCursor(bytes);
+    cursor.Seek(kHeader.size());
+    const std::string order = cursor.Text(2);
+    if (order != "MM" && order != "II") return false;
+    stream.BigEndian = order == "MM";
+    cursor.SetBigEndian(stream.BigEndian);
+    if (cursor.Word() != 42) return false;
+    const uint64_t offset = cursor.DWord();
+    if (offset + kJpegBase <= bytes.size()) ReadIFDs(cursor, kJpegBase, offset + kJpegBase);
+    return true;
+  };
+  found = read();
+  Block.assign(bytes.begin(), bytes.end());
 }
 
 bool TExif::ReadsAsPayload(std::span<const uint8_t> payload) const {
@@ -791,7 +791,8 @@ bool TExif::ReadsAsPayload(std::span<const uint8_t> payload) const {
     return a.Name == b.Name && a.Field.tag == b.Field.tag && a.Field.type == b.Field.type &&
            a.Field.count == b.Field.count && a.Field.value == b.Field.value;
   };
-  return found && !read.Unread && !Unread && std::ranges::is_permutation(read.Tags, Tags) &&
+  return !read.Block.empty() && !read.Unread && !Unread &&
+         std::ranges::is_permutation(read.Tags, Tags) &&
          std::ranges::is_permutation(read.Kept, Kept, same_kept);
 }
 

@@ -372,6 +372,10 @@ std::string ExifPayloadKeeping(const std::string& storePayload, std::span<const 
                           carry != TExifCarry::NewFileWithoutThumbnail));
 }
 
+bool ExifPayloadReads(std::span<const uint8_t> payload) {
+  return OldBlock(payload).has_value();
+}
+
 bool ExifPayloadHasThumbnail(std::span<const uint8_t> payload) {
   const std::optional<ExifBlock> block = OldBlock(payload);
   return block && !block->thumbnail.empty();

@@ -25,6 +25,9 @@ enum class TExifCarry : uint8_t { InPlace, NewFile, NewFileWithoutThumbnail };
 // empty store gives an empty payload.
 std::string ExifPayloadKeeping(const std::string& storePayload, std::span<const uint8_t> oldPayload,
                                TExifCarry carry = TExifCarry::InPlace);
+// True when the APP1 payload is a TIFF structure whose directories read: a block that has
+// something to carry.
+bool ExifPayloadReads(std::span<const uint8_t> payload);
 // True when the APP1 payload's second directory locates a thumbnail inside the block.
 bool ExifPayloadHasThumbnail(std::span<const uint8_t> payload);
 

@@ -107,6 +107,11 @@ class TJPEGImageExtra : public plat::TGraphic {
   // still holds what was read; once changed, EMetadataNotWritable refuses it (nothing written).
   static void RewriteFileMetadata(const std::string& path, const TFileInfo& info,
                                   const TExif& exif);
+  // The bytes of a JPEG file with its metadata rewritten as RewriteFileMetadata writes them: a
+  // segment whose content the write does not change stays as it is, and the images a
+  // multi-picture index lists stay where it says.
+  static std::vector<uint8_t> RewrittenFile(std::span<const uint8_t> data, const TFileInfo& info,
+                                            const TExif& exif);
 
  private:
   void NewImage();

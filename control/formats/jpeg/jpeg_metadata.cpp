@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "control/formats/jpeg/jpeg_errors.h"
 #include "control/formats/jpeg/jpeg_image.h"
 #include "control/formats/jpeg/jpeg_segments.h"
+#include "control/formats/jpeg/mpf_index.h"
 #include "platform/base/iptc_datasets.h"
 #include "platform/base/rounding.h"
 #include "platform/base/streams.h"
@@ -71,16 +73,6 @@ uint16_t DensityFromExif(const TExif& exif, const char* name, bool centimetres) 
   return static_cast<uint16_t>(std::clamp<int64_t>(plat::RoundHalfEven(dpi), 0, 65535));
 }
 
-std::vector<uint8_t> Spliced(const std::vector<uint8_t>& data, size_t at,
-                             const std::string& insert) {
-  std::vector<uint8_t> out;
-  out.reserve(data.size() + insert.size());
-  out.insert(out.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(at));
-  out.insert(out.end(), insert.begin(), insert.end());
-  out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.end());
-  return out;
-}
-
 // The units and densities of a JFIF APP0: "JFIF\0", version, then these five bytes.
 constexpr size_t kJfifUnitsOffset = 7;
 
@@ -119,9 +111,10 @@ void PatchJfifDensity(std::vector<uint8_t>& data, uint16_t x, uint16_t y, plat::
   }
 }
 
+constexpr std::string_view kPhotoshopHeader("Photoshop 3.0\0", 14);
+
 bool IsPhotoshopSegment(std::span<const uint8_t> data, const TJpegSegment& segment) {
-  return segment.Marker == kMarkerAPP13 &&
-         PayloadStartsWith(data, segment, std::string_view("Photoshop 3.0\0", 14));
+  return segment.Marker == kMarkerAPP13 && PayloadStartsWith(data, segment, kPhotoshopHeader);
 }
 
 // The payload of the file's first EXIF segment (what a reader takes), or nothing.
@@ -131,12 +124,17 @@ std::span<const uint8_t> OldExifPayload(std::span<const uint8_t> data, const TJp
   return {};
 }
 
-// What the control reads from a file's Photoshop segments: the file info, and the resource
-// blocks as the segments hold them.
-struct TResourcesRead {
-  TFileInfo Info;
-  std::vector<std::string> OtherBlocks;
+std::span<const uint8_t> AsBytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// What the control reads from a file's Photoshop segments, joined as readers join them (a large
+// resource set runs on from one segment into the next): the resource sequence in pieces, the
+// modelled blocks among them, and the file info they give.
+struct TFileResources {
+  std::vector<TResourcePiece> Pieces;
   std::vector<TBIMSegment> Blocks;  // the modelled ones, in file order
+  TFileInfo Info;
 
   // The IPTC datasets as the first resource block of that kind that holds any has them.
   std::string Records() const {
@@ -144,74 +142,152 @@ struct TResourcesRead {
       if (block.ID() == kIptcResourceID && !block.Records.empty()) return block.Records;
     return {};
   }
+  const TBIMSegment* FirstBlock(uint16_t id) const {
+    for (const TBIMSegment& block : Blocks)
+      if (block.ID() == id) return &block;
+    return nullptr;
+  }
 };
 
-TResourcesRead PhotoshopResources(std::span<const uint8_t> data, const TJpegLayout& layout) {
-  TResourcesRead read;
-  for (const TJpegSegment& segment : layout.Segments) {
-    if (!IsPhotoshopSegment(data, segment)) continue;
-    TApp14Segment container;
+TFileResources ReadFileResources(std::span<const uint8_t> data, const TJpegLayout& layout) {
+  std::vector<uint8_t> joined;
+  for (const TJpegSegment& segment : layout.Segments)
+    if (IsPhotoshopSegment(data, segment))
+      joined.insert(joined.end(), data.begin() + segment.Payload + kPhotoshopHeader.size(),
+                    data.begin() + segment.End());
+  TFileResources file;
+  file.Pieces = SplitResources(joined);
+  TApp14Segment container;
+  for (const TResourcePiece& piece : file.Pieces) {
+    if (!piece.Block) continue;
+    TApp14Segment one;
     try {
-      container.LoadFromAPP13(data.subspan(segment.Payload, segment.PayloadSize));
-    } catch (const plat::EReadError&) {
-      continue;
+      one.LoadFromResources(AsBytes(piece.Bytes));
+    } catch (const plat::Exception&) {
+      continue;  // a block whose content does not read is kept as it stands
     }
-    read.Info.FromSegment(container);
-    if (container.BlockCount() > 0) read.Info.HasFileInfo = true;
-    for (std::string& block : container.OtherBlocks) read.OtherBlocks.push_back(std::move(block));
-    for (TBIMSegment& block : container.Blocks) read.Blocks.push_back(std::move(block));
+    for (TBIMSegment& block : one.Blocks) container.Blocks.push_back(std::move(block));
   }
-  return read;
+  file.Info.FromSegment(container);
+  if (container.BlockCount() > 0) file.Info.HasFileInfo = true;
+  file.Blocks = std::move(container.Blocks);
+  return file;
 }
 
 std::string IptcRecordsOf(const TFileInfo& info) {
   return info.HasFileInfo ? info.OwnDataSets() : std::string();
 }
 
-std::span<const uint8_t> AsBytes(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+// True when the records hold a dataset other than those that state the record's form (its
+// version, its character set).
+bool HoldsAnyField(const std::string& records) {
+  const std::vector<plat::IptcDataSet> sets = plat::ReadIptcDataSets(AsBytes(records));
+  return std::any_of(sets.begin(), sets.end(), [](const plat::IptcDataSet& set) {
+    return !(set.record == kRecord2 && set.number == kRecordVersionDataSet) &&
+           !(set.record == kRecord1 && set.number == kCodedCharacterSetDataSet);
+  });
 }
 
-// A copyright flag or URL the file info states as the file did keeps the file's blocks of that
-// kind, byte for byte, in place of the file info's (which has none for a flag of false, say).
-void KeepUnchangedBlocks(TApp14Segment& resources, const TResourcesRead& file,
-                         const TFileInfo& info) {
-  std::vector<std::string> kept;
-  for (const auto& [id, unchanged] :
-       {std::pair{kImageURLResourceID, info.ImageURL == file.Info.ImageURL},
-        std::pair{kCopyrightFlagResourceID, info.CopyrightFlag == file.Info.CopyrightFlag}}) {
-    if (!unchanged) continue;
-    std::erase_if(resources.Blocks, [id](const TBIMSegment& block) { return block.ID() == id; });
-    for (const TBIMSegment& block : file.Blocks)
-      if (block.ID() == id) kept.push_back(block.Whole);
-  }
-  resources.OtherBlocks.insert(resources.OtherBlocks.begin(), kept.begin(), kept.end());
+// A kind of block the file info models that the write changes: the block that takes the place
+// of the file's blocks of that kind (in file form, under the name the file gave the first), or
+// nothing to remove them.
+struct TChangedKind {
+  uint16_t ID = 0;
+  std::optional<std::string> Block;
+};
+
+// A block the control writes fits one segment, as in a new file (ESegmentTooLarge otherwise);
+// blocks the file holds as they were may run on over several.
+std::string BlockBytes(TBIMSegment block, const TFileResources& file, const char* name) {
+  const TBIMSegment* old = file.FirstBlock(block.ID());
+  block.Name = old ? old->Name : name;
+  TApp14Segment alone;
+  alone.Header = kPhotoshopHeader.substr(0, kPhotoshopHeader.size() - 1);
+  alone.Blocks.push_back(std::move(block));
+  constexpr size_t kMarkerAndLength = 4;
+  return alone.APP13Bytes().substr(kMarkerAndLength + kPhotoshopHeader.size());
 }
 
-// The APP13 segment that replaces the file's: the file info's blocks, with the file's IPTC
-// datasets kept where the file info leaves them as they were and its copyright flag and URL
-// where the file info states them as they were, and the file's other resource blocks. Empty
-// when there is nothing to write.
-std::string PhotoshopSegment(std::span<const uint8_t> data, const TJpegLayout& layout,
-                             const TFileInfo& info) {
-  TResourcesRead file = PhotoshopResources(data, layout);
-  TApp14Segment resources = info.HasFileInfo ? info.ToSegment() : TApp14Segment();
-  resources.Header = "Photoshop 3.0";
-  resources.OtherBlocks = std::move(file.OtherBlocks);
-  KeepUnchangedBlocks(resources, file, info);
-  const std::vector<uint8_t> records = plat::MergedIptcDataSets(
-      AsBytes(file.Records()), AsBytes(IptcRecordsOf(file.Info)), AsBytes(IptcRecordsOf(info)));
-  if (!records.empty()) {
-    if (!info.HasFileInfo) {
-      TBIMSegment& iptc = *resources.Blocks.emplace(resources.Blocks.begin());
-      iptc.IDHigh = kIptcResourceID >> 8;
-      iptc.IDLow = kIptcResourceID & 0xFF;
-      iptc.Name = "Caption";
-    }
-    resources.Blocks.front().Records.assign(records.begin(), records.end());
+TBIMSegment NewBlock(uint16_t id) {
+  TBIMSegment block;
+  block.IDHigh = static_cast<uint8_t>(id >> 8);
+  block.IDLow = static_cast<uint8_t>(id & 0xFF);
+  return block;
+}
+
+// The kinds whose content the write changes, each compared with what the control reads of the
+// file: the IPTC datasets (merged into the file's), the URL and the copyright flag. A record the
+// file lacks that would hold nothing but its form is no change.
+std::vector<TChangedKind> ChangedKinds(const TFileResources& file, const TFileInfo& info) {
+  std::vector<TChangedKind> changed;
+  const std::string read = IptcRecordsOf(file.Info), own = IptcRecordsOf(info);
+  if (own != read && (file.FirstBlock(kIptcResourceID) || HoldsAnyField(own))) {
+    const std::vector<uint8_t> merged =
+        plat::MergedIptcDataSets(AsBytes(file.Records()), AsBytes(read), AsBytes(own));
+    const std::string records(merged.begin(), merged.end());
+    TBIMSegment iptc = NewBlock(kIptcResourceID);
+    iptc.Records = records;
+    changed.push_back({kIptcResourceID, records.empty()
+                                            ? std::nullopt
+                                            : std::optional(BlockBytes(iptc, file, "Caption"))});
   }
-  if (resources.Blocks.empty() && resources.OtherBlocks.empty()) return {};
-  return resources.APP13Bytes();
+  const std::string url = info.HasFileInfo ? info.ImageURL : std::string();
+  if (url != file.Info.ImageURL) {
+    TBIMSegment block = NewBlock(kImageURLResourceID);
+    block.Data = url;
+    changed.push_back(
+        {kImageURLResourceID,
+         url.empty() ? std::nullopt : std::optional(BlockBytes(block, file, "Image URL"))});
+  }
+  const bool flag = info.HasFileInfo && info.CopyrightFlag;
+  if (flag != file.Info.CopyrightFlag) {
+    TBIMSegment block = NewBlock(kCopyrightFlagResourceID);
+    block.Data = std::string(1, '\x01');
+    changed.push_back(
+        {kCopyrightFlagResourceID,
+         flag ? std::optional(BlockBytes(block, file, "Copyright Flag")) : std::nullopt});
+  }
+  return changed;
+}
+
+// The file's resource sequence with the changed kinds' blocks in place of the file's first of
+// their kind (later ones go) and every other piece as the file holds it. A kind the file lacks
+// goes behind its last whole block, ahead of bytes that read as none, so readers reach it.
+std::string ChangedResources(const TFileResources& file, std::vector<TChangedKind> changed) {
+  size_t fresh_at = 0;
+  for (size_t i = 0; i < file.Pieces.size(); ++i)
+    if (file.Pieces[i].Block) fresh_at = i + 1;
+  std::string out;
+  const auto add_unplaced = [&out, &changed] {
+    for (TChangedKind& kind : changed) out += std::exchange(kind.Block, std::nullopt).value_or("");
+  };
+  for (size_t i = 0; i < file.Pieces.size(); ++i) {
+    if (i == fresh_at) add_unplaced();
+    const TResourcePiece& piece = file.Pieces[i];
+    const auto kind = std::find_if(changed.begin(), changed.end(), [&piece](const TChangedKind& k) {
+      return piece.Block && k.ID == piece.ID;
+    });
+    if (kind == changed.end())
+      out += piece.Bytes;
+    else
+      out += std::exchange(kind->Block, std::nullopt).value_or("");
+  }
+  add_unplaced();
+  return out;
+}
+
+// The resource sequence as APP13 segments, split where one is full as large sets are.
+std::string PhotoshopSegments(const std::string& resources) {
+  constexpr size_t kRoom = kMaxSegmentPayload - kPhotoshopHeader.size();
+  std::string out;
+  for (size_t at = 0; at < resources.size(); at += kRoom) {
+    const std::string_view part = std::string_view(resources).substr(at, kRoom);
+    out += "\xFF\xED";
+    PutWordBE(out, static_cast<uint32_t>(2 + kPhotoshopHeader.size() + part.size()));
+    out += kPhotoshopHeader;
+    out += part;
+  }
+  return out;
 }
 
 // The end of the metadata segments (APPn and COM) that follow SOI.
@@ -227,31 +303,6 @@ size_t EndOfMetadataSegments(const TJpegLayout& layout) {
   return end;
 }
 
-// A byte range of the file and what takes its place (an empty range inserts).
-struct TSegmentEdit {
-  size_t Start = 0;
-  size_t End = 0;
-  std::string Replacement;
-};
-
-std::vector<uint8_t> Edited(std::span<const uint8_t> data, std::vector<TSegmentEdit> edits) {
-  // Insertions go before a segment replaced at the same place.
-  std::stable_sort(edits.begin(), edits.end(), [](const TSegmentEdit& a, const TSegmentEdit& b) {
-    return a.Start != b.Start ? a.Start < b.Start : a.End < b.End;
-  });
-  std::vector<uint8_t> out;
-  out.reserve(data.size());
-  size_t pos = 0;
-  for (const TSegmentEdit& edit : edits) {
-    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(pos),
-               data.begin() + static_cast<std::ptrdiff_t>(edit.Start));
-    out.insert(out.end(), edit.Replacement.begin(), edit.Replacement.end());
-    pos = edit.End;
-  }
-  out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(pos), data.end());
-  return out;
-}
-
 void AddIfMissing(TExif& exif, std::string_view name, const std::string& value) {
   if (exif.IndexOfName(name) < 0 && !exif.Keeps(name))
     exif.Tags.push_back(std::string(name) + "=" + value);
@@ -264,7 +315,7 @@ void AddIfMissing(TExif& exif, std::string_view name, const std::string& value) 
 TExif ExifForJpeg(const TExif& exif, uint16_t x_density, uint16_t y_density,
                   plat::TDensityUnit unit, int width, int height, bool grayscale) {
   TExif out = exif;
-  if (exif.JpegPayload().empty() && exif.Block.empty()) return out;
+  if (exif.JpegPayload().empty() && !ExifPayloadReads(AsBytes(exif.Block))) return out;
   const bool sized = DensityGivesSize(x_density, y_density, unit);
   const bool stated = exif.IndexOfName("XResolution") >= 0 || exif.IndexOfName("YResolution") >= 0;
   AddIfMissing(out, "XResolution", (sized ? std::to_string(x_density) : "1") + "/1");
@@ -308,38 +359,24 @@ TExif ExifForFileWithout(const TExif& exif, std::span<const uint8_t> data) {
 }  // namespace
 
 void TJPEGImageExtra::ReadMetadata() {
-  FileInfo.Clear();
   const std::vector<uint8_t>& data = *image_->Data;
   TJpegLayout layout = ScanJpegSegments(data);
   // An APP1 cut short fails the load; every other damaged segment just ends the scan.
   if (layout.End == TScanEnd::Truncated && layout.Broken.Marker == kMarkerAPP1)
     JpegShortRead("APP1 segment");
+  FileInfo = ReadFileResources(data, layout).Info;
   TQualityStatistics statistics;
+  bool exif_read = false;  // readers take the first EXIF segment, as a write-back replaces it
   for (const TJpegSegment& segment : layout.Segments) {
     std::span<const uint8_t> payload(data.data() + segment.Payload, segment.PayloadSize);
-    switch (segment.Marker) {
-      case kMarkerAPP13:
-        try {
-          TApp14Segment container;
-          container.LoadFromAPP13(payload);
-          FileInfo.FromSegment(container);
-          if (container.BlockCount() > 0) FileInfo.HasFileInfo = true;
-        } catch (const plat::Exception&) {
-          // A damaged file info leaves what was read so far.
-        }
-        break;
-      case kMarkerAPP1: {
-        TBEMemoryStream stream(std::vector<uint8_t>(payload.begin(), payload.end()));
-        bool found = false;
-        Exif.ReadFromStream(stream, found, false);
-        if (found) ApplyExifResolution();
-        break;
-      }
-      case kMarkerDQT:
-        statistics.AddSegment(payload);
-        break;
-      default:
-        break;
+    if (segment.Marker == kMarkerAPP1 && !exif_read) {
+      TBEMemoryStream stream(std::vector<uint8_t>(payload.begin(), payload.end()));
+      bool found = false;
+      Exif.ReadFromStream(stream, found, false);
+      if (found) ApplyExifResolution();
+      exif_read = IsExifSegment(data, segment);
+    } else if (segment.Marker == kMarkerDQT) {
+      statistics.AddSegment(payload);
     }
   }
   if (statistics.Tables == 0) return;
@@ -381,14 +418,21 @@ std::vector<uint8_t> TJPEGImageExtra::FileBytes() const {
       AsBytes(Exif.Block),
       Exif.ThumbnailPixels != 0 ? TExifCarry::NewFile : TExifCarry::NewFileWithoutThumbnail);
   if (FileInfo.HasFileInfo) segments += FileInfoSegment(FileInfo);
-  std::vector<uint8_t> data = Spliced(coded, at, segments);
+  std::vector<uint8_t> data = Edited(coded, {{at, at, std::move(segments)}});
   PatchJfifDensity(data, GetXDensity(), GetYDensity(), GetDensityUnit());
   return data;
 }
 
 void TJPEGImageExtra::RewriteFileMetadata(const std::string& path, const TFileInfo& info,
                                           const TExif& exif) {
-  std::vector<uint8_t> data = plat::ReadWholeFile(path);
+  const std::vector<uint8_t> out = RewrittenFile(plat::ReadWholeFile(path), info, exif);
+  plat::WriteFileReplacing(path, [&out](plat::TStream& stream) {
+    stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+  });
+}
+
+std::vector<uint8_t> TJPEGImageExtra::RewrittenFile(std::span<const uint8_t> data,
+                                                    const TFileInfo& info, const TExif& exif) {
   TJpegLayout layout = ScanJpegSegments(data);
   if (layout.End != TScanEnd::StartOfScan) throw plat::EInvalidGraphic("Error");
   if (exif.ChangedOverUnread()) throw EMetadataNotWritable(exif.UnreadReason());
@@ -399,34 +443,45 @@ void TJPEGImageExtra::RewriteFileMetadata(const std::string& path, const TFileIn
   const std::string exif_segment = keep_exif          ? std::string()
                                    : old_exif.empty() ? ExifSegment(ExifForFileWithout(exif, data))
                                                       : ExifSegment(exif, old_exif);
-  const std::string photoshop_segment = PhotoshopSegment(data, layout, info);
+  const TFileResources resources = ReadFileResources(data, layout);
+  std::vector<TChangedKind> changed = ChangedKinds(resources, info);
+  const bool keep_resources = changed.empty();
+  const std::string photoshop_segments =
+      keep_resources ? std::string()
+                     : PhotoshopSegments(ChangedResources(resources, std::move(changed)));
 
-  // Each new segment takes the place of the file's first of its kind, so the file keeps its
-  // order; a kind the file lacks is added where readers look for it: EXIF right behind SOI (and
-  // JFIF), the resources after the other metadata segments.
+  // A changed segment takes the place of the file's first of its kind (later Photoshop segments
+  // go: the resources are joined into the first), so the file keeps its order; every other
+  // segment stays as it is. A kind the file lacks is added where readers look for it, EXIF
+  // right behind SOI (and JFIF), the resources behind the other metadata segments, but in front
+  // of a multi-picture index, whose offsets to the images behind the first count from it.
+  const std::optional<TJpegSegment> index = MpfIndexSegment(data, layout);
+  const auto in_front_of_index = [&index](size_t at) {
+    return index ? std::min(at, index->Start) : at;
+  };
   std::vector<TSegmentEdit> edits;
-  bool exif_placed = keep_exif, photoshop_placed = false;
+  bool exif_placed = keep_exif, photoshop_placed = keep_resources;
   for (const TJpegSegment& segment : layout.Segments) {
-    if (IsPhotoshopSegment(data, segment)) {
-      edits.push_back({segment.Start, segment.End(), photoshop_placed ? "" : photoshop_segment});
-      photoshop_placed = true;
-    } else if (IsExifSegment(data, segment) && !keep_exif) {
-      edits.push_back({segment.Start, segment.End(), exif_placed ? "" : exif_segment});
+    if (IsPhotoshopSegment(data, segment) && !keep_resources) {
+      edits.push_back({segment.Start, segment.End(),
+                       std::exchange(photoshop_placed, true) ? "" : photoshop_segments});
+    } else if (IsExifSegment(data, segment) && !exif_placed) {
+      edits.push_back({segment.Start, segment.End(), exif_segment});
       exif_placed = true;
     }
   }
   if (!exif_placed) {
-    const size_t at = MetadataInsertionPoint(layout);
+    const size_t at = in_front_of_index(MetadataInsertionPoint(layout));
     edits.push_back({at, at, exif_segment});
   }
   if (!photoshop_placed) {
-    const size_t at = EndOfMetadataSegments(layout);
-    edits.push_back({at, at, photoshop_segment});
+    const size_t at = in_front_of_index(EndOfMetadataSegments(layout));
+    edits.push_back({at, at, photoshop_segments});
   }
-  const std::vector<uint8_t> out = Edited(data, std::move(edits));
-  plat::WriteFileReplacing(path, [&out](plat::TStream& stream) {
-    stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
-  });
+  if (index)
+    if (std::optional<TSegmentEdit> repointed = RepointedMpfIndex(data, *index, edits))
+      edits.push_back(std::move(*repointed));
+  return Edited(data, std::move(edits));
 }
 
 }  // namespace pictavo

@@ -134,6 +134,23 @@ TJpegLayout ScanJpegSegments(std::span<const uint8_t> data) {
   return layout;
 }
 
+std::vector<uint8_t> Edited(std::span<const uint8_t> data, std::vector<TSegmentEdit> edits) {
+  std::stable_sort(edits.begin(), edits.end(), [](const TSegmentEdit& a, const TSegmentEdit& b) {
+    return a.Start != b.Start ? a.Start < b.Start : a.End < b.End;
+  });
+  std::vector<uint8_t> out;
+  out.reserve(data.size());
+  size_t pos = 0;
+  for (const TSegmentEdit& edit : edits) {
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(pos),
+               data.begin() + static_cast<std::ptrdiff_t>(edit.Start));
+    out.insert(out.end(), edit.Replacement.begin(), edit.Replacement.end());
+    pos = edit.End;
+  }
+  out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(pos), data.end());
+  return out;
+}
+
 bool PayloadStartsWith(std::span<const uint8_t> data, const TJpegSegment& segment,
                        std::string_view prefix) {
   if (segment.PayloadSize < prefix.size()) return false;

@@ -19,6 +19,7 @@ constexpr uint8_t kMarkerSOS = 0xDA;
 constexpr uint8_t kMarkerDQT = 0xDB;
 constexpr uint8_t kMarkerAPP0 = 0xE0;
 constexpr uint8_t kMarkerAPP1 = 0xE1;
+constexpr uint8_t kMarkerAPP2 = 0xE2;
 constexpr uint8_t kMarkerAPP13 = 0xED;
 constexpr uint8_t kMarkerAPP15 = 0xEF;
 constexpr uint8_t kMarkerCOM = 0xFE;
@@ -44,6 +45,21 @@ struct TJpegLayout {
   size_t ScanStart = 0;
   TJpegSegment Broken;  // the segment that ended the walk for Truncated and BadLength
 };
+
+// A byte range of the file and what takes its place (an empty range inserts).
+struct TSegmentEdit {
+  size_t Start = 0;
+  size_t End = 0;
+  std::string Replacement;
+  // What the edit adds to the length of the data (negative when it takes bytes away).
+  int64_t Growth() const {
+    return static_cast<int64_t>(Replacement.size()) - static_cast<int64_t>(End - Start);
+  }
+};
+
+// The data with the edits made; the edits do not overlap. An insertion goes before a segment
+// replaced at the same place, insertions at one place in the order given.
+std::vector<uint8_t> Edited(std::span<const uint8_t> data, std::vector<TSegmentEdit> edits);
 
 // Walks the marker segments from the start of the data up to the first SOS. Bytes between
 // segments that are not markers and fill bytes (0xFF 0xFF) are passed over.

@@ -42,7 +42,41 @@ bool SkipBlockBody(plat::TByteCursor& cursor) {
   }
 }
 
+bool StartsBlock(const plat::TByteCursor& cursor) {
+  constexpr std::string_view kSignature = "8BIM";
+  if (!cursor.Holds(cursor.Position(), kSignature.size() + 2)) return false;
+  for (size_t i = 0; i < kSignature.size(); ++i)
+    if (cursor.ByteAt(cursor.Position() + i) != static_cast<uint8_t>(kSignature[i])) return false;
+  return true;
+}
+
 }  // namespace
+
+std::vector<TResourcePiece> SplitResources(std::span<const uint8_t> blocks) {
+  std::vector<TResourcePiece> pieces;
+  plat::TByteCursor cursor = JpegCursor(blocks);
+  size_t loose = 0;  // where the bytes that begin no block started
+  const auto take = [&](size_t from, size_t to, bool block, uint16_t id) {
+    if (from < to)
+      pieces.push_back({std::string(blocks.begin() + from, blocks.begin() + to), block, id});
+  };
+  while (!cursor.AtEnd()) {
+    const size_t start = cursor.Position();
+    if (StartsBlock(cursor)) {
+      cursor.Skip(4);
+      const uint16_t id = cursor.Word();
+      if (SkipBlockBody(cursor)) {
+        take(loose, start, false, 0);
+        take(start, cursor.Position(), true, id);
+        loose = cursor.Position();
+        continue;
+      }
+    }
+    cursor.Seek(start + 1);
+  }
+  take(loose, blocks.size(), false, 0);
+  return pieces;
+}
 
 TSegmentData& TBIMSegment::AddDataSet() {
   return DataSets.emplace_back();

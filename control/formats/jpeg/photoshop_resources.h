@@ -74,6 +74,18 @@ class TBIMSegment {
   void AppendTo(std::string& out) const;
 };
 
+// One piece of a resource sequence as the data holds it: a whole block (from "8BIM" to its pad
+// byte), or a run of bytes that begins no block that reads whole (bytes between blocks, a block
+// cut short). The pieces joined are the sequence, byte for byte.
+struct TResourcePiece {
+  std::string Bytes;
+  bool Block = false;
+  uint16_t ID = 0;  // of a block
+};
+
+// The pieces of a bare block sequence (an APP13 payload after its identification text).
+std::vector<TResourcePiece> SplitResources(std::span<const uint8_t> blocks);
+
 class TApp14Segment {
  public:
   std::vector<TBIMSegment> Blocks;

@@ -22,7 +22,7 @@ constexpr int kMaxIntegerBytes = 5;
   throw plat::EInvalidGraphic(kReadError);
 }
 
-[[noreturn]] void ShortRead(std::string_view) {
+[[noreturn]] void ReadPastTheEnd(std::string_view) {
   Fail();
 }
 
@@ -69,7 +69,7 @@ std::string EncodeMultiByteInteger(uint64_t value) {
 void TWBMPImage::LoadFromStream(plat::TStream& stream) {
   stream.SetPosition(0);
   const std::vector<uint8_t> bytes = stream.ReadRest();
-  plat::TByteCursor cursor(bytes, ShortRead);
+  plat::TByteCursor cursor(bytes, ReadPastTheEnd);
   MonoBitmap = plat::TBitmap();
   uint64_t width = 0;
   uint64_t height = 0;

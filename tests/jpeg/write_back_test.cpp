@@ -1,0 +1,348 @@
+// Metadata written back into JPEG files through the control (LoadFromFile, a change,
+// OverwriteMetaData), as the workbench's metadata pane does it: the write edits only what the
+// change touches. Other programs referee: exiftool reads the further images of a multi-picture
+// index and the Photoshop resources, djpeg the image.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "activex/member_client.h"
+#include "control/formats/jpeg/jpeg_segments.h"
+#include "jpeg/jpeg_fixtures.h"
+
+namespace pictavo::write_back_test {
+namespace {
+
+using namespace pictavo::jpegtest;
+using Bytes = std::vector<uint8_t>;
+
+void Append(Bytes& out, std::string_view bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+void Append(Bytes& out, const Bytes& bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+std::string Word(uint32_t value, bool big) {
+  const char bytes[2] = {static_cast<char>(big ? value >> 8 : value),
+                         static_cast<char>(big ? value : value >> 8)};
+  return std::string(bytes, 2);
+}
+std::string Long(uint32_t value, bool big) {
+  return big ? Word(value >> 16, true) + Word(value, true)
+             : Word(value, false) + Word(value >> 16, false);
+}
+
+Bytes SegmentBytes(uint8_t marker, std::string_view payload) {
+  Bytes out = {0xFF, marker};
+  Append(out, Word(static_cast<uint32_t>(payload.size() + 2), true));
+  Append(out, payload);
+  return out;
+}
+
+// The segments in front of the scan, each whole, with SOI standing alone.
+std::vector<Bytes> SegmentsOf(const Bytes& file) {
+  std::vector<Bytes> segments;
+  for (const TJpegSegment& segment : ScanJpegSegments(file).Segments)
+    segments.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(segment.Start),
+                          file.begin() + static_cast<std::ptrdiff_t>(segment.End()));
+  return segments;
+}
+
+// The segments of one marker whose payload starts with `signature`, joined.
+Bytes SegmentsOfKind(const Bytes& file, uint8_t marker, std::string_view signature) {
+  Bytes joined;
+  for (const Bytes& segment : SegmentsOf(file))
+    if (segment[1] == marker && segment.size() >= 4 + signature.size() &&
+        std::equal(signature.begin(), signature.end(), segment.begin() + 4))
+      Append(joined, segment);
+  return joined;
+}
+
+// A picture as cjpeg writes it: SOI, the JFIF header, then what `Coded` gives.
+struct TPicture {
+  Bytes jfif;   // the APP0 segment
+  Bytes coded;  // the tables, the frame and the scan, to the end
+  Bytes Whole() const {
+    Bytes out = {0xFF, 0xD8};
+    Append(out, jfif);
+    Append(out, coded);
+    return out;
+  }
+};
+
+TPicture Picture(const TScratch& scratch, const std::string& name, int width, int height) {
+  WriteTestPpm(scratch.Path(name + ".ppm"), width, height);
+  Shell(scratch, "cjpeg " + name + ".ppm > " + name + ".jpg");
+  const Bytes file = ReadBytes(scratch.Path(name + ".jpg"));
+  const std::vector<Bytes> segments = SegmentsOf(file);
+  EXPECT_EQ(segments.at(1)[1], 0xE0);
+  TPicture picture{segments[1], Bytes(file.begin() + 2 + segments[1].size(), file.end())};
+  return picture;
+}
+
+// The EXIF segment exiftool gives a copy of the picture.
+Bytes ExifSegmentOf(const TScratch& scratch, const TPicture& picture, const std::string& tags) {
+  WriteBytes(scratch.Path("exif.jpg"), picture.Whole());
+  Shell(scratch, "exiftool -q -overwrite_original " + tags + " exif.jpg");
+  return SegmentsOfKind(ReadBytes(scratch.Path("exif.jpg")), 0xE1, std::string_view("Exif\0\0", 6));
+}
+
+std::u16string Wide(const std::string& path) {
+  return std::filesystem::path(path).u16string();
+}
+
+// What a write-back changes: the caption, the artist, or both.
+enum class TRoad { Caption, Exif, Both };
+constexpr TRoad kRoads[] = {TRoad::Caption, TRoad::Exif, TRoad::Both};
+const char* NameOf(TRoad road) {
+  return road == TRoad::Caption ? "caption" : road == TRoad::Exif ? "artist" : "both";
+}
+
+// The file loaded into a control, changed as the road says and written back into itself.
+void WriteBack(const std::string& path, TRoad road) {
+  velmora_test::TestImageBox box;
+  velmora_test::MemberClient control{box};
+  control.Call("LoadFromFile", {Wide(path)});
+  if (road != TRoad::Exif) control.Put("FFO_Caption", std::u16string(u"Both eyes"));
+  if (road != TRoad::Caption) {
+    EXPECT_EQ(control.Call("ExifSetAttribute", {std::u16string(u"Artist"), std::u16string(u"Ann")}),
+              velmora_test::TCallValue(true));
+  }
+  control.Call("OverwriteMetaData", {Wide(path)});
+}
+
+void ExpectWritten(const TScratch& scratch, const std::string& file, TRoad road) {
+  if (road != TRoad::Exif) {
+    EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:Caption-Abstract " + file), "Both eyes\n");
+  }
+  if (road != TRoad::Caption) {
+    EXPECT_EQ(Shell(scratch, "exiftool -s3 -EXIF:Artist " + file), "Ann\n");
+  }
+}
+
+// exiftool's warnings about a file, its count line left out.
+std::string Warnings(const TScratch& scratch, const std::string& file) {
+  return Shell(scratch,
+               "exiftool -validate -warning -a -s " + file + " | grep -v '^Validate'; true");
+}
+
+// ---- A multi-picture index
+
+// An APP2 "MPF" index of two images, in either byte order: the first (the one holding the
+// index, at offset 0) and a second behind it, at an offset counted from the index's header.
+Bytes MpfIndex(bool big, uint32_t firstSize, uint32_t secondOffset, uint32_t secondSize) {
+  std::string tiff = (big ? "MM" : "II") + Word(42, big) + Long(8, big);
+  tiff += Word(3, big);
+  tiff += Word(0xB000, big) + Word(7, big) + Long(4, big) + "0100";
+  tiff += Word(0xB001, big) + Word(4, big) + Long(1, big) + Long(2, big);
+  tiff += Word(0xB002, big) + Word(7, big) + Long(32, big) + Long(8 + 2 + 3 * 12 + 4, big);
+  tiff += Long(0, big);
+  tiff += Long(0x20030000, big) + Long(firstSize, big) + Long(0, big) + Long(0, big);
+  tiff += Long(0x00020002, big) + Long(secondSize, big) + Long(secondOffset, big) + Long(0, big);
+  return SegmentBytes(0xE2, std::string("MPF\0", 4) + tiff);
+}
+
+// The first image (SOI, `front`, the index, `behind`, its coded data), then the second.
+Bytes MpfFile(const std::vector<Bytes>& front, const std::vector<Bytes>& behind, const Bytes& coded,
+              const Bytes& second, bool big) {
+  const auto first_image = [&](const Bytes& index) {
+    Bytes out = {0xFF, 0xD8};
+    for (const Bytes& segment : front) Append(out, segment);
+    Append(out, index);
+    for (const Bytes& segment : behind) Append(out, segment);
+    Append(out, coded);
+    return out;
+  };
+  size_t header = 2 + 4 + 4;  // SOI, the index's marker and length, "MPF\0"
+  for (const Bytes& segment : front) header += segment.size();
+  const size_t size = first_image(MpfIndex(big, 0, 0, 0)).size();
+  Bytes file =
+      first_image(MpfIndex(big, static_cast<uint32_t>(size), static_cast<uint32_t>(size - header),
+                           static_cast<uint32_t>(second.size())));
+  Append(file, second);
+  return file;
+}
+
+// A caption, an artist or both written into multi-picture files: every image the index lists
+// reads as before, whichever segments the write adds or changes in front of the index or
+// behind it.
+TEST(JpegWriteBack, EveryImageOfAMultiPictureIndexReadsAsBefore) {
+  TScratch scratch;
+  const TPicture left = Picture(scratch, "left", 48, 32);
+  const TPicture right = Picture(scratch, "right", 40, 30);
+  const Bytes exif = ExifSegmentOf(scratch, left, "-EXIF:Make=Maker -EXIF:Model=3D");
+  const Bytes resources =
+      SegmentBytes(0xED, std::string("Photoshop 3.0\0"
+                                     "8BIM\x04\x04\0\0\0\0\0\x08\x1C\x02\x78\0\x03old\0",
+                                     34));
+  const struct {
+    const char* name;
+    std::vector<Bytes> front, behind;
+    bool big;
+  } layouts[] = {
+      {"3D camera: EXIF, then the index", {exif}, {}, true},
+      {"phone: the index in front of the JFIF header", {}, {left.jfif}, false},
+      {"phone: EXIF, the index, the JFIF header", {exif}, {left.jfif}, false},
+      {"EXIF and resources behind the index", {left.jfif}, {exif, resources}, true},
+  };
+  for (const auto& layout : layouts) {
+    for (TRoad road : kRoads) {
+      SCOPED_TRACE(std::string(layout.name) + ", " + NameOf(road));
+      WriteBytes(scratch.Path("f.jpg"),
+                 MpfFile(layout.front, layout.behind, left.coded, right.Whole(), layout.big));
+      Shell(scratch, "exiftool -b -MPImage2 f.jpg > before.jpg && djpeg f.jpg > before.ppm");
+      ASSERT_EQ(ReadBytes(scratch.Path("before.jpg")), right.Whole());
+      const std::string warnings = Warnings(scratch, "f.jpg");
+
+      WriteBack(scratch.Path("f.jpg"), road);
+      ExpectWritten(scratch, "f.jpg", road);
+      Shell(scratch, "exiftool -b -MPImage2 f.jpg > after.jpg && djpeg f.jpg > after.ppm");
+      EXPECT_EQ(ReadBytes(scratch.Path("after.jpg")), right.Whole());
+      EXPECT_EQ(ReadBytes(scratch.Path("after.ppm")), ReadBytes(scratch.Path("before.ppm")));
+      const Bytes after = ReadBytes(scratch.Path("f.jpg"));
+      EXPECT_EQ(Shell(scratch, "exiftool -a -s3 -MPImageLength f.jpg"),
+                std::to_string(after.size() - right.Whole().size()) + "\n" +
+                    std::to_string(right.Whole().size()) + "\n");
+      EXPECT_EQ(Warnings(scratch, "f.jpg"), warnings);
+    }
+  }
+}
+
+// ---- Photoshop resources
+
+// A resource block in file form: "8BIM", its number, its name (with its length byte, to an even
+// length), its size and its data (to an even length).
+std::string ResourceBlock(uint16_t id, std::string_view data, std::string_view name = "") {
+  std::string out = "8BIM" + Word(id, true) + static_cast<char>(name.size()) + std::string(name);
+  if (name.size() % 2 == 0) out += '\0';
+  out += Long(static_cast<uint32_t>(data.size()), true) + std::string(data);
+  if (data.size() % 2 == 1) out += '\0';
+  return out;
+}
+
+std::string IptcDataSet(uint8_t number, std::string_view value) {
+  return std::string("\x1C\x02", 2) + static_cast<char>(number) +
+         Word(static_cast<uint32_t>(value.size()), true) + std::string(value);
+}
+
+// The resources as APP13 segments, each as full as `room` allows, as large sets are split.
+std::vector<Bytes> ResourceSegments(const std::string& resources, size_t room = 65533 - 14) {
+  std::vector<Bytes> segments;
+  for (size_t at = 0; at < resources.size(); at += room)
+    segments.push_back(
+        SegmentBytes(0xED, std::string("Photoshop 3.0\0", 14) + resources.substr(at, room)));
+  return segments;
+}
+
+// The resource sequence of a file's Photoshop segments, joined as readers join them.
+std::string JoinedResources(const Bytes& file) {
+  std::string joined;
+  for (const Bytes& segment : SegmentsOf(file))
+    if (segment[1] == 0xED) joined.append(segment.begin() + 4 + 14, segment.end());
+  return joined;
+}
+
+// Blocks exiftool lists as tags of their own, each with data of its own.
+std::string SmallBlocks(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += ResourceBlock(0x0FA0 + i, "plug-in " + std::to_string(i));
+  return out;
+}
+
+// A caption, an artist or both written into files whose Photoshop resources are not what one
+// segment of the control's own writing holds: an EXIF write leaves every Photoshop segment as it
+// was; a caption replaces the IPTC block alone, and every other block, in any segment, stays
+// byte for byte.
+TEST(JpegWriteBack, PhotoshopBlocksTheWriteDoesNotChangeStayByteForByte) {
+  TScratch scratch;
+  const TPicture picture = Picture(scratch, "p", 48, 32);
+  const std::string iptc =
+      ResourceBlock(0x0404, IptcDataSet(0, std::string("\0\x02", 2)) +
+                                IptcDataSet(120, "Old caption") + IptcDataSet(25, "kept keyword"));
+  const std::string resolution =
+      ResourceBlock(0x03ED, std::string("\0\x48\0\0\0\x01\0\x01\0\x48\0\0\0\x01\0\x01", 16));
+  const std::string quality = ResourceBlock(0x0406, std::string("\0\x0A\0\0\0\x01\0", 7));
+  const std::string large = ResourceBlock(0x0FF0, std::string(70000, 'x'));
+  const std::string empty_record = ResourceBlock(0x0404, "");
+  const struct {
+    const char* name;
+    std::vector<Bytes> segments;
+    std::vector<std::string> blocks;  // the whole blocks that must stay
+  } files[] = {
+      {"a large set in two segments, a block running on into the second",
+       ResourceSegments(iptc + resolution + SmallBlocks(16) + large + quality),
+       {resolution, SmallBlocks(16), large, quality}},
+      {"the last resource header cut short",
+       ResourceSegments(resolution + iptc + SmallBlocks(21) + "8BIM"),
+       {resolution, SmallBlocks(21)}},
+      {"an empty IPTC record",
+       ResourceSegments(resolution + empty_record + quality),
+       {resolution, quality}},
+  };
+  for (const auto& file : files) {
+    for (TRoad road : kRoads) {
+      SCOPED_TRACE(std::string(file.name) + ", " + NameOf(road));
+      Bytes source = {0xFF, 0xD8};
+      Append(source, picture.jfif);
+      for (const Bytes& segment : file.segments) Append(source, segment);
+      Append(source, picture.coded);
+      WriteBytes(scratch.Path("f.jpg"), source);
+      // A record the control writes states its version.
+      const std::string listing =
+          std::string("exiftool -a -u -G1 -s -Photoshop:all -IPTC:all --Caption-Abstract ") +
+          (road == TRoad::Exif ? "" : "--ApplicationRecordVersion ");
+      const std::string before = Shell(scratch, listing + "f.jpg");
+      const std::string warnings = Warnings(scratch, "f.jpg");
+
+      WriteBack(scratch.Path("f.jpg"), road);
+      ExpectWritten(scratch, "f.jpg", road);
+      const Bytes after = ReadBytes(scratch.Path("f.jpg"));
+      EXPECT_EQ(Shell(scratch, listing + "f.jpg"), before);
+      if (road == TRoad::Exif) {
+        EXPECT_EQ(SegmentsOfKind(after, 0xED, ""), SegmentsOfKind(source, 0xED, ""));
+        EXPECT_EQ(Warnings(scratch, "f.jpg"), warnings);
+      }
+      const std::string joined = JoinedResources(after);
+      for (const std::string& block : file.blocks)
+        EXPECT_NE(joined.find(block), std::string::npos)
+            << "a block of " << block.size() << " bytes";
+      EXPECT_EQ(ScanData(after), ScanData(source));
+    }
+  }
+}
+
+// A caption written into a file whose EXIF segment the control cannot read leaves that segment
+// as it was.
+TEST(JpegWriteBack, AnExifSegmentTheControlCannotReadStaysForACaption) {
+  TScratch scratch;
+  const TPicture picture = Picture(scratch, "p", 32, 24);
+  const struct {
+    const char* name;
+    std::string payload;
+  } segments[] = {
+      {"first directory outside the block",
+       std::string("Exif\0\0II\x2A\0\xF0\xFF\0\0", 14) + std::string(1098, '\x11')},
+      {"no byte order", std::string("Exif\0\0XX\x2A\0\x08\0\0\0", 14) + std::string(40, '\x22')},
+      {"shorter than a header", std::string("Exif\0\0II\x2A\0", 10)},
+  };
+  for (const auto& segment : segments) {
+    SCOPED_TRACE(segment.name);
+    Bytes source = {0xFF, 0xD8};
+    Append(source, picture.jfif);
+    Append(source, SegmentBytes(0xE1, segment.payload));
+    Append(source, picture.coded);
+    WriteBytes(scratch.Path("f.jpg"), source);
+    WriteBack(scratch.Path("f.jpg"), TRoad::Caption);
+    ExpectWritten(scratch, "f.jpg", TRoad::Caption);
+    const Bytes after = ReadBytes(scratch.Path("f.jpg"));
+    EXPECT_EQ(SegmentsOfKind(after, 0xE1, ""), SegmentBytes(0xE1, segment.payload));
+    EXPECT_EQ(ScanData(after), ScanData(source));
+  }
+}
+
+}  // namespace
+}  // namespace pictavo::write_back_test
