@@ -54,6 +54,7 @@
 #include "platform/com/control_host.h"
 #include "support/folder_listing.h"
 #include "support/maker_note_fixture.h"
+#include "support/mpf_fixture.h"
 
 namespace {
 
@@ -352,6 +353,49 @@ TEST_F(MetadataPaneTest, WritesKeepTheMakerNoteAndTheExifVersionOfACameraFile) {
   EXPECT_EQ(ExifTool(path, kept), before);
   for (const std::string& warning : ValidationWarnings(path))
     EXPECT_TRUE(warnings.contains(warning)) << warning;
+}
+
+// A 3D camera's file whose multi-picture index stands between its EXIF segment and its IPTC
+// segment: a caption typed in the pane (a change behind the index) and an artist (in front of
+// it) leave the second image where the index says.
+TEST_F(MetadataPaneTest, WritesKeepTheSecondImageOfAMultiPictureFile) {
+  const QString left = dir_.filePath(QStringLiteral("left.jpg"));
+  const QString right = dir_.filePath(QStringLiteral("right.jpg"));
+  ASSERT_EQ(Shell("convert -size 48x32 gradient:red-blue '" + left.toStdString() +
+                  "' && convert -size 40x30 gradient:green-white '" + right.toStdString() +
+                  "' && exiftool -q -overwrite_original -Make=Maker -IPTC:City=Oslo '" +
+                  left.toStdString() + "'"),
+            0);
+  const QByteArray second = Bytes(right);
+  const auto bytes = [](const QByteArray& data) {
+    return velmora::test::TJpegBytes(data.begin(), data.end());
+  };
+  velmora::test::TJpegParts parts = velmora::test::JpegParts(bytes(Bytes(left)));
+  ASSERT_EQ(parts.metadata.size(), 3u);  // JFIF, EXIF, IPTC
+  const velmora::test::TJpegBytes file =
+      velmora::test::MpfFile({parts.metadata[0], parts.metadata[1]}, {parts.metadata[2]},
+                             parts.coded, bytes(second), true);
+  const QString path = ScratchFile(
+      QStringLiteral("stereo.mpo.jpg"),
+      QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size())));
+  const auto second_image = [&path] {
+    return QByteArray::fromStdString(
+        velmora::test::CommandOutput("exiftool -b -MPImage2 '" + path.toStdString() + "'"));
+  };
+  ASSERT_EQ(second_image(), second);
+  Show(path);
+  Tab(1);
+  Select(window_->lvIPTC, QStringLiteral("Caption"));
+  TypeInNextDialog(QStringLiteral("Both eyes"));
+  Iptc(0);
+  EXPECT_EQ(ExifTool(path, "-IPTC:Caption-Abstract -IPTC:City"), "Both eyes\nOslo");
+  EXPECT_EQ(second_image(), second);
+  Tab(0);
+  Select(window_->lvExif, QStringLiteral("Make"));
+  TypeInNextDialog(QStringLiteral("Stereo Maker"));
+  Exif(0);
+  EXPECT_EQ(ExifTool(path, "-EXIF:Make"), "Stereo Maker");
+  EXPECT_EQ(second_image(), second);
 }
 
 // EXIF texts beyond Windows-1252 are listed as the file holds them, and stay so in the file and

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "activex/member_client.h"
-#include "control/formats/jpeg/jpeg_segments.h"
 #include "jpeg/jpeg_fixtures.h"
+#include "support/mpf_fixture.h"
 
 namespace pictavo::write_back_test {
 namespace {
@@ -26,43 +26,32 @@ void Append(Bytes& out, const Bytes& bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-std::string Word(uint32_t value, bool big) {
-  const char bytes[2] = {static_cast<char>(big ? value >> 8 : value),
-                         static_cast<char>(big ? value : value >> 8)};
-  return std::string(bytes, 2);
+// Numbers as JPEG segments and Photoshop resources store them: big-endian.
+std::string Word(uint32_t value) {
+  return {static_cast<char>(value >> 8), static_cast<char>(value)};
 }
-std::string Long(uint32_t value, bool big) {
-  return big ? Word(value >> 16, true) + Word(value, true)
-             : Word(value, false) + Word(value >> 16, false);
+std::string Long(uint32_t value) {
+  return Word(value >> 16) + Word(value);
 }
 
 Bytes SegmentBytes(uint8_t marker, std::string_view payload) {
   Bytes out = {0xFF, marker};
-  Append(out, Word(static_cast<uint32_t>(payload.size() + 2), true));
+  Append(out, Word(static_cast<uint32_t>(payload.size() + 2)));
   Append(out, payload);
   return out;
-}
-
-// The segments in front of the scan, each whole, with SOI standing alone.
-std::vector<Bytes> SegmentsOf(const Bytes& file) {
-  std::vector<Bytes> segments;
-  for (const TJpegSegment& segment : ScanJpegSegments(file).Segments)
-    segments.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(segment.Start),
-                          file.begin() + static_cast<std::ptrdiff_t>(segment.End()));
-  return segments;
 }
 
 // The segments of one marker whose payload starts with `signature`, joined.
 Bytes SegmentsOfKind(const Bytes& file, uint8_t marker, std::string_view signature) {
   Bytes joined;
-  for (const Bytes& segment : SegmentsOf(file))
+  for (const Bytes& segment : velmora::test::JpegParts(file).metadata)
     if (segment[1] == marker && segment.size() >= 4 + signature.size() &&
         std::equal(signature.begin(), signature.end(), segment.begin() + 4))
       Append(joined, segment);
   return joined;
 }
 
-// A picture as cjpeg writes it: SOI, the JFIF header, then what `Coded` gives.
+// A picture as cjpeg writes it: SOI, the JFIF header, then its coded data.
 struct TPicture {
   Bytes jfif;   // the APP0 segment
   Bytes coded;  // the tables, the frame and the scan, to the end
@@ -77,11 +66,10 @@ struct TPicture {
 TPicture Picture(const TScratch& scratch, const std::string& name, int width, int height) {
   WriteTestPpm(scratch.Path(name + ".ppm"), width, height);
   Shell(scratch, "cjpeg " + name + ".ppm > " + name + ".jpg");
-  const Bytes file = ReadBytes(scratch.Path(name + ".jpg"));
-  const std::vector<Bytes> segments = SegmentsOf(file);
-  EXPECT_EQ(segments.at(1)[1], 0xE0);
-  TPicture picture{segments[1], Bytes(file.begin() + 2 + segments[1].size(), file.end())};
-  return picture;
+  const velmora::test::TJpegParts parts =
+      velmora::test::JpegParts(ReadBytes(scratch.Path(name + ".jpg")));
+  EXPECT_EQ(parts.metadata.size(), 1u);
+  return {parts.metadata.at(0), parts.coded};
 }
 
 // The EXIF segment exiftool gives a copy of the picture.
@@ -132,41 +120,6 @@ std::string Warnings(const TScratch& scratch, const std::string& file) {
 
 // ---- A multi-picture index
 
-// An APP2 "MPF" index of two images, in either byte order: the first (the one holding the
-// index, at offset 0) and a second behind it, at an offset counted from the index's header.
-Bytes MpfIndex(bool big, uint32_t firstSize, uint32_t secondOffset, uint32_t secondSize) {
-  std::string tiff = (big ? "MM" : "II") + Word(42, big) + Long(8, big);
-  tiff += Word(3, big);
-  tiff += Word(0xB000, big) + Word(7, big) + Long(4, big) + "0100";
-  tiff += Word(0xB001, big) + Word(4, big) + Long(1, big) + Long(2, big);
-  tiff += Word(0xB002, big) + Word(7, big) + Long(32, big) + Long(8 + 2 + 3 * 12 + 4, big);
-  tiff += Long(0, big);
-  tiff += Long(0x20030000, big) + Long(firstSize, big) + Long(0, big) + Long(0, big);
-  tiff += Long(0x00020002, big) + Long(secondSize, big) + Long(secondOffset, big) + Long(0, big);
-  return SegmentBytes(0xE2, std::string("MPF\0", 4) + tiff);
-}
-
-// The first image (SOI, `front`, the index, `behind`, its coded data), then the second.
-Bytes MpfFile(const std::vector<Bytes>& front, const std::vector<Bytes>& behind, const Bytes& coded,
-              const Bytes& second, bool big) {
-  const auto first_image = [&](const Bytes& index) {
-    Bytes out = {0xFF, 0xD8};
-    for (const Bytes& segment : front) Append(out, segment);
-    Append(out, index);
-    for (const Bytes& segment : behind) Append(out, segment);
-    Append(out, coded);
-    return out;
-  };
-  size_t header = 2 + 4 + 4;  // SOI, the index's marker and length, "MPF\0"
-  for (const Bytes& segment : front) header += segment.size();
-  const size_t size = first_image(MpfIndex(big, 0, 0, 0)).size();
-  Bytes file =
-      first_image(MpfIndex(big, static_cast<uint32_t>(size), static_cast<uint32_t>(size - header),
-                           static_cast<uint32_t>(second.size())));
-  Append(file, second);
-  return file;
-}
-
 // A caption, an artist or both written into multi-picture files: every image the index lists
 // reads as before, whichever segments the write adds or changes in front of the index or
 // behind it.
@@ -193,7 +146,8 @@ TEST(JpegWriteBack, EveryImageOfAMultiPictureIndexReadsAsBefore) {
     for (TRoad road : kRoads) {
       SCOPED_TRACE(std::string(layout.name) + ", " + NameOf(road));
       WriteBytes(scratch.Path("f.jpg"),
-                 MpfFile(layout.front, layout.behind, left.coded, right.Whole(), layout.big));
+                 velmora::test::MpfFile(layout.front, layout.behind, left.coded, right.Whole(),
+                                        layout.big));
       Shell(scratch, "exiftool -b -MPImage2 f.jpg > before.jpg && djpeg f.jpg > before.ppm");
       ASSERT_EQ(ReadBytes(scratch.Path("before.jpg")), right.Whole());
       const std::string warnings = Warnings(scratch, "f.jpg");
@@ -217,16 +171,16 @@ TEST(JpegWriteBack, EveryImageOfAMultiPictureIndexReadsAsBefore) {
 // A resource block in file form: "8BIM", its number, its name (with its length byte, to an even
 // length), its size and its data (to an even length).
 std::string ResourceBlock(uint16_t id, std::string_view data, std::string_view name = "") {
-  std::string out = "8BIM" + Word(id, true) + static_cast<char>(name.size()) + std::string(name);
+  std::string out = "8BIM" + Word(id) + static_cast<char>(name.size()) + std::string(name);
   if (name.size() % 2 == 0) out += '\0';
-  out += Long(static_cast<uint32_t>(data.size()), true) + std::string(data);
+  out += Long(static_cast<uint32_t>(data.size())) + std::string(data);
   if (data.size() % 2 == 1) out += '\0';
   return out;
 }
 
 std::string IptcDataSet(uint8_t number, std::string_view value) {
   return std::string("\x1C\x02", 2) + static_cast<char>(number) +
-         Word(static_cast<uint32_t>(value.size()), true) + std::string(value);
+         Word(static_cast<uint32_t>(value.size())) + std::string(value);
 }
 
 // The resources as APP13 segments, each as full as `room` allows, as large sets are split.
@@ -241,7 +195,7 @@ std::vector<Bytes> ResourceSegments(const std::string& resources, size_t room = 
 // The resource sequence of a file's Photoshop segments, joined as readers join them.
 std::string JoinedResources(const Bytes& file) {
   std::string joined;
-  for (const Bytes& segment : SegmentsOf(file))
+  for (const Bytes& segment : velmora::test::JpegParts(file).metadata)
     if (segment[1] == 0xED) joined.append(segment.begin() + 4 + 14, segment.end());
   return joined;
 }
