@@ -178,8 +178,8 @@ TEST_F(TiffControl, RgbPagesShowAndSaveTheSamplesTheFileHolds) {
       "cp plasma.tif case.tif && tiffset -u 318 case.tif && tiffset -u 319 case.tif",
       "tiffcp -c lzw:2 -B -r 5 plasma.tif case.tif",
       "tiffcp -c none -p separate -r 5 plasma.tif case.tif",
-      "convert plasma.tif -alpha set -channel A -evaluate set 40% -define "
-      "tiff:rows-per-strip=7 case.tif",
+      ("convert plasma.tif -alpha set -channel A -evaluate set 40% -define "
+       "tiff:rows-per-strip=7 case.tif"),
   };
   for (const char* make : cases) {
     SCOPED_TRACE(make);
