@@ -2,6 +2,7 @@
 // A scripted data source manager: a list of sources, capability replies, a feeder of native
 // transfers and the source messages to post once a source is enabled. Every call is written
 // to a log the tests compare with the sequence they expect.
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -32,9 +33,9 @@ inline void PutDWord(std::vector<uint8_t>& b, uint32_t v) {
 }
 // TW_FIX32 of a value the tests choose exactly representable.
 inline uint32_t Fix(double v) {
-  const auto whole = static_cast<int16_t>(v >= 0 ? static_cast<int>(v) : static_cast<int>(v) - 1);
+  const double whole = std::floor(v);
   const auto frac = static_cast<uint16_t>((v - whole) * 65536);
-  return static_cast<uint16_t>(whole) | (uint32_t{frac} << 16);
+  return static_cast<uint16_t>(static_cast<int16_t>(whole)) | (uint32_t{frac} << 16);
 }
 inline CapReply OneValue(uint16_t type, uint32_t item) {
   CapReply r{TWON_ONEVALUE, {}};
