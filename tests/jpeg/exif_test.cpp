@@ -9,6 +9,7 @@
 #include "control/formats/jpeg/jpeg_errors.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exceptions.h"
+#include "platform/base/tiff_directories.h"
 
 namespace pictavo {
 namespace {
@@ -255,6 +256,44 @@ TEST(ExifStore, ReadingStopsAtTheFirstProblemAndKeepsWhatItHas) {
   exif.ReadFromStream(other, found, false);
   EXPECT_FALSE(found);
   EXPECT_EQ(exif.Tags, (Lines{"Make=kept"}));
+}
+
+// The GPS directory's numbers are other directories' numbers too: IFD0's 0x000B is the software
+// that processed the picture, not the GPS DOP, and the GPS directory's 0x010F is no make. An
+// EXIF entry a camera put in IFD0 is still read as the EXIF entry.
+TEST(ExifStore, AnEntryIsReadByTheRowOfItsDirectory) {
+  const auto ascii = [](uint16_t tag, const std::string& text) {
+    return plat::TiffField{tag,
+                           2,
+                           static_cast<uint32_t>(text.size() + 1),
+                           std::vector<uint8_t>(text.c_str(), text.c_str() + text.size() + 1),
+                           {}};
+  };
+  const auto rational = [](uint16_t tag, uint32_t numerator, uint32_t denominator) {
+    const uint32_t values[] = {numerator, denominator};
+    plat::TiffField field = plat::TiffLongsField(tag, values, false);
+    field.type = 5;
+    field.count = 1;
+    return field;
+  };
+  std::vector<uint8_t> tiff(8);
+  plat::TiffLayout layout(tiff, false, 8);
+  plat::TiffDirectory ifd0, exif, gps;
+  exif.Set(ascii(0x0001, "R98"));
+  exif.Set(ascii(0x9003, "2024:05:06 07:08:09"));
+  gps.Set(rational(0x000B, 5, 2));
+  gps.Set(ascii(0x010F, "NotAMake"));
+  ifd0.Set(ascii(0x000B, "7"));
+  ifd0.Set(ascii(0x010F, "Cam"));
+  ifd0.Set(rational(0x829A, 1, 250));
+  ifd0.Set(plat::TiffLongField(0x8769, static_cast<uint32_t>(layout.PlaceDirectory(exif)), false));
+  ifd0.Set(plat::TiffLongField(0x8825, static_cast<uint32_t>(layout.PlaceDirectory(gps)), false));
+  const uint64_t first = layout.PlaceDirectory(ifd0);
+  layout.Put(0, std::vector<uint8_t>{'I', 'I', 42, 0});
+  layout.PutLong(4, static_cast<uint32_t>(first));
+  EXPECT_EQ(ReadBack(Bytes("Exif\0\0", 6) + Bytes(tiff.begin(), tiff.end())),
+            (Lines{"Make=Cam", "ExposureTime=1/250", "DateTimeOriginal=2024:05:06 07:08:09",
+                   "GPSDOP=5/2"}));
 }
 
 // Hex items of `n` bytes counting up, as UNDEFINED values are held.

@@ -795,9 +795,9 @@ open(sys.argv[1],"wb").write(d[:2]+b"\xff\xe1"+struct.pack(">H",len(a)+2)+a+d[2:
 // Camera files whose EXIF a save or a write-back through the control must keep as it reads,
 // each entry once, with no fault exiftool did not find in the source: a maker note whose last
 // value lies past the note's byte count (and a thumbnail behind it); EXIF-directory entries kept
-// in IFD0; empty texts of no length; entries of EXIF and GPS versions later than the control's,
-// with those versions or without any. A write of the file info alone leaves the EXIF block as it
-// was, byte for byte.
+// in IFD0; IFD0's ProcessingSoftware, of the GPS DOP's number; empty texts of no length; entries of
+// EXIF and GPS versions later than the control's, with those versions or without any. A write of
+// the file info alone leaves the EXIF block as it was, byte for byte.
 TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
   TScratch scratch;
   Shell(scratch, "convert rose: -strip plain.jpg && convert rose: -resize 16x12 -strip thumb.jpg");
@@ -820,11 +820,14 @@ TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
         "exiftool -q -o versions.jpg -Make=Cam -ExifVersion=0231 -LensModel=Wide "
         "-OffsetTime=+02:00 -GPSVersionID=2.3.0.0 -GPSLatitude=59.9 -GPSLatitudeRef=N "
         "-GPSHPositioningError=3 plain.jpg && "
-        "exiftool -q -o unversioned.jpg -ExifVersion= -GPSVersionID= versions.jpg");
+        "exiftool -q -o unversioned.jpg -ExifVersion= -GPSVersionID= versions.jpg && "
+        "exiftool -q -o processed.jpg -ProcessingSoftware=7 -GPSDOP=2.5 -GPSLatitude=59.9 "
+        "-GPSLatitudeRef=N plain.jpg");
   const struct {
     const char* file;
     const char* tags;  // exiftool arguments reading what every road keeps (-a: each entry once)
   } sources[] = {
+      {"processed.jpg", "-ProcessingSoftware -GPSDOP -GPSLatitude"},
       {"nikon.jpg", "-Nikon:all -Make -ExifVersion"},
       {"pentax.jpg",
        "-CustomRendered -ExposureMode -WhiteBalance -SceneCaptureType -Contrast -Saturation "

@@ -638,5 +638,45 @@ TEST(JpegRewrite, ADamagedOldBlockLeavesOnlyTheStore) {
   EXPECT_EQ(Exiftool(scratch, "CanonImageType", "f.jpg"), "");
 }
 
+// The write-back of an EXIF change after a load, as the control makes it.
+void WriteArtist(const TScratch& scratch, const std::string& file, const std::u16string& artist) {
+  TJPEGImageExtra jpeg;
+  Load(jpeg, scratch.Path(file));
+  ASSERT_TRUE(jpeg.Exif.SetAttribute("Artist", artist));
+  TJPEGImageExtra::RewriteFileMetadata(scratch.Path(file), jpeg.FileInfo, jpeg.Exif);
+}
+
+// The lines a write-back must leave as they were: exiftool's before and after, a new Artist,
+// the versions a set attribute states and where the layout put the thumbnail aside, and no
+// warning exiftool did not give for the source.
+void ExpectKept(const TScratch& scratch, const std::vector<std::string>& before,
+                const std::set<std::string>& warnings, std::vector<std::string> changed) {
+  const std::vector<std::string> after = TagLines(scratch, "f.jpg", changed);
+  for (const std::string& line : before)
+    EXPECT_NE(std::find(after.begin(), after.end(), line), after.end()) << "lost: " << line;
+  for (const std::string& line : after)
+    EXPECT_NE(std::find(before.begin(), before.end(), line), before.end()) << "new: " << line;
+  for (const std::string& warning : Warnings(scratch, "f.jpg"))
+    EXPECT_TRUE(warnings.count(warning)) << warning;
+}
+
+const std::vector<std::string> kWrittenLines = {"Artist", "ExifVersion", "GPSVersionID",
+                                                "ThumbnailOffset"};
+
+// Entries are known by their directory and their number: IFD0's ProcessingSoftware (0x000B) is
+// not the GPS directory's DOP of the same number. An EXIF write keeps both as exiftool reads them.
+TEST(JpegRewrite, AnEntryIsKnownByItsDirectoryAndItsNumber) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 16, 16);
+  Shell(scratch,
+        "cjpeg in.ppm > f.jpg && exiftool -q -overwrite_original -ProcessingSoftware=7 "
+        "-Make=Cam -ExposureTime=1/250 -GPSDOP=2.5 -GPSLatitude=10.5 -GPSLatitudeRef=N f.jpg");
+  const std::vector<std::string> before = TagLines(scratch, "f.jpg", kWrittenLines);
+  ASSERT_EQ(Exiftool(scratch, "IFD0:ProcessingSoftware", "f.jpg"), "7");
+  const std::set<std::string> warnings = Warnings(scratch, "f.jpg");
+  WriteArtist(scratch, "f.jpg", u"Ann");
+  ExpectKept(scratch, before, warnings, kWrittenLines);
+}
+
 }  // namespace
 }  // namespace pictavo

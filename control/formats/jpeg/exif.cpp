@@ -530,6 +530,13 @@ std::span<const TExifLookupRecord> ExifTagTable() {
   return kTable;
 }
 
+const TExifLookupRecord* ExifRowOf(uint16_t tag, TExifIFD directory) {
+  const auto row = std::find_if(kTable.begin(), kTable.end(), [&](const TExifLookupRecord& r) {
+    return r.Tag == tag && r.Name[0] != '\0' && (r.IFD == kGPS) == (directory == kGPS);
+  });
+  return row == kTable.end() ? nullptr : &*row;
+}
+
 int TiffFieldType(TExifDataType type) {
   static constexpr int kFieldTypes[] = {1, 2, 3, 4, 5, 7, 10, 9};
   return kFieldTypes[static_cast<int>(type)];
@@ -807,13 +814,13 @@ void TExif::ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first) {
   try {
     cursor.Seek(first);
     uint64_t exif_offset = 0, gps_offset = 0;
-    if (ReadIFD(cursor, base, exif_offset, gps_offset)) {
-      for (uint64_t offset : {exif_offset, gps_offset}) {
+    if (ReadIFD(cursor, base, kIFD0, exif_offset, gps_offset)) {
+      for (auto [offset, directory] :
+           {std::pair{exif_offset, kExif}, std::pair{gps_offset, kGPS}}) {
         if (offset == 0) continue;
         if (offset + base >= cursor.Size()) break;
         cursor.Seek(offset + base);
-        uint64_t unused_exif = 0, unused_gps = 0;
-        if (!ReadIFD(cursor, base, unused_exif, unused_gps)) break;
+        if (!ReadIFD(cursor, base, directory, exif_offset, gps_offset)) break;
       }
     }
   } catch (const plat::Exception&) {
@@ -842,8 +849,8 @@ bool TExif::KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffFie
   return true;
 }
 
-bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_offset,
-                    uint64_t& gps_offset) {
+bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory,
+                    uint64_t& exif_offset, uint64_t& gps_offset) {
   uint16_t entries = cursor.Word();
   if (entries == 0) return false;
   for (uint16_t i = 0; i < entries; ++i) {
@@ -853,11 +860,12 @@ bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_off
     size_t value_field = cursor.Position();
     uint32_t offset = cursor.DWord();
     if (tag == kExifIFDPointerTag || tag == kGPSIFDPointerTag) {
-      (tag == kExifIFDPointerTag ? exif_offset : gps_offset) = offset;
+      if (directory == kIFD0) (tag == kExifIFDPointerTag ? exif_offset : gps_offset) = offset;
       continue;
     }
-    std::string name = AttributeNameOf(tag);
-    if (name.empty() || count == 0) continue;
+    const TExifLookupRecord* row = ExifRowOf(tag, directory);
+    if (!row || count == 0) continue;
+    const std::string name = row->Name;
     if (count > kMaxReadCount) {
       if (!KeepEntry(cursor, name, {tag, field_type, count, {}, {}}, base + offset)) return false;
       continue;

@@ -139,15 +139,11 @@ bool Modelled(uint16_t tag, TExifIFD ifd) {
   });
 }
 
-// The store reads an entry of any of the three directories by its tag alone, whichever directory
-// the table gives it, unless it has no value: the store writes it where the table says, and the
-// entry the block had is not carried beside it. An empty one is the block's to carry.
-bool ReadByTheStore(const TiffField& field) {
-  const auto table = ExifTagTable();
-  return field.count > 0 &&
-         std::any_of(table.begin(), table.end(), [&](const TExifLookupRecord& record) {
-           return record.Tag == field.tag && record.Name[0] != '\0';
-         });
+// The store reads an entry of `directory` by the table's row for it there (see ExifRowOf), unless
+// it has no value: the store writes it where the table says, and the entry the block had is not
+// carried beside it. An empty one is the block's to carry.
+bool ReadByTheStore(const TiffField& field, TExifIFD directory) {
+  return field.count > 0 && ExifRowOf(field.tag, directory);
 }
 
 bool IsPointer(uint16_t tag) {
@@ -164,9 +160,9 @@ TiffDirectory Movable(TiffDirectory directory) {
 }
 
 // The store's fields with the old directory's ones the store does not read.
-TiffDirectory Merged(TiffDirectory fresh, const TiffDirectory& old) {
+TiffDirectory Merged(TiffDirectory fresh, const TiffDirectory& old, TExifIFD directory) {
   for (const TiffField& field : old.fields)
-    if (!IsPointer(field.tag) && !ReadByTheStore(field) && !fresh.Find(field.tag))
+    if (!IsPointer(field.tag) && !ReadByTheStore(field, directory) && !fresh.Find(field.tag))
       fresh.fields.push_back(field);
   return Movable(std::move(fresh));
 }
@@ -323,9 +319,9 @@ ExifBlock MergedBlock(ExifBlock fresh, const ExifBlock& old, bool withThumbnail)
   if (fresh.bigEndian != old.bigEndian) SwapAll(fresh);
   ExifBlock merged;
   merged.bigEndian = old.bigEndian;
-  merged.ifd0 = Merged(fresh.ifd0, old.ifd0);
-  merged.exif = Merged(fresh.exif, old.exif);
-  merged.gps = Merged(fresh.gps, old.gps);
+  merged.ifd0 = Merged(fresh.ifd0, old.ifd0, TExifIFD::IFD0);
+  merged.exif = Merged(fresh.exif, old.exif, TExifIFD::Exif);
+  merged.gps = Merged(fresh.gps, old.gps, TExifIFD::GPS);
   // A store whose EXIF directory would hold nothing but its version writes none; the entries
   // carried then keep the block's version, which readers require of the directory.
   if (const TiffField* version = old.exif.Find(kExifVersionTag);
