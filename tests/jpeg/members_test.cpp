@@ -794,8 +794,9 @@ open(sys.argv[1],"wb").write(d[:2]+b"\xff\xe1"+struct.pack(">H",len(a)+2)+a+d[2:
 
 // Camera files whose EXIF a save or a write-back through the control must keep as it reads,
 // each entry once, with no fault exiftool did not find in the source: a maker note whose last
-// value lies past the note's byte count (and a thumbnail behind it); EXIF-directory entries kept
-// in IFD0; IFD0's ProcessingSoftware, of the GPS DOP's number; empty texts of no length; entries of
+// value lies past the note's byte count (and a thumbnail behind it); a thumbnail counted past the
+// block's end; an entry whose value runs past it; EXIF-directory entries kept in IFD0; IFD0's
+// ProcessingSoftware, of the GPS DOP's number; empty texts of no length; entries of
 // EXIF and GPS versions later than the control's, with those versions or without any. A write of
 // the file info alone leaves the EXIF block as it was, byte for byte.
 TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
@@ -813,6 +814,8 @@ TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
              std::vector<uint8_t>(ifd0_exif_tags.begin(), ifd0_exif_tags.end()));
   WriteBytes(scratch.Path("kodak.py"),
              std::vector<uint8_t>(empty_texts.begin(), empty_texts.end()));
+  MakeCameraFile(scratch, {.fullExif = true, .thumbnailPastBlock = 40}, "thumbnail_past.jpg");
+  MakeCameraFile(scratch, {.fullExif = true, .valueOutside = true}, "value_past.jpg");
   Shell(scratch,
         "cp plain.jpg note.jpg && python3 nikon.py && mv note.jpg nikon.jpg && "
         "cp plain.jpg pentax.jpg && python3 pentax.py pentax.jpg && "
@@ -827,6 +830,8 @@ TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
     const char* file;
     const char* tags;  // exiftool arguments reading what every road keeps (-a: each entry once)
   } sources[] = {
+      {"thumbnail_past.jpg", "-Canon:all -ExposureTime -FNumber -InteropIndex -Make"},
+      {"value_past.jpg", "-Canon:all -FNumber -ExifVersion -InteropIndex -FocalPlaneXResolution"},
       {"processed.jpg", "-ProcessingSoftware -GPSDOP -GPSLatitude"},
       {"nikon.jpg", "-Nikon:all -Make -ExifVersion"},
       {"pentax.jpg",

@@ -663,6 +663,41 @@ void ExpectKept(const TScratch& scratch, const std::vector<std::string>& before,
 const std::vector<std::string> kWrittenLines = {"Artist", "ExifVersion", "GPSVersionID",
                                                 "ThumbnailOffset"};
 
+// An entry that runs past the end of the block (a thumbnail counted past it, a value whose count
+// takes it past it) costs a write-back what lies outside alone: the maker note, the thumbnail as
+// far as the block holds it, the interoperability directory and every other entry read as they
+// did, and the store still reads the entries behind it.
+TEST(JpegRewrite, AnEntryRunningPastTheBlockCostsOnlyWhatLiesOutside) {
+  const struct {
+    const char* name;
+    velmora::test::TCameraBlock block;
+    std::vector<std::string> changed;  // besides the written lines
+  } cases[] = {
+      {"a thumbnail counted past the block",
+       {.fullExif = true, .thumbnailPastBlock = 40},
+       {"ThumbnailLength", "ThumbnailImage"}},
+      {"a value whose count takes it past the block", {.fullExif = true, .valueOutside = true}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratch scratch;
+    MakeCameraFile(scratch, c.block, "f.jpg");
+    std::vector<std::string> changed = kWrittenLines;
+    changed.insert(changed.end(), c.changed.begin(), c.changed.end());
+    const std::vector<std::string> before = TagLines(scratch, "f.jpg", changed);
+    const std::set<std::string> warnings = Warnings(scratch, "f.jpg");
+    TJPEGImageExtra jpeg;
+    Load(jpeg, scratch.Path("f.jpg"));
+    EXPECT_EQ(jpeg.Exif.Value("FNumber"), "28/10");
+    WriteArtist(scratch, "f.jpg", u"Ann");
+    ExpectKept(scratch, before, warnings, changed);
+    // The thumbnail is the one the camera stored, whole.
+    Shell(scratch, "exiftool -b -ThumbnailImage f.jpg > after.thumb");
+    EXPECT_EQ(Shell(scratch, "djpeg -pnm after.thumb | md5sum"),
+              Shell(scratch, "djpeg -pnm thumb.jpg | md5sum"));
+  }
+}
+
 // Entries are known by their directory and their number: IFD0's ProcessingSoftware (0x000B) is
 // not the GPS directory's DOP of the same number. An EXIF write keeps both as exiftool reads them.
 TEST(JpegRewrite, AnEntryIsKnownByItsDirectoryAndItsNumber) {

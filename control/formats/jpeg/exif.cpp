@@ -811,33 +811,31 @@ void TExif::ReadTiffIFD(std::span<const uint8_t> file, bool bigEndian, uint64_t 
 
 void TExif::ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first) {
   Clear();
-  try {
-    cursor.Seek(first);
-    uint64_t exif_offset = 0, gps_offset = 0;
-    if (ReadIFD(cursor, base, kIFD0, exif_offset, gps_offset)) {
-      for (auto [offset, directory] :
-           {std::pair{exif_offset, kExif}, std::pair{gps_offset, kGPS}}) {
-        if (offset == 0) continue;
-        if (offset + base >= cursor.Size()) break;
-        cursor.Seek(offset + base);
-        if (!ReadIFD(cursor, base, directory, exif_offset, gps_offset)) break;
-      }
+  uint64_t exif_offset = 0, gps_offset = 0;
+  // What was read of a directory before the place where it is cut short stays, and a damaged
+  // directory costs neither of the others.
+  const auto read = [&](uint64_t at, TExifIFD directory) {
+    try {
+      cursor.Seek(at);
+      ReadIFD(cursor, base, directory, exif_offset, gps_offset);
+    } catch (const plat::Exception&) {
     }
-  } catch (const plat::Exception&) {
-    // What was read before the damaged part stays.
-  }
+  };
+  read(first, kIFD0);
+  if (exif_offset != 0) read(exif_offset + base, kExif);
+  if (gps_offset != 0) read(gps_offset + base, kGPS);
   if (Unread) TagsAsRead = Tags;
 }
 
-bool TExif::KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffField field,
+void TExif::KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffField field,
                       uint64_t start) {
   uint64_t kept = 0;
   for (const TExifKeptEntry& k : Kept) kept += k.Field.value.size();
   const uint64_t size = uint64_t{field.count} * plat::TiffTypeSize(field.type);
-  if (!cursor.Holds(start, size)) return false;
+  if (!cursor.Holds(start, size)) return;
   if (size > kMaxKeptBytes - kept) {
     if (!Unread) Unread = TExifUnreadEntry{std::move(name), field.count};
-    return true;
+    return;
   }
   const size_t resume = cursor.Position();
   cursor.Seek(start);
@@ -846,13 +844,11 @@ bool TExif::KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffFie
   field.value.assign(data.begin(), data.end());
   if (cursor.BigEndian()) plat::SwapTiffByteOrder(field);
   Kept.push_back({std::move(name), std::move(field)});
-  return true;
 }
 
-bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory,
+void TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory,
                     uint64_t& exif_offset, uint64_t& gps_offset) {
-  uint16_t entries = cursor.Word();
-  if (entries == 0) return false;
+  const uint16_t entries = cursor.Word();
   for (uint16_t i = 0; i < entries; ++i) {
     uint16_t tag = cursor.Word();
     uint16_t field_type = cursor.Word();
@@ -867,13 +863,13 @@ bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory
     if (!row || count == 0) continue;
     const std::string name = row->Name;
     if (count > kMaxReadCount) {
-      if (!KeepEntry(cursor, name, {tag, field_type, count, {}, {}}, base + offset)) return false;
+      KeepEntry(cursor, name, {tag, field_type, count, {}, {}}, base + offset);
       continue;
     }
     const TExifDataType type = TypeOfField(field_type);
     uint64_t total = uint64_t{count} * ElementSize(type);
     uint64_t start = total <= 4 ? value_field : base + offset;
-    if (!cursor.Holds(start, total)) return false;
+    if (!cursor.Holds(start, total)) continue;
     size_t resume = cursor.Position();
     cursor.Seek(start);
     std::span<const uint8_t> data = cursor.Bytes(total);
@@ -882,7 +878,6 @@ bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory
         name + "=" +
         TableFormText(Lookup(name).DataType, type, data, count, cursor.BigEndian(), ConvertUTF8));
   }
-  return true;
 }
 
 std::string TExif::Payload(bool tiffForm) const {

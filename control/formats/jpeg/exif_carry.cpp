@@ -34,13 +34,19 @@ struct KeptBytes {
   std::vector<uint8_t> bytes;
 };
 
+// A piece of a thumbnail: its bytes, and the offset it stood at in the block read.
+struct ThumbnailPiece {
+  std::span<const uint8_t> bytes;
+  std::optional<uint64_t> at;
+};
+
 // The directories of one EXIF block. Absent directories are empty.
 struct ExifBlock {
   bool bigEndian = false;
   TiffDirectory ifd0, exif, gps, interop, ifd1;
   // The thumbnail as the second directory locates it: one JPEG stream, or the strips of an
   // uncompressed picture, with the tag of their offsets.
-  std::vector<std::span<const uint8_t>> thumbnail;
+  std::vector<ThumbnailPiece> thumbnail;
   uint16_t thumbnailOffsetsTag = 0;
   // Of a block read: its bytes, and the ranges [from, to) its directories, their values and its
   // thumbnail take.
@@ -56,78 +62,103 @@ std::optional<uint32_t> PointerOf(const TiffDirectory& from, uint16_t pointer, b
   return field ? plat::TiffNumber(*field, bigEndian) : std::nullopt;
 }
 
-std::optional<TiffDirectory> Pointed(std::span<const uint8_t> tiff, bool bigEndian,
-                                     const TiffDirectory& from, uint16_t pointer) {
-  const std::optional<uint32_t> offset = PointerOf(from, pointer, bigEndian);
-  if (!offset) return std::nullopt;
-  return plat::ReadTiffDirectory(tiff, bigEndian, *offset);
-}
-
-// Notes the bytes the directory at `at` (none without) and its values take in the block.
-void NoteStructure(ExifBlock& block, std::optional<uint64_t> at, const TiffDirectory& directory) {
-  if (!at) return;
-  block.structure.emplace_back(*at, *at + 2 + 12 * uint64_t{directory.fields.size()} + 4);
+// The directory at `at` of the block, with the bytes it and its values take noted; an entry whose
+// value lies outside the block is left out, as no reader finds a value there. Raises EReadError
+// when the directory's entries lie outside the block.
+TiffDirectory ReadDirectory(ExifBlock& block, uint64_t at) {
+  TiffDirectory directory =
+      plat::ReadTiffDirectory(block.bytes, block.bigEndian, at, plat::TiffValueOutside::LeaveOut);
+  block.structure.emplace_back(at, at + 2 + 12 * uint64_t{directory.fields.size()} + 4);
   for (const TiffField& field : directory.fields)
     if (field.at) block.structure.emplace_back(*field.at, *field.at + field.value.size());
+  return directory;
 }
 
-// The pieces of the block that the second directory's `offsetsTag` and `lengthsTag` locate;
-// empty when it has not both. Raises EReadError for a piece outside the block.
-std::vector<std::span<const uint8_t>> ThumbnailPieces(std::span<const uint8_t> tiff, bool bigEndian,
-                                                      const TiffDirectory& ifd1,
-                                                      uint16_t offsetsTag, uint16_t lengthsTag) {
+// The directory a pointer or a link locates; empty for none, and for one whose entries lie
+// outside the block, which costs the block that directory alone.
+TiffDirectory ReadLinked(ExifBlock& block, std::optional<uint64_t> at) {
+  if (!at) return {};
+  try {
+    return ReadDirectory(block, *at);
+  } catch (const plat::EReadError&) {
+    return {};
+  }
+}
+
+// IFD0 at `ifd0` and the EXIF, GPS and interoperability directories it leads to. Raises
+// EReadError when IFD0's entries lie outside the bytes.
+ExifBlock ReadDirectories(std::span<const uint8_t> bytes, bool bigEndian, uint64_t ifd0) {
+  ExifBlock block;
+  block.bigEndian = bigEndian;
+  block.bytes = bytes;
+  block.ifd0 = ReadDirectory(block, ifd0);
+  block.exif = ReadLinked(block, PointerOf(block.ifd0, kExifIFDPointerTag, bigEndian));
+  block.gps = ReadLinked(block, PointerOf(block.ifd0, kGPSIFDPointerTag, bigEndian));
+  block.interop = ReadLinked(block, PointerOf(block.exif, kInteropPointerTag, bigEndian));
+  return block;
+}
+
+// The pieces of the block that the second directory's `offsetsTag` and `lengthsTag` locate, each
+// cut at the block's end: some cameras count a thumbnail past it, and only what the block holds
+// can be carried. Empty when the directory has not both, when they do not pair up, and when
+// nothing of the thumbnail lies inside the block.
+std::vector<ThumbnailPiece> ThumbnailPieces(std::span<const uint8_t> tiff, bool bigEndian,
+                                            const TiffDirectory& ifd1, uint16_t offsetsTag,
+                                            uint16_t lengthsTag) {
   const TiffField* offsets = ifd1.Find(offsetsTag);
   const TiffField* lengths = ifd1.Find(lengthsTag);
   if (!offsets || !lengths) return {};
   const std::vector<uint32_t> at = plat::TiffNumbers(*offsets, bigEndian);
   const std::vector<uint32_t> size = plat::TiffNumbers(*lengths, bigEndian);
-  if (at.size() != size.size())
-    throw plat::EReadError("EXIF thumbnail has not one length for each offset");
-  std::vector<std::span<const uint8_t>> pieces;
+  if (at.size() != size.size()) return {};
+  std::vector<ThumbnailPiece> pieces;
+  uint64_t held = 0;
   for (size_t i = 0; i < at.size(); ++i) {
-    if (at[i] > tiff.size() || size[i] > tiff.size() - at[i])
-      throw plat::EReadError("EXIF thumbnail lies outside the block");
-    pieces.push_back(tiff.subspan(at[i], size[i]));
+    const uint64_t from = std::min<uint64_t>(at[i], tiff.size());
+    const uint64_t to = std::min<uint64_t>(from + size[i], tiff.size());
+    pieces.push_back({tiff.subspan(from, to - from), from});
+    held += to - from;
   }
+  if (held == 0) return {};
   return pieces;
 }
 
-// Raises EReadError for a block that is not a TIFF structure inside its bytes.
+// The thumbnail of the second directory, a JPEG stream or strips. A directory that locates none
+// inside the block loses the entries that would locate one; where the block holds less of a
+// piece than its length says, the length becomes what it holds.
+void ReadThumbnail(ExifBlock& block) {
+  for (auto [offsets, lengths] : {std::pair{kThumbnailOffsetTag, kThumbnailLengthTag},
+                                  std::pair{kStripOffsetsTag, kStripByteCountsTag}}) {
+    block.thumbnail = ThumbnailPieces(block.bytes, block.bigEndian, block.ifd1, offsets, lengths);
+    if (block.thumbnail.empty()) {
+      block.ifd1.Remove(offsets);
+      block.ifd1.Remove(lengths);
+      continue;
+    }
+    block.thumbnailOffsetsTag = offsets;
+    std::vector<uint32_t> held;
+    for (const ThumbnailPiece& piece : block.thumbnail) {
+      held.push_back(static_cast<uint32_t>(piece.bytes.size()));
+      block.structure.emplace_back(*piece.at, *piece.at + piece.bytes.size());
+    }
+    if (held != plat::TiffNumbers(*block.ifd1.Find(lengths), block.bigEndian))
+      block.ifd1.Set(plat::TiffLongsField(lengths, held, block.bigEndian));
+    return;
+  }
+}
+
+// Raises EReadError for a block that is not a TIFF structure whose first directory lies inside
+// its bytes.
 ExifBlock ReadBlock(std::span<const uint8_t> tiff) {
   if (tiff.size() < kTiffHeaderSize) throw plat::EReadError("EXIF block is too short");
-  ExifBlock block;
-  if (tiff[0] == 'M' && tiff[1] == 'M')
-    block.bigEndian = true;
-  else if (tiff[0] != 'I' || tiff[1] != 'I')
+  const bool big = tiff[0] == 'M' && tiff[1] == 'M';
+  if (!big && (tiff[0] != 'I' || tiff[1] != 'I'))
     throw plat::EReadError("EXIF block has no byte order");
   const TiffField first{0, plat::kTiffTypeLong, 1, {tiff.begin() + 4, tiff.begin() + 8}, {}};
-  block.ifd0 =
-      plat::ReadTiffDirectory(tiff, block.bigEndian, *plat::TiffNumber(first, block.bigEndian));
-  block.exif =
-      Pointed(tiff, block.bigEndian, block.ifd0, kExifIFDPointerTag).value_or(TiffDirectory{});
-  block.gps =
-      Pointed(tiff, block.bigEndian, block.ifd0, kGPSIFDPointerTag).value_or(TiffDirectory{});
-  block.interop =
-      Pointed(tiff, block.bigEndian, block.exif, kInteropPointerTag).value_or(TiffDirectory{});
+  ExifBlock block = ReadDirectories(tiff, big, *plat::TiffNumber(first, big));
   if (block.ifd0.next != 0) {
-    block.ifd1 = plat::ReadTiffDirectory(tiff, block.bigEndian, block.ifd0.next);
-    for (auto [offsets, lengths] : {std::pair{kThumbnailOffsetTag, kThumbnailLengthTag},
-                                    std::pair{kStripOffsetsTag, kStripByteCountsTag}}) {
-      block.thumbnail = ThumbnailPieces(tiff, block.bigEndian, block.ifd1, offsets, lengths);
-      block.thumbnailOffsetsTag = offsets;
-      if (!block.thumbnail.empty()) break;
-    }
-  }
-  block.bytes = tiff;
-  const bool big = block.bigEndian;
-  NoteStructure(block, *plat::TiffNumber(first, big), block.ifd0);
-  NoteStructure(block, PointerOf(block.ifd0, kExifIFDPointerTag, big), block.exif);
-  NoteStructure(block, PointerOf(block.ifd0, kGPSIFDPointerTag, big), block.gps);
-  NoteStructure(block, PointerOf(block.exif, kInteropPointerTag, big), block.interop);
-  if (block.ifd0.next != 0) NoteStructure(block, block.ifd0.next, block.ifd1);
-  for (std::span<const uint8_t> piece : block.thumbnail) {
-    const auto at = static_cast<uint64_t>(piece.data() - tiff.data());
-    block.structure.emplace_back(at, at + piece.size());
+    block.ifd1 = ReadLinked(block, block.ifd0.next);
+    ReadThumbnail(block);
   }
   return block;
 }
@@ -213,7 +244,7 @@ std::string Laid(ExifBlock block) {
     const uint64_t ifd1 = layout.PlaceDirectory(block.ifd1, ifd0);
     if (!block.thumbnail.empty()) {
       for (size_t i = 0; i < offsets.size(); ++i)
-        offsets[i] = static_cast<uint32_t>(layout.Place(block.thumbnail[i], ifd1));
+        offsets[i] = static_cast<uint32_t>(layout.Place(block.thumbnail[i].bytes, ifd1));
       layout.Put(layout.ValueAt(ifd1, block.thumbnailOffsetsTag),
                  plat::TiffLongsField(block.thumbnailOffsetsTag, offsets, big).value);
     }
@@ -375,13 +406,8 @@ bool ExifPayloadHasThumbnail(std::span<const uint8_t> payload) {
 
 std::string ExifPayloadOfTiff(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd0) {
   ExifBlock block;
-  block.bigEndian = bigEndian;
   try {
-    block.ifd0 = plat::ReadTiffDirectory(file, bigEndian, ifd0);
-    block.exif = Pointed(file, bigEndian, block.ifd0, kExifIFDPointerTag).value_or(TiffDirectory{});
-    block.gps = Pointed(file, bigEndian, block.ifd0, kGPSIFDPointerTag).value_or(TiffDirectory{});
-    block.interop =
-        Pointed(file, bigEndian, block.exif, kInteropPointerTag).value_or(TiffDirectory{});
+    block = ReadDirectories(file, bigEndian, ifd0);
   } catch (const plat::EReadError&) {
     return {};
   }

@@ -19,10 +19,12 @@ enum class TExifCarry : uint8_t { InPlace, NewFile, NewFileWithoutThumbnail };
 
 // The APP1 payload ("Exif\0\0" and the TIFF structure) made of `storePayload` (the store's own
 // payload; empty for an empty store) and of `oldPayload` (the block the store was read from,
-// empty or damaged for none): the old block's unmodelled entries of IFD0 and of the EXIF and GPS
-// directories, its interoperability directory, its second directory with the thumbnail; the
-// maker note stays at its old offset, since offsets inside it count from the TIFF header. An
-// empty store gives an empty payload.
+// empty, or with no first directory inside it, for none): the old block's unmodelled entries of
+// IFD0 and of the EXIF and GPS directories, its interoperability directory, its second directory
+// with the thumbnail; the maker note stays at its old offset, since offsets inside it count from
+// the TIFF header. What does not read is left out alone: an entry whose value lies outside the
+// block, a directory whose entries do, the part of a thumbnail past the block's end. An empty
+// store gives an empty payload.
 std::string ExifPayloadKeeping(const std::string& storePayload, std::span<const uint8_t> oldPayload,
                                TExifCarry carry = TExifCarry::InPlace);
 // True when the APP1 payload's second directory locates a thumbnail inside the block.
@@ -33,7 +35,7 @@ bool ExifPayloadHasThumbnail(std::span<const uint8_t> payload);
 // its page, and metadata blocks of other kinds such as IPTC, XMP and colour profiles), and the
 // EXIF, GPS and interoperability directories but for a maker note (offsets inside it count from
 // the file's start), in the file's byte order, with no second directory (a TIFF's next directory
-// is a page). Empty when the directories lie outside the data.
+// is a page). Empty when the first directory lies outside the data.
 std::string ExifPayloadOfTiff(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd0);
 
 // What a TIFF file written anew gets of the store (`storePayload`, its payload for a TIFF file)
