@@ -663,6 +663,24 @@ void ExpectKept(const TScratch& scratch, const std::vector<std::string>& before,
 const std::vector<std::string> kWrittenLines = {"Artist", "ExifVersion", "GPSVersionID",
                                                 "ThumbnailOffset"};
 
+// A maker-note tag outside the EXIF directory, where a camera put it in IFD0, is a value like any
+// other: the directories laid out anew never land where it stood to be overwritten by it, and
+// every directory reads as it did. Its value past the byte count the entry gives (NEFBitDepth)
+// is no part of it.
+TEST(JpegRewrite, AMakerNoteTagOutsideTheExifDirectoryIsAValueLikeAnyOther) {
+  TScratch scratch;
+  MakeCameraFile(scratch, {.note = "nikon", .noteInFirstDirectory = true, .fullExif = true},
+                 "f.jpg");
+  std::vector<std::string> changed = kWrittenLines;
+  changed.push_back("NEFBitDepth");
+  const std::vector<std::string> before = TagLines(scratch, "f.jpg", changed);
+  ASSERT_EQ(Exiftool(scratch, "Nikon:Quality", "f.jpg"), "Fine");
+  const std::set<std::string> warnings = Warnings(scratch, "f.jpg");
+  WriteArtist(scratch, "f.jpg", u"Ann");
+  ExpectKept(scratch, before, warnings, changed);
+  EXPECT_EQ(Exiftool(scratch, "IFD0:Artist", "f.jpg"), "Ann");
+}
+
 // An entry that runs past the end of the block (a thumbnail counted past it, a value whose count
 // takes it past it) costs a write-back what lies outside alone: the maker note, the thumbnail as
 // far as the block holds it, the interoperability directory and every other entry read as they

@@ -181,11 +181,11 @@ bool IsPointer(uint16_t tag) {
   return tag == kExifIFDPointerTag || tag == kGPSIFDPointerTag || tag == kInteropPointerTag;
 }
 
-// Every value is laid out anew, except the maker note's; pointers are set as the layout goes.
+// Every value is laid out anew, the EXIF directory's maker note's too until Laid gives it back its
+// place; pointers are set as the layout goes.
 TiffDirectory Movable(TiffDirectory directory) {
   std::erase_if(directory.fields, [](const TiffField& field) { return IsPointer(field.tag); });
-  for (TiffField& field : directory.fields)
-    if (field.tag != kMakerNoteTag) field.at.reset();
+  for (TiffField& field : directory.fields) field.at.reset();
   directory.next = 0;
   return directory;
 }
@@ -217,16 +217,14 @@ std::string Laid(ExifBlock block) {
   const bool big = block.bigEndian;
   std::vector<uint8_t> tiff(kTiffHeaderSize);
   plat::TiffLayout layout(tiff, big, kTiffHeaderSize);
-  // Offsets inside a maker note count from the TIFF header: it keeps its place, and so do the
-  // bytes behind it, when it can.
-  if (TiffField* note = block.exif.Find(kMakerNoteTag); note && note->at) {
-    if (*note->at >= kTiffHeaderSize && !block.makerNote.empty()) {
-      for (const KeptBytes& piece : block.makerNote) {
-        layout.Put(piece.at, piece.bytes);
-        layout.Keep(piece.at, piece.bytes.size());
-      }
-    } else {
-      note->at.reset();
+  // Offsets inside a maker note count from the TIFF header: the EXIF directory's keeps its place,
+  // and so do the bytes behind it that MakerNoteBytes keeps. A maker-note tag in any other
+  // directory is a value like any other.
+  if (TiffField* note = block.exif.Find(kMakerNoteTag); note && !block.makerNote.empty()) {
+    note->at = block.makerNote.front().at;
+    for (const KeptBytes& piece : block.makerNote) {
+      layout.Put(piece.at, piece.bytes);
+      layout.Keep(piece.at, piece.bytes.size());
     }
   }
   PlaceInto(layout, block.interop, block.exif, kInteropPointerTag, big);
@@ -283,7 +281,7 @@ std::optional<ExifBlock> OldBlock(std::span<const uint8_t> payload) {
 std::vector<KeptBytes> MakerNoteBytes(const ExifBlock& old) {
   const TiffField* note = old.exif.Find(kMakerNoteTag);
   const uint64_t size = old.bytes.size();
-  if (!note || !note->at || *note->at >= size) return {};
+  if (!note || !note->at || *note->at < kTiffHeaderSize || *note->at >= size) return {};
   const uint64_t start = *note->at;
   const uint64_t noteEnd = std::min<uint64_t>(start + note->value.size(), size);
   // The block's own ranges behind the note, joined where they touch or overlap.
@@ -413,11 +411,13 @@ std::string ExifPayloadOfTiff(std::span<const uint8_t> file, bool bigEndian, uin
   }
   std::erase_if(block.ifd0.fields,
                 [](const TiffField& field) { return BelongsToThePicture(field.tag); });
-  // Offsets inside a maker note count from the start of the file it came with: in a block of
-  // its own it would stand elsewhere, and readers would find its values at the wrong places.
-  block.exif.Remove(kMakerNoteTag);
-  for (TiffDirectory* directory : {&block.ifd0, &block.exif, &block.gps, &block.interop})
+  // Offsets inside a maker note count from the start of the file it came with, whichever
+  // directory holds it: in a block of its own it would stand elsewhere, and readers would find
+  // its values at the wrong places.
+  for (TiffDirectory* directory : {&block.ifd0, &block.exif, &block.gps, &block.interop}) {
+    directory->Remove(kMakerNoteTag);
     *directory = Movable(std::move(*directory));
+  }
   return Laid(std::move(block));
 }
 
