@@ -973,6 +973,62 @@ TEST(MetadataMembers, WritesOfACameraFileLeaveNoDeadSpace) {
   }
 }
 
+// Camera files whose maker note keeps a value behind the thumbnail, where a thumbnail laid anew
+// would have to go behind that value and leave its old place dead. It stays where it stood: any
+// sequence of writes (a long Artist, short ones, a long one again) leaves the block no larger
+// than the source's and the entry written, a second write of a change gives the same bytes, and
+// a new JPEG of the written file has no larger a block. The note, its value behind the thumbnail
+// and the thumbnail read as they did.
+TEST(MetadataMembers, AnySequenceOfWritesKeepsACameraBlockWithinWhatItsValuesAdd) {
+  TScratch scratch;
+  const struct {
+    const char* name;
+    velmora::test::TCameraBlock block;
+  } cameras[] = {
+      {"a JPEG thumbnail", {.noteValueBehindThumbnail = true}},
+      {"a JPEG thumbnail, big-endian", {.motorola = true, .noteValueBehindThumbnail = true}},
+      {"a strip thumbnail", {.stripThumbnail = true, .noteValueBehindThumbnail = true}},
+  };
+  const std::u16string artists[] = {std::u16string(300, u'a'), u"Jo", u"Jo",
+                                    std::u16string(300, u'b'), u"Jo"};
+  const std::u16string back = std::filesystem::path(scratch.Path("back.jpg")).u16string();
+  for (const auto& camera : cameras) {
+    SCOPED_TRACE(camera.name);
+    MakeCameraFile(scratch, camera.block, "back.jpg");
+    const TExifRead source = ExifRead(scratch, "back.jpg", "-Canon:all");
+    ASSERT_NE(Shell(scratch, "exiftool -s3 -Canon:OwnerName back.jpg"), "");
+    std::vector<uint8_t> previous;
+    for (size_t write = 0; write < std::size(artists); ++write) {
+      const std::u16string& artist = artists[write];
+      Control control;
+      control.Call("LoadFromFile", {Text(back)});
+      EXPECT_EQ(control.Call("ExifSetAttribute", {Text(u"Artist"), Text(artist)}), TValue(true));
+      control.Call("OverwriteMetaData", {Text(back)});
+      ASSERT_EQ(control.Error(), "") << "write " << write;
+      // The Artist entry: 12 bytes and its text with its zero, to an even length; and the few
+      // bytes between pieces that no later piece fits in.
+      const uint64_t entry = 12 + (artist.size() + 2) / 2 * 2, gaps = 8;
+      const TExifRead written = ExifRead(scratch, "back.jpg", "-Canon:all");
+      EXPECT_LE(written.block, source.block + entry + gaps) << "write " << write;
+      EXPECT_EQ(written.entries, source.entries) << "write " << write;
+      EXPECT_EQ(written.thumbnail, source.thumbnail) << "write " << write;
+      const std::vector<uint8_t> bytes = ReadBytes(scratch.Path("back.jpg"));
+      if (write > 0 && artist == artists[write - 1]) {
+        EXPECT_EQ(bytes, previous) << "write " << write;
+      }
+      previous = bytes;
+    }
+    Control control;
+    control.Call("LoadFromFile", {Text(back)});
+    control.Call("SaveToFile", {Text(std::filesystem::path(scratch.Path("new.jpg")).u16string())});
+    ASSERT_EQ(control.Error(), "");
+    const TExifRead saved = ExifRead(scratch, "new.jpg", "-Canon:all");
+    EXPECT_LE(saved.block, ExifRead(scratch, "back.jpg", "-Canon:all").block);
+    EXPECT_EQ(saved.entries, source.entries);
+    EXPECT_EQ(saved.thumbnail, source.thumbnail);
+  }
+}
+
 // Adds a maker note of Nikon's form (64 bytes) to IFD0 of the TIFF file named by the first
 // argument, behind everything the file holds.
 constexpr std::string_view kTiffNoteScript = R"(import struct,sys

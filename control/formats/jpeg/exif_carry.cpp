@@ -34,7 +34,8 @@ struct KeptBytes {
   std::vector<uint8_t> bytes;
 };
 
-// A piece of a thumbnail: its bytes, and the offset it stood at in the block read.
+// A piece of a thumbnail: its bytes, and the offset it keeps in the block laid out (where it stood
+// in the block read); none for a piece laid anew.
 struct ThumbnailPiece {
   std::span<const uint8_t> bytes;
   std::optional<uint64_t> at;
@@ -227,6 +228,11 @@ std::string Laid(ExifBlock block) {
       layout.Keep(piece.at, piece.bytes.size());
     }
   }
+  for (const ThumbnailPiece& piece : block.thumbnail)
+    if (piece.at) {
+      layout.Put(*piece.at, piece.bytes);
+      layout.Keep(*piece.at, piece.bytes.size());
+    }
   PlaceInto(layout, block.interop, block.exif, kInteropPointerTag, big);
   PlaceInto(layout, block.exif, block.ifd0, kExifIFDPointerTag, big);
   PlaceInto(layout, block.gps, block.ifd0, kGPSIFDPointerTag, big);
@@ -237,12 +243,14 @@ std::string Laid(ExifBlock block) {
       block.ifd1.Set(plat::TiffLongsField(block.thumbnailOffsetsTag, offsets, big));
     block.ifd1.next = 0;
     // The second directory follows the first: readers measure what they may read of it from
-    // where the first one starts. The thumbnail follows both, where an odd length needs no pad
-    // before the next directory.
+    // where the first one starts. A thumbnail laid anew follows both, where an odd length needs
+    // no pad before the next directory.
     const uint64_t ifd1 = layout.PlaceDirectory(block.ifd1, ifd0);
     if (!block.thumbnail.empty()) {
-      for (size_t i = 0; i < offsets.size(); ++i)
-        offsets[i] = static_cast<uint32_t>(layout.Place(block.thumbnail[i].bytes, ifd1));
+      for (size_t i = 0; i < offsets.size(); ++i) {
+        const ThumbnailPiece& piece = block.thumbnail[i];
+        offsets[i] = static_cast<uint32_t>(piece.at ? *piece.at : layout.Place(piece.bytes, ifd1));
+      }
       layout.Put(layout.ValueAt(ifd1, block.thumbnailOffsetsTag),
                  plat::TiffLongsField(block.thumbnailOffsetsTag, offsets, big).value);
     }
@@ -313,6 +321,24 @@ std::vector<KeptBytes> MakerNoteBytes(const ExifBlock& old) {
   return kept;
 }
 
+// A piece of the thumbnail with bytes the maker note keeps behind it keeps its place, where it
+// lies behind the header and clear of them: laid anew it would go behind them, and its old place
+// would stay dead space. Any other piece is laid anew after the directories, which packs the
+// block closest.
+std::vector<ThumbnailPiece> ThumbnailInPlace(std::vector<ThumbnailPiece> pieces,
+                                             const std::vector<KeptBytes>& note) {
+  for (ThumbnailPiece& piece : pieces) {
+    const uint64_t at = piece.at.value_or(0), end = at + piece.bytes.size();
+    const bool clear = std::none_of(note.begin(), note.end(), [&](const KeptBytes& kept) {
+      return at < kept.at + kept.bytes.size() && kept.at < end;
+    });
+    const bool keptBehind = std::any_of(note.begin(), note.end(),
+                                        [&](const KeptBytes& kept) { return kept.at >= end; });
+    if (!clear || !keptBehind || piece.bytes.empty() || at < kTiffHeaderSize) piece.at.reset();
+  }
+  return pieces;
+}
+
 // Entries of EXIF and GPS versions later than those the store states (2.2 of each), by tag, with
 // the version each needs.
 struct LaterEntries {
@@ -364,7 +390,7 @@ ExifBlock MergedBlock(ExifBlock fresh, const ExifBlock& old, bool withThumbnail)
   merged.interop = Movable(old.interop);
   if (withThumbnail) {
     merged.ifd1 = Movable(old.ifd1);
-    merged.thumbnail = old.thumbnail;
+    merged.thumbnail = ThumbnailInPlace(old.thumbnail, merged.makerNote);
     merged.thumbnailOffsetsTag = old.thumbnailOffsetsTag;
   }
   return merged;

@@ -22,9 +22,10 @@ enum class TExifCarry : uint8_t { InPlace, NewFile, NewFileWithoutThumbnail };
 // empty, or with no first directory inside it, for none): the old block's unmodelled entries of
 // IFD0 and of the EXIF and GPS directories, its interoperability directory, its second directory
 // with the thumbnail. The EXIF directory's maker note stays at its old offset, since offsets
-// inside it count from the TIFF header. What does not read is left out alone: an entry whose value
-// lies outside the block, a directory whose entries do, the part of a thumbnail past the block's
-// end. An empty store gives an empty payload.
+// inside it count from the TIFF header, and so does a thumbnail with bytes of the note behind it.
+// What does not read is left out alone: an entry whose value lies outside the block, a directory
+// whose entries do, the part of a thumbnail past the block's end. An empty store gives an empty
+// payload.
 std::string ExifPayloadKeeping(const std::string& storePayload, std::span<const uint8_t> oldPayload,
                                TExifCarry carry = TExifCarry::InPlace);
 // True when the APP1 payload's second directory locates a thumbnail inside the block.
