@@ -85,7 +85,8 @@ uint32_t TiffTypeSize(uint16_t type) {
   }
 }
 
-TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, uint64_t offset) {
+TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, uint64_t offset,
+                                TiffValueOutside outside) {
   TByteCursor cursor(bytes, OutsideTheData, bigEndian);
   cursor.Seek(offset);
   const uint16_t count = cursor.Word();
@@ -105,10 +106,14 @@ TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, 
     if (size <= 4) {
       value = inline_value.first(static_cast<size_t>(size));
     } else {
+      const uint32_t at = cursor.DWordAt(cursor.Position() - 4);
+      if (!cursor.Holds(at, size) || value_bytes + size > bytes.size()) {
+        if (outside == TiffValueOutside::LeaveOut) continue;
+        OutsideTheData({});
+      }
       value_bytes += size;
-      if (value_bytes > bytes.size()) OutsideTheData({});
-      field.at = cursor.DWordAt(cursor.Position() - 4);
-      value = cursor.BytesAt(*field.at, size);
+      field.at = at;
+      value = cursor.BytesAt(at, size);
     }
     field.value.assign(value.begin(), value.end());
     directory.fields.push_back(std::move(field));

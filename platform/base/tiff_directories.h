@@ -37,8 +37,14 @@ struct TiffDirectory {
 // Bytes of one value of a field type; 1 for types TIFF does not define.
 uint32_t TiffTypeSize(uint16_t type);
 
+// What a read does with an entry whose value lies outside the bytes, or would take the directory's
+// values past all the bytes hold (values of one directory share no bytes): count the directory
+// as damaged, or leave that entry out and read on, where one bad entry must not cost the others.
+enum class TiffValueOutside : uint8_t { Refuse, LeaveOut };
+
 // The directory at `offset` of `bytes` (offsets count from the start of `bytes`).
-TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, uint64_t offset);
+TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, uint64_t offset,
+                                TiffValueOutside outside = TiffValueOutside::Refuse);
 // The first value of a SHORT or LONG field; nothing for other types or no value.
 std::optional<uint32_t> TiffNumber(const TiffField& field, bool bigEndian);
 // Every value of a SHORT or LONG field; empty for other types or values cut short.

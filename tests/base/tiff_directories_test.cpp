@@ -103,9 +103,37 @@ TEST(TiffDirectories, DamagedDirectoriesAreRefused) {
     shared.insert(shared.end(), {0x0E, 0x01, 2, 0, 40, 0, 0, 0, 30, 0, 0, 0});
   shared.resize(70, 'x');
   EXPECT_THROW(plat::ReadTiffDirectory(shared, false, 0), plat::EReadError);
+  // Read leaving out what does not fit, the second of them is left out.
+  EXPECT_EQ(
+      plat::ReadTiffDirectory(shared, false, 0, plat::TiffValueOutside::LeaveOut).fields.size(),
+      1u);
   std::vector<uint8_t> outside = {1, 0, 0x0E, 0x01, 2, 0, 40, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_THROW(plat::ReadTiffDirectory(outside, false, 0), plat::EReadError);
   EXPECT_THROW(plat::ReadTiffDirectory(outside, false, 17), plat::EReadError);
+}
+
+// Read where one bad entry must not cost the others, an entry whose value lies outside the data is
+// left out and the entries behind it are read; a directory whose entries lie outside is still
+// damaged.
+TEST(TiffDirectories, AnEntryWhoseValueLiesOutsideCanBeLeftOut) {
+  for (bool big : {false, true}) {
+    std::vector<uint8_t> out(8);
+    plat::TiffLayout layout(out, big, 8);
+    TiffDirectory directory;
+    for (uint16_t tag : {0x010E, 0x010F, 0x0110})
+      directory.Set(Ascii(tag, "Text of " + std::to_string(tag)));
+    const uint64_t at = layout.PlaceDirectory(directory);
+    layout.PutLong(at + 2 + 12 + 8, 0x7000);  // the second entry's value far past the end
+    EXPECT_THROW(plat::ReadTiffDirectory(out, big, at), plat::EReadError);
+    const TiffDirectory read =
+        plat::ReadTiffDirectory(out, big, at, plat::TiffValueOutside::LeaveOut);
+    ASSERT_EQ(read.fields.size(), 2u);
+    EXPECT_EQ(read.Find(0x010E)->value, Ascii(0x010E, "Text of 270").value);
+    EXPECT_EQ(read.Find(0x0110)->value, Ascii(0x0110, "Text of 272").value);
+    EXPECT_THROW(
+        plat::ReadTiffDirectory(out, big, out.size() - 4, plat::TiffValueOutside::LeaveOut),
+        plat::EReadError);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "control/formats/jpeg/jpeg_errors.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exceptions.h"
+#include "platform/base/tiff_directories.h"
 
 namespace pictavo {
 namespace {
@@ -232,19 +233,46 @@ TEST(ExifStore, ReadsMotorolaOrderWithInlineValues) {
   EXPECT_EQ(ReadBack(p), (Lines{"ExifVersion=30,32,32,30", "GPSLatitudeRef=N"}));
 }
 
-TEST(ExifStore, ReadingStopsAtTheFirstProblemAndKeepsWhatItHas) {
+// The position in an APP1 payload of the entry `tag` of the directory at TIFF offset `directory`.
+size_t EntryOf(const Bytes& payload, uint32_t directory, uint16_t tag) {
+  const size_t at = 6 + directory;
+  for (uint32_t i = 0, count = LE16(payload, at); i < count; ++i)
+    if (LE16(payload, at + 2 + 12 * i) == tag) return at + 2 + 12 * i;
+  ADD_FAILURE() << "no entry " << tag;
+  return 0;
+}
+
+void PutLE32(Bytes& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> 8 * i);
+}
+
+// An entry whose value lies outside the data, or a directory that does, costs the store that
+// entry or that directory alone: the entries behind it and the other directories are read. A
+// directory cut short inside its entry table keeps the entries before the cut.
+TEST(ExifStore, ReadingLeavesOutOnlyWhatLiesOutsideTheData) {
   TExif source;
-  source.Tags = {"Make=A", "Model=B", "Software=CCCCCCC"};
-  Bytes p = source.JpegPayload();
-  // A count above 4096 whose values lie outside the data ends the reading there.
-  Bytes big = p;
-  big[6 + 10 + 12 + 4] = '\x01';
-  big[6 + 10 + 12 + 5] = '\x10';
-  EXPECT_EQ(ReadBack(big), (Lines{"Make=A"}));
-  // An offset past the end on the third entry ends the reading there.
-  Bytes far = p;
-  far[6 + 10 + 24 + 11] = '\x7F';
-  EXPECT_EQ(ReadBack(far), (Lines{"Make=A", "Model=B"}));
+  source.Tags = {"Make=A", "Model=B", "Software=CCCCCCC", "ExposureTime=1/250", "GPSLatitudeRef=N"};
+  const Bytes p = source.JpegPayload();
+  const uint32_t exif_ifd = LE32(p, EntryOf(p, 8, 0x8769) + 8);
+  const struct {
+    const char* what;
+    size_t field;  // the count or value of an entry (its position plus 4 or 8)
+    uint32_t value;
+    const char* lost;  // the one line the store then lacks
+  } cases[] = {
+      {"a count above 4096 whose values lie outside", EntryOf(p, 8, 0x0110) + 4, 0x1001, "Model=B"},
+      {"an offset past the end", EntryOf(p, 8, 0x0131) + 8, 0x7F000000, "Software=CCCCCCC"},
+      {"a count that runs past the end", EntryOf(p, exif_ifd, 0x829A) + 4, 500,
+       "ExposureTime=1/250"},
+      {"the EXIF directory past the end", EntryOf(p, 8, 0x8769) + 8, 0x7FFF, "ExposureTime=1/250"},
+  };
+  for (const auto& c : cases) {
+    Bytes damaged = p;
+    PutLE32(damaged, c.field, c.value);
+    Lines rest = source.Tags;
+    std::erase(rest, c.lost);
+    EXPECT_EQ(ReadBack(damaged), rest) << c.what;
+  }
   // Cut short inside the entry table.
   EXPECT_EQ(ReadBack(p.substr(0, 6 + 10 + 12 + 6)), (Lines{"Make=A"}));
   // Not EXIF at all.
@@ -255,6 +283,44 @@ TEST(ExifStore, ReadingStopsAtTheFirstProblemAndKeepsWhatItHas) {
   exif.ReadFromStream(other, found, false);
   EXPECT_FALSE(found);
   EXPECT_EQ(exif.Tags, (Lines{"Make=kept"}));
+}
+
+// The GPS directory's numbers are other directories' numbers too: IFD0's 0x000B is the software
+// that processed the picture, not the GPS DOP, and the GPS directory's 0x010F is no make. An
+// EXIF entry a camera put in IFD0 is still read as the EXIF entry.
+TEST(ExifStore, AnEntryIsReadByTheRowOfItsDirectory) {
+  const auto ascii = [](uint16_t tag, const std::string& text) {
+    return plat::TiffField{tag,
+                           2,
+                           static_cast<uint32_t>(text.size() + 1),
+                           std::vector<uint8_t>(text.c_str(), text.c_str() + text.size() + 1),
+                           {}};
+  };
+  const auto rational = [](uint16_t tag, uint32_t numerator, uint32_t denominator) {
+    const uint32_t values[] = {numerator, denominator};
+    plat::TiffField field = plat::TiffLongsField(tag, values, false);
+    field.type = 5;
+    field.count = 1;
+    return field;
+  };
+  std::vector<uint8_t> tiff(8);
+  plat::TiffLayout layout(tiff, false, 8);
+  plat::TiffDirectory ifd0, exif, gps;
+  exif.Set(ascii(0x0001, "R98"));
+  exif.Set(ascii(0x9003, "2024:05:06 07:08:09"));
+  gps.Set(rational(0x000B, 5, 2));
+  gps.Set(ascii(0x010F, "NotAMake"));
+  ifd0.Set(ascii(0x000B, "7"));
+  ifd0.Set(ascii(0x010F, "Cam"));
+  ifd0.Set(rational(0x829A, 1, 250));
+  ifd0.Set(plat::TiffLongField(0x8769, static_cast<uint32_t>(layout.PlaceDirectory(exif)), false));
+  ifd0.Set(plat::TiffLongField(0x8825, static_cast<uint32_t>(layout.PlaceDirectory(gps)), false));
+  const uint64_t first = layout.PlaceDirectory(ifd0);
+  layout.Put(0, std::vector<uint8_t>{'I', 'I', 42, 0});
+  layout.PutLong(4, static_cast<uint32_t>(first));
+  EXPECT_EQ(ReadBack(Bytes("Exif\0\0", 6) + Bytes(tiff.begin(), tiff.end())),
+            (Lines{"Make=Cam", "ExposureTime=1/250", "DateTimeOriginal=2024:05:06 07:08:09",
+                   "GPSDOP=5/2"}));
 }
 
 // Hex items of `n` bytes counting up, as UNDEFINED values are held.

@@ -34,6 +34,16 @@ std::string Shell(const TScratch& scratch, const std::string& command) {
   return out;
 }
 
+void MakeCameraFile(const TScratch& scratch, const velmora::test::TCameraBlock& block,
+                    const std::string& file) {
+  const std::string script = velmora::test::CameraBlockScript(block);
+  WriteBytes(scratch.Path("camera.py"), std::vector<uint8_t>(script.begin(), script.end()));
+  Shell(scratch,
+        "convert rose: -strip note.jpg && convert rose: -resize 16x12 -strip thumb.jpg && "
+        "python3 camera.py" +
+            (file == "note.jpg" ? "" : " && mv note.jpg '" + file + "'"));
+}
+
 namespace {
 
 // Next header number of a PNM file, skipping white space and comments.

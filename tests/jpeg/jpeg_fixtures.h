@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/maker_note_fixture.h"
 #include "support/test_files.h"
 
 namespace pictavo::jpegtest {
@@ -37,6 +38,11 @@ struct TPnm {
 TPnm ReadPnm(const std::vector<uint8_t>& bytes);
 // A 24-bit test picture with gradients and edges in every channel.
 void WriteTestPpm(const std::string& path, int width, int height);
+
+// Writes `file` in the folder: the rose picture with a camera's EXIF block (CameraBlockScript)
+// behind its SOI, thumb.jpg (the rose made 16 x 12) its thumbnail.
+void MakeCameraFile(const TScratch& scratch, const velmora::test::TCameraBlock& block,
+                    const std::string& file);
 
 using velmora::test::ReadBytes;
 using velmora::test::WriteBytes;

@@ -794,10 +794,11 @@ open(sys.argv[1],"wb").write(d[:2]+b"\xff\xe1"+struct.pack(">H",len(a)+2)+a+d[2:
 
 // Camera files whose EXIF a save or a write-back through the control must keep as it reads,
 // each entry once, with no fault exiftool did not find in the source: a maker note whose last
-// value lies past the note's byte count (and a thumbnail behind it); EXIF-directory entries kept
-// in IFD0; empty texts of no length; entries of EXIF and GPS versions later than the control's,
-// with those versions or without any. A write of the file info alone leaves the EXIF block as it
-// was, byte for byte.
+// value lies past the note's byte count (and a thumbnail behind it); a maker note in IFD0;
+// a thumbnail counted past the block's end; an entry whose value runs past it; EXIF-directory
+// entries kept in IFD0; IFD0's ProcessingSoftware, of the GPS DOP's number; empty texts of no
+// length; entries of EXIF and GPS versions later than the control's, with those versions or
+// without any. A write of the file info alone leaves the EXIF block as it was, byte for byte.
 TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
   TScratch scratch;
   Shell(scratch, "convert rose: -strip plain.jpg && convert rose: -resize 16x12 -strip thumb.jpg");
@@ -813,6 +814,10 @@ TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
              std::vector<uint8_t>(ifd0_exif_tags.begin(), ifd0_exif_tags.end()));
   WriteBytes(scratch.Path("kodak.py"),
              std::vector<uint8_t>(empty_texts.begin(), empty_texts.end()));
+  MakeCameraFile(scratch, {.note = "nikon", .noteInFirstDirectory = true, .fullExif = true},
+                 "nikon_ifd0.jpg");
+  MakeCameraFile(scratch, {.fullExif = true, .thumbnailPastBlock = 40}, "thumbnail_past.jpg");
+  MakeCameraFile(scratch, {.fullExif = true, .valueOutside = true}, "value_past.jpg");
   Shell(scratch,
         "cp plain.jpg note.jpg && python3 nikon.py && mv note.jpg nikon.jpg && "
         "cp plain.jpg pentax.jpg && python3 pentax.py pentax.jpg && "
@@ -820,11 +825,18 @@ TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
         "exiftool -q -o versions.jpg -Make=Cam -ExifVersion=0231 -LensModel=Wide "
         "-OffsetTime=+02:00 -GPSVersionID=2.3.0.0 -GPSLatitude=59.9 -GPSLatitudeRef=N "
         "-GPSHPositioningError=3 plain.jpg && "
-        "exiftool -q -o unversioned.jpg -ExifVersion= -GPSVersionID= versions.jpg");
+        "exiftool -q -o unversioned.jpg -ExifVersion= -GPSVersionID= versions.jpg && "
+        "exiftool -q -o processed.jpg -ProcessingSoftware=7 -GPSDOP=2.5 -GPSLatitude=59.9 "
+        "-GPSLatitudeRef=N plain.jpg");
   const struct {
     const char* file;
     const char* tags;  // exiftool arguments reading what every road keeps (-a: each entry once)
   } sources[] = {
+      {"nikon_ifd0.jpg",
+       "-ExposureTime -FNumber -ExifVersion -InteropIndex -MakerNoteVersion -Quality -Make"},
+      {"thumbnail_past.jpg", "-Canon:all -ExposureTime -FNumber -InteropIndex -Make"},
+      {"value_past.jpg", "-Canon:all -FNumber -ExifVersion -InteropIndex -FocalPlaneXResolution"},
+      {"processed.jpg", "-ProcessingSoftware -GPSDOP -GPSLatitude"},
       {"nikon.jpg", "-Nikon:all -Make -ExifVersion"},
       {"pentax.jpg",
        "-CustomRendered -ExposureMode -WhiteBalance -SceneCaptureType -Contrast -Saturation "
@@ -959,6 +971,111 @@ TEST(MetadataMembers, WritesOfACameraFileLeaveNoDeadSpace) {
     EXPECT_EQ(saved.thumbnail, source.thumbnail);
     EXPECT_EQ(Shell(scratch, "exiftool -s3 -Artist new.jpg"), plat::Utf16ToUtf8(artist) + "\n");
   }
+}
+
+// Camera files whose maker note keeps a value behind the thumbnail, where a thumbnail laid anew
+// would have to go behind that value and leave its old place dead. It stays where it stood: any
+// sequence of writes (a long Artist, short ones, a long one again) leaves the block no larger
+// than the source's and the entry written, a second write of a change gives the same bytes, and
+// a new JPEG of the written file has no larger a block. The note, its value behind the thumbnail
+// and the thumbnail read as they did.
+TEST(MetadataMembers, AnySequenceOfWritesKeepsACameraBlockWithinWhatItsValuesAdd) {
+  TScratch scratch;
+  const struct {
+    const char* name;
+    velmora::test::TCameraBlock block;
+  } cameras[] = {
+      {"a JPEG thumbnail", {.noteValueBehindThumbnail = true}},
+      {"a JPEG thumbnail, big-endian", {.motorola = true, .noteValueBehindThumbnail = true}},
+      {"a strip thumbnail", {.stripThumbnail = true, .noteValueBehindThumbnail = true}},
+  };
+  const std::u16string artists[] = {std::u16string(300, u'a'), u"Jo", u"Jo",
+                                    std::u16string(300, u'b'), u"Jo"};
+  const std::u16string back = std::filesystem::path(scratch.Path("back.jpg")).u16string();
+  for (const auto& camera : cameras) {
+    SCOPED_TRACE(camera.name);
+    MakeCameraFile(scratch, camera.block, "back.jpg");
+    const TExifRead source = ExifRead(scratch, "back.jpg", "-Canon:all");
+    ASSERT_NE(Shell(scratch, "exiftool -s3 -Canon:OwnerName back.jpg"), "");
+    std::vector<uint8_t> previous;
+    for (size_t write = 0; write < std::size(artists); ++write) {
+      const std::u16string& artist = artists[write];
+      Control control;
+      control.Call("LoadFromFile", {Text(back)});
+      EXPECT_EQ(control.Call("ExifSetAttribute", {Text(u"Artist"), Text(artist)}), TValue(true));
+      control.Call("OverwriteMetaData", {Text(back)});
+      ASSERT_EQ(control.Error(), "") << "write " << write;
+      // The Artist entry: 12 bytes and its text with its zero, to an even length; and the few
+      // bytes between pieces that no later piece fits in.
+      const uint64_t entry = 12 + (artist.size() + 2) / 2 * 2, gaps = 8;
+      const TExifRead written = ExifRead(scratch, "back.jpg", "-Canon:all");
+      EXPECT_LE(written.block, source.block + entry + gaps) << "write " << write;
+      EXPECT_EQ(written.entries, source.entries) << "write " << write;
+      EXPECT_EQ(written.thumbnail, source.thumbnail) << "write " << write;
+      const std::vector<uint8_t> bytes = ReadBytes(scratch.Path("back.jpg"));
+      if (write > 0 && artist == artists[write - 1]) {
+        EXPECT_EQ(bytes, previous) << "write " << write;
+      }
+      previous = bytes;
+    }
+    Control control;
+    control.Call("LoadFromFile", {Text(back)});
+    control.Call("SaveToFile", {Text(std::filesystem::path(scratch.Path("new.jpg")).u16string())});
+    ASSERT_EQ(control.Error(), "");
+    const TExifRead saved = ExifRead(scratch, "new.jpg", "-Canon:all");
+    EXPECT_LE(saved.block, ExifRead(scratch, "back.jpg", "-Canon:all").block);
+    EXPECT_EQ(saved.entries, source.entries);
+    EXPECT_EQ(saved.thumbnail, source.thumbnail);
+  }
+}
+
+// Adds a maker note of Nikon's form (64 bytes) to IFD0 of the TIFF file named by the first
+// argument, behind everything the file holds.
+constexpr std::string_view kTiffNoteScript = R"(import struct,sys
+d=bytearray(open(sys.argv[1],"rb").read()); e="<" if d[:2]==b"II" else ">"
+U=lambda f,p: struct.unpack_from(e+f,d,p)[0]
+ifd=U("I",4); n=U("H",ifd); nxt=U("I",ifd+2+12*n)
+entries=[bytes(d[ifd+2+12*i:ifd+14+12*i]) for i in range(n)]
+note=(b"Nikon\0\2\x10\0\0II*\0\x08\0\0\0"+struct.pack("<HHHI",1,1,7,4)+b"0210\0\0\0\0").ljust(64,b"\0")
+d+=b"\0"*(len(d)%2); entries.append(struct.pack(e+"HHII",0x927C,7,len(note),len(d))); d+=note
+entries.sort(key=lambda x: struct.unpack(e+"H",x[:2])[0]); struct.pack_into(e+"I",d,4,len(d))
+d+=struct.pack(e+"H",len(entries))+b"".join(entries)+struct.pack(e+"I",nxt)
+open(sys.argv[1],"wb").write(d)
+)";
+
+// A TIFF whose IFD0 holds ProcessingSoftware (0x000B, the number of the GPS DOP) and a maker note
+// far behind the pixels: new JPEG and TIFF files keep the software, the GPS DOP and the EXIF
+// directory as exiftool reads them, and the JPEG the interoperability directory. The note is
+// left out as the EXIF directory's is: its offsets count from the TIFF file's start, and in a
+// block of its own its values would be read at the wrong places.
+TEST(MetadataMembers, ATiffsFirstDirectoryReachesNewFilesButForAMakerNote) {
+  TScratch scratch;
+  WriteBytes(scratch.Path("note.py"),
+             std::vector<uint8_t>(kTiffNoteScript.begin(), kTiffNoteScript.end()));
+  Shell(scratch,
+        "convert rose: -resize '200x120!' -strip -compress none src.tif && "
+        "exiftool -q -overwrite_original -ProcessingSoftware=7 -Make=NIKON -ExposureTime=1/250 "
+        "-FNumber=2.8 -ExifVersion=0230 -InteropIndex=R98 -GPSDOP=2.5 -GPSLatitude=10.5 "
+        "-GPSLatitudeRef=N src.tif && python3 note.py src.tif");
+  ASSERT_EQ(Shell(scratch, "exiftool -s3 -MakerNotes:all src.tif"), "2.10\n");
+  const std::string compared =
+      "-ProcessingSoftware -Make -ExposureTime -FNumber -ExifVersion -GPSDOP -GPSLatitude";
+  const std::string expected = Shell(scratch, "exiftool -s -s " + compared + " src.tif");
+  const std::vector<std::string> allowed = ValidationWarnings(scratch, "src.tif");
+  Control control;
+  control.Call("LoadFromFile", {Text(std::filesystem::path(scratch.Path("src.tif")).u16string())});
+  ASSERT_EQ(control.Error(), "");
+  for (const char* saved : {"new.jpg", "new.tif"}) {
+    SCOPED_TRACE(saved);
+    control.Call("SaveToFile", {Text(std::filesystem::path(scratch.Path(saved)).u16string())});
+    ASSERT_EQ(control.Error(), "");
+    EXPECT_EQ(Shell(scratch, "exiftool -s -s " + compared + " " + saved), expected);
+    EXPECT_EQ(Shell(scratch, std::string("exiftool -s3 -MakerNotes:all ") + saved), "");
+    for (const std::string& warning : ValidationWarnings(scratch, saved))
+      EXPECT_TRUE(std::ranges::count(allowed, warning)) << warning;
+  }
+  EXPECT_EQ(Shell(scratch, "exiftool -s3 -InteropIndex new.jpg"),
+            Shell(scratch, "exiftool -s3 -InteropIndex src.tif"));
 }
 
 }  // namespace

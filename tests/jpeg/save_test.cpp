@@ -638,5 +638,98 @@ TEST(JpegRewrite, ADamagedOldBlockLeavesOnlyTheStore) {
   EXPECT_EQ(Exiftool(scratch, "CanonImageType", "f.jpg"), "");
 }
 
+// The write-back of an EXIF change after a load, as the control makes it.
+void WriteArtist(const TScratch& scratch, const std::string& file, const std::u16string& artist) {
+  TJPEGImageExtra jpeg;
+  Load(jpeg, scratch.Path(file));
+  ASSERT_TRUE(jpeg.Exif.SetAttribute("Artist", artist));
+  TJPEGImageExtra::RewriteFileMetadata(scratch.Path(file), jpeg.FileInfo, jpeg.Exif);
+}
+
+// The lines a write-back must leave as they were: exiftool's before and after, a new Artist,
+// the versions a set attribute states and where the layout put the thumbnail aside, and no
+// warning exiftool did not give for the source.
+void ExpectKept(const TScratch& scratch, const std::vector<std::string>& before,
+                const std::set<std::string>& warnings, std::vector<std::string> changed) {
+  const std::vector<std::string> after = TagLines(scratch, "f.jpg", changed);
+  for (const std::string& line : before)
+    EXPECT_NE(std::find(after.begin(), after.end(), line), after.end()) << "lost: " << line;
+  for (const std::string& line : after)
+    EXPECT_NE(std::find(before.begin(), before.end(), line), before.end()) << "new: " << line;
+  for (const std::string& warning : Warnings(scratch, "f.jpg"))
+    EXPECT_TRUE(warnings.count(warning)) << warning;
+}
+
+const std::vector<std::string> kWrittenLines = {"Artist", "ExifVersion", "GPSVersionID",
+                                                "ThumbnailOffset"};
+
+// A maker-note tag outside the EXIF directory, where a camera put it in IFD0, is a value like any
+// other: the directories laid out anew never land where it stood to be overwritten by it, and
+// every directory reads as it did. Its value past the byte count the entry gives (NEFBitDepth)
+// is no part of it.
+TEST(JpegRewrite, AMakerNoteTagOutsideTheExifDirectoryIsAValueLikeAnyOther) {
+  TScratch scratch;
+  MakeCameraFile(scratch, {.note = "nikon", .noteInFirstDirectory = true, .fullExif = true},
+                 "f.jpg");
+  std::vector<std::string> changed = kWrittenLines;
+  changed.push_back("NEFBitDepth");
+  const std::vector<std::string> before = TagLines(scratch, "f.jpg", changed);
+  ASSERT_EQ(Exiftool(scratch, "Nikon:Quality", "f.jpg"), "Fine");
+  const std::set<std::string> warnings = Warnings(scratch, "f.jpg");
+  WriteArtist(scratch, "f.jpg", u"Ann");
+  ExpectKept(scratch, before, warnings, changed);
+  EXPECT_EQ(Exiftool(scratch, "IFD0:Artist", "f.jpg"), "Ann");
+}
+
+// An entry that runs past the end of the block (a thumbnail counted past it, a value whose count
+// takes it past it) costs a write-back what lies outside alone: the maker note, the thumbnail as
+// far as the block holds it, the interoperability directory and every other entry read as they
+// did, and the store still reads the entries behind it.
+TEST(JpegRewrite, AnEntryRunningPastTheBlockCostsOnlyWhatLiesOutside) {
+  const struct {
+    const char* name;
+    velmora::test::TCameraBlock block;
+    std::vector<std::string> changed;  // besides the written lines
+  } cases[] = {
+      {"a thumbnail counted past the block",
+       {.fullExif = true, .thumbnailPastBlock = 40},
+       {"ThumbnailLength", "ThumbnailImage"}},
+      {"a value whose count takes it past the block", {.fullExif = true, .valueOutside = true}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratch scratch;
+    MakeCameraFile(scratch, c.block, "f.jpg");
+    std::vector<std::string> changed = kWrittenLines;
+    changed.insert(changed.end(), c.changed.begin(), c.changed.end());
+    const std::vector<std::string> before = TagLines(scratch, "f.jpg", changed);
+    const std::set<std::string> warnings = Warnings(scratch, "f.jpg");
+    TJPEGImageExtra jpeg;
+    Load(jpeg, scratch.Path("f.jpg"));
+    EXPECT_EQ(jpeg.Exif.Value("FNumber"), "28/10");
+    WriteArtist(scratch, "f.jpg", u"Ann");
+    ExpectKept(scratch, before, warnings, changed);
+    // The thumbnail is the one the camera stored, whole.
+    Shell(scratch, "exiftool -b -ThumbnailImage f.jpg > after.thumb");
+    EXPECT_EQ(Shell(scratch, "djpeg -pnm after.thumb | md5sum"),
+              Shell(scratch, "djpeg -pnm thumb.jpg | md5sum"));
+  }
+}
+
+// Entries are known by their directory and their number: IFD0's ProcessingSoftware (0x000B) is
+// not the GPS directory's DOP of the same number. An EXIF write keeps both as exiftool reads them.
+TEST(JpegRewrite, AnEntryIsKnownByItsDirectoryAndItsNumber) {
+  TScratch scratch;
+  WriteTestPpm(scratch.Path("in.ppm"), 16, 16);
+  Shell(scratch,
+        "cjpeg in.ppm > f.jpg && exiftool -q -overwrite_original -ProcessingSoftware=7 "
+        "-Make=Cam -ExposureTime=1/250 -GPSDOP=2.5 -GPSLatitude=10.5 -GPSLatitudeRef=N f.jpg");
+  const std::vector<std::string> before = TagLines(scratch, "f.jpg", kWrittenLines);
+  ASSERT_EQ(Exiftool(scratch, "IFD0:ProcessingSoftware", "f.jpg"), "7");
+  const std::set<std::string> warnings = Warnings(scratch, "f.jpg");
+  WriteArtist(scratch, "f.jpg", u"Ann");
+  ExpectKept(scratch, before, warnings, kWrittenLines);
+}
+
 }  // namespace
 }  // namespace pictavo

@@ -530,6 +530,13 @@ std::span<const TExifLookupRecord> ExifTagTable() {
   return kTable;
 }
 
+const TExifLookupRecord* ExifRowOf(uint16_t tag, TExifIFD directory) {
+  const auto row = std::find_if(kTable.begin(), kTable.end(), [&](const TExifLookupRecord& r) {
+    return r.Tag == tag && r.Name[0] != '\0' && (r.IFD == kGPS) == (directory == kGPS);
+  });
+  return row == kTable.end() ? nullptr : &*row;
+}
+
 int TiffFieldType(TExifDataType type) {
   static constexpr int kFieldTypes[] = {1, 2, 3, 4, 5, 7, 10, 9};
   return kFieldTypes[static_cast<int>(type)];
@@ -805,33 +812,31 @@ void TExif::ReadTiffIFD(std::span<const uint8_t> file, bool bigEndian, uint64_t 
 
 void TExif::ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first) {
   Clear();
-  try {
-    cursor.Seek(first);
-    uint64_t exif_offset = 0, gps_offset = 0;
-    if (ReadIFD(cursor, base, exif_offset, gps_offset)) {
-      for (uint64_t offset : {exif_offset, gps_offset}) {
-        if (offset == 0) continue;
-        if (offset + base >= cursor.Size()) break;
-        cursor.Seek(offset + base);
-        uint64_t unused_exif = 0, unused_gps = 0;
-        if (!ReadIFD(cursor, base, unused_exif, unused_gps)) break;
-      }
+  uint64_t exif_offset = 0, gps_offset = 0;
+  // What was read of a directory before the place where it is cut short stays, and a damaged
+  // directory costs neither of the others.
+  const auto read = [&](uint64_t at, TExifIFD directory) {
+    try {
+      cursor.Seek(at);
+      ReadIFD(cursor, base, directory, exif_offset, gps_offset);
+    } catch (const plat::Exception&) {
     }
-  } catch (const plat::Exception&) {
-    // What was read before the damaged part stays.
-  }
+  };
+  read(first, kIFD0);
+  if (exif_offset != 0) read(exif_offset + base, kExif);
+  if (gps_offset != 0) read(gps_offset + base, kGPS);
   if (Unread) TagsAsRead = Tags;
 }
 
-bool TExif::KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffField field,
+void TExif::KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffField field,
                       uint64_t start) {
   uint64_t kept = 0;
   for (const TExifKeptEntry& k : Kept) kept += k.Field.value.size();
   const uint64_t size = uint64_t{field.count} * plat::TiffTypeSize(field.type);
-  if (!cursor.Holds(start, size)) return false;
+  if (!cursor.Holds(start, size)) return;
   if (size > kMaxKeptBytes - kept) {
     if (!Unread) Unread = TExifUnreadEntry{std::move(name), field.count};
-    return true;
+    return;
   }
   const size_t resume = cursor.Position();
   cursor.Seek(start);
@@ -840,13 +845,11 @@ bool TExif::KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffFie
   field.value.assign(data.begin(), data.end());
   if (cursor.BigEndian()) plat::SwapTiffByteOrder(field);
   Kept.push_back({std::move(name), std::move(field)});
-  return true;
 }
 
-bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_offset,
-                    uint64_t& gps_offset) {
-  uint16_t entries = cursor.Word();
-  if (entries == 0) return false;
+void TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory,
+                    uint64_t& exif_offset, uint64_t& gps_offset) {
+  const uint16_t entries = cursor.Word();
   for (uint16_t i = 0; i < entries; ++i) {
     uint16_t tag = cursor.Word();
     uint16_t field_type = cursor.Word();
@@ -854,19 +857,20 @@ bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_off
     size_t value_field = cursor.Position();
     uint32_t offset = cursor.DWord();
     if (tag == kExifIFDPointerTag || tag == kGPSIFDPointerTag) {
-      (tag == kExifIFDPointerTag ? exif_offset : gps_offset) = offset;
+      if (directory == kIFD0) (tag == kExifIFDPointerTag ? exif_offset : gps_offset) = offset;
       continue;
     }
-    std::string name = AttributeNameOf(tag);
-    if (name.empty() || count == 0) continue;
+    const TExifLookupRecord* row = ExifRowOf(tag, directory);
+    if (!row || count == 0) continue;
+    const std::string name = row->Name;
     if (count > kMaxReadCount) {
-      if (!KeepEntry(cursor, name, {tag, field_type, count, {}, {}}, base + offset)) return false;
+      KeepEntry(cursor, name, {tag, field_type, count, {}, {}}, base + offset);
       continue;
     }
     const TExifDataType type = TypeOfField(field_type);
     uint64_t total = uint64_t{count} * ElementSize(type);
     uint64_t start = total <= 4 ? value_field : base + offset;
-    if (!cursor.Holds(start, total)) return false;
+    if (!cursor.Holds(start, total)) continue;
     size_t resume = cursor.Position();
     cursor.Seek(start);
     std::span<const uint8_t> data = cursor.Bytes(total);
@@ -875,7 +879,6 @@ bool TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_off
         name + "=" +
         TableFormText(Lookup(name).DataType, type, data, count, cursor.BigEndian(), ConvertUTF8));
   }
-  return true;
 }
 
 std::string TExif::Payload(bool tiffForm) const {

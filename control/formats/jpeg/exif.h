@@ -36,6 +36,11 @@ struct TExifLookupRecord {
 
 // The table in its fixed order (lookups take the first match; slot 31 is an empty slot).
 std::span<const TExifLookupRecord> ExifTagTable();
+// The row an entry of `directory` is read as: GPS rows only in the GPS directory, whose numbers
+// other directories use for tags of their own (IFD0's 0x000B is not the GPS DOP); IFD0 and EXIF
+// rows in either of the other two, where cameras put some entries of one in the other. Nothing
+// for an entry the table has no row for there.
+const TExifLookupRecord* ExifRowOf(uint16_t tag, TExifIFD directory);
 // The TIFF field type number of a data type (1, 2, 3, 4, 5, 7, 10, 9).
 int TiffFieldType(TExifDataType type);
 
@@ -103,8 +108,9 @@ class TExif {
   bool SetAttribute(std::string_view name, std::u16string_view value);
 
   // Fills Tags from a JPEG APP1 payload ("Exif\0\0" at position 0) or, in TIFF form, from the
-  // IFD at the stream's position (byte order as the stream says). Never raises for bad data: it
-  // stops at the first problem and keeps what it has read.
+  // IFD at the stream's position (byte order as the stream says). Never raises for bad data: an
+  // entry whose value lies outside the data is left out, a directory cut short ends where it is
+  // cut, and what was read stays.
   void ReadFromStream(TBEMemoryStream& stream, bool& found, bool tiffForm);
   // The TIFF form read in place: the IFD at `ifd` of a whole TIFF file's bytes.
   void ReadTiffIFD(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd);
@@ -148,11 +154,13 @@ class TExif {
   void StateVersion(std::string_view name, const std::string& held, std::string own);
   // The IFD at `first` and the Exif and GPS IFDs it points at (offsets counted from base).
   void ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first);
-  bool ReadIFD(plat::TByteCursor& cursor, uint64_t base, uint64_t& exif_offset,
+  // Reads the entries of one directory, and of IFD0 where the EXIF and GPS directories are; an
+  // entry whose value lies outside the data is left out.
+  void ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory, uint64_t& exif_offset,
                uint64_t& gps_offset);
   // Keeps the overlong entry whose value starts at `start`, or records it as unread past what
-  // the store keeps; false when the value lies outside the data.
-  bool KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffField field,
+  // the store keeps; leaves it out when the value lies outside the data.
+  void KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffField field,
                  uint64_t start);
 };
 

@@ -34,13 +34,20 @@ struct KeptBytes {
   std::vector<uint8_t> bytes;
 };
 
+// A piece of a thumbnail: its bytes, and the offset it keeps in the block laid out (where it stood
+// in the block read); none for a piece laid anew.
+struct ThumbnailPiece {
+  std::span<const uint8_t> bytes;
+  std::optional<uint64_t> at;
+};
+
 // The directories of one EXIF block. Absent directories are empty.
 struct ExifBlock {
   bool bigEndian = false;
   TiffDirectory ifd0, exif, gps, interop, ifd1;
   // The thumbnail as the second directory locates it: one JPEG stream, or the strips of an
   // uncompressed picture, with the tag of their offsets.
-  std::vector<std::span<const uint8_t>> thumbnail;
+  std::vector<ThumbnailPiece> thumbnail;
   uint16_t thumbnailOffsetsTag = 0;
   // Of a block read: its bytes, and the ranges [from, to) its directories, their values and its
   // thumbnail take.
@@ -56,78 +63,103 @@ std::optional<uint32_t> PointerOf(const TiffDirectory& from, uint16_t pointer, b
   return field ? plat::TiffNumber(*field, bigEndian) : std::nullopt;
 }
 
-std::optional<TiffDirectory> Pointed(std::span<const uint8_t> tiff, bool bigEndian,
-                                     const TiffDirectory& from, uint16_t pointer) {
-  const std::optional<uint32_t> offset = PointerOf(from, pointer, bigEndian);
-  if (!offset) return std::nullopt;
-  return plat::ReadTiffDirectory(tiff, bigEndian, *offset);
-}
-
-// Notes the bytes the directory at `at` (none without) and its values take in the block.
-void NoteStructure(ExifBlock& block, std::optional<uint64_t> at, const TiffDirectory& directory) {
-  if (!at) return;
-  block.structure.emplace_back(*at, *at + 2 + 12 * uint64_t{directory.fields.size()} + 4);
+// The directory at `at` of the block, with the bytes it and its values take noted; an entry whose
+// value lies outside the block is left out, as no reader finds a value there. Raises EReadError
+// when the directory's entries lie outside the block.
+TiffDirectory ReadDirectory(ExifBlock& block, uint64_t at) {
+  TiffDirectory directory =
+      plat::ReadTiffDirectory(block.bytes, block.bigEndian, at, plat::TiffValueOutside::LeaveOut);
+  block.structure.emplace_back(at, at + 2 + 12 * uint64_t{directory.fields.size()} + 4);
   for (const TiffField& field : directory.fields)
     if (field.at) block.structure.emplace_back(*field.at, *field.at + field.value.size());
+  return directory;
 }
 
-// The pieces of the block that the second directory's `offsetsTag` and `lengthsTag` locate;
-// empty when it has not both. Raises EReadError for a piece outside the block.
-std::vector<std::span<const uint8_t>> ThumbnailPieces(std::span<const uint8_t> tiff, bool bigEndian,
-                                                      const TiffDirectory& ifd1,
-                                                      uint16_t offsetsTag, uint16_t lengthsTag) {
+// The directory a pointer or a link locates; empty for none, and for one whose entries lie
+// outside the block, which costs the block that directory alone.
+TiffDirectory ReadLinked(ExifBlock& block, std::optional<uint64_t> at) {
+  if (!at) return {};
+  try {
+    return ReadDirectory(block, *at);
+  } catch (const plat::EReadError&) {
+    return {};
+  }
+}
+
+// IFD0 at `ifd0` and the EXIF, GPS and interoperability directories it leads to. Raises
+// EReadError when IFD0's entries lie outside the bytes.
+ExifBlock ReadDirectories(std::span<const uint8_t> bytes, bool bigEndian, uint64_t ifd0) {
+  ExifBlock block;
+  block.bigEndian = bigEndian;
+  block.bytes = bytes;
+  block.ifd0 = ReadDirectory(block, ifd0);
+  block.exif = ReadLinked(block, PointerOf(block.ifd0, kExifIFDPointerTag, bigEndian));
+  block.gps = ReadLinked(block, PointerOf(block.ifd0, kGPSIFDPointerTag, bigEndian));
+  block.interop = ReadLinked(block, PointerOf(block.exif, kInteropPointerTag, bigEndian));
+  return block;
+}
+
+// The pieces of the block that the second directory's `offsetsTag` and `lengthsTag` locate, each
+// cut at the block's end: some cameras count a thumbnail past it, and only what the block holds
+// can be carried. Empty when the directory has not both, when they do not pair up, and when
+// nothing of the thumbnail lies inside the block.
+std::vector<ThumbnailPiece> ThumbnailPieces(std::span<const uint8_t> tiff, bool bigEndian,
+                                            const TiffDirectory& ifd1, uint16_t offsetsTag,
+                                            uint16_t lengthsTag) {
   const TiffField* offsets = ifd1.Find(offsetsTag);
   const TiffField* lengths = ifd1.Find(lengthsTag);
   if (!offsets || !lengths) return {};
   const std::vector<uint32_t> at = plat::TiffNumbers(*offsets, bigEndian);
   const std::vector<uint32_t> size = plat::TiffNumbers(*lengths, bigEndian);
-  if (at.size() != size.size())
-    throw plat::EReadError("EXIF thumbnail has not one length for each offset");
-  std::vector<std::span<const uint8_t>> pieces;
+  if (at.size() != size.size()) return {};
+  std::vector<ThumbnailPiece> pieces;
+  uint64_t held = 0;
   for (size_t i = 0; i < at.size(); ++i) {
-    if (at[i] > tiff.size() || size[i] > tiff.size() - at[i])
-      throw plat::EReadError("EXIF thumbnail lies outside the block");
-    pieces.push_back(tiff.subspan(at[i], size[i]));
+    const uint64_t from = std::min<uint64_t>(at[i], tiff.size());
+    const uint64_t to = std::min<uint64_t>(from + size[i], tiff.size());
+    pieces.push_back({tiff.subspan(from, to - from), from});
+    held += to - from;
   }
+  if (held == 0) return {};
   return pieces;
 }
 
-// Raises EReadError for a block that is not a TIFF structure inside its bytes.
+// The thumbnail of the second directory, a JPEG stream or strips. A directory that locates none
+// inside the block loses the entries that would locate one; where the block holds less of a
+// piece than its length says, the length becomes what it holds.
+void ReadThumbnail(ExifBlock& block) {
+  for (auto [offsets, lengths] : {std::pair{kThumbnailOffsetTag, kThumbnailLengthTag},
+                                  std::pair{kStripOffsetsTag, kStripByteCountsTag}}) {
+    block.thumbnail = ThumbnailPieces(block.bytes, block.bigEndian, block.ifd1, offsets, lengths);
+    if (block.thumbnail.empty()) {
+      block.ifd1.Remove(offsets);
+      block.ifd1.Remove(lengths);
+      continue;
+    }
+    block.thumbnailOffsetsTag = offsets;
+    std::vector<uint32_t> held;
+    for (const ThumbnailPiece& piece : block.thumbnail) {
+      held.push_back(static_cast<uint32_t>(piece.bytes.size()));
+      block.structure.emplace_back(*piece.at, *piece.at + piece.bytes.size());
+    }
+    if (held != plat::TiffNumbers(*block.ifd1.Find(lengths), block.bigEndian))
+      block.ifd1.Set(plat::TiffLongsField(lengths, held, block.bigEndian));
+    return;
+  }
+}
+
+// Raises EReadError for a block that is not a TIFF structure whose first directory lies inside
+// its bytes.
 ExifBlock ReadBlock(std::span<const uint8_t> tiff) {
   if (tiff.size() < kTiffHeaderSize) throw plat::EReadError("EXIF block is too short");
-  ExifBlock block;
-  if (tiff[0] == 'M' && tiff[1] == 'M')
-    block.bigEndian = true;
-  else if (tiff[0] != 'I' || tiff[1] != 'I')
+  const bool big = tiff[0] == 'M' && tiff[1] == 'M';
+  if (!big && (tiff[0] != 'I' || tiff[1] != 'I'))
     throw plat::EReadError("EXIF block has no byte order");
   const TiffField first{0, plat::kTiffTypeLong, 1, {tiff.begin() + 4, tiff.begin() + 8}, {}};
-  block.ifd0 =
-      plat::ReadTiffDirectory(tiff, block.bigEndian, *plat::TiffNumber(first, block.bigEndian));
-  block.exif =
-      Pointed(tiff, block.bigEndian, block.ifd0, kExifIFDPointerTag).value_or(TiffDirectory{});
-  block.gps =
-      Pointed(tiff, block.bigEndian, block.ifd0, kGPSIFDPointerTag).value_or(TiffDirectory{});
-  block.interop =
-      Pointed(tiff, block.bigEndian, block.exif, kInteropPointerTag).value_or(TiffDirectory{});
+  ExifBlock block = ReadDirectories(tiff, big, *plat::TiffNumber(first, big));
   if (block.ifd0.next != 0) {
-    block.ifd1 = plat::ReadTiffDirectory(tiff, block.bigEndian, block.ifd0.next);
-    for (auto [offsets, lengths] : {std::pair{kThumbnailOffsetTag, kThumbnailLengthTag},
-                                    std::pair{kStripOffsetsTag, kStripByteCountsTag}}) {
-      block.thumbnail = ThumbnailPieces(tiff, block.bigEndian, block.ifd1, offsets, lengths);
-      block.thumbnailOffsetsTag = offsets;
-      if (!block.thumbnail.empty()) break;
-    }
-  }
-  block.bytes = tiff;
-  const bool big = block.bigEndian;
-  NoteStructure(block, *plat::TiffNumber(first, big), block.ifd0);
-  NoteStructure(block, PointerOf(block.ifd0, kExifIFDPointerTag, big), block.exif);
-  NoteStructure(block, PointerOf(block.ifd0, kGPSIFDPointerTag, big), block.gps);
-  NoteStructure(block, PointerOf(block.exif, kInteropPointerTag, big), block.interop);
-  if (block.ifd0.next != 0) NoteStructure(block, block.ifd0.next, block.ifd1);
-  for (std::span<const uint8_t> piece : block.thumbnail) {
-    const auto at = static_cast<uint64_t>(piece.data() - tiff.data());
-    block.structure.emplace_back(at, at + piece.size());
+    block.ifd1 = ReadLinked(block, block.ifd0.next);
+    ReadThumbnail(block);
   }
   return block;
 }
@@ -139,34 +171,30 @@ bool Modelled(uint16_t tag, TExifIFD ifd) {
   });
 }
 
-// The store reads an entry of any of the three directories by its tag alone, whichever directory
-// the table gives it, unless it has no value: the store writes it where the table says, and the
-// entry the block had is not carried beside it. An empty one is the block's to carry.
-bool ReadByTheStore(const TiffField& field) {
-  const auto table = ExifTagTable();
-  return field.count > 0 &&
-         std::any_of(table.begin(), table.end(), [&](const TExifLookupRecord& record) {
-           return record.Tag == field.tag && record.Name[0] != '\0';
-         });
+// The store reads an entry of `directory` by the table's row for it there (see ExifRowOf), unless
+// it has no value: the store writes it where the table says, and the entry the block had is not
+// carried beside it. An empty one is the block's to carry.
+bool ReadByTheStore(const TiffField& field, TExifIFD directory) {
+  return field.count > 0 && ExifRowOf(field.tag, directory);
 }
 
 bool IsPointer(uint16_t tag) {
   return tag == kExifIFDPointerTag || tag == kGPSIFDPointerTag || tag == kInteropPointerTag;
 }
 
-// Every value is laid out anew, except the maker note's; pointers are set as the layout goes.
+// Every value is laid out anew, the EXIF directory's maker note's too until Laid gives it back its
+// place; pointers are set as the layout goes.
 TiffDirectory Movable(TiffDirectory directory) {
   std::erase_if(directory.fields, [](const TiffField& field) { return IsPointer(field.tag); });
-  for (TiffField& field : directory.fields)
-    if (field.tag != kMakerNoteTag) field.at.reset();
+  for (TiffField& field : directory.fields) field.at.reset();
   directory.next = 0;
   return directory;
 }
 
 // The store's fields with the old directory's ones the store does not read.
-TiffDirectory Merged(TiffDirectory fresh, const TiffDirectory& old) {
+TiffDirectory Merged(TiffDirectory fresh, const TiffDirectory& old, TExifIFD directory) {
   for (const TiffField& field : old.fields)
-    if (!IsPointer(field.tag) && !ReadByTheStore(field) && !fresh.Find(field.tag))
+    if (!IsPointer(field.tag) && !ReadByTheStore(field, directory) && !fresh.Find(field.tag))
       fresh.fields.push_back(field);
   return Movable(std::move(fresh));
 }
@@ -190,18 +218,21 @@ std::string Laid(ExifBlock block) {
   const bool big = block.bigEndian;
   std::vector<uint8_t> tiff(kTiffHeaderSize);
   plat::TiffLayout layout(tiff, big, kTiffHeaderSize);
-  // Offsets inside a maker note count from the TIFF header: it keeps its place, and so do the
-  // bytes behind it, when it can.
-  if (TiffField* note = block.exif.Find(kMakerNoteTag); note && note->at) {
-    if (*note->at >= kTiffHeaderSize && !block.makerNote.empty()) {
-      for (const KeptBytes& piece : block.makerNote) {
-        layout.Put(piece.at, piece.bytes);
-        layout.Keep(piece.at, piece.bytes.size());
-      }
-    } else {
-      note->at.reset();
+  // Offsets inside a maker note count from the TIFF header: the EXIF directory's keeps its place,
+  // and so do the bytes behind it that MakerNoteBytes keeps. A maker-note tag in any other
+  // directory is a value like any other.
+  if (TiffField* note = block.exif.Find(kMakerNoteTag); note && !block.makerNote.empty()) {
+    note->at = block.makerNote.front().at;
+    for (const KeptBytes& piece : block.makerNote) {
+      layout.Put(piece.at, piece.bytes);
+      layout.Keep(piece.at, piece.bytes.size());
     }
   }
+  for (const ThumbnailPiece& piece : block.thumbnail)
+    if (piece.at) {
+      layout.Put(*piece.at, piece.bytes);
+      layout.Keep(*piece.at, piece.bytes.size());
+    }
   PlaceInto(layout, block.interop, block.exif, kInteropPointerTag, big);
   PlaceInto(layout, block.exif, block.ifd0, kExifIFDPointerTag, big);
   PlaceInto(layout, block.gps, block.ifd0, kGPSIFDPointerTag, big);
@@ -212,12 +243,14 @@ std::string Laid(ExifBlock block) {
       block.ifd1.Set(plat::TiffLongsField(block.thumbnailOffsetsTag, offsets, big));
     block.ifd1.next = 0;
     // The second directory follows the first: readers measure what they may read of it from
-    // where the first one starts. The thumbnail follows both, where an odd length needs no pad
-    // before the next directory.
+    // where the first one starts. A thumbnail laid anew follows both, where an odd length needs
+    // no pad before the next directory.
     const uint64_t ifd1 = layout.PlaceDirectory(block.ifd1, ifd0);
     if (!block.thumbnail.empty()) {
-      for (size_t i = 0; i < offsets.size(); ++i)
-        offsets[i] = static_cast<uint32_t>(layout.Place(block.thumbnail[i], ifd1));
+      for (size_t i = 0; i < offsets.size(); ++i) {
+        const ThumbnailPiece& piece = block.thumbnail[i];
+        offsets[i] = static_cast<uint32_t>(piece.at ? *piece.at : layout.Place(piece.bytes, ifd1));
+      }
       layout.Put(layout.ValueAt(ifd1, block.thumbnailOffsetsTag),
                  plat::TiffLongsField(block.thumbnailOffsetsTag, offsets, big).value);
     }
@@ -256,7 +289,7 @@ std::optional<ExifBlock> OldBlock(std::span<const uint8_t> payload) {
 std::vector<KeptBytes> MakerNoteBytes(const ExifBlock& old) {
   const TiffField* note = old.exif.Find(kMakerNoteTag);
   const uint64_t size = old.bytes.size();
-  if (!note || !note->at || *note->at >= size) return {};
+  if (!note || !note->at || *note->at < kTiffHeaderSize || *note->at >= size) return {};
   const uint64_t start = *note->at;
   const uint64_t noteEnd = std::min<uint64_t>(start + note->value.size(), size);
   // The block's own ranges behind the note, joined where they touch or overlap.
@@ -286,6 +319,24 @@ std::vector<KeptBytes> MakerNoteBytes(const ExifBlock& old) {
       kept.push_back(bytes(from, to));
   }
   return kept;
+}
+
+// A piece of the thumbnail with bytes the maker note keeps behind it keeps its place, where it
+// lies behind the header and clear of them: laid anew it would go behind them, and its old place
+// would stay dead space. Any other piece is laid anew after the directories, which packs the
+// block closest.
+std::vector<ThumbnailPiece> ThumbnailInPlace(std::vector<ThumbnailPiece> pieces,
+                                             const std::vector<KeptBytes>& note) {
+  for (ThumbnailPiece& piece : pieces) {
+    const uint64_t at = piece.at.value_or(0), end = at + piece.bytes.size();
+    const bool clear = std::none_of(note.begin(), note.end(), [&](const KeptBytes& kept) {
+      return at < kept.at + kept.bytes.size() && kept.at < end;
+    });
+    const bool keptBehind = std::any_of(note.begin(), note.end(),
+                                        [&](const KeptBytes& kept) { return kept.at >= end; });
+    if (!clear || !keptBehind || piece.bytes.empty() || at < kTiffHeaderSize) piece.at.reset();
+  }
+  return pieces;
 }
 
 // Entries of EXIF and GPS versions later than those the store states (2.2 of each), by tag, with
@@ -323,9 +374,9 @@ ExifBlock MergedBlock(ExifBlock fresh, const ExifBlock& old, bool withThumbnail)
   if (fresh.bigEndian != old.bigEndian) SwapAll(fresh);
   ExifBlock merged;
   merged.bigEndian = old.bigEndian;
-  merged.ifd0 = Merged(fresh.ifd0, old.ifd0);
-  merged.exif = Merged(fresh.exif, old.exif);
-  merged.gps = Merged(fresh.gps, old.gps);
+  merged.ifd0 = Merged(fresh.ifd0, old.ifd0, TExifIFD::IFD0);
+  merged.exif = Merged(fresh.exif, old.exif, TExifIFD::Exif);
+  merged.gps = Merged(fresh.gps, old.gps, TExifIFD::GPS);
   // A store whose EXIF directory would hold nothing but its version writes none; the entries
   // carried then keep the block's version, which readers require of the directory.
   if (const TiffField* version = old.exif.Find(kExifVersionTag);
@@ -339,7 +390,7 @@ ExifBlock MergedBlock(ExifBlock fresh, const ExifBlock& old, bool withThumbnail)
   merged.interop = Movable(old.interop);
   if (withThumbnail) {
     merged.ifd1 = Movable(old.ifd1);
-    merged.thumbnail = old.thumbnail;
+    merged.thumbnail = ThumbnailInPlace(old.thumbnail, merged.makerNote);
     merged.thumbnailOffsetsTag = old.thumbnailOffsetsTag;
   }
   return merged;
@@ -383,23 +434,20 @@ bool ExifPayloadHasThumbnail(std::span<const uint8_t> payload) {
 
 std::string ExifPayloadOfTiff(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd0) {
   ExifBlock block;
-  block.bigEndian = bigEndian;
   try {
-    block.ifd0 = plat::ReadTiffDirectory(file, bigEndian, ifd0);
-    block.exif = Pointed(file, bigEndian, block.ifd0, kExifIFDPointerTag).value_or(TiffDirectory{});
-    block.gps = Pointed(file, bigEndian, block.ifd0, kGPSIFDPointerTag).value_or(TiffDirectory{});
-    block.interop =
-        Pointed(file, bigEndian, block.exif, kInteropPointerTag).value_or(TiffDirectory{});
+    block = ReadDirectories(file, bigEndian, ifd0);
   } catch (const plat::EReadError&) {
     return {};
   }
   std::erase_if(block.ifd0.fields,
                 [](const TiffField& field) { return BelongsToThePicture(field.tag); });
-  // Offsets inside a maker note count from the start of the file it came with: in a block of
-  // its own it would stand elsewhere, and readers would find its values at the wrong places.
-  block.exif.Remove(kMakerNoteTag);
-  for (TiffDirectory* directory : {&block.ifd0, &block.exif, &block.gps, &block.interop})
+  // Offsets inside a maker note count from the start of the file it came with, whichever
+  // directory holds it: in a block of its own it would stand elsewhere, and readers would find
+  // its values at the wrong places.
+  for (TiffDirectory* directory : {&block.ifd0, &block.exif, &block.gps, &block.interop}) {
+    directory->Remove(kMakerNoteTag);
     *directory = Movable(std::move(*directory));
+  }
   return Laid(std::move(block));
 }
 

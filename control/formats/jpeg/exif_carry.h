@@ -19,10 +19,13 @@ enum class TExifCarry : uint8_t { InPlace, NewFile, NewFileWithoutThumbnail };
 
 // The APP1 payload ("Exif\0\0" and the TIFF structure) made of `storePayload` (the store's own
 // payload; empty for an empty store) and of `oldPayload` (the block the store was read from,
-// empty or damaged for none): the old block's unmodelled entries of IFD0 and of the EXIF and GPS
-// directories, its interoperability directory, its second directory with the thumbnail; the
-// maker note stays at its old offset, since offsets inside it count from the TIFF header. An
-// empty store gives an empty payload.
+// empty, or with no first directory inside it, for none): the old block's unmodelled entries of
+// IFD0 and of the EXIF and GPS directories, its interoperability directory, its second directory
+// with the thumbnail. The EXIF directory's maker note stays at its old offset, since offsets
+// inside it count from the TIFF header, and so does a thumbnail with bytes of the note behind it.
+// What does not read is left out alone: an entry whose value lies outside the block, a directory
+// whose entries do, the part of a thumbnail past the block's end. An empty store gives an empty
+// payload.
 std::string ExifPayloadKeeping(const std::string& storePayload, std::span<const uint8_t> oldPayload,
                                TExifCarry carry = TExifCarry::InPlace);
 // True when the APP1 payload is a TIFF structure whose directories read: a block that has
@@ -34,9 +37,9 @@ bool ExifPayloadHasThumbnail(std::span<const uint8_t> payload);
 // An APP1 payload holding what a TIFF file (or a TIFF structure inside other data) has of EXIF
 // at its directory `ifd0`: that directory's entries other than the picture's own (its layout,
 // its page, and metadata blocks of other kinds such as IPTC, XMP and colour profiles), and the
-// EXIF, GPS and interoperability directories but for a maker note (offsets inside it count from
-// the file's start), in the file's byte order, with no second directory (a TIFF's next directory
-// is a page). Empty when the directories lie outside the data.
+// EXIF, GPS and interoperability directories, all but for a maker note (offsets inside it count
+// from the file's start), in the file's byte order, with no second directory (a TIFF's next
+// directory is a page). Empty when the first directory lies outside the data.
 std::string ExifPayloadOfTiff(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd0);
 
 // What a TIFF file written anew gets of the store (`storePayload`, its payload for a TIFF file)
