@@ -1078,5 +1078,22 @@ TEST(MetadataMembers, ATiffsFirstDirectoryReachesNewFilesButForAMakerNote) {
             Shell(scratch, "exiftool -s3 -InteropIndex src.tif"));
 }
 
+// A JPEG whose maker note stands in its first directory, saved as a new TIFF: the note stays out
+// of the TIFF's first directory as it stays out of its EXIF directory, since its offsets count
+// from the header of the block it came in; the entries around it come along.
+TEST(MetadataMembers, AMakerNoteInAJpegsFirstDirectoryStaysOutOfANewTiff) {
+  TScratch scratch;
+  MakeCameraFile(scratch, {.note = "nikon", .noteInFirstDirectory = true, .fullExif = true},
+                 "src.jpg");
+  ASSERT_NE(Shell(scratch, "exiftool -s3 -MakerNotes:all src.jpg"), "");
+  const std::string compared = "exiftool -s -s -Make -Model -ExposureTime -FNumber ";
+  Control control;
+  control.Call("LoadFromFile", {Text(std::filesystem::path(scratch.Path("src.jpg")).u16string())});
+  control.Call("SaveToFile", {Text(std::filesystem::path(scratch.Path("new.tif")).u16string())});
+  ASSERT_EQ(control.Error(), "");
+  EXPECT_EQ(Shell(scratch, "exiftool -s3 -MakerNotes:all new.tif"), "");
+  EXPECT_EQ(Shell(scratch, compared + "new.tif"), Shell(scratch, compared + "src.jpg"));
+}
+
 }  // namespace
 }  // namespace pictavo

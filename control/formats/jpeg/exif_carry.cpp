@@ -461,13 +461,15 @@ TExifTiffDirectories ExifTiffDirectoriesKeeping(const std::string& storePayload,
       storePayload.empty() ? ExifBlock() : ReadBlock(TiffPart(AsBytes(storePayload)));
   ExifBlock merged = old ? MergedBlock(fresh, *old, false) : fresh;
   if (merged.bigEndian) SwapAll(merged);
+  // Offsets inside a maker note count from the header of the block it came in, whichever
+  // directory holds it; in a TIFF file it would stand elsewhere, and readers would find its
+  // values at the wrong places.
+  for (TiffDirectory* directory : {&merged.ifd0, &merged.exif, &merged.gps})
+    directory->Remove(kMakerNoteTag);
   for (TiffField& field : merged.ifd0.fields)
     if (!IsPointer(field.tag) && !Modelled(field.tag, TExifIFD::IFD0) &&
         !BelongsToThePicture(field.tag))
       out.FirstDirectory.push_back(std::move(field));
-  // Offsets inside a maker note count from the header of the block it came in; in a TIFF file
-  // it would stand elsewhere, and readers would find its values at the wrong places.
-  merged.exif.Remove(kMakerNoteTag);
   for (TiffDirectory* directory : {&merged.exif, &merged.gps})
     for (TiffField& field : directory->fields) field.at.reset();
   out.Exif = std::move(merged.exif);
