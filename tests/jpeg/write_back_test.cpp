@@ -298,5 +298,30 @@ TEST(JpegWriteBack, AnExifSegmentTheControlCannotReadStaysForACaption) {
   }
 }
 
+// A file with two EXIF segments: the control reads the first, and a write-back replaces only that
+// one when the EXIF changes; the second stays as it is.
+TEST(JpegWriteBack, OfTwoExifSegmentsTheFirstIsReadAndReplacedAndTheSecondStays) {
+  TScratch scratch;
+  const TPicture picture = Picture(scratch, "p", 32, 24);
+  const Bytes first = ExifSegmentOf(scratch, picture, "-EXIF:Make=First");
+  const Bytes second = ExifSegmentOf(scratch, picture, "-EXIF:Make=Second -EXIF:Model=Two");
+  Bytes source = {0xFF, 0xD8};
+  for (const Bytes& segment : {picture.jfif, first, second}) Append(source, segment);
+  Append(source, picture.coded);
+  for (TRoad road : kRoads) {
+    SCOPED_TRACE(NameOf(road));
+    WriteBytes(scratch.Path("f.jpg"), source);
+    WriteBack(scratch.Path("f.jpg"), road);
+    ExpectWritten(scratch, "f.jpg", road);
+    const Bytes exif = SegmentsOfKind(ReadBytes(scratch.Path("f.jpg")), 0xE1, "Exif");
+    ASSERT_GE(exif.size(), second.size());
+    EXPECT_EQ(Bytes(exif.end() - static_cast<std::ptrdiff_t>(second.size()), exif.end()), second);
+    if (road == TRoad::Caption) {
+      EXPECT_EQ(exif, SegmentsOfKind(source, 0xE1, "Exif"));
+    }
+    EXPECT_EQ(Shell(scratch, "exiftool -a -s3 -EXIF:Make f.jpg"), "First\nSecond\n");
+  }
+}
+
 }  // namespace
 }  // namespace pictavo::write_back_test
