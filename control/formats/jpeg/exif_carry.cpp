@@ -408,6 +408,15 @@ bool BelongsToThePicture(uint16_t tag) {
   return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
 }
 
+// Offsets inside a maker note count from the start of the data it came with (a TIFF file, or
+// the header of an EXIF block), whichever directory holds it: moved into other data it would
+// stand elsewhere, and readers would find its values at the wrong places.
+void WithoutMakerNotes(ExifBlock& block) {
+  for (TiffDirectory* directory :
+       {&block.ifd0, &block.exif, &block.gps, &block.interop, &block.ifd1})
+    directory->Remove(kMakerNoteTag);
+}
+
 }  // namespace
 
 std::string ExifPayloadKeeping(const std::string& storePayload, std::span<const uint8_t> oldPayload,
@@ -441,13 +450,9 @@ std::string ExifPayloadOfTiff(std::span<const uint8_t> file, bool bigEndian, uin
   }
   std::erase_if(block.ifd0.fields,
                 [](const TiffField& field) { return BelongsToThePicture(field.tag); });
-  // Offsets inside a maker note count from the start of the file it came with, whichever
-  // directory holds it: in a block of its own it would stand elsewhere, and readers would find
-  // its values at the wrong places.
-  for (TiffDirectory* directory : {&block.ifd0, &block.exif, &block.gps, &block.interop}) {
-    directory->Remove(kMakerNoteTag);
+  WithoutMakerNotes(block);
+  for (TiffDirectory* directory : {&block.ifd0, &block.exif, &block.gps, &block.interop})
     *directory = Movable(std::move(*directory));
-  }
   return Laid(std::move(block));
 }
 
@@ -461,11 +466,7 @@ TExifTiffDirectories ExifTiffDirectoriesKeeping(const std::string& storePayload,
       storePayload.empty() ? ExifBlock() : ReadBlock(TiffPart(AsBytes(storePayload)));
   ExifBlock merged = old ? MergedBlock(fresh, *old, false) : fresh;
   if (merged.bigEndian) SwapAll(merged);
-  // Offsets inside a maker note count from the header of the block it came in, whichever
-  // directory holds it; in a TIFF file it would stand elsewhere, and readers would find its
-  // values at the wrong places.
-  for (TiffDirectory* directory : {&merged.ifd0, &merged.exif, &merged.gps})
-    directory->Remove(kMakerNoteTag);
+  WithoutMakerNotes(merged);
   for (TiffField& field : merged.ifd0.fields)
     if (!IsPointer(field.tag) && !Modelled(field.tag, TExifIFD::IFD0) &&
         !BelongsToThePicture(field.tag))
