@@ -201,8 +201,7 @@ bool fncOpenEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
         SignExifWrite(image);
         return true;
       };
-      change(box);
-      WriteMetadataBack(target, control, change);
+      ChangeAndWriteBack(target, control, change);
       for (const ExifRecord& record : records)
         ShowRead(lvExif, record.read.attribute, record.read.value);
       return true;

@@ -375,8 +375,8 @@ void MetadataPane::DeleteIptc() {
 void MetadataPane::subClearAllAttributes() {
   Command(Routine::FrmMain_subClearAllAttributes, [this] {
     shell::SetActivity(Activity::ClearingAllMetadata);
-    const ImageBoxProxy box = Box(w_->ibMain);
     MetadataChange change;
+    std::function<void()> emptyList;
     if (shell::gbytMetadataTab == 0) {
       if (w_->lvExif->topLevelItemCount() == 0 || ExifChangeRefused(ShownPath(), w_->ibMain))
         return;
@@ -384,23 +384,28 @@ void MetadataPane::subClearAllAttributes() {
               QStringLiteral("All EXIF metadata available in the current image will be deleted!")))
         return;
       change = [](const ImageBoxProxy& image) { return image.ExifClear(), true; };
-      w_->lvExif->clear();
+      emptyList = [this] { w_->lvExif->clear(); };
     } else if (shell::gbytMetadataTab == 1) {
       if (w_->lvIPTC->topLevelItemCount() == 0) return;
       if (!Confirmed(
               QStringLiteral("All IPTC metadata available in the current image will be deleted!")))
         return;
       change = [](const ImageBoxProxy& image) { return image.FFO_Clear(), true; };
-      for (int i = 0; i < w_->lvIPTC->topLevelItemCount(); ++i)
-        MetadataRow(w_->lvIPTC->topLevelItem(i)).SetValue(QString());
+      emptyList = [this] {
+        for (int i = 0; i < w_->lvIPTC->topLevelItemCount(); ++i)
+          MetadataRow(w_->lvIPTC->topLevelItem(i)).SetValue(QString());
+      };
     } else {
       return;
     }
-    change(box);
-    if (plat::com::IsTrue(box.get_ImageLoaded())) {
-      WriteMetadataBack(ShownPath(), w_->ibMain, change);
-      ListWhatTheFileHolds();
+    if (!plat::com::IsTrue(Box(w_->ibMain).get_ImageLoaded())) {
+      change(Box(w_->ibMain));
+      emptyList();
+      return;
     }
+    ChangeAndWriteBack(ShownPath(), w_->ibMain, change);
+    emptyList();
+    ListWhatTheFileHolds();
   });
 }
 
@@ -450,11 +455,10 @@ void MetadataPane::subImportFileInfo() {
       } catch (const plat::com::EOleException& e) {
         throw FileRefused(file, QString::fromUtf8(e.what()));
       }
-      return true;
+      // A file without file info leaves nothing to write.
+      return plat::com::IsTrue(image.get_HasFileInfo());
     };
-    change(box);
-    if (!plat::com::IsTrue(box.get_HasFileInfo())) return;
-    WriteMetadataBack(path, w_->ibMain, change);
+    if (!ChangeAndWriteBack(path, w_->ibMain, change)) return;
     w_->lvIPTC->clear();
     metadata::ReadFileIPTCInfo(w_->ibMain, w_->lvIPTC, path);
     ShowWhatTheFileHolds();
@@ -483,7 +487,6 @@ void MetadataPane::subUpdateIPTC_Keywords(const QStringList& keywords) {
       for (const QString& keyword : keywords) image.FFO_KeywordsAdd(Arg(keyword));
       return true;
     };
-    change(Box(w_->ibMain));
     RewriteIptcList(keywords.join(QLatin1Char(',')), change);
   });
 }
@@ -496,14 +499,13 @@ void MetadataPane::subUpdateIPTC_Category(const QStringList& categories, const Q
       image.put_FFO_Urgency(urgency == u"None" ? 0 : urgency.toInt());
       return true;
     };
-    change(Box(w_->ibMain));
     RewriteIptcList(categories.join(QLatin1Char(',')), change);
   });
 }
 
 // TIFF and PSD files take the lists through the same in-place rewrite as every other change.
 void MetadataPane::RewriteIptcList(const QString& shown, const MetadataChange& change) {
-  WriteMetadataBack(ControlPath(), w_->ibMain, change);
+  ChangeAndWriteBack(ControlPath(), w_->ibMain, change);
   if (QTreeWidgetItem* item = SelectedItem(w_->lvIPTC)) MetadataRow(item).SetValue(shown);
   ListWhatTheFileHolds();
 }

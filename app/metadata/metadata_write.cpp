@@ -223,12 +223,29 @@ void WriteChangeIntoFile(const QString& path, WriteBack how, const MetadataChang
   WriteControlMetadata(path, how, &file);
 }
 
-}  // namespace
+// The control's metadata as they stand, kept beside it on an image of its own until they are
+// put back.
+class MetadataCheckpoint {
+ public:
+  explicit MetadataCheckpoint(plat::com::ControlHost* control) : control_(control) {
+    kept_.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
+    Box(&kept_).NewImage(1, 1);
+    Snapshots(&kept_)->ReadMetadataOf(control_->Dispatch().Get());
+  }
+  void PutBack() { Snapshots(control_)->ReadMetadataOf(kept_.Dispatch().Get()); }
 
-void WriteMetadataBack(const QString& path, plat::com::ControlHost* control,
+ private:
+  static plat::com::ComPtr<pictavo::ax::IImageSnapshot> Snapshots(plat::com::ControlHost* host) {
+    return plat::com::ComPtr<plat::com::IDispatch>(host->Dispatch())
+        .As<pictavo::ax::IImageSnapshot>();
+  }
+
+  plat::com::ControlHost* control_;
+  plat::com::ControlHost kept_;
+};
+
+void WriteMetadataBack(const QString& path, WriteBack how, plat::com::ControlHost* control,
                        const MetadataChange& change) {
-  const WriteBack how = WriteBackFor(path);
-  if (how == WriteBack::ControlOnly) return;
   // The viewer's control holds a PSD's picture and a copy of its IPTC, not the file's own: the
   // change goes into the file as a control of its own reads it.
   if (control->property(kShowsProcessedPicture).toBool() || IsPsdFile(path))
@@ -236,6 +253,23 @@ void WriteMetadataBack(const QString& path, plat::com::ControlHost* control,
   else
     WriteControlMetadata(path, how, control);
   shell::AnnounceFileWritten(path);
+}
+
+}  // namespace
+
+bool ChangeAndWriteBack(const QString& path, plat::com::ControlHost* control,
+                        const MetadataChange& change) {
+  const WriteBack how = WriteBackFor(path);
+  if (how == WriteBack::ControlOnly) return change(Box(control));
+  MetadataCheckpoint before(control);
+  try {
+    if (!change(Box(control))) return false;
+    WriteMetadataBack(path, how, control, change);
+  } catch (...) {
+    before.PutBack();
+    throw;
+  }
+  return true;
 }
 
 bool fncUpdateAttribute(const QString& path, uint8_t kind, const QString& name,
@@ -248,9 +282,7 @@ bool fncUpdateAttribute(const QString& path, uint8_t kind, const QString& name,
       SetIptc(image, path, name, value);
       return true;
     };
-    if (!change(Box(control))) return false;
-    WriteMetadataBack(path, control, change);
-    return true;
+    return ChangeAndWriteBack(path, control, change);
   });
 }
 
@@ -266,9 +298,8 @@ bool fncDeleteAttribute(const QString& name, plat::com::ControlHost* control, QT
       SignWithSoftware(image);
       return true;
     };
-    if (!change(box)) return false;
     shell::gobjFileInfo().FilePath(path);
-    WriteMetadataBack(path, control, change);
+    if (!ChangeAndWriteBack(path, control, change)) return false;
     RemoveSelectedRow(list);
     return true;
   });
@@ -287,9 +318,7 @@ bool fncDeleteIPTC_Keywords_suppCat(const QString& path, const QString& label,
         return false;
       return true;
     };
-    if (!change(Box(control))) return false;
-    WriteMetadataBack(path, control, change);
-    return true;
+    return ChangeAndWriteBack(path, control, change);
   });
 }
 

@@ -62,15 +62,17 @@ enum class WriteBack { JpegSegments, InPlace, ControlOnly };
 WriteBack WriteBackFor(const QString& path);
 // A change to an image's metadata; false when the image refuses it.
 using MetadataChange = std::function<bool(const pictavo::ax::ImageBoxProxy& image)>;
-// Writes into the file at `path` by that rule a change already made to the control's metadata:
-// the control's metadata are written. When the control shows the file's picture processed
-// (kShowsProcessedPicture), its metadata describe that picture and not the file's, and for a PSD
-// they are a copy that lacks what no member carries: the change is made to the file's own
-// metadata, as a control of its own reads them, and those are written.
-// Raises FileRefused with the control's or the system's reason when the file cannot take it.
-// The write is announced (shell::AnnounceFileWritten).
-void WriteMetadataBack(const QString& path, plat::com::ControlHost* control,
-                       const MetadataChange& change);
+// Makes `change` to the control's metadata and writes it into the file at `path` by that rule;
+// false, and nothing written, when the image refuses the change. The control's metadata are
+// written. When the control shows the file's picture processed (kShowsProcessedPicture), its
+// metadata describe that picture and not the file's, and for a PSD they are a copy that lacks
+// what no member carries: the change is made to the file's own metadata, as a control of its own
+// reads them, and those are written.
+// When the file cannot take the change, the control's metadata are put back as they were before
+// it, so that no later write carries what was refused, and FileRefused is raised with the
+// control's or the system's reason. The write is announced (shell::AnnounceFileWritten).
+bool ChangeAndWriteBack(const QString& path, plat::com::ControlHost* control,
+                        const MetadataChange& change);
 
 // Sets the EXIF attribute or the IPTC field of the list label `name` and writes back. An EXIF
 // date takes the forms the lists show and the EXIF form. False without a report when the control

@@ -82,6 +82,11 @@ struct IImageSnapshot : plat::com::IUnknown {
   // no member names), which a copy member by member loses. S_FALSE, and nothing changed, when
   // either control holds no image; E_INVALIDARG when source is no ImageBox.
   virtual HRESULT ReadFileInfoOf(plat::com::IUnknown* source) = 0;
+  // The IPTC file info and the EXIF data of source's image, whole (the EXIF entries kept as the
+  // file holds them, the block they were read from), in place of this control's image's: what a
+  // host keeps beside an image to put back when a change it made is not to stand. S_FALSE, and
+  // nothing changed, when either control holds no image; E_INVALIDARG when source is no ImageBox.
+  virtual HRESULT ReadMetadataOf(plat::com::IUnknown* source) = 0;
 
  protected:
   ~IImageSnapshot() = default;

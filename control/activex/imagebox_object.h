@@ -144,13 +144,10 @@ class ImageBoxObject final
     return Failed(hr) || read ? hr : S_FALSE;
   }
   HRESULT ReadFileInfoOf(IUnknown* source) override {
-    const ComPtr<IImageSnapshot> from = ComPtr<IUnknown>(source).As<IImageSnapshot>();
-    if (!from) return E_INVALIDARG;
-    TpvImage& image = static_cast<ImageBoxObject*>(from.Get())->box_.View();
-    bool read = false;
-    const HRESULT hr =
-        box_.Run([&] { read = box_.View().Metadata().ReadFileInfoOf(image.Metadata()); }).hresult;
-    return Failed(hr) || read ? hr : S_FALSE;
+    return ReadMetadataPart(source, &TImageMetadata::ReadFileInfoOf);
+  }
+  HRESULT ReadMetadataOf(IUnknown* source) override {
+    return ReadMetadataPart(source, &TImageMetadata::ReadMetadataOf);
   }
   HRESULT WriteSnapshotFile(const char* path) override {
     if (!path) return E_POINTER;
@@ -176,6 +173,17 @@ class ImageBoxObject final
   }
 
  private:
+  HRESULT ReadMetadataPart(IUnknown* source,
+                           bool (TImageMetadata::*read_part)(const TImageMetadata&)) {
+    const ComPtr<IImageSnapshot> from = ComPtr<IUnknown>(source).As<IImageSnapshot>();
+    if (!from) return E_INVALIDARG;
+    TpvImage& image = static_cast<ImageBoxObject*>(from.Get())->box_.View();
+    bool read = false;
+    const HRESULT hr =
+        box_.Run([&] { read = (box_.View().Metadata().*read_part)(image.Metadata()); }).hresult;
+    return Failed(hr) || read ? hr : S_FALSE;
+  }
+
   // Runs the body of a row in the member frame; results start empty, so a failed call never
   // leaves stale values. Row is the member's tag: a member listed as unwired has no body.
   template <class Row, MemberKind K, class Body, class... A>

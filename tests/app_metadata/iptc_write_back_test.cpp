@@ -380,8 +380,7 @@ TEST_F(IptcWriteBack, ResourcesAChangeDidNotTouchStayByteForByte) {
       image.put_FFO_CopyrightFlag(plat::com::ToVariantBool(true));
       return true;
     };
-    set_flag(Box());
-    metadata::WriteMetadataBack(path, &host_, set_flag);
+    ASSERT_TRUE(metadata::ChangeAndWriteBack(path, &host_, set_flag));
     EXPECT_EQ(metadata_test::ExifToolOutput(path, "-Photoshop:CopyrightFlag"), "True");
     EXPECT_EQ(ResourceBlocks(path, 0x040B), url);
     EXPECT_EQ(Iptc(path, "Caption-Abstract"), "Quay");

@@ -221,6 +221,7 @@ TEST_F(MetadataRewrite, FilesThatCannotBeRewrittenAreReportedAndLeftAlone) {
       "convert -size 20x20 xc:red damaged.psd && "
       "head -c 60 damaged.psd > cut.psd && mv cut.psd damaged.psd");
   Box().LoadFromFile(Path("plain.tif").toStdString());
+  Box().put_FFO_Caption(u"Before");
   for (const char* name : {"big.tif", "damaged.psd"}) {
     const QString path = Path(name);
     const QByteArray before = Bytes(path);
@@ -234,7 +235,7 @@ TEST_F(MetadataRewrite, FilesThatCannotBeRewrittenAreReportedAndLeftAlone) {
     }
     EXPECT_EQ(Bytes(path), before) << name;
   }
-  EXPECT_EQ(Box().get_FFO_Caption().Utf8(), "Kept in memory");
+  EXPECT_EQ(Box().get_FFO_Caption().Utf8(), "Before");
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_F(MetadataWrite, OtherFilesKeepTheChangeInTheControlOnly) {
   EXPECT_EQ(Box().get_ExifValueByName("Artist").Utf8(), "Dee");
 }
 
-TEST_F(MetadataWrite, ADamagedTiffIsReportedLeftUnchangedAndTheChangeKept) {
+TEST_F(MetadataWrite, ADamagedTiffIsReportedAndTheFileAndTheImageLeftUnchanged) {
   const QString good = dir_.filePath(QStringLiteral("good.tif"));
   ASSERT_EQ(Shell("convert -size 20x20 xc:red '" + good.toStdString() + "'"), 0);
   Box().LoadFromFile(good.toStdString());
@@ -167,7 +167,8 @@ TEST_F(MetadataWrite, ADamagedTiffIsReportedLeftUnchangedAndTheChangeKept) {
                                                "damaged.tif: TIFF file is truncated"));
   }
   EXPECT_EQ(Bytes(damaged), before);
-  EXPECT_EQ(Box().get_FFO_Caption().Utf8(), "Kept");
+  // Nothing of the change stays in the image for a later write to carry.
+  EXPECT_EQ(Box().get_FFO_Caption().Utf8(), "");
 }
 
 TEST_F(MetadataWrite, DeletingAnAttributeRemovesItFromFileAndList) {
@@ -244,7 +245,7 @@ TEST_F(MetadataWrite, EmptyingKeywordsAndCategories) {
   EXPECT_EQ(ExifTool(path, "IPTC:City"), "Oslo");
 }
 
-TEST_F(MetadataWrite, AJpegThatCannotBeRewrittenIsReportedAndKeepsTheChange) {
+TEST_F(MetadataWrite, AJpegThatCannotBeRewrittenIsReportedAndTheChangeUndone) {
   const QString path = Jpeg(QStringLiteral("gone.jpg"));
   QFile::remove(path);
   try {
@@ -254,7 +255,7 @@ TEST_F(MetadataWrite, AJpegThatCannotBeRewrittenIsReportedAndKeepsTheChange) {
     EXPECT_EQ(refused.File(), path);
     EXPECT_EQ(refused.Reason(), QStringLiteral("File not found: gone.jpg"));
   }
-  EXPECT_EQ(Box().get_FFO_Caption().Utf8(), "Lost?");
+  EXPECT_EQ(Box().get_FFO_Caption().Utf8(), "");
 }
 
 // The IPTC text fields with a limit of their own (the custom fields and notes take what a

@@ -152,6 +152,11 @@ bool TImageMetadata::ReadFileInfoOf(const TImageMetadata& source) {
   Info()->CopyFrom(*source.Info());
   return true;
 }
+bool TImageMetadata::ReadMetadataOf(const TImageMetadata& source) {
+  if (!ReadFileInfoOf(source)) return false;
+  Exif()->CopyFrom(*source.Exif());
+  return true;
+}
 
 int32_t TImageMetadata::ExifCount() const {
   return Exif() ? static_cast<int32_t>(Exif()->Tags.size()) : 0;
@@ -185,6 +190,14 @@ std::string TImageMetadata::ExifIncompleteReason() const {
 }
 std::string TImageMetadata::ExifKeptNote() const {
   return Exif() ? Exif()->KeptNote() : std::string();
+}
+int32_t TImageMetadata::ExifKeptCount() const {
+  return Exif() ? static_cast<int32_t>(Exif()->Kept.size()) : 0;
+}
+std::string TImageMetadata::ExifKeptName(int32_t index) const {
+  const TExif* exif = Exif();
+  if (!exif || index < 0 || static_cast<size_t>(index) >= exif->Kept.size()) return {};
+  return exif->Kept[static_cast<size_t>(index)].Name;
 }
 bool TImageMetadata::ExifConvertUTF8() const {
   return !Exif() || Exif()->ConvertUTF8;

@@ -50,6 +50,10 @@ class TImageMetadata {
   // The file info of source's image, whole, in place of this image's; false, and nothing
   // changed, when either has no image.
   bool ReadFileInfoOf(const TImageMetadata& source);
+  // The file info and the EXIF store of source's image, whole (the entries kept as the file
+  // holds them and the block the store was read from included), in place of this image's; false,
+  // and nothing changed, when either has no image.
+  bool ReadMetadataOf(const TImageMetadata& source);
 
   // --- EXIF store: entries by index (empty out of range) or by name ---
   int32_t ExifCount() const;
@@ -63,6 +67,10 @@ class TImageMetadata {
   std::string ExifIncompleteReason() const;
   // What the entries too long to list are, kept as the file holds them; empty without any.
   std::string ExifKeptNote() const;
+  // The entries too long to list, kept as the file holds them, by index (empty out of range);
+  // ExifDelete removes one by its name, and ExifSetAttribute replaces it.
+  int32_t ExifKeptCount() const;
+  std::string ExifKeptName(int32_t index) const;
   // True without an image, as a fresh store says.
   bool ExifConvertUTF8() const;
   void SetExifConvertUTF8(bool on);

@@ -1,0 +1,116 @@
+// What the metadata pane says and does when a file refuses a change: a refused change leaves the
+// image, the lists and the file as they were, and a later write carries only what it asks; every
+// refusal names a way out that works in the pane.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/metadata/attribute_dialogs.h"
+#include "app/metadata/metadata_lists.h"
+#include "app_metadata/exiftool_helpers.h"
+#include "app_metadata/pane_fixture.h"
+#include "app_shell/modal_helper.h"
+#include "app_shell/recording_ui.h"
+#include "control/activex/imagebox_interface.h"
+#include "platform/com/control_host.h"
+
+namespace metadata_refusal_test {
+
+using metadata::MetadataRow;
+using metadata_test::Bytes;
+using metadata_test::ExifTool;
+using metadata_test::Shell;
+using metadata_test::Told;
+
+// Of a JPEG segment's 65,533 bytes the comment leaves about 1,300 free: a 1,500-letter value
+// does not fit beside it, a short one does.
+constexpr int kCommentLetters = 64000;
+constexpr int kTooMuch = 1500;
+
+class PaneRefusalTest : public metadata_test::PaneFixture {
+ protected:
+  // A JPEG whose EXIF nearly fills its segment: a UserComment too long to list, which the image
+  // keeps as the file holds it, beside Make, Artist and a date; shown in the viewer.
+  QString ShowNearlyFullJpeg() {
+    const QString path = dir_.filePath(QStringLiteral("full.jpg"));
+    EXPECT_TRUE(metadata_test::CopyOfMadeOnce(path, "full", [](const QString& jpeg) {
+      const std::string file = "'" + jpeg.toStdString() + "'";
+      const std::string comment = "'" + jpeg.toStdString() + ".txt'";
+      EXPECT_EQ(Shell("convert -size 64x48 xc:skyblue " + file), 0);
+      EXPECT_EQ(Shell("head -c " + std::to_string(kCommentLetters) + " /dev/zero | tr '\\0' c > " +
+                      comment),
+                0);
+      EXPECT_EQ(Shell("exiftool -q -overwrite_original '-EXIF:UserComment<='" + comment +
+                      " -Make=Acme -Artist=Ann '-DateTimeOriginal=2003:07:04 13:05:09' " + file),
+                0);
+    }));
+    Show(path);
+    return path;
+  }
+  pictavo::ax::ImageBoxProxy Box() const {
+    return pictavo::ax::ImageBoxProxy(window_->ibMain->Dispatch());
+  }
+  // The value of the row keyed `key`, or null when no row has that key.
+  std::optional<QString> KeyedValue(const QString& key) const {
+    for (int i = 0; i < window_->lvExif->topLevelItemCount(); ++i)
+      if (const MetadataRow row(window_->lvExif->topLevelItem(i)); row.Key() == key)
+        return row.Value();
+    return std::nullopt;
+  }
+  // Adds `name` with `value` through the add dialog.
+  void AddInDialog(const char* name, const QString& value) {
+    WhenModalOpens([name, value](QDialog* dialog) {
+      auto* add = qobject_cast<metadata::frmExifNewAttribute*>(dialog);
+      ASSERT_NE(add, nullptr);
+      Pick(add, name);
+      add->txtValue->setText(value);
+      add->cmdOK->click();
+    });
+    Exif(1);
+  }
+};
+
+// A change the file refuses is said once and undone: the image, the list and the file hold what
+// they held; a later change that fits writes only itself, not what was refused before it.
+TEST_F(PaneRefusalTest, ARefusedChangeIsUndoneAndNeverReachesTheFileLater) {
+  const QString path = ShowNearlyFullJpeg();
+  const QByteArray before = Bytes(path);
+  const QString description(kTooMuch, u'd');
+
+  ui_.messages.clear();
+  AddInDialog("ImageDescription", description);
+  std::vector<QString> told = Told(ui_);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].contains(u"does not fit in one JPEG segment")) << told[0].toStdString();
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_FALSE(KeyedValue(QStringLiteral("ImageDescription")));
+  EXPECT_EQ(Box().get_ExifValueByName(u"ImageDescription").Utf8(), "");
+
+  ui_.messages.clear();
+  Select(window_->lvExif, QStringLiteral("Artist"));
+  TypeInNextDialog(QString(kTooMuch, u'a'));
+  Exif(0);
+  told = Told(ui_);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].contains(u"does not fit in one JPEG segment")) << told[0].toStdString();
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(KeyedValue(QStringLiteral("Artist")), QStringLiteral("Ann"));
+  EXPECT_EQ(Box().get_ExifValueByName(u"Artist").Utf8(), "Ann");
+
+  // A short comment in place of the long one makes room: only it is written.
+  ui_.yesNoAnswer = true;
+  AddInDialog("UserComment", QStringLiteral("48,69"));
+  EXPECT_EQ(ExifTool(path, "-EXIF:UserComment"), "Hi");
+  EXPECT_EQ(ExifTool(path, "-EXIF:ImageDescription"), "");
+  EXPECT_EQ(ExifTool(path, "-EXIF:Artist -EXIF:Make"), "Ann\nAcme");
+  EXPECT_EQ(KeyedValue(QStringLiteral("Artist")), QStringLiteral("Ann"));
+  EXPECT_FALSE(KeyedValue(QStringLiteral("ImageDescription")));
+}
+
+}  // namespace metadata_refusal_test
