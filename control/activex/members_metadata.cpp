@@ -187,6 +187,12 @@ PICTAVO_GET(ExifIncompleteReason)(TImageBox& box) {
 PICTAVO_GET(ExifKeptNote)(TImageBox& box) {
   return FromAnsi(Metadata(box).ExifKeptNote());
 }
+PICTAVO_GET(ExifKeptCount)(TImageBox& box) {
+  return Metadata(box).ExifKeptCount();
+}
+PICTAVO_GET(ExifKeptName)(TImageBox& box, int32_t index) {
+  return FromAnsi(Metadata(box).ExifKeptName(index));
+}
 PICTAVO_GET(ExifConvertUTF8)(TImageBox& box) {
   return Metadata(box).ExifConvertUTF8();
 }

@@ -402,15 +402,16 @@ TEST(JpegRewrite, FailuresLeaveTheFileAsItWas) {
     TJPEGImageExtra::RewriteFileMetadata(scratch.Path("f.jpg"), TFileInfo(), bad);
     ADD_FAILURE();
   } catch (const EJPEG& e) {
-    // The limit, the entry that takes the most of the block and the way out are named.
+    // The limit, the entry that takes the most of the block and the way out are named: in the
+    // file itself, room is made only by shortening or deleting entries.
     const std::string text = e.what();
     EXPECT_EQ(text.rfind("The EXIF data does not fit in one JPEG segment: it takes ", 0), 0u)
         << text;
     EXPECT_NE(text.find("a segment holds at most 65533. Its largest entry is UserComment (65600 "
-                        "bytes). Remove the entry, or save the picture as TIFF, which has no "
-                        "such limit."),
+                        "bytes). Shorten or delete it, or other entries, to make room."),
               std::string::npos)
         << text;
+    EXPECT_EQ(text.find("TIFF"), std::string::npos) << text;
     EXPECT_TRUE(plat::IsRefusal(e));
   }
   EXPECT_EQ(ReadBytes(scratch.Path("f.jpg")), original);

@@ -719,7 +719,10 @@ bool TExif::SetAttribute(std::string_view name, std::u16string_view value) {
   std::string text = plat::Utf16ToAnsi(value);
   std::vector<std::string> items = ExtractItems(text);
   bool any_count = entry->Count == 0 || entry->DataType == kAscii || entry->DataType == kUndefined;
-  if (items.empty() || (!any_count && items.size() != entry->Count)) return false;
+  // Text is one item whatever it holds: blanks are a value (a camera writes a description of
+  // blanks), only the empty text is none.
+  const bool none = entry->DataType == kAscii ? text.empty() : items.empty();
+  if (none || (!any_count && items.size() != entry->Count)) return false;
   std::string stored;
   if (entry->DataType == kAscii) {
     stored = text;

@@ -70,22 +70,27 @@ std::optional<TLargestEntry> LargestEntry(std::string_view payload) {
 }
 
 // Says how far over the limit the block is, which entry takes the most of it and what the user
-// can do: remove it where the store lists it, and in any case save the picture as TIFF, which
-// carries EXIF data of any size. The other entries are carried as the file holds them.
-[[noreturn]] void RefuseTooLarge(const std::string& payload, const TExif& exif) {
+// can do. A file written in place makes room by losing entries or text: the largest one first,
+// whether the store lists it or keeps it as the file holds it. A new file can also be a TIFF,
+// which carries EXIF data of any size.
+[[noreturn]] void RefuseTooLarge(const std::string& payload, const TExif& exif, TExifCarry carry) {
   std::string message = "The EXIF data does not fit in one JPEG segment: it takes " +
                         std::to_string(payload.size()) + " bytes, a segment holds at most " +
                         std::to_string(kMaxSegmentPayload) + ".";
-  std::string way_out = "Save the picture as TIFF, which has no such limit.";
+  const bool in_place = carry == TExifCarry::InPlace;
+  std::string way_out = in_place ? "Shorten or delete entries to make room."
+                                 : "Save the picture as TIFF, which has no such limit.";
   if (const std::optional<TLargestEntry> largest = LargestEntry(payload)) {
     message += " Its largest entry is " + largest->Name + " (" + std::to_string(largest->Bytes) +
                " bytes)";
-    if (exif.IndexOfName(largest->Name) >= 0) {
-      message += ".";
+    const bool listed = exif.IndexOfName(largest->Name) >= 0;
+    const bool kept = exif.Keeps(largest->Name);
+    message += kept ? ", which is kept as the file holds it." : ".";
+    if (in_place && (listed || kept))
+      way_out = std::string(listed ? "Shorten or delete it" : "Delete it") +
+                ", or other entries, to make room.";
+    else if (listed)
       way_out = "Remove the entry, or save the picture as TIFF, which has no such limit.";
-    } else {
-      message += ", which is kept as the file holds it.";
-    }
   }
   throw ESegmentTooLarge(message + " " + way_out);
 }
@@ -182,7 +187,7 @@ std::string ExifSegment(const TExif& exif, std::span<const uint8_t> previous, TE
     throw EJPEG("Error writing file.");
   }
   if (payload.empty()) return {};
-  if (payload.size() > kMaxSegmentPayload) RefuseTooLarge(payload, exif);
+  if (payload.size() > kMaxSegmentPayload) RefuseTooLarge(payload, exif, carry);
   std::string segment = "\xFF\xE1";
   PutWordBE(segment, static_cast<uint32_t>(payload.size() + 2));
   return segment + payload;
