@@ -207,7 +207,7 @@ bool fncOpenEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
       return true;
     });
   } catch (const FileRefused& refused) {
-    TellRefused(refused);
+    TellRefused(WithWayToUnlistedEntries(refused, control));
     return false;
   }
 }

@@ -74,7 +74,7 @@ void AddNotListedNote(const ImageBoxProxy& box, QTreeWidget* list) {
   const QString kept = Text(box.get_ExifKeptNote());
   if (reason.isEmpty() && kept.isEmpty()) return;
   MetadataRow note =
-      MetadataRow::Add(list, reason.isEmpty() ? QStringLiteral("EXIF entries not listed")
+      MetadataRow::Add(list, reason.isEmpty() ? QString::fromUtf16(kNotListedCaption)
                                               : QStringLiteral("EXIF list incomplete"));
   note.SetValue(reason.isEmpty() || kept.isEmpty() ? reason + kept : reason + u'\n' + kept);
   note.Item()->setToolTip(1, note.Value());
@@ -158,6 +158,13 @@ QString ListTag(const QTreeWidget* list) {
 
 void SetListTag(QTreeWidget* list, const QString& path) {
   list->setProperty(kListTag, path);
+}
+
+QStringList KeptExifNames(plat::com::ControlHost* control) {
+  const ImageBoxProxy box = Box(control);
+  QStringList names;
+  for (int32_t i = 0; i < box.get_ExifKeptCount(); ++i) names += Text(box.get_ExifKeptName(i));
+  return names;
 }
 
 bool KeyInUse(const QTreeWidget* list, const QString& key) {

@@ -4,6 +4,7 @@
 // attributes a user may edit also carry it as their key, with the edit icon. An IPTC row is
 // known by its label. Each list's "Tag" property holds the path of the file it shows.
 #include <QString>
+#include <QStringList>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -44,6 +45,12 @@ class MetadataRow {
 QString ListTag(const QTreeWidget* list);
 void SetListTag(QTreeWidget* list, const QString& path);
 bool KeyInUse(const QTreeWidget* list, const QString& key);
+
+// The caption of the last row of the EXIF list that names the entries kept as the file holds
+// them, too long to list.
+inline constexpr char16_t kNotListedCaption[] = u"EXIF entries not listed";
+// The names of those entries, in the control's order.
+QStringList KeptExifNames(plat::com::ControlHost* control);
 
 // Appends the EXIF attributes of the control's image, in the control's order, and a last row
 // saying which entries it does not show and why.

@@ -153,11 +153,27 @@ AttributeDialog::Acceptance ExifWrittenWhileOpen(const QString& path,
     try {
       if (fncUpdateAttribute(path, kExifKind, name, value, control)) return true;
     } catch (const FileRefused& e) {
-      refused = e;
+      refused = WithWayToUnlistedEntries(e, control);
       return true;
     }
     ShowError(ExifValueRefusal(Box(control), name, value));
     return false;
+  };
+}
+
+// The image may hold an attribute the list has no row for (one too long to list): the add
+// replaces it only once the user agrees, and otherwise stays open for another choice.
+AttributeDialog::Acceptance AskedBeforeReplacing(plat::com::ControlHost* control,
+                                                 AttributeDialog::Acceptance write) {
+  return [control, write](const QString& name, const QString& value) {
+    const bool kept = KeptExifNames(control).contains(name, Qt::CaseInsensitive);
+    const bool held = kept || Box(control).get_ExifValueByName(Arg(name)).Length() > 0;
+    if (held && !Confirmed(QStringLiteral("%1 is in the image already, %2: the new value will "
+                                          "replace it!")
+                               .arg(name, kept ? QStringLiteral("too long to list")
+                                               : QStringLiteral("without a row in the list"))))
+      return false;
+    return write(name, value);
   };
 }
 
@@ -324,7 +340,8 @@ void MetadataPane::subAddExifAttribute() {
     frmExifNewAttribute dialog(w_->lvExif, state, {}, w_);
     dialog.subSetup();
     std::optional<FileRefused> refused;
-    dialog.SetAcceptance(ExifWrittenWhileOpen(path, w_->ibMain, refused));
+    dialog.SetAcceptance(
+        AskedBeforeReplacing(w_->ibMain, ExifWrittenWhileOpen(path, w_->ibMain, refused)));
     dialog.exec();
     if (refused) throw *refused;
     if (!state.gbAttributeOK) return;
@@ -343,6 +360,7 @@ void MetadataPane::subDeleteAttribute() {
     if (shell::gbytMetadataTab == 0) {
       QTreeWidgetItem* item = SelectedItem(w_->lvExif);
       if (!item || ExifChangeRefused(ListTag(w_->lvExif), w_->ibMain)) return;
+      if (MetadataRow(item).IsNote()) return DeleteUnlistedEntries();
       gPaneState.gstrAttributeName = MetadataRow(item).Tag();
       if (!fncDeleteAttribute(gPaneState.gstrAttributeName, w_->ibMain, w_->lvExif))
         ShowError(QStringLiteral("Error deleting attribute"));
@@ -352,6 +370,25 @@ void MetadataPane::subDeleteAttribute() {
       DeleteIptc();
     }
   });
+}
+
+// The entries the list does not show are deleted together, once the user has read their names.
+void MetadataPane::DeleteUnlistedEntries() {
+  const QStringList names = KeptExifNames(w_->ibMain);
+  if (names.isEmpty() ||
+      !Confirmed(QStringLiteral("The EXIF entries not listed will be deleted from the image: %1.")
+                     .arg(names.join(QStringLiteral(", ")))))
+    return;
+  const MetadataChange change = [&names](const ImageBoxProxy& image) {
+    bool deleted = false;
+    for (const QString& name : names) deleted |= plat::com::IsTrue(image.ExifDelete(Arg(name)));
+    if (deleted) SignExifWrite(image);
+    return deleted;
+  };
+  if (!ChangeAndWriteBack(ListTag(w_->lvExif), w_->ibMain, change))
+    ShowError(QStringLiteral("Error deleting attribute"));
+  else
+    ListWhatTheFileHolds();
 }
 
 void MetadataPane::DeleteIptc() {

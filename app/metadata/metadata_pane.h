@@ -55,6 +55,7 @@ class MetadataPane final : public MetadataService, public IptcListPane {
   QString ControlPath() const;
   void EditInDialog();
   void DeleteIptc();
+  void DeleteUnlistedEntries();
   void RewriteIptcList(const QString& shown, const MetadataChange& change);
   // After a write the file holds the control's metadata; the lists show it, row by row.
   void ListWhatTheFileHolds();

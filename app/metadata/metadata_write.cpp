@@ -197,6 +197,17 @@ void TellRefused(const FileRefused& refused) {
   SayValueRefused(refused.File() + QStringLiteral("\r\n") + refused.Reason());
 }
 
+FileRefused WithWayToUnlistedEntries(const FileRefused& refused, plat::com::ControlHost* control) {
+  for (const QString& name : KeptExifNames(control))
+    if (refused.Reason().contains(name))
+      return FileRefused(
+          refused.File(),
+          refused.Reason() + QStringLiteral("\r\nEntries too long to list are deleted with Delete "
+                                            "on the \"%1\" row of the EXIF list.")
+                                 .arg(QString::fromUtf16(kNotListedCaption)));
+  return refused;
+}
+
 namespace {
 
 // The control's metadata written into the file.

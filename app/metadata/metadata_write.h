@@ -37,6 +37,9 @@ class FileRefused : public std::runtime_error {
 };
 // Shows the one message for a refusal.
 void TellRefused(const FileRefused& refused);
+// The refusal of an EXIF write with the way out the pane offers when it names an entry kept too
+// long to list: such entries are deleted on the list's row that names them.
+FileRefused WithWayToUnlistedEntries(const FileRefused& refused, plat::com::ControlHost* control);
 // Shows why a value was refused before anything was written.
 void SayValueRefused(const QString& why);
 

@@ -113,4 +113,113 @@ TEST_F(PaneRefusalTest, ARefusedChangeIsUndoneAndNeverReachesTheFileLater) {
   EXPECT_FALSE(KeyedValue(QStringLiteral("ImageDescription")));
 }
 
+// The refusal of a write-back too large for the file's segment names the way out in the pane:
+// the largest entry, kept unlisted, is deleted on the row that names it, after a question that
+// names it; then the refused change fits.
+TEST_F(PaneRefusalTest, ATooLargeWriteBackNamesAWayOutThatWorksInThePane) {
+  const QString path = ShowNearlyFullJpeg();
+  const QByteArray before = Bytes(path);
+  const QString description(kTooMuch, u'd');
+  ui_.messages.clear();
+  AddInDialog("ImageDescription", description);
+  const std::vector<QString> told = Told(ui_);
+  ASSERT_EQ(told.size(), 1u);
+  const std::string said = told[0].toStdString();
+  const std::string comment = "UserComment (" + std::to_string(kCommentLetters + 8) + " bytes)";
+  EXPECT_NE(said.find("Its largest entry is " + comment +
+                      ", which is kept as the file holds it. Delete it, or other entries, to "
+                      "make room.\r\nEntries too long to list are deleted with Delete on the "
+                      "\"EXIF entries not listed\" row of the EXIF list."),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("TIFF"), std::string::npos) << said;
+  EXPECT_EQ(Bytes(path), before);
+
+  QTreeWidget* list = window_->lvExif;
+  const MetadataRow note(list->topLevelItem(list->topLevelItemCount() - 1));
+  ASSERT_EQ(note.Text(), QStringLiteral("EXIF entries not listed"));
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    list->setCurrentItem(note.Item());
+    ui_.messages.clear();
+    ui_.yesNoAnswer = yes;
+    Exif(2);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(ui_.messages[0].text,
+              QStringLiteral("The EXIF entries not listed will be deleted from the image: "
+                             "UserComment.\r\nDo you want to continue?"));
+    if (!yes) {
+      EXPECT_EQ(Bytes(path), before);
+    }
+  }
+  EXPECT_EQ(ExifTool(path, "-EXIF:UserComment"), "");
+  EXPECT_EQ(ExifTool(path, "-EXIF:Artist -EXIF:Make"), "Ann\nAcme");
+  EXPECT_TRUE(
+      list->findItems(QStringLiteral("EXIF entries not listed"), Qt::MatchExactly).isEmpty());
+
+  ui_.messages.clear();
+  AddInDialog("ImageDescription", description);
+  EXPECT_TRUE(Told(ui_).empty());
+  EXPECT_EQ(ExifTool(path, "-EXIF:ImageDescription"), description.toStdString());
+  EXPECT_EQ(KeyedValue(QStringLiteral("ImageDescription")), description);
+}
+
+// Delete on the row of an EXIF list read only in part says why nothing can be deleted, and
+// writes nothing.
+TEST_F(PaneRefusalTest, DeleteOnAnIncompleteListSaysWhyItCannot) {
+  const QString path = dir_.filePath(QStringLiteral("huge.tif"));
+  ASSERT_TRUE(metadata_test::WriteLongDescription(path, 1100 * 1024));
+  Show(path);
+  QTreeWidget* list = window_->lvExif;
+  ASSERT_GT(list->topLevelItemCount(), 0);
+  const MetadataRow note(list->topLevelItem(list->topLevelItemCount() - 1));
+  ASSERT_EQ(note.Text(), QStringLiteral("EXIF list incomplete"));
+  const QByteArray before = Bytes(path);
+  list->setCurrentItem(note.Item());
+  ui_.messages.clear();
+  Exif(2);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_NE(ui_.messages[0].buttons, MessageButtons::YesNo);
+  EXPECT_TRUE(ui_.messages[0].text.contains(u"ImageDescription holds"))
+      << ui_.messages[0].text.toStdString();
+  EXPECT_TRUE(ui_.messages[0].text.contains(u"cannot be changed"))
+      << ui_.messages[0].text.toStdString();
+  EXPECT_EQ(Bytes(path), before);
+}
+
+// Add offers an attribute the list has no row for; when the image holds it all the same (too
+// long to list), the user is asked before it is replaced, and No leaves the dialog open.
+TEST_F(PaneRefusalTest, AddAsksBeforeReplacingAnEntryTheImageHolds) {
+  const QString path = ShowNearlyFullJpeg();
+  const QByteArray before = Bytes(path);
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    ui_.messages.clear();
+    ui_.yesNoAnswer = yes;
+    bool stayedOpen = false;
+    WhenModalOpens([&stayedOpen](QDialog* dialog) {
+      auto* add = qobject_cast<metadata::frmExifNewAttribute*>(dialog);
+      ASSERT_NE(add, nullptr);
+      Pick(add, "UserComment");
+      add->txtValue->setText(QStringLiteral("48,69"));
+      add->cmdOK->click();
+      stayedOpen = add->isVisible();
+      if (stayedOpen) add->cmdCancel->click();
+    });
+    Exif(1);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(ui_.messages[0].text,
+              QStringLiteral("UserComment is in the image already, too long to list: the new "
+                             "value will replace it!\r\nDo you want to continue?"));
+    EXPECT_EQ(stayedOpen, !yes);
+    if (!yes) {
+      EXPECT_EQ(Bytes(path), before);
+    }
+  }
+  EXPECT_EQ(ExifTool(path, "-EXIF:UserComment"), "Hi");
+  EXPECT_EQ(KeyedValue(QStringLiteral("UserComment")).has_value(), true);
+}
+
 }  // namespace metadata_refusal_test

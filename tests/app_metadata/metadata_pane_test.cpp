@@ -913,8 +913,14 @@ TEST_F(MetadataPaneTest, KeywordsTooLargeForTheSegmentAreSaidToBeSo) {
   const QString& said = ui_.messages[0].text;
   EXPECT_TRUE(said.contains(path)) << said.toStdString();
   EXPECT_TRUE(said.contains(u"too large for one JPEG segment")) << said.toStdString();
+  EXPECT_TRUE(said.endsWith(u"Shorten or delete fields, keywords or categories to make room."))
+      << said.toStdString();
   EXPECT_EQ(Bytes(path), before);
   EXPECT_EQ(row.Value(), QStringLiteral("x"));
+  // The image keeps the keywords the file holds: a later write does not carry the refused ones.
+  const pictavo::ax::ImageBoxProxy box(window_->ibMain->Dispatch());
+  ASSERT_EQ(box.get_FFO_KeywordsCount(), 1);
+  EXPECT_EQ(box.get_FFO_Keywords(0).Utf8(), "x");
 }
 
 // A set file over the size a list file may have is refused at once, and the message names the

@@ -254,7 +254,8 @@ std::string TApp14Segment::APP13Bytes() const {
   if (out.size() - 4 > kMaxSegmentPayload)
     throw ESegmentTooLarge(
         "The file info is too large for one JPEG segment: " + std::to_string(out.size() - 4) +
-        " bytes, at most " + std::to_string(kMaxSegmentPayload) + ".");
+        " bytes, at most " + std::to_string(kMaxSegmentPayload) +
+        ". Shorten or delete fields, keywords or categories to make room.");
   uint32_t length = static_cast<uint32_t>(out.size() - 2);
   out[2] = static_cast<char>(length >> 8);
   out[3] = static_cast<char>(length & 0xFF);
