@@ -56,6 +56,12 @@ void ShowError(const QString& text) {
   SayValueRefused(text);
 }
 
+// A delete finds nothing of that name in the image: the list showed what it no longer holds.
+void SayNotDeleted(const QString& names) {
+  ShowError(
+      QStringLiteral("Error deleting attribute\r\nThe image holds no EXIF entry %1.").arg(names));
+}
+
 // Runs a pane command: a file or field that refuses the change is said once, not reported as an
 // error of the program.
 template <class Body>
@@ -363,7 +369,7 @@ void MetadataPane::subDeleteAttribute() {
       if (MetadataRow(item).IsNote()) return DeleteUnlistedEntries();
       gPaneState.gstrAttributeName = MetadataRow(item).Tag();
       if (!fncDeleteAttribute(gPaneState.gstrAttributeName, w_->ibMain, w_->lvExif))
-        ShowError(QStringLiteral("Error deleting attribute"));
+        SayNotDeleted(gPaneState.gstrAttributeName);
       else
         ListWhatTheFileHolds();
     } else if (shell::gbytMetadataTab == 1) {
@@ -386,7 +392,7 @@ void MetadataPane::DeleteUnlistedEntries() {
     return deleted;
   };
   if (!ChangeAndWriteBack(ListTag(w_->lvExif), w_->ibMain, change))
-    ShowError(QStringLiteral("Error deleting attribute"));
+    SayNotDeleted(names.join(QStringLiteral(", ")));
   else
     ListWhatTheFileHolds();
 }

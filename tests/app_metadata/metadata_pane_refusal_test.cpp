@@ -19,6 +19,7 @@
 #include "app_shell/recording_ui.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
+#include "platform/com/types.h"
 
 namespace metadata_refusal_test {
 
@@ -185,6 +186,20 @@ TEST_F(PaneRefusalTest, DeleteOnAnIncompleteListSaysWhyItCannot) {
       << ui_.messages[0].text.toStdString();
   EXPECT_TRUE(ui_.messages[0].text.contains(u"cannot be changed"))
       << ui_.messages[0].text.toStdString();
+  EXPECT_EQ(Bytes(path), before);
+}
+
+// A row whose entry the image no longer holds cannot be deleted: the message says so by name.
+TEST_F(PaneRefusalTest, DeleteOfARowTheImageNoLongerHoldsSaysWhy) {
+  const QString path = ShowJpeg();
+  const QByteArray before = Bytes(path);
+  ASSERT_TRUE(plat::com::IsTrue(Box().ExifDelete(u"Artist")));
+  Select(window_->lvExif, QStringLiteral("Artist"));
+  ui_.messages.clear();
+  Exif(2);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text,
+            QStringLiteral("Error deleting attribute\r\nThe image holds no EXIF entry Artist."));
   EXPECT_EQ(Bytes(path), before);
 }
 
