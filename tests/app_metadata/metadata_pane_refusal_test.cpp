@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +66,19 @@ class PaneRefusalTest : public metadata_test::PaneFixture {
         return row.Value();
     return std::nullopt;
   }
+  // Every EXIF entry and IPTC field of the image in the viewer, one "name=value" a line.
+  std::vector<std::string> ImageMetadata() const {
+    const pictavo::ax::ImageBoxProxy box = Box();
+    std::vector<std::string> held;
+    for (int32_t i = 0; i < box.get_ExifCount(); ++i)
+      held.push_back(box.get_ExifName(i).Utf8() + "=" + box.get_ExifValueByIndex(i).Utf8());
+    held.push_back("Caption=" + box.get_FFO_Caption().Utf8());
+    held.push_back("City=" + box.get_FFO_City().Utf8());
+    held.push_back("DateCreated=" + std::to_string(box.get_FFO_DateCreated()));
+    for (int32_t i = 0; i < box.get_FFO_KeywordsCount(); ++i)
+      held.push_back("Keyword=" + box.get_FFO_Keywords(i).Utf8());
+    return held;
+  }
   // Adds `name` with `value` through the add dialog.
   void AddInDialog(const char* name, const QString& value) {
     WhenModalOpens([name, value](QDialog* dialog) {
@@ -112,6 +127,49 @@ TEST_F(PaneRefusalTest, ARefusedChangeIsUndoneAndNeverReachesTheFileLater) {
   EXPECT_EQ(ExifTool(path, "-EXIF:Artist -EXIF:Make"), "Ann\nAcme");
   EXPECT_EQ(KeyedValue(QStringLiteral("Artist")), QStringLiteral("Ann"));
   EXPECT_FALSE(KeyedValue(QStringLiteral("ImageDescription")));
+}
+
+// Every command that changes the shown file's metadata, on a file that no longer reads as a JPEG
+// when it is written: each says the refusal once and leaves the file, the image's metadata and
+// both lists as they were.
+TEST_F(PaneRefusalTest, EveryCommandRefusedByTheFileLeavesTheImageAndTheListsAsTheyWere) {
+  const struct {
+    const char* what;
+    int tab;
+    const char* row;  // selected first, when not null
+    std::function<void()> command;
+  } commands[] = {
+      {"clear EXIF", 0, nullptr, [this] { Exif(3); }},
+      {"clear IPTC", 1, nullptr, [this] { Iptc(4); }},
+      {"delete EXIF", 0, "Artist", [this] { Exif(2); }},
+      {"delete IPTC", 1, "City", [this] { Iptc(3); }},
+      {"edit EXIF", 0, "Artist", [this] { TypeInNextDialog(QStringLiteral("Bob")), Exif(0); }},
+      {"edit IPTC", 1, "Caption", [this] { TypeInNextDialog(QStringLiteral("Quay")), Iptc(0); }},
+      {"keywords", 1, "Keywords", [this] { pane_.subUpdateIPTC_Keywords({QStringLiteral("y")}); }},
+      {"add EXIF", 0, nullptr, [this] { AddInDialog("Model", QStringLiteral("Z1")); }},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.what);
+    const QString path = ShowJpeg((std::string(c.what) + ".jpg").c_str());
+    Tab(c.tab);
+    if (c.row) Select(c.tab == 0 ? window_->lvExif : window_->lvIPTC, QString::fromLatin1(c.row));
+    const std::vector<std::string> held = ImageMetadata();
+    const auto exifRows = metadata_test::ListedRows(window_->lvExif);
+    const auto iptcRows = metadata_test::ListedRows(window_->lvIPTC);
+    QFile file(path);
+    ASSERT_TRUE(file.resize(200));
+    const QByteArray cut = Bytes(path);
+    ui_.messages.clear();
+    ui_.yesNoAnswer = true;
+    c.command();
+    const std::vector<QString> told = Told(ui_);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].startsWith(path)) << told[0].toStdString();
+    EXPECT_EQ(Bytes(path), cut);
+    EXPECT_EQ(ImageMetadata(), held);
+    EXPECT_EQ(metadata_test::ListedRows(window_->lvExif), exifRows);
+    EXPECT_EQ(metadata_test::ListedRows(window_->lvIPTC), iptcRows);
+  }
 }
 
 // The refusal of a write-back too large for the file's segment names the way out in the pane:
