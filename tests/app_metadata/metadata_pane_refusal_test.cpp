@@ -79,6 +79,12 @@ class PaneRefusalTest : public metadata_test::PaneFixture {
       held.push_back("Keyword=" + box.get_FFO_Keywords(i).Utf8());
     return held;
   }
+  // What the pane says of adding `name` with `value` through the add dialog.
+  std::vector<QString> ToldOfAdding(const char* name, const QString& value) {
+    ui_.messages.clear();
+    AddInDialog(name, value);
+    return Told(ui_);
+  }
   // Adds `name` with `value` through the add dialog.
   void AddInDialog(const char* name, const QString& value) {
     WhenModalOpens([name, value](QDialog* dialog) {
@@ -99,9 +105,7 @@ TEST_F(PaneRefusalTest, ARefusedChangeIsUndoneAndNeverReachesTheFileLater) {
   const QByteArray before = Bytes(path);
   const QString description(kTooMuch, u'd');
 
-  ui_.messages.clear();
-  AddInDialog("ImageDescription", description);
-  std::vector<QString> told = Told(ui_);
+  std::vector<QString> told = ToldOfAdding("ImageDescription", description);
   ASSERT_EQ(told.size(), 1u);
   EXPECT_TRUE(told[0].contains(u"does not fit in one JPEG segment")) << told[0].toStdString();
   EXPECT_EQ(Bytes(path), before);
@@ -179,9 +183,7 @@ TEST_F(PaneRefusalTest, ATooLargeWriteBackNamesAWayOutThatWorksInThePane) {
   const QString path = ShowNearlyFullJpeg();
   const QByteArray before = Bytes(path);
   const QString description(kTooMuch, u'd');
-  ui_.messages.clear();
-  AddInDialog("ImageDescription", description);
-  const std::vector<QString> told = Told(ui_);
+  const std::vector<QString> told = ToldOfAdding("ImageDescription", description);
   ASSERT_EQ(told.size(), 1u);
   const std::string said = told[0].toStdString();
   const std::string comment = "UserComment (" + std::to_string(kCommentLetters + 8) + " bytes)";
@@ -217,9 +219,7 @@ TEST_F(PaneRefusalTest, ATooLargeWriteBackNamesAWayOutThatWorksInThePane) {
   EXPECT_TRUE(
       list->findItems(QStringLiteral("EXIF entries not listed"), Qt::MatchExactly).isEmpty());
 
-  ui_.messages.clear();
-  AddInDialog("ImageDescription", description);
-  EXPECT_TRUE(Told(ui_).empty());
+  EXPECT_TRUE(ToldOfAdding("ImageDescription", description).empty());
   EXPECT_EQ(ExifTool(path, "-EXIF:ImageDescription"), description.toStdString());
   EXPECT_EQ(KeyedValue(QStringLiteral("ImageDescription")), description);
 }
