@@ -70,9 +70,9 @@ std::optional<TLargestEntry> LargestEntry(std::string_view payload) {
 }
 
 // Says how far over the limit the block is, which entry takes the most of it and what the user
-// can do. A file written in place makes room by losing entries or text: the largest one first,
-// whether the store lists it or keeps it as the file holds it. A new file can also be a TIFF,
-// which carries EXIF data of any size.
+// can do. A file written in place makes room by losing entries or text: the largest one where
+// the store lists or keeps it, others where it comes with the file's block. A new file can also
+// be a TIFF, which carries EXIF data of any size.
 [[noreturn]] void RefuseTooLarge(const std::string& payload, const TExif& exif, TExifCarry carry) {
   std::string message = "The EXIF data does not fit in one JPEG segment: it takes " +
                         std::to_string(payload.size()) + " bytes, a segment holds at most " +
@@ -81,14 +81,15 @@ std::optional<TLargestEntry> LargestEntry(std::string_view payload) {
   std::string way_out = in_place ? "Shorten or delete entries to make room."
                                  : "Save the picture as TIFF, which has no such limit.";
   if (const std::optional<TLargestEntry> largest = LargestEntry(payload)) {
-    message += " Its largest entry is " + largest->Name + " (" + std::to_string(largest->Bytes) +
-               " bytes)";
     const bool listed = exif.IndexOfName(largest->Name) >= 0;
-    const bool kept = exif.Keeps(largest->Name);
-    message += kept ? ", which is kept as the file holds it." : ".";
-    if (in_place && (listed || kept))
-      way_out = std::string(listed ? "Shorten or delete it" : "Delete it") +
-                ", or other entries, to make room.";
+    message += " Its largest entry is " + largest->Name + " (" + std::to_string(largest->Bytes) +
+               " bytes)" + (listed ? "." : ", which is kept as the file holds it.");
+    if (in_place && listed)
+      way_out = "Shorten or delete it, or other entries, to make room.";
+    else if (in_place && exif.Keeps(largest->Name))
+      way_out = "Delete it, or other entries, to make room.";
+    else if (in_place)
+      way_out = "Shorten or delete other entries, or delete them all, to make room.";
     else if (listed)
       way_out = "Remove the entry, or save the picture as TIFF, which has no such limit.";
   }
