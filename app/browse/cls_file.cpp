@@ -101,6 +101,13 @@ QString clsFile::readLine() {
   return line;
 }
 
+QString clsFile::readAll() {
+  if (!reading_) return QString();
+  const QString rest = text_.mid(pos_);
+  pos_ = text_.size();
+  return rest;
+}
+
 // A quoted field runs to its closing quote ("" inside stands for one quote) and drops what
 // follows it up to the separator; a bare field runs to the separator, trailing spaces removed.
 // A line end ends a field too, so a record short of fields goes on with the next line.

@@ -32,6 +32,8 @@ class clsFile {
   bool fEof() const;
   // The next line without its line end (CR LF or LF); empty when nothing is open.
   QString readLine();
+  // The rest of the text, to the file's end; empty when nothing is open.
+  QString readAll();
   // The next count fields with the record reader; raises when the file ends first.
   QStringList readRecord(int count);
   void read_EditingList(tasks::TaskRow& row);

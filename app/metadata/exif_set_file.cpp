@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QTreeWidget>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -105,6 +106,35 @@ struct ExifRecord {
   int row = 0;     // in the file, counting from 1
 };
 
+using Refuse = std::function<void(int row, const QString& why)>;
+
+// The record at `at`, read, checked and converted to the text the control takes; none for the
+// picture's own size. `refuse` is told the record's row when it is no record or no date.
+std::optional<ExifRecord> ReadRecord(QStringView text, qsizetype& at, int row,
+                                     const pictavo::ax::ImageBoxProxy& box, const Refuse& refuse) {
+  ExifRecord record;
+  record.row = row;
+  if (const std::optional<QString> why = ReadExifSetRecord(text, at, record.read))
+    refuse(row, *why);
+  const QString& attribute = record.read.attribute;
+  const QString& value = record.read.value;
+  if (DescribesOwnPixels(attribute)) return std::nullopt;
+  const std::optional<QString> stored = ExifStoredText(box, attribute, value);
+  if (!stored)
+    refuse(row, QStringLiteral("%1 is no date for %2")
+                    .arg(shell::DescribedValue(value), shell::QuotedExcerpt(attribute)));
+  record.stored = *stored;
+  return record;
+}
+
+// Why the image does not take a record: the characters EXIF text cannot hold, or else the value.
+QString WhyNotTaken(const ExifSetRecord& read) {
+  const QString characters = ExifCharactersRefusal(read.attribute, read.value);
+  if (!characters.isEmpty()) return characters;
+  return QStringLiteral("the image takes no %1 for %2")
+      .arg(shell::DescribedValue(read.value), shell::QuotedExcerpt(read.attribute));
+}
+
 // Every record of the file, each converted to the text the control takes and tried on a
 // control of its own that holds the target file. The first row that does not read, convert or
 // fit is refused by its number.
@@ -112,26 +142,19 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
                                     const pictavo::ax::ImageBoxProxy& box, shell::BusyWork& busy) {
   clsFileEXIF file;
   if (!file.OpenForRead(chosen)) throw FileRefused(chosen, file.ErrorText());
-  const auto refuse = [&chosen](int row, const QString& why) {
+  const Refuse refuse = [&chosen](int row, const QString& why) {
     throw FileRefused(chosen, QStringLiteral("Nothing was written: row %1, %2.").arg(row).arg(why));
   };
+  const QString text = file.readAll();
   std::vector<ExifRecord> records;
-  for (int row = 1; !file.fEof(); ++row) {
+  int row = 1;
+  for (qsizetype at = 0; at < text.size();) {
     busy.KeepPainted();
-    const QString line = file.readLine();
-    if (line.trimmed().isEmpty()) continue;
-    ExifRecord record;
-    record.row = row;
-    if (const std::optional<QString> why = ParseExifSetRecord(line, record.read)) refuse(row, *why);
-    if (DescribesOwnPixels(record.read.attribute)) continue;
-    const QString& attribute = record.read.attribute;
-    const QString& value = record.read.value;
-    const std::optional<QString> stored = ExifStoredText(box, attribute, value);
-    if (!stored)
-      refuse(row, QStringLiteral("%1 is no date for %2")
-                      .arg(shell::QuotedExcerpt(value), shell::QuotedExcerpt(attribute)));
-    record.stored = *stored;
-    records.push_back(std::move(record));
+    const qsizetype start = at;
+    if (!SkipBlankLine(text, at))
+      if (std::optional<ExifRecord> record = ReadRecord(text, at, row, box, refuse))
+        records.push_back(std::move(*record));
+    row += static_cast<int>(QStringView(text).sliced(start, at - start).count(u'\n'));
   }
   file.closefile();
   plat::com::ControlHost trial;
@@ -146,9 +169,7 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
     busy.KeepPainted();
     const ExifSetRecord& read = record.read;
     if (!plat::com::IsTrue(trialBox.ExifSetAttribute(Arg(read.attribute), Arg(record.stored))))
-      refuse(record.row,
-             QStringLiteral("the image takes no %1 for %2")
-                 .arg(shell::QuotedExcerpt(read.value), shell::QuotedExcerpt(read.attribute)));
+      refuse(record.row, WhyNotTaken(read));
   }
   return records;
 }

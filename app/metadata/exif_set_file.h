@@ -1,8 +1,8 @@
 #pragma once
 // EXIF set files (.xiff): the user-editable EXIF attributes of one image, saved to carry them
 // over to others. One record per line, the raw attribute name and the value as the EXIF list
-// shows it, both quoted (a quote inside is doubled), UTF-8 with CR LF; dates in the lists' fixed
-// form, so a file reads the same on every machine.
+// shows it, both quoted (a quote inside is doubled, a line end inside is the value's), UTF-8 with
+// CR LF; dates in the lists' fixed form, so a file reads the same on every machine.
 #include <QString>
 
 #include "app/browse/cls_file.h"
@@ -19,9 +19,8 @@ class clsFileEXIF {
  public:
   // False when the file cannot be read; the reason stays in ErrorText.
   bool OpenForRead(const QString& fileName) { return file_.OpenForRead(fileName); }
-  // True when nothing more can be read, also when no file is open.
-  bool fEof() const { return file_.fEof(); }
-  QString readLine() { return file_.readLine(); }
+  // The whole text, read once; empty when no file is open.
+  QString readAll() { return file_.readAll(); }
   void WriteEXIF(const QString& attribute, const QString& value) {
     file_.writeRecord({attribute, value});
   }

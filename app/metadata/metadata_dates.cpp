@@ -51,9 +51,22 @@ std::optional<double> Encoded(const plat::DateParts& parts) {
 
 }  // namespace
 
-std::optional<double> ParseShownDate(const QString& text) {
+std::optional<double> ParseExifDate(const QString& text) {
   static const QRegularExpression kExif(
       QStringLiteral(R"(^(\d{4}):(\d{2}):(\d{2}) (\d{2}):(\d{2}):(\d{2})$)"));
+  const QRegularExpressionMatch m = kExif.match(text);
+  if (!m.hasMatch()) return std::nullopt;
+  return Encoded({m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                  m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()});
+}
+
+bool IsUnknownExifDate(const QString& text) {
+  static const QRegularExpression kUnknown(
+      QStringLiteral(R"(^[0 ]{4}:[0 ]{2}:[0 ]{2} [0 ]{2}:[0 ]{2}:[0 ]{2}$)"));
+  return kUnknown.match(text).hasMatch();
+}
+
+std::optional<double> ParseShownDate(const QString& text) {
   static const QString kTime =
       QStringLiteral(R"((\d{1,2}):(\d{2})(?::(\d{2}))?(?: *([AaPp][Mm]))?)");
   static const QRegularExpression kShown(QStringLiteral(R"(^(\d{1,2})/(\d{1,2})/(\d{4})(?: +)") +
@@ -61,11 +74,7 @@ std::optional<double> ParseShownDate(const QString& text) {
   static const QRegularExpression kTimeAlone(QStringLiteral("^") + kTime + QStringLiteral("$"));
   const QString trimmed = text.trimmed();
   plat::DateParts parts;
-  if (const QRegularExpressionMatch m = kExif.match(trimmed); m.hasMatch()) {
-    parts = {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-             m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()};
-    return Encoded(parts);
-  }
+  if (const std::optional<double> date = ParseExifDate(trimmed)) return date;
   if (const QRegularExpressionMatch m = kShown.match(trimmed); m.hasMatch()) {
     parts.month = m.captured(1).toInt();
     parts.day = m.captured(2).toInt();

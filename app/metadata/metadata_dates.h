@@ -12,6 +12,12 @@ QString ShownExifDate(double date);
 // "7/4/2003"; the zero date (unset) shows empty.
 QString ShownShortDate(double date);
 
+// The EXIF form "yyyy:mm:dd hh:mm:ss" of a date and time that exists; nothing for any other text.
+std::optional<double> ParseExifDate(const QString& text);
+// The EXIF form with zeros or blanks in every place of a digit ("0000:00:00 00:00:00",
+// "    :  :     :  :  "): what cameras without a clock write, no date but a value all the same.
+bool IsUnknownExifDate(const QString& text);
+
 // Reads back what the lists show, and the EXIF form "yyyy:mm:dd hh:mm:ss": a date with an
 // optional time ("h:mm[:ss]" with an optional AM or PM), or a time alone (on the zero date).
 // Nothing for any other text or a day or time that does not exist.

@@ -44,7 +44,12 @@ bool StartList(plat::com::ControlHost* control, QTreeWidget* list, const QString
 
 QString ExifValueText(const ImageBoxProxy& box, const QString& name, int32_t index) {
   const QString raw = Text(box.get_ExifValueByIndex(index));
-  if (fncIsEXIFDateAttribute(name)) return ShownExifDate(box.ExifStringToDate(Arg(raw.trimmed())));
+  // A date that is none (a camera without a clock writes zeros or blanks) shows as it stands,
+  // so that it is written back as it stands.
+  if (fncIsEXIFDateAttribute(name)) {
+    const std::optional<double> date = ParseExifDate(raw.trimmed());
+    return date ? ShownExifDate(*date) : raw;
+  }
   const QString readable = fncEXIFInterpret(name, raw);
   return readable.isEmpty() ? raw : readable;
 }

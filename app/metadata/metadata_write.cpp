@@ -114,6 +114,7 @@ std::optional<QString> ExifStoredText(const ImageBoxProxy& box, const QString& n
                                       const QVariant& value) {
   if (!fncIsEXIFDateAttribute(name)) return value.toString();
   const std::optional<double> date = TryDateOf(value);
+  if (!date && IsUnknownExifDate(value.toString())) return value.toString();
   if (!date) return std::nullopt;
   return Text(box.ExifDateToString(plat::com::DATE(*date)));
 }
@@ -154,12 +155,17 @@ QString ExifValueForm(int32_t type, int32_t count) {
 
 }  // namespace
 
+QString ExifCharactersRefusal(const QString& name, const QString& value) {
+  const std::u16string outside = plat::CharactersOutsideAnsi(Arg(value));
+  if (outside.empty()) return {};
+  return QStringLiteral("%1 cannot hold the characters \"%2\"")
+      .arg(name, QString::fromStdU16String(outside));
+}
+
 QString ExifValueRefusal(const ImageBoxProxy& box, const QString& name, const QString& value) {
   QString text = QStringLiteral("The value is not valid for this attribute!");
-  const std::u16string outside = plat::CharactersOutsideAnsi(Arg(value));
-  if (!outside.empty())
-    return text + QStringLiteral("\r\n%1 cannot hold the characters \"%2\".")
-                      .arg(name, QString::fromStdU16String(outside));
+  if (const QString characters = ExifCharactersRefusal(name, value); !characters.isEmpty())
+    return text + QStringLiteral("\r\n") + characters + u'.';
   const QString form = ExifValueForm(box.ExifDataType(Arg(name)), box.ExifDataCount(Arg(name)));
   if (!form.isEmpty()) text += QStringLiteral("\r\n%1 takes %2.").arg(name, form);
   if (IsUserComment(name))

@@ -44,9 +44,13 @@ FileRefused WithWayToUnlistedEntries(const FileRefused& refused, plat::com::Cont
 void SayValueRefused(const QString& why);
 
 // The text the control takes for an EXIF attribute: a date attribute's value (a shown date or the
-// EXIF form) in the EXIF form, null when it is no date; any other value as it stands.
+// EXIF form) in the EXIF form, the EXIF form of an unknown date (IsUnknownExifDate) as it stands,
+// null for anything else; any other attribute's value as it stands.
 std::optional<QString> ExifStoredText(const pictavo::ax::ImageBoxProxy& box, const QString& name,
                                       const QVariant& value);
+// Why EXIF text cannot hold `value` for the attribute `name`, naming the characters beyond
+// Windows-1252 that it holds; empty when it holds none.
+QString ExifCharactersRefusal(const QString& name, const QString& value);
 // What the control refused of an EXIF attribute's value: the characters it cannot hold, or the
 // form the value takes.
 QString ExifValueRefusal(const pictavo::ax::ImageBoxProxy& box, const QString& name,

@@ -65,6 +65,10 @@ void SetActivity(Activity activity);
 // bare or in double quotes.
 QString Excerpt(const QString& value);
 QString QuotedExcerpt(const QString& value);
+// A value as a refusal names it: the quoted excerpt of what stands between its blanks, with the
+// blanks before and after it counted ("3 blanks then "Ann""), so that blanks are neither lost
+// nor drawn as a gap; a value of blanks alone is counted, an empty one said to be empty.
+QString DescribedValue(const QString& value);
 
 // Sets `gstrApplicationName` from the program's title and edition; called once at start-up.
 void subInitErrorHandling();

@@ -168,13 +168,9 @@ TEST_F(MetadataLists, ADamagedDateNeverOpensAReport) {
   const std::map<QString, MetadataRow> rows = ByTag(list_);
   ASSERT_TRUE(rows.count(QStringLiteral("Make")));
   ASSERT_TRUE(rows.count(QStringLiteral("DateTimeOriginal")));
-  const MetadataRow date = rows.at(QStringLiteral("DateTimeOriginal"));
-  // The control either refuses the date (raw name, no value) or gives the zero date.
-  if (date.Value().isEmpty()) {
-    EXPECT_EQ(date.Text(), QStringLiteral("DateTimeOriginal"));
-  } else {
-    EXPECT_EQ(date.Value(), QStringLiteral("12/30/1899 12:00:00 AM"));
-  }
+  // A date that is none shows as the file holds it, not as a date it is not.
+  EXPECT_EQ(rows.at(QStringLiteral("DateTimeOriginal")).Value().toStdString(),
+            metadata_test::ExifToolOutput(QPath("bad_date.jpg"), "-b -EXIF:DateTimeOriginal"));
 }
 
 TEST_F(MetadataLists, NoExifGivesAnEmptyListWithItsPath) {

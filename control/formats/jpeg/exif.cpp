@@ -318,10 +318,26 @@ uint32_t UnsignedPart(std::string_view text) {
   return static_cast<uint32_t>(plat::StrToInt64(text) & 0xFFFFFFFF);
 }
 
+// A copyright holds the photographer's notice and the editor's, each ended by a zero; the store
+// keeps them as two lines, as the list can show them and a set file carry them.
+constexpr uint16_t kCopyrightTag = 0x8298;
+
+// The editor's notice that follows the photographer's in a copyright's bytes, on a line of its
+// own; nothing when there is none.
+std::string EditorPart(std::span<const uint8_t> data, bool convert_utf8) {
+  const auto end = std::find(data.begin(), data.end(), uint8_t{0});
+  if (end == data.end() || end + 1 == data.end() || end[1] == 0) return {};
+  return "\n" + ValueText(kAscii, data.subspan(static_cast<size_t>(end - data.begin()) + 1), 0,
+                          false, convert_utf8);
+}
+
 TEncodedEntry EncodeEntry(const TExifLookupRecord& entry, std::string_view value, bool utf8) {
   TEncodedEntry out{entry.Tag, static_cast<uint16_t>(TiffFieldType(entry.DataType)), 0, {}};
   if (entry.DataType == kAscii) {
     out.Data = ExifTextBytes(entry.Name, value, utf8);
+    if (const size_t line_end = out.Data.find('\n');
+        entry.Tag == kCopyrightTag && line_end != std::string::npos)
+      out.Data[line_end] = '\0';
     out.Data += '\0';
     // A text of fixed length keeps its length when it is shorter, an empty one included:
     // readers ignore or flag an entry whose count is not the standard's.
@@ -878,9 +894,10 @@ void TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory
     cursor.Seek(start);
     std::span<const uint8_t> data = cursor.Bytes(total);
     cursor.Seek(resume);
-    Tags.push_back(
-        name + "=" +
-        TableFormText(Lookup(name).DataType, type, data, count, cursor.BigEndian(), ConvertUTF8));
+    std::string text =
+        TableFormText(Lookup(name).DataType, type, data, count, cursor.BigEndian(), ConvertUTF8);
+    if (tag == kCopyrightTag && type == kAscii) text += EditorPart(data, ConvertUTF8);
+    Tags.push_back(name + "=" + std::move(text));
   }
 }
 
