@@ -280,7 +280,11 @@ bool ChangeAndWriteBack(const QString& path, plat::com::ControlHost* control,
   if (how == WriteBack::ControlOnly) return change(Box(control));
   MetadataCheckpoint before(control);
   try {
-    if (!change(Box(control))) return false;
+    // A change refused part way (a file-info file without file info) leaves nothing behind.
+    if (!change(Box(control))) {
+      before.PutBack();
+      return false;
+    }
     WriteMetadataBack(path, how, control, change);
   } catch (...) {
     before.PutBack();

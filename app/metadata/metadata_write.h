@@ -70,7 +70,8 @@ WriteBack WriteBackFor(const QString& path);
 // A change to an image's metadata; false when the image refuses it.
 using MetadataChange = std::function<bool(const pictavo::ax::ImageBoxProxy& image)>;
 // Makes `change` to the control's metadata and writes it into the file at `path` by that rule;
-// false, and nothing written, when the image refuses the change. The control's metadata are
+// false, with nothing written and the control's metadata as they were, when the image refuses
+// the change. The control's metadata are
 // written. When the control shows the file's picture processed (kShowsProcessedPicture), its
 // metadata describe that picture and not the file's, and for a PSD they are a copy that lacks
 // what no member carries: the change is made to the file's own metadata, as a control of its own

@@ -176,6 +176,21 @@ TEST_F(PaneRefusalTest, EveryCommandRefusedByTheFileLeavesTheImageAndTheListsAsT
   }
 }
 
+// A file-info file that holds no field leaves the image's fields as the file holds them: nothing
+// is written, and nothing of it waits in the image for a later write.
+TEST_F(PaneRefusalTest, AFileInfoFileWithoutFieldsLeavesTheImageAsTheFileHoldsIt) {
+  const QString path = ShowJpeg();
+  const QByteArray before = Bytes(path);
+  const std::vector<std::string> held = ImageMetadata();
+  Tab(1);
+  ui_.yesNoAnswer = true;
+  OpenThrough([this] { Iptc(1); }, QStringLiteral("empty.ffo"),
+              QByteArray("\xAA\x01\x00\x00\x00\x00\x01\x00\x00", 9));
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(ImageMetadata(), held);
+  EXPECT_EQ(Select(window_->lvIPTC, QStringLiteral("City")).Value(), QStringLiteral("Oslo"));
+}
+
 // The refusal of a write-back too large for the file's segment names the way out in the pane:
 // the largest entry, kept unlisted, is deleted on the row that names it, after a question that
 // names it; then the refused change fits.
