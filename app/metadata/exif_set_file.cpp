@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QHash>
 #include <QTreeWidget>
-#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -106,23 +105,27 @@ struct ExifRecord {
   int row = 0;     // in the file, counting from 1
 };
 
-using Refuse = std::function<void(int row, const QString& why)>;
+// The set file `chosen` refused by the row that does not read, convert or fit.
+[[noreturn]] void RefuseRow(const QString& chosen, int row, const QString& why) {
+  throw FileRefused(chosen, QStringLiteral("Nothing was written: row %1, %2.").arg(row).arg(why));
+}
 
-// The record at `at`, read, checked and converted to the text the control takes; none for the
-// picture's own size. `refuse` is told the record's row when it is no record or no date.
-std::optional<ExifRecord> ReadRecord(QStringView text, qsizetype& at, int row,
-                                     const pictavo::ax::ImageBoxProxy& box, const Refuse& refuse) {
+// The record at `at` of the set file `chosen`, read, checked and converted to the text the
+// control takes; none for the picture's own size. A row that is no record or no date is refused.
+std::optional<ExifRecord> ReadRecord(const QString& chosen, QStringView text, qsizetype& at,
+                                     int row, const pictavo::ax::ImageBoxProxy& box) {
   ExifRecord record;
   record.row = row;
   if (const std::optional<QString> why = ReadExifSetRecord(text, at, record.read))
-    refuse(row, *why);
+    RefuseRow(chosen, row, *why);
   const QString& attribute = record.read.attribute;
   const QString& value = record.read.value;
   if (DescribesOwnPixels(attribute)) return std::nullopt;
   const std::optional<QString> stored = ExifStoredText(box, attribute, value);
   if (!stored)
-    refuse(row, QStringLiteral("%1 is no date for %2")
-                    .arg(shell::DescribedValue(value), shell::QuotedExcerpt(attribute)));
+    RefuseRow(chosen, row,
+              QStringLiteral("%1 is no date for %2")
+                  .arg(shell::DescribedValue(value), shell::QuotedExcerpt(attribute)));
   record.stored = *stored;
   return record;
 }
@@ -142,9 +145,6 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
                                     const pictavo::ax::ImageBoxProxy& box, shell::BusyWork& busy) {
   clsFileEXIF file;
   if (!file.OpenForRead(chosen)) throw FileRefused(chosen, file.ErrorText());
-  const Refuse refuse = [&chosen](int row, const QString& why) {
-    throw FileRefused(chosen, QStringLiteral("Nothing was written: row %1, %2.").arg(row).arg(why));
-  };
   const QString text = file.readAll();
   std::vector<ExifRecord> records;
   int row = 1;
@@ -152,7 +152,7 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
     busy.KeepPainted();
     const qsizetype start = at;
     if (!SkipBlankLine(text, at))
-      if (std::optional<ExifRecord> record = ReadRecord(text, at, row, box, refuse))
+      if (std::optional<ExifRecord> record = ReadRecord(chosen, text, at, row, box))
         records.push_back(std::move(*record));
     row += static_cast<int>(QStringView(text).sliced(start, at - start).count(u'\n'));
   }
@@ -169,7 +169,7 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
     busy.KeepPainted();
     const ExifSetRecord& read = record.read;
     if (!plat::com::IsTrue(trialBox.ExifSetAttribute(Arg(read.attribute), Arg(record.stored))))
-      refuse(record.row, WhyNotTaken(read));
+      RefuseRow(chosen, record.row, WhyNotTaken(read));
   }
   return records;
 }
