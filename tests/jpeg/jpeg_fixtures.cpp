@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 #include "control/formats/jpeg/jpeg_segments.h"
+#include "support/mpf_fixture.h"
 
 namespace pictavo::jpegtest {
 
@@ -88,6 +90,75 @@ void WriteTestPpm(const std::string& path, int width, int height) {
       bytes.push_back(block ? 200 : 40);
     }
   WriteBytes(path, bytes);
+}
+
+void Append(TBytes& out, std::string_view bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+void Append(TBytes& out, const TBytes& bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+std::string Word(uint32_t value) {
+  return {static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+std::string Long(uint32_t value) {
+  return Word(value >> 16) + Word(value);
+}
+
+TBytes SegmentBytes(uint8_t marker, std::string_view payload) {
+  TBytes out = {0xFF, marker};
+  Append(out, Word(static_cast<uint32_t>(payload.size() + 2)));
+  Append(out, payload);
+  return out;
+}
+
+TBytes SegmentsOfKind(const TBytes& file, uint8_t marker, std::string_view signature) {
+  TBytes joined;
+  for (const TBytes& segment : velmora::test::JpegParts(file).metadata)
+    if (segment[1] == marker && segment.size() >= 4 + signature.size() &&
+        std::equal(signature.begin(), signature.end(), segment.begin() + 4))
+      Append(joined, segment);
+  return joined;
+}
+
+TBytes TPicture::Whole() const {
+  TBytes out = {0xFF, 0xD8};
+  Append(out, jfif);
+  Append(out, coded);
+  return out;
+}
+
+TPicture Picture(const TScratch& scratch, const std::string& name, int width, int height) {
+  WriteTestPpm(scratch.Path(name + ".ppm"), width, height);
+  Shell(scratch, "cjpeg " + name + ".ppm > " + name + ".jpg");
+  const velmora::test::TJpegParts parts =
+      velmora::test::JpegParts(ReadBytes(scratch.Path(name + ".jpg")));
+  if (parts.metadata.size() != 1) throw std::runtime_error("cjpeg wrote no JFIF header alone");
+  return {parts.metadata.at(0), parts.coded};
+}
+
+TBytes ExifSegmentOf(const TScratch& scratch, const TPicture& picture, const std::string& tags) {
+  WriteBytes(scratch.Path("exif.jpg"), picture.Whole());
+  Shell(scratch, "exiftool -q -overwrite_original " + tags + " exif.jpg");
+  return SegmentsOfKind(ReadBytes(scratch.Path("exif.jpg")), 0xE1, std::string_view("Exif\0\0", 6));
+}
+
+std::string ResourceBlock(uint16_t id, std::string_view data, std::string_view name) {
+  std::string out = "8BIM" + Word(id) + static_cast<char>(name.size()) + std::string(name);
+  if (name.size() % 2 == 0) out += '\0';
+  out += Long(static_cast<uint32_t>(data.size())) + std::string(data);
+  if (data.size() % 2 == 1) out += '\0';
+  return out;
+}
+
+std::string IptcDataSet(uint8_t number, std::string_view value) {
+  return std::string("\x1C\x02", 2) + static_cast<char>(number) +
+         Word(static_cast<uint32_t>(value.size())) + std::string(value);
+}
+
+std::u16string Wide(const std::string& path) {
+  return std::filesystem::path(path).u16string();
 }
 
 std::vector<uint8_t> SegmentMarkers(const std::vector<uint8_t>& file) {

@@ -3,6 +3,7 @@
 // time with cjpeg and ImageMagick, and outside tools (djpeg, identify, exiftool) referee.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/maker_note_fixture.h"
@@ -46,6 +47,40 @@ void MakeCameraFile(const TScratch& scratch, const velmora::test::TCameraBlock& 
 
 using velmora::test::ReadBytes;
 using velmora::test::WriteBytes;
+
+using TBytes = std::vector<uint8_t>;
+
+void Append(TBytes& out, std::string_view bytes);
+void Append(TBytes& out, const TBytes& bytes);
+
+// Numbers as JPEG segments and Photoshop resources store them: big-endian.
+std::string Word(uint32_t value);
+std::string Long(uint32_t value);
+
+// A whole segment: the marker, the length, the payload.
+TBytes SegmentBytes(uint8_t marker, std::string_view payload);
+// The segments of one marker whose payload starts with `signature`, joined.
+TBytes SegmentsOfKind(const TBytes& file, uint8_t marker, std::string_view signature);
+
+// A picture as cjpeg writes it: SOI, the JFIF header, then its coded data.
+struct TPicture {
+  TBytes jfif;   // the APP0 segment
+  TBytes coded;  // the tables, the frame and the scan, to the end
+  TBytes Whole() const;
+};
+// The test picture of that size (WriteTestPpm) as cjpeg writes it, made in the folder.
+TPicture Picture(const TScratch& scratch, const std::string& name, int width, int height);
+// The EXIF segment exiftool gives a copy of the picture when it sets `tags` (its arguments).
+TBytes ExifSegmentOf(const TScratch& scratch, const TPicture& picture, const std::string& tags);
+
+// A resource block in file form: "8BIM", its number, its name (with its length byte, to an even
+// length), its size and its data (to an even length).
+std::string ResourceBlock(uint16_t id, std::string_view data, std::string_view name = "");
+// An IPTC dataset of record 2.
+std::string IptcDataSet(uint8_t number, std::string_view value);
+
+// A path as the control's members take it.
+std::u16string Wide(const std::string& path);
 
 // The markers of the segments in front of the first SOS, in order (SOI included).
 std::vector<uint8_t> SegmentMarkers(const std::vector<uint8_t>& file);

@@ -17,71 +17,7 @@ namespace pictavo::write_back_test {
 namespace {
 
 using namespace pictavo::jpegtest;
-using Bytes = std::vector<uint8_t>;
-
-void Append(Bytes& out, std::string_view bytes) {
-  out.insert(out.end(), bytes.begin(), bytes.end());
-}
-void Append(Bytes& out, const Bytes& bytes) {
-  out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
-// Numbers as JPEG segments and Photoshop resources store them: big-endian.
-std::string Word(uint32_t value) {
-  return {static_cast<char>(value >> 8), static_cast<char>(value)};
-}
-std::string Long(uint32_t value) {
-  return Word(value >> 16) + Word(value);
-}
-
-Bytes SegmentBytes(uint8_t marker, std::string_view payload) {
-  Bytes out = {0xFF, marker};
-  Append(out, Word(static_cast<uint32_t>(payload.size() + 2)));
-  Append(out, payload);
-  return out;
-}
-
-// The segments of one marker whose payload starts with `signature`, joined.
-Bytes SegmentsOfKind(const Bytes& file, uint8_t marker, std::string_view signature) {
-  Bytes joined;
-  for (const Bytes& segment : velmora::test::JpegParts(file).metadata)
-    if (segment[1] == marker && segment.size() >= 4 + signature.size() &&
-        std::equal(signature.begin(), signature.end(), segment.begin() + 4))
-      Append(joined, segment);
-  return joined;
-}
-
-// A picture as cjpeg writes it: SOI, the JFIF header, then its coded data.
-struct TPicture {
-  Bytes jfif;   // the APP0 segment
-  Bytes coded;  // the tables, the frame and the scan, to the end
-  Bytes Whole() const {
-    Bytes out = {0xFF, 0xD8};
-    Append(out, jfif);
-    Append(out, coded);
-    return out;
-  }
-};
-
-TPicture Picture(const TScratch& scratch, const std::string& name, int width, int height) {
-  WriteTestPpm(scratch.Path(name + ".ppm"), width, height);
-  Shell(scratch, "cjpeg " + name + ".ppm > " + name + ".jpg");
-  const velmora::test::TJpegParts parts =
-      velmora::test::JpegParts(ReadBytes(scratch.Path(name + ".jpg")));
-  EXPECT_EQ(parts.metadata.size(), 1u);
-  return {parts.metadata.at(0), parts.coded};
-}
-
-// The EXIF segment exiftool gives a copy of the picture.
-Bytes ExifSegmentOf(const TScratch& scratch, const TPicture& picture, const std::string& tags) {
-  WriteBytes(scratch.Path("exif.jpg"), picture.Whole());
-  Shell(scratch, "exiftool -q -overwrite_original " + tags + " exif.jpg");
-  return SegmentsOfKind(ReadBytes(scratch.Path("exif.jpg")), 0xE1, std::string_view("Exif\0\0", 6));
-}
-
-std::u16string Wide(const std::string& path) {
-  return std::filesystem::path(path).u16string();
-}
+using Bytes = TBytes;
 
 // What a write-back changes: the caption, the artist, or both.
 enum class TRoad { Caption, Exif, Both };
@@ -167,21 +103,6 @@ TEST(JpegWriteBack, EveryImageOfAMultiPictureIndexReadsAsBefore) {
 }
 
 // ---- Photoshop resources
-
-// A resource block in file form: "8BIM", its number, its name (with its length byte, to an even
-// length), its size and its data (to an even length).
-std::string ResourceBlock(uint16_t id, std::string_view data, std::string_view name = "") {
-  std::string out = "8BIM" + Word(id) + static_cast<char>(name.size()) + std::string(name);
-  if (name.size() % 2 == 0) out += '\0';
-  out += Long(static_cast<uint32_t>(data.size())) + std::string(data);
-  if (data.size() % 2 == 1) out += '\0';
-  return out;
-}
-
-std::string IptcDataSet(uint8_t number, std::string_view value) {
-  return std::string("\x1C\x02", 2) + static_cast<char>(number) +
-         Word(static_cast<uint32_t>(value.size())) + std::string(value);
-}
 
 // The resources as APP13 segments, each as full as `room` allows, as large sets are split.
 std::vector<Bytes> ResourceSegments(const std::string& resources, size_t room = 65533 - 14) {

@@ -56,6 +56,8 @@ struct ExifBlock {
   // Of a block to lay out: the maker note and the bytes behind it that keep their offsets with
   // it, the note first (see MakerNoteBytes).
   std::vector<KeptBytes> makerNote;
+  // Of a block read: every directory it points at, and every value of theirs, lies inside it.
+  bool whole = true;
 };
 
 std::optional<uint32_t> PointerOf(const TiffDirectory& from, uint16_t pointer, bool bigEndian) {
@@ -69,6 +71,9 @@ std::optional<uint32_t> PointerOf(const TiffDirectory& from, uint16_t pointer, b
 TiffDirectory ReadDirectory(ExifBlock& block, uint64_t at) {
   TiffDirectory directory =
       plat::ReadTiffDirectory(block.bytes, block.bigEndian, at, plat::TiffValueOutside::LeaveOut);
+  const size_t entries = block.bigEndian ? block.bytes[at] << 8 | block.bytes[at + 1]
+                                         : block.bytes[at + 1] << 8 | block.bytes[at];
+  if (directory.fields.size() < entries) block.whole = false;
   block.structure.emplace_back(at, at + 2 + 12 * uint64_t{directory.fields.size()} + 4);
   for (const TiffField& field : directory.fields)
     if (field.at) block.structure.emplace_back(*field.at, *field.at + field.value.size());
@@ -82,6 +87,7 @@ TiffDirectory ReadLinked(ExifBlock& block, std::optional<uint64_t> at) {
   try {
     return ReadDirectory(block, *at);
   } catch (const plat::EReadError&) {
+    block.whole = false;
     return {};
   }
 }
@@ -124,16 +130,28 @@ std::vector<ThumbnailPiece> ThumbnailPieces(std::span<const uint8_t> tiff, bool 
   return pieces;
 }
 
+// True when the directory's `lengthsTag` counts no bytes at all: a thumbnail left empty, as some
+// programs write the pair, which locates nothing that could be lost.
+bool CountsNoBytes(const TiffDirectory& ifd1, uint16_t lengthsTag, bool bigEndian) {
+  const TiffField* lengths = ifd1.Find(lengthsTag);
+  if (!lengths) return false;
+  const std::vector<uint32_t> size = plat::TiffNumbers(*lengths, bigEndian);
+  return !size.empty() && std::ranges::all_of(size, [](uint32_t n) { return n == 0; });
+}
+
 // The thumbnail of the second directory, a JPEG stream or strips. A directory that locates none
-// inside the block loses the entries that would locate one; where the block holds less of a
-// piece than its length says, the length becomes what it holds.
+// inside the block loses the entries that would locate one, but for a pair that counts no bytes,
+// which stays as it is; where the block holds less of a piece than its length says, the length
+// becomes what it holds.
 void ReadThumbnail(ExifBlock& block) {
   for (auto [offsets, lengths] : {std::pair{kThumbnailOffsetTag, kThumbnailLengthTag},
                                   std::pair{kStripOffsetsTag, kStripByteCountsTag}}) {
     block.thumbnail = ThumbnailPieces(block.bytes, block.bigEndian, block.ifd1, offsets, lengths);
     if (block.thumbnail.empty()) {
-      block.ifd1.Remove(offsets);
-      block.ifd1.Remove(lengths);
+      if (!CountsNoBytes(block.ifd1, lengths, block.bigEndian)) {
+        block.ifd1.Remove(offsets);
+        block.ifd1.Remove(lengths);
+      }
       continue;
     }
     block.thumbnailOffsetsTag = offsets;
@@ -434,6 +452,11 @@ std::string ExifPayloadKeeping(const std::string& storePayload, std::span<const 
 
 bool ExifPayloadReads(std::span<const uint8_t> payload) {
   return OldBlock(payload).has_value();
+}
+
+bool ExifPayloadReadsWhole(std::span<const uint8_t> payload) {
+  const std::optional<ExifBlock> block = OldBlock(payload);
+  return block && block->whole;
 }
 
 bool ExifPayloadHasThumbnail(std::span<const uint8_t> payload) {

@@ -31,6 +31,9 @@ std::string ExifPayloadKeeping(const std::string& storePayload, std::span<const 
 // True when the APP1 payload is a TIFF structure whose directories read: a block that has
 // something to carry.
 bool ExifPayloadReads(std::span<const uint8_t> payload);
+// True when, besides, every directory the payload points at and every value of theirs lies
+// inside it: a reader finds all that the block states.
+bool ExifPayloadReadsWhole(std::span<const uint8_t> payload);
 // True when the APP1 payload's second directory locates a thumbnail inside the block.
 bool ExifPayloadHasThumbnail(std::span<const uint8_t> payload);
 

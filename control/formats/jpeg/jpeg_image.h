@@ -33,6 +33,12 @@ struct TJPEGExtraData {
   bool AspectOnly = false;
 };
 
+// The metadata of a JPEG file as a load reads them.
+struct TJpegMetadata {
+  TFileInfo FileInfo;
+  TExif Exif;
+};
+
 enum class TJPEGPixelFormat : uint8_t { jf24Bit = 0, jf8Bit = 1 };
 
 // Colour space of the loaded file.
@@ -105,8 +111,11 @@ class TJPEGImageExtra : public plat::TGraphic {
   // for a file whose segments run past its end, EJPEG "Error writing file." for EXIF values
   // that cannot be written. EXIF that was not read whole stays as the file has it while `exif`
   // still holds what was read; once changed, EMetadataNotWritable refuses it (nothing written).
-  static void RewriteFileMetadata(const std::string& path, const TFileInfo& info,
-                                  const TExif& exif);
+  // Returns the metadata the file holds once written, as a load reads them (texts decoded as
+  // `exif` decodes them), so that what the caller holds is what the file holds; they are read
+  // before the file is replaced, so a file is never written that then fails to read.
+  static TJpegMetadata RewriteFileMetadata(const std::string& path, const TFileInfo& info,
+                                           const TExif& exif);
   // The bytes of a JPEG file with its metadata rewritten as RewriteFileMetadata writes them: a
   // segment whose content the write does not change stays as it is, and the images a
   // multi-picture index lists stay where it says.

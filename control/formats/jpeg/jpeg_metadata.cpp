@@ -345,9 +345,9 @@ TExif ExifForJpeg(const TExif& exif, uint16_t x_density, uint16_t y_density,
   return out;
 }
 
-// The store as a block new to `data` states it, with the picture's own size and density: a
-// file without EXIF gets a block as complete as a saved file's.
-TExif ExifForFileWithout(const TExif& exif, std::span<const uint8_t> data) {
+// The store as a block made anew for `data` states it, with the picture's own size and density:
+// a file without EXIF, or with EXIF read only in part, gets a block as complete as a saved file's.
+TExif ExifForNewBlock(const TExif& exif, std::span<const uint8_t> data) {
   TJPEGImageExtra file;
   plat::TReadOnlyMemoryStream stream(data.data(), static_cast<int64_t>(data.size()));
   file.ReadStream(static_cast<int64_t>(data.size()), stream);
@@ -423,12 +423,17 @@ std::vector<uint8_t> TJPEGImageExtra::FileBytes() const {
   return data;
 }
 
-void TJPEGImageExtra::RewriteFileMetadata(const std::string& path, const TFileInfo& info,
-                                          const TExif& exif) {
+TJpegMetadata TJPEGImageExtra::RewriteFileMetadata(const std::string& path, const TFileInfo& info,
+                                                   const TExif& exif) {
   const std::vector<uint8_t> out = RewrittenFile(plat::ReadWholeFile(path), info, exif);
+  TJPEGImageExtra written;
+  written.Exif.ConvertUTF8 = exif.ConvertUTF8;
+  plat::TReadOnlyMemoryStream stream(out.data(), static_cast<int64_t>(out.size()));
+  written.ReadStream(static_cast<int64_t>(out.size()), stream);
   plat::WriteFileReplacing(path, [&out](plat::TStream& stream) {
     stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
   });
+  return {std::move(written.FileInfo), std::move(written.Exif)};
 }
 
 std::vector<uint8_t> TJPEGImageExtra::RewrittenFile(std::span<const uint8_t> data,
@@ -440,9 +445,12 @@ std::vector<uint8_t> TJPEGImageExtra::RewrittenFile(std::span<const uint8_t> dat
   // A write that changes no EXIF value (of the file info alone) leaves the file's block as it is.
   const bool keep_exif =
       exif.KeepsUnreadExif() || (!old_exif.empty() && exif.ReadsAsPayload(old_exif));
-  const std::string exif_segment = keep_exif          ? std::string()
-                                   : old_exif.empty() ? ExifSegment(ExifForFileWithout(exif, data))
-                                                      : ExifSegment(exif, old_exif);
+  // A block that reads whole states what the store read of it; a file without one, or with one
+  // read only in part, gets what a saved file's block states of the picture.
+  const std::string exif_segment =
+      keep_exif ? std::string()
+                : ExifSegment(ExifPayloadReadsWhole(old_exif) ? exif : ExifForNewBlock(exif, data),
+                              old_exif);
   const TFileResources resources = ReadFileResources(data, layout);
   std::vector<TChangedKind> changed = ChangedKinds(resources, info);
   const bool keep_resources = changed.empty();

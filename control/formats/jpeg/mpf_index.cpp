@@ -52,6 +52,21 @@ std::optional<uint32_t> Moved(uint32_t value, int64_t by) {
   return static_cast<uint32_t>(moved);
 }
 
+// How far the edits from `from` on move the byte at `at` of the data (an insertion at `at` goes
+// in front of it); nothing when the byte lies in a range an edit replaces, or past the data's
+// end: an entry that points there points at no image.
+std::optional<int64_t> Shift(std::span<const uint8_t> data, size_t from, uint64_t at,
+                             std::span<const TSegmentEdit> edits) {
+  if (at >= data.size()) return std::nullopt;
+  int64_t shift = 0;
+  for (const TSegmentEdit& edit : edits) {
+    if (edit.Start < from) continue;
+    if (edit.Start < at && at < edit.End) return std::nullopt;
+    if (edit.End <= at) shift += edit.Growth();
+  }
+  return shift;
+}
+
 }  // namespace
 
 std::optional<TJpegSegment> MpfIndexSegment(std::span<const uint8_t> data,
@@ -65,10 +80,8 @@ std::optional<TJpegSegment> MpfIndexSegment(std::span<const uint8_t> data,
 std::optional<TSegmentEdit> RepointedMpfIndex(std::span<const uint8_t> data,
                                               const TJpegSegment& index,
                                               std::span<const TSegmentEdit> edits) {
-  int64_t before = 0, behind = 0;
-  for (const TSegmentEdit& edit : edits)
-    (edit.Start >= index.End() ? behind : before) += edit.Growth();
-  if (before == 0 && behind == 0) return std::nullopt;
+  int64_t growth = 0;
+  for (const TSegmentEdit& edit : edits) growth += edit.Growth();
   const size_t header = index.Payload + kMpfSignature.size();
   const std::span<const uint8_t> bytes = data.subspan(header, index.End() - header);
   TMpEntries entries;
@@ -86,18 +99,26 @@ std::optional<TSegmentEdit> RepointedMpfIndex(std::span<const uint8_t> data,
     edit.Replacement.replace(header - index.Start + at, number.size(),
                              reinterpret_cast<const char*>(number.data()), number.size());
   };
+  bool changed = false;
   for (size_t i = 0; i < entries.Count; ++i) {
     const size_t entry = entries.At + i * kMpEntrySize;
-    // The first entry is the image that holds the index, at offset 0; the others are counted
-    // from the index's header, and one at 0 stands for an image the file does not hold.
-    const bool holdsTheIndex = cursor.DWordAt(entry + kOffsetInEntry) == 0;
+    // The first entry is the image that holds the index, at offset 0: its size grows by all the
+    // edits. The others are counted from the index's header and move by the edits behind the
+    // index in front of their image; one at 0 stands for an image the file does not hold. An
+    // entry that points at no image stays as it is, and costs the others nothing.
+    const uint32_t offset = cursor.DWordAt(entry + kOffsetInEntry);
+    const bool holdsTheIndex = offset == 0;
     if (holdsTheIndex && i > 0) continue;
+    const std::optional<int64_t> by =
+        holdsTheIndex ? std::optional(growth) : Shift(data, index.End(), header + offset, edits);
     const size_t at = entry + (holdsTheIndex ? kSizeInEntry : kOffsetInEntry);
-    const std::optional<uint32_t> moved =
-        Moved(cursor.DWordAt(at), holdsTheIndex ? before + behind : behind);
-    if (!moved) return std::nullopt;
-    put(at, *moved);
+    if (const std::optional<uint32_t> moved = by ? Moved(cursor.DWordAt(at), *by) : std::nullopt;
+        moved && *moved != cursor.DWordAt(at)) {
+      put(at, *moved);
+      changed = true;
+    }
   }
+  if (!changed) return std::nullopt;
   return edit;
 }
 

@@ -16,9 +16,10 @@ std::optional<TJpegSegment> MpfIndexSegment(std::span<const uint8_t> data,
                                             const TJpegLayout& layout);
 
 // The index as it reads once `edits` are made to the first image's segments (none of which
-// touches the index): the images behind the first move by what the edits behind the index's
-// header add, the first image's size by what they all add. Nothing when the index does not
-// read, or when the edits change nothing it holds.
+// touches the index): each image behind the first moves by what the edits between the index and
+// that image add, the first image's size by what they all add; an entry that points at no image
+// (past the data's end, into a segment the edits replace) stays as it is. Nothing when the index
+// does not read, or when the edits change nothing it holds.
 std::optional<TSegmentEdit> RepointedMpfIndex(std::span<const uint8_t> data,
                                               const TJpegSegment& index,
                                               std::span<const TSegmentEdit> edits);

@@ -28,6 +28,12 @@ void SkipNamePad(plat::TByteCursor& cursor, size_t name_length) {
   if (name_length % 2 == 0) cursor.Skip(1);
 }
 
+// The data of `size` bytes with their pad byte to an even length. The pad of the last block may
+// be missing, its data ending where the data ends: other readers read such a block.
+uint64_t PaddedSize(const plat::TByteCursor& cursor, uint64_t size) {
+  return size + ((size & 1) != 0 && cursor.Remaining() != size);
+}
+
 // Moves past a block's name, size and data; false when they run past the end.
 bool SkipBlockBody(plat::TByteCursor& cursor) {
   try {
@@ -35,7 +41,7 @@ bool SkipBlockBody(plat::TByteCursor& cursor) {
     cursor.Skip(name_length);
     SkipNamePad(cursor, name_length);
     uint64_t size = cursor.DWord();
-    cursor.Skip(size + (size & 1));
+    cursor.Skip(PaddedSize(cursor, size));
     return true;
   } catch (const plat::EReadError&) {
     return false;
@@ -100,7 +106,7 @@ uint64_t TBIMSegment::DataSize() const {
 
 void TBIMSegment::ReadData(plat::TByteCursor& cursor) {
   uint64_t size = cursor.DWord();
-  std::span<const uint8_t> data = cursor.Bytes(size + (size & 1));
+  std::span<const uint8_t> data = cursor.Bytes(PaddedSize(cursor, size));
   switch (ID()) {
     case kIptcResourceID:
       ReadDataSets(data.first(size));

@@ -90,6 +90,10 @@ void UpdateExifResolution(TExif& exif, int x_dpi, int y_dpi);
 void UpdateExifDimensions(TExif& exif, int width, int height);
 // Notes the pixels just read beside the store, when its block has a thumbnail that shows them.
 void NoteThumbnailPixels(TExif& exif, const plat::TBitmap& pixels);
+// Takes `written`, the store read again from the file it was written into over the block
+// `replaced` held: the pixels the thumbnail shows stay known where that block was the one the
+// store came from, as the write keeps the file's thumbnail.
+void TakeWrittenExif(TExif& exif, TExif written, const TExif& replaced);
 // Forgets the thumbnail when the pixels to be saved are not those it was read with: any change
 // of the picture (an edit, a turn, a crop, another colour depth) leaves it stale.
 void KeepThumbnailOnlyFor(TExif& exif, const plat::TBitmap& pixels);

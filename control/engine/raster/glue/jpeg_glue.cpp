@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "control/engine/raster/glue/glue.h"
 #include "control/engine/raster/glue/jpeg_glue.h"
@@ -74,12 +75,16 @@ void RequireFileToRewrite(const std::string& file_name) {
   throw plat::EFOpenError("Cannot open file \"" + file_name + "\". " + std::strerror(error));
 }
 
-void OverwriteJpegMetaData(const TicBitmap& image, const std::string& file_name) {
+void OverwriteJpegMetaData(TicBitmap& image, const std::string& file_name) {
   RequireFileToRewrite(file_name);
   try {
     TJPEGImageExtra check;  // only files the decoder accepts are rewritten
     check.LoadFromFile(file_name);
-    TJPEGImageExtra::RewriteFileMetadata(file_name, *image.FileInfo, *image.Exif);
+    // The image then holds what the file holds, so that the next write starts from the file.
+    TJpegMetadata written =
+        TJPEGImageExtra::RewriteFileMetadata(file_name, *image.FileInfo, *image.Exif);
+    image.FileInfo->CopyFrom(written.FileInfo);
+    TakeWrittenExif(*image.Exif, std::move(written.Exif), check.Exif);
   } catch (const plat::EFOpenError&) {
     throw;  // they name the file and the system's reason
   } catch (const plat::EFCreateError&) {

@@ -1,5 +1,6 @@
 // Metadata glue: the image's IPTC file info and EXIF store are the JPEG unit's own classes.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "control/engine/raster/glue/glue.h"
@@ -117,6 +118,12 @@ std::span<const uint8_t> BlockBytes(const TExif& exif) {
 
 void NoteThumbnailPixels(TExif& exif, const plat::TBitmap& pixels) {
   exif.ThumbnailPixels = ExifPayloadHasThumbnail(BlockBytes(exif)) ? PixelDigest(pixels) : 0;
+}
+
+void TakeWrittenExif(TExif& exif, TExif written, const TExif& replaced) {
+  const uint64_t thumbnail = replaced.Block == exif.Block ? exif.ThumbnailPixels : 0;
+  exif = std::move(written);
+  exif.ThumbnailPixels = ExifPayloadHasThumbnail(BlockBytes(exif)) ? thumbnail : 0;
 }
 
 void KeepThumbnailOnlyFor(TExif& exif, const plat::TBitmap& pixels) {
