@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QSet>
 #include <QTreeWidget>
 #include <optional>
 #include <utility>
@@ -103,11 +104,16 @@ struct ExifRecord {
   ExifSetRecord read;
   QString stored;  // what the control is given
   int row = 0;     // in the file, counting from 1
+  // An empty value: the entry had no value where the set was saved, and has none where it opens.
+  bool NoValue() const { return read.value.isEmpty(); }
 };
 
 // The set file `chosen` refused by the row that does not read, convert or fit.
 [[noreturn]] void RefuseRow(const QString& chosen, int row, const QString& why) {
-  throw FileRefused(chosen, QStringLiteral("Nothing was written: row %1, %2.").arg(row).arg(why));
+  throw FileRefused(chosen, QStringLiteral("Nothing was written: row %1, %2. Correct the row or "
+                                           "delete it, and open the file again.")
+                                .arg(row)
+                                .arg(why));
 }
 
 // The record at `at` of the set file `chosen`, read, checked and converted to the text the
@@ -121,6 +127,7 @@ std::optional<ExifRecord> ReadRecord(const QString& chosen, QStringView text, qs
   const QString& attribute = record.read.attribute;
   const QString& value = record.read.value;
   if (DescribesOwnPixels(attribute)) return std::nullopt;
+  if (record.NoValue()) return record;
   const std::optional<QString> stored = ExifStoredText(box, attribute, value);
   if (!stored)
     RefuseRow(chosen, row,
@@ -134,8 +141,8 @@ std::optional<ExifRecord> ReadRecord(const QString& chosen, QStringView text, qs
 QString WhyNotTaken(const ExifSetRecord& read) {
   const QString characters = ExifCharactersRefusal(read.attribute, read.value);
   if (!characters.isEmpty()) return characters;
-  return QStringLiteral("the image takes no %1 for %2")
-      .arg(shell::DescribedValue(read.value), shell::QuotedExcerpt(read.attribute));
+  return QStringLiteral("%1 cannot be %2")
+      .arg(shell::QuotedExcerpt(read.attribute), shell::DescribedValue(read.value));
 }
 
 // Every record of the file, each converted to the text the control takes and tried on a
@@ -168,10 +175,31 @@ std::vector<ExifRecord> ReadExifSet(const QString& chosen, const QString& target
   for (const ExifRecord& record : records) {
     busy.KeepPainted();
     const ExifSetRecord& read = record.read;
-    if (!plat::com::IsTrue(trialBox.ExifSetAttribute(Arg(read.attribute), Arg(record.stored))))
+    if (!record.NoValue() &&
+        !plat::com::IsTrue(trialBox.ExifSetAttribute(Arg(read.attribute), Arg(record.stored))))
       RefuseRow(chosen, record.row, WhyNotTaken(read));
   }
   return records;
+}
+
+// Gives the image the record's value; a record without one takes away a value the image holds
+// (an entry the image holds without a value stays as it is). True when it took one away.
+bool TakeRecord(const pictavo::ax::ImageBoxProxy& image, const ExifRecord& record) {
+  const QString& attribute = record.read.attribute;
+  if (!record.NoValue()) {
+    (void)image.ExifSetAttribute(Arg(attribute), Arg(record.stored));
+    return false;
+  }
+  return !Text(image.get_ExifValueByName(Arg(attribute))).isEmpty() &&
+         plat::com::IsTrue(image.ExifDelete(Arg(attribute)));
+}
+
+void RemoveRow(QTreeWidget* lvExif, const QString& attribute) {
+  for (int i = 0; i < lvExif->topLevelItemCount(); ++i)
+    if (MetadataRow(lvExif->topLevelItem(i)).Key().compare(attribute, Qt::CaseInsensitive) == 0) {
+      delete lvExif->takeTopLevelItem(i);
+      return;
+    }
 }
 
 // What the records leave the image with: setting an attribute replaces what an earlier record
@@ -216,15 +244,21 @@ bool fncOpenEXIF(QTreeWidget* lvExif, plat::com::ControlHost* control) {
       const std::vector<ExifRecord> records =
           LastOfEachAttribute(ReadExifSet(chosen, target, box, busy));
       if (records.empty()) return true;
-      const MetadataChange change = [&records](const pictavo::ax::ImageBoxProxy& image) {
+      QSet<QString> emptied;
+      const MetadataChange change = [&records, &emptied](const pictavo::ax::ImageBoxProxy& image) {
+        emptied.clear();
         for (const ExifRecord& record : records)
-          (void)image.ExifSetAttribute(Arg(record.read.attribute), Arg(record.stored));
+          if (TakeRecord(image, record)) emptied.insert(record.read.attribute);
         SignExifWrite(image);
         return true;
       };
       ChangeAndWriteBack(target, control, change);
-      for (const ExifRecord& record : records)
-        ShowRead(lvExif, record.read.attribute, record.read.value);
+      for (const ExifRecord& record : records) {
+        if (emptied.contains(record.read.attribute))
+          RemoveRow(lvExif, record.read.attribute);
+        else if (!record.NoValue())
+          ShowRead(lvExif, record.read.attribute, record.read.value);
+      }
       return true;
     });
   } catch (const FileRefused& refused) {

@@ -73,11 +73,15 @@ std::optional<QString> ReadExifSetRecord(QStringView text, qsizetype& at, ExifSe
   if (!attribute) return QStringLiteral("a quote is not closed");
   if (at >= text.size() || text[at] != u',') return QStringLiteral("it has one field, not two");
   ++at;
+  SkipBlanks(text, at);
+  const bool quoted = at < text.size() && text[at] == u'"';
   const std::optional<QString> value = Field(text, at);
   if (!value) return QStringLiteral("a quote is not closed");
   if (!AtLineEnd(text, at)) return QStringLiteral("it has more than two fields");
   SkipLineEnd(text, at);
   if (attribute->isEmpty()) return QStringLiteral("it names no attribute");
+  // An entry without a value is written "": a bare field left empty is a record cut short.
+  if (value->isEmpty() && !quoted) return QStringLiteral("its value is missing");
   // A value holds what an EXIF text can: line ends and tabs too, but no zero, which ends it.
   if (HoldsControlCharacter(*attribute) || value->contains(QChar(u'\0')))
     return QStringLiteral("it holds a control character");

@@ -18,8 +18,8 @@ struct ExifSetRecord {
 bool SkipBlankLine(QStringView text, qsizetype& at);
 // Reads the record that begins at `at` in `text` into `record` and moves `at` past its line end;
 // null when it is a record, else why it is none (a quote not closed, one field or three, no name,
-// a control character in the name or a zero character in the value, a value longer than an EXIF
-// attribute holds).
+// a value neither given nor quoted empty (""), a control character in the name or a zero
+// character in the value, a value longer than an EXIF attribute holds).
 std::optional<QString> ReadExifSetRecord(QStringView text, qsizetype& at, ExifSetRecord& record);
 
 }  // namespace metadata

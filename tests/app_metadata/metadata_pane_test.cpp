@@ -1411,8 +1411,38 @@ TEST_F(MetadataPaneTest, ExifSetWithAMissingFieldWritesNothingAndNamesTheRow) {
   const std::vector<QString> told = Told(ui_);
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0], set + QStringLiteral("\r\nNothing was written: row 2, it has one "
-                                          "field, not two."));
+                                          "field, not two. Correct the row or delete it, and "
+                                          "open the file again."));
   EXPECT_EQ(Bytes(path), before);
+}
+
+// A row the image cannot take is refused in a sentence that names the row and what to do.
+TEST_F(MetadataPaneTest, ARefusedSetRowSaysWhyAndWhatToDo) {
+  const QString path = ShowJpeg();
+  const QByteArray before = Bytes(path);
+  const struct {
+    const char* content;
+    const char* why;
+  } cases[] = {
+      {"\"Artist\",\"Dee\"\r\n\"ISOSpeedRatings\",\"fast\"\r\n",
+       "row 2, \"ISOSpeedRatings\" cannot be \"fast\""},
+      {"\"Artist\",\r\n", "row 1, its value is missing"},
+  };
+  ui_.yesNoAnswer = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    const QString set = ScratchFile(QStringLiteral("refused.xiff"), c.content);
+    ChooseInNextFileDialog(set);
+    ui_.messages.clear();
+    EXPECT_FALSE(metadata::fncOpenEXIF(window_->lvExif, window_->ibMain));
+    const std::vector<QString> told = Told(ui_);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], set + QStringLiteral("\r\nNothing was written: ") +
+                           QString::fromUtf8(c.why) +
+                           QStringLiteral(". Correct the row or delete it, and open the file "
+                                          "again."));
+    EXPECT_EQ(Bytes(path), before);
+  }
 }
 
 // A write-back changes the file's size and date: the file list's row follows, showing what a new

@@ -185,6 +185,13 @@ Map Without(Map values, const std::function<bool(const QString&)>& dropped) {
   return values;
 }
 
+// The entries that have a value: one without is the same as none.
+template <class Map>
+Map WithValues(Map values) {
+  std::erase_if(values, [](const auto& item) { return item.second.isEmpty(); });
+  return values;
+}
+
 struct ExifSetCase {
   const char* name;
   std::vector<CameraEntry> own;  // in place of the first camera's
@@ -226,6 +233,8 @@ std::vector<ExifSetCase> ExifSetCases() {
       {"dates of zeros, as cameras without a clock write them",
        {{"DateTime", false, 0x0132, 2, R"(b"0000:00:00 00:00:00\0")"},
         {"DateTimeOriginal", true, 0x9003, 2, R"(b"0000:00:00 00:00:00\0")"}}},
+      {"an empty artist and copyright, as an Olympus C8080WZ leaves the artist",
+       {{"Artist", false, 0x013B, 2, R"(b"\0")"}, {"Copyright", false, 0x8298, 2, R"(b"\0")"}}},
       {"dates of blanks", {{"DateTimeDigitized", true, 0x9004, 2, R"(b"    :  :     :  :  \0")"}}},
       {"a user comment in the ASCII code",
        {{"UserComment", true, 0x9286, 7, R"(b'ASCII\0\0\0A "comment", with commas')"}}},
@@ -322,10 +331,12 @@ TEST_F(MetadataSetsTest, AnExifSetOpensIntoTheSamePhotoAndAnotherWithTheSameValu
       EXPECT_TRUE(told.empty()) << (told.empty() ? std::string() : told[0].toStdString());
       const std::map<QString, QString> values = ExifToolValues(target);
       const std::map<QString, QString> rows = KeyedRows(window_->lvExif);
-      EXPECT_EQ(Without(values, DescribesOwnPixels), Without(firstValues, DescribesOwnPixels));
+      EXPECT_EQ(WithValues(Without(values, DescribesOwnPixels)),
+                WithValues(Without(firstValues, DescribesOwnPixels)));
       EXPECT_EQ(Without(values, std::not_fn(DescribesOwnPixels)),
                 Without(ownValues, std::not_fn(DescribesOwnPixels)));
-      EXPECT_EQ(Without(rows, DescribesOwnPixels), Without(firstRows, DescribesOwnPixels));
+      EXPECT_EQ(WithValues(Without(rows, DescribesOwnPixels)),
+                WithValues(Without(firstRows, DescribesOwnPixels)));
       EXPECT_EQ(Without(rows, std::not_fn(DescribesOwnPixels)),
                 Without(ownRows, std::not_fn(DescribesOwnPixels)));
     }
