@@ -1,17 +1,90 @@
 #include "jpeg/jpeg_fixtures.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "control/formats/jpeg/jpeg_segments.h"
 #include "support/mpf_fixture.h"
 
 namespace pictavo::jpegtest {
+
+// exiftool reading its arguments from standard input, a line each, and answering each "-execute"
+// with the command's output and "{ready}".
+class TExifToolProcess {
+ public:
+  explicit TExifToolProcess(const std::string& dir) {
+    int to[2], from[2];
+    // Closed on exec, so that no other program the tests start holds the process's pipes.
+    if (pipe2(to, O_CLOEXEC) != 0 || pipe2(from, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe failed");
+    const char* argv[] = {"exiftool", "-stay_open", "True", "-@", "-", nullptr};
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to[0], 0);
+      dup2(from[1], 1);
+      for (int fd : {to[0], to[1], from[0], from[1]}) close(fd);
+      if (chdir(dir.c_str()) == 0) execvp(argv[0], const_cast<char* const*>(argv));
+      _exit(127);
+    }
+    close(to[0]);
+    close(from[1]);
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    in_ = to[1];
+    out_ = from[0];
+  }
+  ~TExifToolProcess() {
+    Send("-stay_open\nFalse\n");
+    close(in_);
+    char buffer[4096];
+    while (read(out_, buffer, sizeof buffer) > 0) {
+    }
+    close(out_);
+    waitpid(pid_, nullptr, 0);
+  }
+  TExifToolProcess(const TExifToolProcess&) = delete;
+  TExifToolProcess& operator=(const TExifToolProcess&) = delete;
+
+  std::string Run(const std::vector<std::string>& arguments) {
+    std::string command;
+    for (const std::string& argument : arguments) {
+      // Quiet, exiftool does not say it is ready either, and the call would wait for ever.
+      if (argument == "-q") throw std::invalid_argument("exiftool -q answers no command");
+      command += argument + "\n";
+    }
+    Send(command + "-execute\n");
+    constexpr std::string_view kReady = "{ready}\n";
+    std::string out;
+    char buffer[65536];
+    while (!out.ends_with(kReady)) {
+      const ssize_t n = read(out_, buffer, sizeof buffer);
+      if (n <= 0) throw std::runtime_error("exiftool ended");
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    out.resize(out.size() - kReady.size());
+    return out;
+  }
+
+ private:
+  void Send(const std::string& text) {
+    for (size_t at = 0; at < text.size();) {
+      const ssize_t n = write(in_, text.data() + at, text.size() - at);
+      if (n <= 0) throw std::runtime_error("exiftool does not listen");
+      at += static_cast<size_t>(n);
+    }
+  }
+
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+};
 
 TScratch::TScratch() {
   std::string pattern = (std::filesystem::temp_directory_path() / "velmora-jpeg-XXXXXX").string();
@@ -19,7 +92,13 @@ TScratch::TScratch() {
   dir_ = pattern;
 }
 
+TExifToolProcess& TScratch::ExifTool() const {
+  if (!exiftool_) exiftool_ = std::make_unique<TExifToolProcess>(dir_);
+  return *exiftool_;
+}
+
 TScratch::~TScratch() {
+  exiftool_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }
@@ -34,6 +113,17 @@ std::string Shell(const TScratch& scratch, const std::string& command) {
   int status = pclose(pipe);
   if (status != 0) throw std::runtime_error("command failed: " + command);
   return out;
+}
+
+std::string ExifTool(const TScratch& scratch, const std::vector<std::string>& arguments) {
+  return scratch.ExifTool().Run(arguments);
+}
+
+std::string ExifTool(const TScratch& scratch, const std::string& arguments) {
+  std::istringstream words(arguments);
+  std::vector<std::string> split;
+  for (std::string word; words >> word;) split.push_back(word);
+  return ExifTool(scratch, split);
 }
 
 void MakeCameraFile(const TScratch& scratch, const velmora::test::TCameraBlock& block,

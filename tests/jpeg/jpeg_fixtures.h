@@ -2,6 +2,7 @@
 // Scratch folders, outside tools and PNM files for the JPEG tests. Fixtures are made at test
 // time with cjpeg and ImageMagick, and outside tools (djpeg, identify, exiftool) referee.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "support/test_files.h"
 
 namespace pictavo::jpegtest {
+
+class TExifToolProcess;
 
 // A fresh folder under the temporary directory, removed with everything in it at the end.
 class TScratch {
@@ -20,14 +23,24 @@ class TScratch {
   TScratch& operator=(const TScratch&) = delete;
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   const std::string& Dir() const { return dir_; }
+  // The folder's exiftool, started at the first use and kept open until the folder goes.
+  TExifToolProcess& ExifTool() const;
 
  private:
   std::string dir_;
+  mutable std::unique_ptr<TExifToolProcess> exiftool_;
 };
 
 // Runs a shell command in the folder; returns its standard output. Fails the test (throws) when
 // the command exits with an error.
 std::string Shell(const TScratch& scratch, const std::string& command);
+
+// Runs exiftool in the folder with these arguments (blanks between them, none quoted; a file
+// named relative to the folder) and returns its standard output, as "exiftool <arguments>" in a
+// shell gives it. One exiftool process of the folder answers every call: starting exiftool is
+// most of what a check costs. Not for -q, which silences the answer too.
+std::string ExifTool(const TScratch& scratch, const std::string& arguments);
+std::string ExifTool(const TScratch& scratch, const std::vector<std::string>& arguments);
 
 struct TPnm {
   int Width = 0;

@@ -265,7 +265,7 @@ TEST(MetadataMembers, JpegSaveLoadAndOverwriteThroughTheControl) {
   control.Call("ExifSetAttribute", {Text(u"Model"), Text(u"M1")});
   control.Call("SaveToFile", {Text(file)});
   ASSERT_EQ(control.Error(), "");
-  EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:Caption-Abstract -EXIF:Model a.jpg"), "first\nM1\n");
+  EXPECT_EQ(ExifTool(scratch, "-s3 -IPTC:Caption-Abstract -EXIF:Model a.jpg"), "first\nM1\n");
 
   Control reader;
   reader.Call("LoadFromFile", {Text(file)});
@@ -276,7 +276,7 @@ TEST(MetadataMembers, JpegSaveLoadAndOverwriteThroughTheControl) {
   std::vector<uint8_t> scan = ScanData(ReadBytes(scratch.Path("a.jpg")));
   reader.Call("OverwriteMetaData", {Text(file)});
   ASSERT_EQ(reader.Error(), "");
-  EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:Caption-Abstract a.jpg"), "second\n");
+  EXPECT_EQ(ExifTool(scratch, "-s3 -IPTC:Caption-Abstract a.jpg"), "second\n");
   EXPECT_EQ(ScanData(ReadBytes(scratch.Path("a.jpg"))), scan);
 
   Control empty;
@@ -329,9 +329,9 @@ TEST(MetadataMembers, ExifBehindAnOverlongEntryIsListedAndCarriedByEverySave) {
           "thumb.jpg && head -c 5000 /dev/urandom | base64 -w0 > long.txt && "
           "exiftool -q -overwrite_original " +
               c.tags + " long.jpg");
-    ASSERT_EQ(Shell(scratch, "exiftool -s3 -validate long.jpg"), "OK\n") << c.what;
+    ASSERT_EQ(ExifTool(scratch, "-s3 -validate long.jpg"), "OK\n") << c.what;
     const auto read = [&scratch](const std::string& file, const std::string& tag) {
-      return Shell(scratch, "exiftool -b -n -EXIF:" + tag + " " + file);
+      return ExifTool(scratch, "-b -n -EXIF:" + tag + " " + file);
     };
     const std::string entry = read("long.jpg", c.entry);
     ASSERT_GT(entry.size(), 5000u) << c.what;
@@ -368,7 +368,7 @@ TEST(MetadataMembers, ExifBehindAnOverlongEntryIsListedAndCarriedByEverySave) {
         control.Call(write_back ? "OverwriteMetaData" : "SaveToFile",
                      {Text(plat::Utf8ToUtf16(scratch.Path(write_back ? from : to)))});
         EXPECT_EQ(control.Error(), "") << c.what << ", " << save.how << ": " << from;
-        return Shell(scratch, "exiftool -validate -warning -a -s -s " + (write_back ? from : to));
+        return ExifTool(scratch, "-validate -warning -a -s -s " + (write_back ? from : to));
       };
       const std::string expected_warnings = saved("short.jpg", "short-" + std::string(save.file));
       EXPECT_EQ(saved("long.jpg", save.file), expected_warnings) << c.what << ", " << save.how;
@@ -391,7 +391,7 @@ TEST(MetadataMembers, ExifReadInPartRefusesChangesAndSavesThatWouldLoseIt) {
         "convert -size 24x16 xc:tan -depth 8 big.tif && head -c 1200000 /dev/zero | tr '\\0' d "
         "> long.txt && exiftool -q -overwrite_original '-EXIF:ImageDescription<=long.txt' "
         "-EXIF:Artist=Ann big.tif");
-  ASSERT_EQ(Shell(scratch, "exiftool -s3 -EXIF:Artist big.tif"), "Ann\n");
+  ASSERT_EQ(ExifTool(scratch, "-s3 -EXIF:Artist big.tif"), "Ann\n");
   const std::u16string file = std::filesystem::path(scratch.Path("big.tif")).u16string();
   Control control;
   control.Call("LoadFromFile", {Text(file)});
@@ -423,7 +423,7 @@ TEST(MetadataMembers, ExifReadInPartRefusesChangesAndSavesThatWouldLoseIt) {
 // The warnings exiftool -validate gives for a file, one a line, in the order it gives them.
 std::vector<std::string> ValidationWarnings(const TScratch& scratch, const std::string& file) {
   std::vector<std::string> warnings;
-  std::istringstream lines(Shell(scratch, "exiftool -validate -warning -a -s -s " + file));
+  std::istringstream lines(ExifTool(scratch, "-validate -warning -a -s -s " + file));
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("Warning: ", 0) == 0) warnings.push_back(line.substr(9));
   return warnings;
@@ -476,7 +476,7 @@ TEST(MetadataMembers, SavedExifRaisesNoWarningItsSourceLacked) {
       const std::string expected =
           Shell(scratch, "exiftool -q -o - " + std::string(source.added ? "-Artist=Jo " : "") +
                              source.file + " | exiftool -s -s " + compared + " -");
-      EXPECT_EQ(Shell(scratch, "exiftool -s -s " + compared + " " + saved), expected);
+      EXPECT_EQ(ExifTool(scratch, "-s -s " + compared + " " + saved), expected);
     }
   }
 }
@@ -516,10 +516,9 @@ TEST(MetadataMembers, IptcTextsOfEveryScriptAreReadBackByExifToolAsSet) {
               (keyword ? "Grand-m\u00E8re|" + typed : typed) + "\n")
         << c.member;
     if (!keyword) {
-      EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:Keywords a.jpg"), "Grand-m\u00E8re\n")
-          << c.member;
+      EXPECT_EQ(ExifTool(scratch, "-s3 -IPTC:Keywords a.jpg"), "Grand-m\u00E8re\n") << c.member;
     }
-    EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:CodedCharacterSet a.jpg"), c.utf8 ? "UTF8\n" : "")
+    EXPECT_EQ(ExifTool(scratch, "-s3 -IPTC:CodedCharacterSet a.jpg"), c.utf8 ? "UTF8\n" : "")
         << c.member;
     // The control reads its own file back as it was set.
     Control reader;
@@ -556,10 +555,10 @@ TEST(MetadataMembers, AWriteBackKeepsTheCharacterSetOfTheFile) {
     control.Put("FFO_Source", {Text(u"Caf\u00E9")});
     control.Call("OverwriteMetaData", {Text(file)});
     ASSERT_EQ(control.Error(), "") << c.name;
-    EXPECT_EQ(Shell(scratch, std::string("exiftool -s3 -IPTC:City -IPTC:Source ") + c.name),
+    EXPECT_EQ(ExifTool(scratch, std::string("-s3 -IPTC:City -IPTC:Source ") + c.name),
               plat::Utf16ToUtf8(c.city) + "\nCaf\u00E9\n")
         << c.name;
-    EXPECT_EQ(Shell(scratch, std::string("exiftool -s3 -IPTC:CodedCharacterSet ") + c.name), c.set)
+    EXPECT_EQ(ExifTool(scratch, std::string("-s3 -IPTC:CodedCharacterSet ") + c.name), c.set)
         << c.name;
   }
 }
@@ -625,9 +624,8 @@ TEST(MetadataMembers, IptcTimesKeepTheirOffsetFromUtcInEverySavedFile) {
       }
       control.Call("SaveToFile", {Text(InScratch(scratch, target))});
       ASSERT_EQ(control.Error(), "") << c.name << " " << target;
-      EXPECT_EQ(
-          Shell(scratch, std::string("exiftool -s3 -IPTC:TimeCreated -IPTC:ReleaseTime ") + target),
-          c.read)
+      EXPECT_EQ(ExifTool(scratch, std::string("-s3 -IPTC:TimeCreated -IPTC:ReleaseTime ") + target),
+                c.read)
           << c.name << " " << target;
     }
   }
@@ -655,15 +653,15 @@ TEST(MetadataMembers, TheRecordVersionSurvivesAnInfoFileRoundTrip) {
   bare.Call("FFO_Load", {Text(InScratch(scratch, "info.ffo"))});
   bare.Call("SaveToFile", {Text(InScratch(scratch, "out.jpg"))});
   ASSERT_EQ(bare.Error(), "");
-  EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:ApplicationRecordVersion -IPTC:City out.jpg"),
+  EXPECT_EQ(ExifTool(scratch, "-s3 -IPTC:ApplicationRecordVersion -IPTC:City out.jpg"),
             "4\nOslo\n");
   tagged.Call("FFO_Clear");
   tagged.Put("FFO_Caption", {Text(u"new")});
   tagged.Call("OverwriteMetaData", {Text(InScratch(scratch, "tagged.jpg"))});
   ASSERT_EQ(tagged.Error(), "");
-  EXPECT_EQ(Shell(scratch,
-                  "exiftool -s3 -IPTC:ApplicationRecordVersion -IPTC:City "
-                  "-IPTC:Caption-Abstract tagged.jpg"),
+  EXPECT_EQ(ExifTool(scratch,
+                     "-s3 -IPTC:ApplicationRecordVersion -IPTC:City "
+                     "-IPTC:Caption-Abstract tagged.jpg"),
             "4\nnew\n");
 }
 
@@ -690,7 +688,7 @@ TEST(MetadataMembers, ExifTextTheStoreCannotHoldIsRefused) {
     control.Call("SaveToFile", {Text(file)});
     ASSERT_EQ(control.Error(), "");
     const std::string artist = c.taken ? plat::Utf16ToUtf8(c.artist) : "Ann";
-    EXPECT_EQ(Shell(scratch, "exiftool -s3 -EXIF:Artist a.jpg"), artist + "\n");
+    EXPECT_EQ(ExifTool(scratch, "-s3 -EXIF:Artist a.jpg"), artist + "\n");
   }
 }
 
@@ -730,14 +728,14 @@ TEST(MetadataMembers, ASaveAsANewFileCarriesTheTextsAndEntriesOfItsSource) {
     ASSERT_EQ(control.Error(), "");
     EXPECT_EQ(Shell(scratch, tags + target), before);
   }
-  EXPECT_EQ(Shell(scratch, "exiftool -b -ThumbnailImage out.jpg"),
-            Shell(scratch, "exiftool -b -ThumbnailImage source.jpg"));
-  EXPECT_EQ(Shell(scratch, "exiftool -s3 -InteropIndex out.jpg"),
-            Shell(scratch, "exiftool -s3 -InteropIndex source.jpg"));
+  EXPECT_EQ(ExifTool(scratch, "-b -ThumbnailImage out.jpg"),
+            ExifTool(scratch, "-b -ThumbnailImage source.jpg"));
+  EXPECT_EQ(ExifTool(scratch, "-s3 -InteropIndex out.jpg"),
+            ExifTool(scratch, "-s3 -InteropIndex source.jpg"));
   // A TIFF's next directory is a page: the thumbnail has no place there; nor has the
   // interoperability directory, a rule of JPEG files (exiftool leaves it out of a TIFF too).
   EXPECT_EQ(Shell(scratch, "identify -format '%p ' out.tif"), "0 ");
-  EXPECT_EQ(Shell(scratch, "exiftool -s3 -InteropIFD:all out.tif"), "");
+  EXPECT_EQ(ExifTool(scratch, "-s3 -InteropIFD:all out.tif"), "");
 
   Shell(scratch, "rm out.jpg out.tif");
   control.Put("ExifConvertUTF8", {false});
@@ -766,7 +764,7 @@ TEST(MetadataMembers, AWriteBackWritesAChangedTextAsSetAndKeepsTheOthers) {
   EXPECT_EQ(control.Call("ExifSetAttribute", {Text(u"Artist"), Text(u"??")}), TValue(true));
   control.Call("OverwriteMetaData", {Text(file)});
   ASSERT_EQ(control.Error(), "");
-  EXPECT_EQ(Shell(scratch, "exiftool -s3 -EXIF:Artist -EXIF:Copyright a.jpg"), "??\nŁódź\n");
+  EXPECT_EQ(ExifTool(scratch, "-s3 -EXIF:Artist -EXIF:Copyright a.jpg"), "??\nŁódź\n");
 }
 
 // Puts an EXIF block made by hand behind the SOI of the JPEG named by the first argument: IFD0
@@ -859,8 +857,8 @@ TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
       {"turned and saved as new", true, false, true},
   };
   for (const auto& source : sources) {
-    const std::string read = std::string("exiftool -a -s -s ") + source.tags + " ";
-    const std::string before = Shell(scratch, read + source.file);
+    const std::string read = std::string("-a -s -s ") + source.tags + " ";
+    const std::string before = ExifTool(scratch, read + source.file);
     ASSERT_NE(before, "") << source.file;
     const std::vector<std::string> allowed = ValidationWarnings(scratch, source.file);
     for (const auto& road : roads) {
@@ -880,13 +878,13 @@ TEST(MetadataMembers, EveryRoadKeepsTheExifOfItsSourceAsExifToolReadsIt) {
       const std::u16string path = std::filesystem::path(scratch.Path(target)).u16string();
       control.Call(road.new_file ? "SaveToFile" : "OverwriteMetaData", {Text(path)});
       ASSERT_EQ(control.Error(), "");
-      EXPECT_EQ(Shell(scratch, read + target), before);
-      EXPECT_EQ(Shell(scratch, "exiftool -s3 -Caption-Abstract " + target), "Family\n");
+      EXPECT_EQ(ExifTool(scratch, read + target), before);
+      EXPECT_EQ(ExifTool(scratch, "-s3 -Caption-Abstract " + target), "Family\n");
       for (const std::string& warning : ValidationWarnings(scratch, target))
         EXPECT_TRUE(std::ranges::count(allowed, warning)) << warning;
       if (!road.new_file && !road.stamped) {
-        EXPECT_EQ(Shell(scratch, "exiftool -b -EXIF back.jpg"),
-                  Shell(scratch, std::string("exiftool -b -EXIF ") + source.file));
+        EXPECT_EQ(ExifTool(scratch, "-b -EXIF back.jpg"),
+                  ExifTool(scratch, std::string("-b -EXIF ") + source.file));
       }
     }
   }
@@ -902,15 +900,23 @@ struct TExifRead {
 
 TExifRead ExifRead(const TScratch& scratch, const std::string& file, const std::string& noteTags) {
   TExifRead read;
-  read.block = std::stoull(Shell(scratch, "exiftool -b -EXIF " + file + " | wc -c"));
+  read.block = ExifTool(scratch, "-b -EXIF " + file).size();
   read.entries =
-      Shell(scratch, "exiftool -a -G1 -s " + noteTags +
-                         " -IFD1:all --IFD1:ThumbnailOffset --IFD1:StripOffsets " + file);
+      ExifTool(scratch, "-a -G1 -s " + noteTags +
+                            " -IFD1:all --IFD1:ThumbnailOffset --IFD1:StripOffsets " + file);
   // exiftool gives the thumbnail's offset in the file.
-  read.thumbnail = Shell(scratch,
-                         "set -- $(exiftool -s3 -n -IFD1:ThumbnailOffset -IFD1:StripOffsets "
-                         "-IFD1:ThumbnailLength -IFD1:StripByteCounts " +
-                             file + ") && tail -c +$(($1 + 1)) " + file + " | head -c $2 | md5sum");
+  std::istringstream numbers(ExifTool(scratch,
+                                      "-s3 -n -IFD1:ThumbnailOffset -IFD1:StripOffsets "
+                                      "-IFD1:ThumbnailLength -IFD1:StripByteCounts " +
+                                          file));
+  size_t offset = 0, length = 0;
+  if (numbers >> offset >> length) {
+    const std::vector<uint8_t> bytes = ReadBytes(scratch.Path(file));
+    if (offset < bytes.size())
+      read.thumbnail.assign(
+          bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+          bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), offset + length)));
+  }
   return read;
 }
 
@@ -959,7 +965,7 @@ TEST(MetadataMembers, WritesOfACameraFileLeaveNoDeadSpace) {
     const TExifRead written = ExifRead(scratch, "back.jpg", camera.noteTags);
     EXPECT_EQ(written.entries, source.entries);
     EXPECT_EQ(written.thumbnail, source.thumbnail);
-    EXPECT_EQ(Shell(scratch, "exiftool -s3 -Artist back.jpg"), plat::Utf16ToUtf8(artist) + "\n");
+    EXPECT_EQ(ExifTool(scratch, "-s3 -Artist back.jpg"), plat::Utf16ToUtf8(artist) + "\n");
 
     Control control;
     control.Call("LoadFromFile", {Text(back)});
@@ -969,7 +975,7 @@ TEST(MetadataMembers, WritesOfACameraFileLeaveNoDeadSpace) {
     EXPECT_LE(saved.block, written.block);
     EXPECT_EQ(saved.entries, source.entries);
     EXPECT_EQ(saved.thumbnail, source.thumbnail);
-    EXPECT_EQ(Shell(scratch, "exiftool -s3 -Artist new.jpg"), plat::Utf16ToUtf8(artist) + "\n");
+    EXPECT_EQ(ExifTool(scratch, "-s3 -Artist new.jpg"), plat::Utf16ToUtf8(artist) + "\n");
   }
 }
 
@@ -996,7 +1002,7 @@ TEST(MetadataMembers, AnySequenceOfWritesKeepsACameraBlockWithinWhatItsValuesAdd
     SCOPED_TRACE(camera.name);
     MakeCameraFile(scratch, camera.block, "back.jpg");
     const TExifRead source = ExifRead(scratch, "back.jpg", "-Canon:all");
-    ASSERT_NE(Shell(scratch, "exiftool -s3 -Canon:OwnerName back.jpg"), "");
+    ASSERT_NE(ExifTool(scratch, "-s3 -Canon:OwnerName back.jpg"), "");
     std::vector<uint8_t> previous;
     for (size_t write = 0; write < std::size(artists); ++write) {
       const std::u16string& artist = artists[write];
@@ -1057,10 +1063,10 @@ TEST(MetadataMembers, ATiffsFirstDirectoryReachesNewFilesButForAMakerNote) {
         "exiftool -q -overwrite_original -ProcessingSoftware=7 -Make=NIKON -ExposureTime=1/250 "
         "-FNumber=2.8 -ExifVersion=0230 -InteropIndex=R98 -GPSDOP=2.5 -GPSLatitude=10.5 "
         "-GPSLatitudeRef=N src.tif && python3 note.py src.tif");
-  ASSERT_EQ(Shell(scratch, "exiftool -s3 -MakerNotes:all src.tif"), "2.10\n");
+  ASSERT_EQ(ExifTool(scratch, "-s3 -MakerNotes:all src.tif"), "2.10\n");
   const std::string compared =
       "-ProcessingSoftware -Make -ExposureTime -FNumber -ExifVersion -GPSDOP -GPSLatitude";
-  const std::string expected = Shell(scratch, "exiftool -s -s " + compared + " src.tif");
+  const std::string expected = ExifTool(scratch, "-s -s " + compared + " src.tif");
   const std::vector<std::string> allowed = ValidationWarnings(scratch, "src.tif");
   Control control;
   control.Call("LoadFromFile", {Text(std::filesystem::path(scratch.Path("src.tif")).u16string())});
@@ -1069,13 +1075,13 @@ TEST(MetadataMembers, ATiffsFirstDirectoryReachesNewFilesButForAMakerNote) {
     SCOPED_TRACE(saved);
     control.Call("SaveToFile", {Text(std::filesystem::path(scratch.Path(saved)).u16string())});
     ASSERT_EQ(control.Error(), "");
-    EXPECT_EQ(Shell(scratch, "exiftool -s -s " + compared + " " + saved), expected);
-    EXPECT_EQ(Shell(scratch, std::string("exiftool -s3 -MakerNotes:all ") + saved), "");
+    EXPECT_EQ(ExifTool(scratch, "-s -s " + compared + " " + saved), expected);
+    EXPECT_EQ(ExifTool(scratch, std::string("-s3 -MakerNotes:all ") + saved), "");
     for (const std::string& warning : ValidationWarnings(scratch, saved))
       EXPECT_TRUE(std::ranges::count(allowed, warning)) << warning;
   }
-  EXPECT_EQ(Shell(scratch, "exiftool -s3 -InteropIndex new.jpg"),
-            Shell(scratch, "exiftool -s3 -InteropIndex src.tif"));
+  EXPECT_EQ(ExifTool(scratch, "-s3 -InteropIndex new.jpg"),
+            ExifTool(scratch, "-s3 -InteropIndex src.tif"));
 }
 
 // A JPEG whose maker note stands in its first directory, saved as a new TIFF: the note stays out
@@ -1085,13 +1091,13 @@ TEST(MetadataMembers, AMakerNoteInAJpegsFirstDirectoryStaysOutOfANewTiff) {
   TScratch scratch;
   MakeCameraFile(scratch, {.note = "nikon", .noteInFirstDirectory = true, .fullExif = true},
                  "src.jpg");
-  ASSERT_NE(Shell(scratch, "exiftool -s3 -MakerNotes:all src.jpg"), "");
+  ASSERT_NE(ExifTool(scratch, "-s3 -MakerNotes:all src.jpg"), "");
   const std::string compared = "exiftool -s -s -Make -Model -ExposureTime -FNumber ";
   Control control;
   control.Call("LoadFromFile", {Text(std::filesystem::path(scratch.Path("src.jpg")).u16string())});
   control.Call("SaveToFile", {Text(std::filesystem::path(scratch.Path("new.tif")).u16string())});
   ASSERT_EQ(control.Error(), "");
-  EXPECT_EQ(Shell(scratch, "exiftool -s3 -MakerNotes:all new.tif"), "");
+  EXPECT_EQ(ExifTool(scratch, "-s3 -MakerNotes:all new.tif"), "");
   EXPECT_EQ(Shell(scratch, compared + "new.tif"), Shell(scratch, compared + "src.jpg"));
 }
 

@@ -4,7 +4,7 @@
 // index and the Photoshop resources, djpeg the image.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,17 +41,20 @@ void WriteBack(const std::string& path, TRoad road) {
 
 void ExpectWritten(const TScratch& scratch, const std::string& file, TRoad road) {
   if (road != TRoad::Exif) {
-    EXPECT_EQ(Shell(scratch, "exiftool -s3 -IPTC:Caption-Abstract " + file), "Both eyes\n");
+    EXPECT_EQ(ExifTool(scratch, "-s3 -IPTC:Caption-Abstract " + file), "Both eyes\n");
   }
   if (road != TRoad::Caption) {
-    EXPECT_EQ(Shell(scratch, "exiftool -s3 -EXIF:Artist " + file), "Ann\n");
+    EXPECT_EQ(ExifTool(scratch, "-s3 -EXIF:Artist " + file), "Ann\n");
   }
 }
 
 // exiftool's warnings about a file, its count line left out.
 std::string Warnings(const TScratch& scratch, const std::string& file) {
-  return Shell(scratch,
-               "exiftool -validate -warning -a -s " + file + " | grep -v '^Validate'; true");
+  std::istringstream lines(ExifTool(scratch, "-validate -warning -a -s " + file));
+  std::string warnings;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("Validate")) warnings += line + "\n";
+  return warnings;
 }
 
 // ---- A multi-picture index
@@ -94,7 +97,7 @@ TEST(JpegWriteBack, EveryImageOfAMultiPictureIndexReadsAsBefore) {
       EXPECT_EQ(ReadBytes(scratch.Path("after.jpg")), right.Whole());
       EXPECT_EQ(ReadBytes(scratch.Path("after.ppm")), ReadBytes(scratch.Path("before.ppm")));
       const Bytes after = ReadBytes(scratch.Path("f.jpg"));
-      EXPECT_EQ(Shell(scratch, "exiftool -a -s3 -MPImageLength f.jpg"),
+      EXPECT_EQ(ExifTool(scratch, "-a -s3 -MPImageLength f.jpg"),
                 std::to_string(after.size() - right.Whole().size()) + "\n" +
                     std::to_string(right.Whole().size()) + "\n");
       EXPECT_EQ(Warnings(scratch, "f.jpg"), warnings);
@@ -168,15 +171,15 @@ TEST(JpegWriteBack, PhotoshopBlocksTheWriteDoesNotChangeStayByteForByte) {
       WriteBytes(scratch.Path("f.jpg"), source);
       // A record the control writes states its version.
       const std::string listing =
-          std::string("exiftool -a -u -G1 -s -Photoshop:all -IPTC:all --Caption-Abstract ") +
+          std::string("-a -u -G1 -s -Photoshop:all -IPTC:all --Caption-Abstract ") +
           (road == TRoad::Exif ? "" : "--ApplicationRecordVersion ");
-      const std::string before = Shell(scratch, listing + "f.jpg");
+      const std::string before = ExifTool(scratch, listing + "f.jpg");
       const std::string warnings = Warnings(scratch, "f.jpg");
 
       WriteBack(scratch.Path("f.jpg"), road);
       ExpectWritten(scratch, "f.jpg", road);
       const Bytes after = ReadBytes(scratch.Path("f.jpg"));
-      EXPECT_EQ(Shell(scratch, listing + "f.jpg"), before);
+      EXPECT_EQ(ExifTool(scratch, listing + "f.jpg"), before);
       if (road == TRoad::Exif) {
         EXPECT_EQ(SegmentsOfKind(after, 0xED, ""), SegmentsOfKind(source, 0xED, ""));
         EXPECT_EQ(Warnings(scratch, "f.jpg"), warnings);
@@ -240,7 +243,7 @@ TEST(JpegWriteBack, OfTwoExifSegmentsTheFirstIsReadAndReplacedAndTheSecondStays)
     if (road == TRoad::Caption) {
       EXPECT_EQ(exif, SegmentsOfKind(source, 0xE1, "Exif"));
     }
-    EXPECT_EQ(Shell(scratch, "exiftool -a -s3 -EXIF:Make f.jpg"), "First\nSecond\n");
+    EXPECT_EQ(ExifTool(scratch, "-a -s3 -EXIF:Make f.jpg"), "First\nSecond\n");
   }
 }
 

@@ -68,11 +68,11 @@ void WithALoadBetween(const std::string& path, TRoad road) {
 // keywords, every copy of each (-a), a line each, by file.
 std::map<std::string, std::vector<std::string>> ReadersFind(const TScratch& scratch,
                                                             const std::vector<std::string>& files) {
-  std::string command =
-      "exiftool -a -G1 -s -validate -warning -error -EXIF:Artist -IPTC:Caption-Abstract "
-      "-IPTC:Keywords -ExifIFD:ExifVersion -MPF:MPImageStart";
-  for (const std::string& file : files) command += " " + file;
-  std::istringstream lines(Shell(scratch, command + "; true"));
+  std::string arguments =
+      "-a -G1 -s -validate -warning -error -EXIF:Artist -IPTC:Caption-Abstract -IPTC:Keywords "
+      "-ExifIFD:ExifVersion -MPF:MPImageStart";
+  for (const std::string& file : files) arguments += " " + file;
+  std::istringstream lines(ExifTool(scratch, arguments));
   std::map<std::string, std::vector<std::string>> found;
   std::string file = files.front();
   for (std::string line; std::getline(lines, line);) {
@@ -161,7 +161,7 @@ struct TSource {
   TBytes file;
   // The file has no EXIF block, or one that does not read whole: an EXIF write makes one anew.
   bool exifMadeAnew = false;
-  TBytes second;  // of a multi-picture file, the image its index lists second
+  TBytes second = {};  // of a multi-picture file, the image its index lists second
 };
 
 std::vector<TSource> Sources(const TScratch& scratch) {
@@ -199,21 +199,26 @@ std::vector<TSource> Sources(const TScratch& scratch) {
   const std::vector<velmora::test::TMpEntry> nowhere = {
       {1u << 20, 500}, {0xFFFFFFF0u, 64}, {2, 64}};
   return {
-      {"no EXIF", picture.Whole(), true},
-      {"an XMP packet alone", File(picture, {xmp}), true},
-      {"no EXIF version, times with their offset from UTC", File(picture, {offset_times})},
-      {"an unpadded IPTC block", File(picture, {photoshop}), true},
-      {"a malformed EXIF segment",
-       File(picture, {SegmentBytes(0xE1, std::string("Exif\0\0XX\x2A\0\x08\0\0\0", 14) +
-                                             std::string(40, '\x22'))}),
-       true},
-      {"a first directory cut short", File(picture, {Cut(exif, 6 + 8 + 2 + 12 * 3)}), true},
-      {"the EXIF directory cut short", File(picture, {Cut(exif, 6 + 102 + 2 + 12 * 2)}), true},
-      {"an empty thumbnail pair", File(picture, {HandMadeExif(true)})},
-      {"index entries that point nowhere",
-       velmora::test::MpfFile({}, {long_artist, long_caption}, picture.coded, right.Whole(), false,
-                              nowhere),
-       false, right.Whole()},
+      {.name = "no EXIF", .file = picture.Whole(), .exifMadeAnew = true},
+      {.name = "an XMP packet alone", .file = File(picture, {xmp}), .exifMadeAnew = true},
+      {.name = "no EXIF version, times with their offset from UTC",
+       .file = File(picture, {offset_times})},
+      {.name = "an unpadded IPTC block", .file = File(picture, {photoshop}), .exifMadeAnew = true},
+      {.name = "a malformed EXIF segment",
+       .file = File(picture, {SegmentBytes(0xE1, std::string("Exif\0\0XX\x2A\0\x08\0\0\0", 14) +
+                                                     std::string(40, '\x22'))}),
+       .exifMadeAnew = true},
+      {.name = "a first directory cut short",
+       .file = File(picture, {Cut(exif, 6 + 8 + 2 + 12 * 3)}),
+       .exifMadeAnew = true},
+      {.name = "the EXIF directory cut short",
+       .file = File(picture, {Cut(exif, 6 + 102 + 2 + 12 * 2)}),
+       .exifMadeAnew = true},
+      {.name = "an empty thumbnail pair", .file = File(picture, {HandMadeExif(true)})},
+      {.name = "index entries that point nowhere",
+       .file = velmora::test::MpfFile({}, {long_artist, long_caption}, picture.coded, right.Whole(),
+                                      false, nowhere),
+       .second = right.Whole()},
   };
 }
 
@@ -254,8 +259,8 @@ TEST(JpegWriteSequence, TwoWritesInOneSessionGiveTheFileOfTwoWritesWithALoadBetw
           EXPECT_EQ(warning.find("Missing required"), warning.npos) << warning;
       }
       if (!source.second.empty()) {
-        Shell(scratch, "exiftool -b -MPImage2 one.jpg > second.jpg 2>/dev/null");
-        EXPECT_EQ(ReadBytes(scratch.Path("second.jpg")), source.second);
+        const std::string image = ExifTool(scratch, "-b -MPImage2 one.jpg");
+        EXPECT_EQ(TBytes(image.begin(), image.end()), source.second);
         // The entries that point nowhere stay where they pointed.
         std::vector<std::string> starts = ValuesOf(after, "MPImageStart"),
                                  were = ValuesOf(before, "MPImageStart");
