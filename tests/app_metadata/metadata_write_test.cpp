@@ -6,14 +6,18 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -399,6 +403,51 @@ TEST_F(MetadataWrite, IptcLimitsCountTheBytesOfUtf8Text) {
   EXPECT_EQ(Bytes(path), before);
   ASSERT_TRUE(Update(path, 1, "City", eleven.left(10)));
   EXPECT_EQ(ExifTool(path, "IPTC:City"), eleven.left(10).toStdString());
+}
+
+// Two edits in a row through the pane's write routine give the file that the same two edits give
+// with the file loaded again between them, whatever way the file takes the metadata.
+TEST_F(MetadataWrite, TwoEditsInARowGiveTheFileOfTwoEditsWithALoadBetween) {
+  const struct {
+    const char* file;
+    const char* make;  // the command that makes it, the file's name last
+    uint8_t kind = 0;  // EXIF's Artist, or IPTC's City (a PSD's EXIF is not written)
+  } sources[] = {
+      {"plain.jpg", "convert -size 40x30 gradient:red-blue"},
+      {"plain.tif", "convert -size 40x30 gradient:red-blue"},
+      {"offsets.tif",
+       "convert -size 40x30 gradient:red-blue offsets.tif && exiftool -q -overwrite_original "
+       "-EXIF:OffsetTime=+02:00 -EXIF:DateTimeOriginal='2020:06:01 10:00:00' offsets.tif && "
+       "exiftool -q -overwrite_original -EXIF:ExifVersion="},
+      {"plain.psd", "convert -size 40x30 gradient:red-blue", 1},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.file);
+    const QString made = Path(source.file);
+    ASSERT_EQ(Shell("cd '" + dir_.path().toStdString() + "' && " + source.make + " " + source.file),
+              0);
+    const QString one = Path("one") + QFileInfo(made).suffix().prepend(u'.');
+    const QString fresh = Path("fresh") + QFileInfo(made).suffix().prepend(u'.');
+    QFile::remove(one);
+    QFile::remove(fresh);
+    ASSERT_TRUE(QFile::copy(made, one));
+    ASSERT_TRUE(QFile::copy(made, fresh));
+    const char* label = source.kind == 0 ? "Artist" : "City";
+    Box().LoadFromFile(one.toStdString());
+    for (const char* value : {"Ann", "Bob"})
+      ASSERT_TRUE(Update(one, source.kind, label, QString::fromUtf8(value)));
+    for (const char* value : {"Ann", "Bob"}) {
+      Box().LoadFromFile(fresh.toStdString());
+      ASSERT_TRUE(Update(fresh, source.kind, label, QString::fromUtf8(value)));
+    }
+    EXPECT_EQ(metadata_test::Bytes(one), metadata_test::Bytes(fresh));
+    EXPECT_EQ(ExifTool(one, label), "Bob");
+    std::set<std::string> added;
+    std::ranges::set_difference(metadata_test::ValidationWarnings(one),
+                                metadata_test::ValidationWarnings(made),
+                                std::inserter(added, added.end()));
+    EXPECT_EQ(added, std::set<std::string>{});
+  }
 }
 
 }  // namespace
