@@ -31,13 +31,18 @@ void Tell(const QString& text, shell::MessageIcon icon) {
   shell::Ui().Message(text, QApplication::applicationName(), icon);
 }
 
+// The list's row of the attribute (its name in any case), or -1.
+int RowOf(const QTreeWidget* lvExif, const QString& attribute) {
+  for (int i = 0; i < lvExif->topLevelItemCount(); ++i)
+    if (MetadataRow(lvExif->topLevelItem(i)).Key().compare(attribute, Qt::CaseInsensitive) == 0)
+      return i;
+  return -1;
+}
+
 void ShowRead(QTreeWidget* lvExif, const QString& attribute, const QString& value) {
-  for (int i = 0; i < lvExif->topLevelItemCount(); ++i) {
-    MetadataRow row(lvExif->topLevelItem(i));
-    if (row.Key().compare(attribute, Qt::CaseInsensitive) == 0) {
-      row.SetValue(value);
-      return;
-    }
+  if (const int at = RowOf(lvExif, attribute); at >= 0) {
+    MetadataRow(lvExif->topLevelItem(at)).SetValue(value);
+    return;
   }
   const QString shown = fncFormattedAttributed(attribute.trimmed());
   MetadataRow row = MetadataRow::Add(lvExif, shown.isEmpty() ? attribute : shown, attribute, 1);
@@ -195,11 +200,7 @@ bool TakeRecord(const pictavo::ax::ImageBoxProxy& image, const ExifRecord& recor
 }
 
 void RemoveRow(QTreeWidget* lvExif, const QString& attribute) {
-  for (int i = 0; i < lvExif->topLevelItemCount(); ++i)
-    if (MetadataRow(lvExif->topLevelItem(i)).Key().compare(attribute, Qt::CaseInsensitive) == 0) {
-      delete lvExif->takeTopLevelItem(i);
-      return;
-    }
+  if (const int at = RowOf(lvExif, attribute); at >= 0) delete lvExif->takeTopLevelItem(at);
 }
 
 // What the records leave the image with: setting an attribute replaces what an earlier record

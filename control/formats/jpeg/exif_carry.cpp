@@ -71,9 +71,8 @@ std::optional<uint32_t> PointerOf(const TiffDirectory& from, uint16_t pointer, b
 TiffDirectory ReadDirectory(ExifBlock& block, uint64_t at) {
   TiffDirectory directory =
       plat::ReadTiffDirectory(block.bytes, block.bigEndian, at, plat::TiffValueOutside::LeaveOut);
-  const size_t entries = block.bigEndian ? block.bytes[at] << 8 | block.bytes[at + 1]
-                                         : block.bytes[at + 1] << 8 | block.bytes[at];
-  if (directory.fields.size() < entries) block.whole = false;
+  if (directory.fields.size() < JpegCursor(block.bytes, block.bigEndian).WordAt(at))
+    block.whole = false;
   block.structure.emplace_back(at, at + 2 + 12 * uint64_t{directory.fields.size()} + 4);
   for (const TiffField& field : directory.fields)
     if (field.at) block.structure.emplace_back(*field.at, *field.at + field.value.size());
