@@ -1,7 +1,7 @@
 // TIFF reader: parse a page, decode it both from the page's copy of the bytes and in place (as
 // the control opens a file held in memory), count the pages and write the page out again.
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "control/formats/bmp/bmpimage.h"
 #include "control/formats/tiff/tif_image.h"
@@ -36,8 +36,9 @@ bool SamePixels(pictavo::TBMPImage& a, pictavo::TBMPImage& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
     return false;
   const size_t rowBytes = (size_t(a.Width()) * plat::BitsPerPixel(a.PixelFormat()) + 7) / 8;
+  // A bitmap of width 0 has rows without memory: std::equal, unlike memcmp, takes their null.
   for (int y = 0; y < a.Height(); ++y)
-    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), rowBytes) != 0) return false;
+    if (!std::equal(a.ScanLine(y), a.ScanLine(y) + rowBytes, b.ScanLine(y))) return false;
   return true;
 }
 

@@ -422,6 +422,21 @@ TEST(TiffReader, Group3StripCutShortEndsInWhiteRows) {
   }
 }
 
+// A Group 3 page of width 0 (a fuzzer's find): its rows, decoded or filled in for strips cut
+// short, are empty, and the bitmap's rows have no memory, so under the sanitizers this catches
+// a zero-length copy or fill handed that null pointer.
+TEST(TiffReader, Group3PageOfWidthZeroDecodesToABitmapWithoutPixels) {
+  const std::vector<uint8_t> bytes = ReadBytes(VELMORA_SOURCE_DIR "/fuzz/corpus/tiff/g3width0.tif");
+  pictavo::TTIFImage copied, inPlace;
+  for (const pictavo::TBMPImage& bmp : {Decode(bytes, copied), DecodeInPlace(bytes, inPlace)}) {
+    EXPECT_EQ(bmp.PixelFormat(), plat::TPixelFormat::pf1bit);
+    EXPECT_EQ(bmp.Width(), 0);
+    EXPECT_EQ(bmp.Height(), 11);  // the file's ImageLength, in strips of 4, 4 and 3 rows
+  }
+  EXPECT_EQ(copied.Compression, 3);
+  EXPECT_EQ(copied.ImageWidth(), 0u);
+}
+
 TEST(TiffReader, CmykToRgb) {
   uint8_t r, g, b;
   plat::CMYKToRGB(0, 0, 0, 255, r, g, b);

@@ -617,7 +617,8 @@ void TFaxRows::Put(const uint8_t* row, size_t bytes) {
   if (vector_ != nullptr) {
     vector_->insert(vector_->end(), row, row + bytes);
   } else {
-    std::memcpy(next_, row, bytes);
+    // Rows of a page of width 0 go to no memory at all: copy_n, unlike memcpy, takes a null.
+    std::copy_n(row, bytes, next_);
     next_ += stride_;
   }
   ++count_;

@@ -178,9 +178,10 @@ void TTIFImage::DecodeFaxStrip(size_t strip, uint32_t rows, plat::TBitmap& bmp,
     } catch (const plat::Exception&) {
     }
     const size_t rowBytes = (size_t{imageWidth_} + 7) / 8;
+    const uint8_t white = photometric_ == 0 ? 0xFF : 0x00;
+    // A page of width 0 has no pixels (ScanLine gives null): fill_n, unlike memset, takes that.
     for (uint32_t r = out.Count(); r < rows; ++r)
-      std::memset(bmp.ScanLine(static_cast<int>(top + r)), photometric_ == 0 ? 0xFF : 0x00,
-                  rowBytes);
+      std::fill_n(bmp.ScanLine(static_cast<int>(top + r)), rowBytes, white);
     return;
   } else {
     try {
