@@ -142,7 +142,7 @@ bool AddRow(BuildTools& tools, PackageWriter& writer, const PackageJob& job, int
   return true;
 }
 
-void WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJob& job,
+bool WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJob& job,
                      const QString& outPath, shell::frmStatus* status, QStringList& skipped);
 
 }  // namespace
@@ -188,14 +188,16 @@ QString SaveTempJPEG(BuildTools& tools, const QString& path, int16_t imageNumber
   return {};
 }
 
-void WritePackage(BuildTools& tools, const QByteArray& player, const PackageJob& job,
+bool WritePackage(BuildTools& tools, const QByteArray& player, const PackageJob& job,
                   const QString& outPath, shell::frmStatus* status, QStringList& skipped) {
-  AsAppError([&] { WriteAndReplace(tools, player, job, outPath, status, skipped); });
+  bool written = false;
+  AsAppError([&] { written = WriteAndReplace(tools, player, job, outPath, status, skipped); });
+  return written;
 }
 
 namespace {
 
-void WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJob& job,
+bool WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJob& job,
                      const QString& outPath, shell::frmStatus* status, QStringList& skipped) {
   std::ostringstream bytes;
   PackageWriter writer(bytes, Bytes(player));
@@ -221,7 +223,7 @@ void WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJ
     if (status) status->pbQueue->setValue(i);
   }
   // Cancelled before an image went in: there is nothing to build, and nothing went wrong.
-  if (added == 0 && cancelled) return;
+  if (added == 0 && cancelled) return false;
   if (added == 0)
     throw shell::AppError(shell::kErrInvalidProcedureCall, NoImageMessage().toStdString());
   ShowStatus(status, QStringLiteral("Saving Options..."), false);
@@ -229,6 +231,7 @@ void WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJ
   writer.Finish();
   WriteExecutable(outPath, bytes.str());
   shell::AnnounceFileWritten(outPath);
+  return true;
 }
 
 }  // namespace
@@ -242,23 +245,60 @@ bool MayReplace(const QString& path, bool ask, const QString& question) {
 
 namespace {
 
-// A basket build under the status window; rows left out are named at the end.
+QString Noun(Executable what) {
+  // In the order of Executable.
+  static constexpr const char* kNouns[] = {"slide show", "screensaver", "greeting"};
+  return QString::fromLatin1(kNouns[static_cast<size_t>(what)]);
+}
+
+// How a package build ended: with its file, or without it, stopped by error or by a cancel before
+// its first image (no error).
+struct BuildEnd {
+  bool written = false;
+  std::optional<shell::TrappedError> error;
+};
+
+// Runs build (which tells whether it wrote its file) as a trapping routine: an error is reported
+// under routine's label.
+BuildEnd RunReported(Routine routine, const std::function<bool()>& build,
+                     uint32_t line = __builtin_LINE()) {
+  BuildEnd end;
+  end.error = shell::RunTrapped([&] { end.written = build(); }, line);
+  if (end.error) shell::HandleTrapped(*end.error, routine);
+  return end;
+}
+
+// The last word on a build of `total` rows. The rows left out are named only beside a file that
+// was written: without one, they would read as the only images missing from it. A build stopped
+// by an error ends saying, after the error report, that nothing was written and why; a cancelled
+// one says nothing, as the user stopped it.
+void TellEnd(Executable what, const BuildEnd& end, const QStringList& skipped, int total) {
+  if (end.error)
+    shell::Ui().Message(QStringLiteral("No ") + Noun(what) + QStringLiteral(" was written.\r\n") +
+                            end.error->description,
+                        shell::gstrApplicationName, shell::MessageIcon::Exclamation);
+  else if (end.written && !skipped.isEmpty())
+    shell::Ui().Message(modJPEG2000Common::UnconvertedSummary(skipped, total),
+                        shell::gstrApplicationName, shell::MessageIcon::Information);
+}
+
+// A basket build under the status window.
 void BuildBasket(BuildTools& tools, const QByteArray& player, const PackageJob& job,
-                 const QString& outPath, const QString& firstStatus, Routine routine) {
+                 const QString& outPath, const QString& firstStatus, Routine routine,
+                 Executable what) {
   QStringList skipped;
   // A flag another operation left set would stop this build before its first image.
   shell::gbCancel = false;
+  BuildEnd end;
   {
     shell::BusyDialogSession session(tools.owner);
     shell::frmStatus& status = session.Dialog();
     status.lblStatus->setText(firstStatus);
     status.pbQueue->setVisible(false);
-    shell::Trap(routine, [&] { WritePackage(tools, player, job, outPath, &status, skipped); });
+    end = RunReported(routine,
+                      [&] { return WritePackage(tools, player, job, outPath, &status, skipped); });
   }
-  if (!skipped.isEmpty())
-    shell::Ui().Message(
-        modJPEG2000Common::UnconvertedSummary(skipped, static_cast<int>(job.rows.size())),
-        shell::gstrApplicationName, shell::MessageIcon::Information);
+  TellEnd(what, end, skipped, static_cast<int>(job.rows.size()));
 }
 
 QString SlideShowName() {
@@ -281,15 +321,21 @@ void MkSlideShow(BuildTools& tools, const QList<browse::BasketItem>& basket,
                  const output::package::SlideShowOptions& options, int16_t quality,
                  uint8_t replayFlag) {
   const QString name = SlideShowName();
-  if (name.isEmpty()) return;
+  if (!name.isEmpty()) BuildSlideShow(tools, basket, options, quality, replayFlag, name);
+}
+
+void BuildSlideShow(BuildTools& tools, const QList<browse::BasketItem>& basket,
+                    const output::package::SlideShowOptions& options, int16_t quality,
+                    uint8_t replayFlag, const QString& outPath) {
   const QString player = fncGetExtractPluginPath(QStringLiteral("SLIDESHOW"));
   if (player.isEmpty()) return;
   QByteArray playerBytes;
   shell::Trap(Routine::modScreensaver_MkSlideShow, [&] { playerBytes = ReadWhole(player); });
   QFile::remove(player);
   if (playerBytes.isEmpty()) return;
-  BuildBasket(tools, playerBytes, {basket, quality, replayFlag, options, false}, name,
-              QStringLiteral("Loading plugin..."), Routine::modScreensaver_MkSlideShow);
+  BuildBasket(tools, playerBytes, {basket, quality, replayFlag, options, false}, outPath,
+              QStringLiteral("Loading plugin..."), Routine::modScreensaver_MkSlideShow,
+              Executable::kSlideShow);
 }
 
 void subGenerateScreenSaver(BuildTools& tools, const QList<browse::BasketItem>& basket,
@@ -302,21 +348,23 @@ void subGenerateScreenSaver(BuildTools& tools, const QList<browse::BasketItem>& 
   const auto& saver = shell::gSetup.ScreensaverOptions;
   BuildBasket(tools, player, {basket, saver.Quality, saver.ProcessTaskBasket, std::nullopt, false},
               outPath, QStringLiteral("Loading Template..."),
-              Routine::modScreensaver_subGenerateScreenSaver);
+              Routine::modScreensaver_subGenerateScreenSaver, Executable::kScreensaver);
 }
 
-void subMakeSingleScreensaver(BuildTools& tools, const QString& templatePath,
+void subMakeSingleScreensaver(BuildTools& tools, Executable what, const QString& templatePath,
                               const QString& outPath, const QString& imagePath, int16_t quality,
                               uint8_t replayFlag, bool ask) {
   if (!MayReplace(outPath, ask, QStringLiteral("Would You Like To Replace It?"))) return;
   browse::BasketItem row;
   row.Text = QFileInfo(imagePath).fileName();
   row.Tag = imagePath;
-  shell::Trap(Routine::subMakeSingleScreensaver, [&] {
-    QStringList skipped;
-    WritePackage(tools, ReadWhole(templatePath), {{row}, quality, replayFlag, std::nullopt, true},
-                 outPath, nullptr, skipped);
+  QStringList skipped;
+  const BuildEnd end = RunReported(Routine::subMakeSingleScreensaver, [&] {
+    return WritePackage(tools, ReadWhole(templatePath),
+                        {{row}, quality, replayFlag, std::nullopt, true}, outPath, nullptr,
+                        skipped);
   });
+  TellEnd(what, end, skipped, 1);
 }
 
 }  // namespace modScreensaver

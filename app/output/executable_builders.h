@@ -44,6 +44,9 @@ inline constexpr char kEveryFile[] = "All Files|*";
 // The message a build refuses an empty package with.
 QString NoImageMessage();
 
+// What a build makes, as its messages name it.
+enum class Executable { kSlideShow, kScreensaver, kGreeting };
+
 // Writes the player resource name ("SLIDESHOW", "SCREENSAVER" or "GREETING") to "plugin.tmp" in
 // the program's temporary folder and returns its path; empty (reported) when it cannot.
 QString fncGetExtractPluginPath(const QString& name);
@@ -68,9 +71,9 @@ struct PackageJob {
 // Writes player + job as a package to outPath, replacing it only once complete. A basket build
 // shows its rows in status (when given), yields once a row and ends early, with the images so
 // far, on gbCancel, which it clears; cancelled before its first image, it writes nothing. Rows
-// that cannot be read are left out and named in `skipped`.
+// that cannot be read are left out and named in `skipped`. True when outPath was written.
 // Throws shell::AppError on an error; the old file then stays as it was.
-void WritePackage(BuildTools& tools, const QByteArray& player, const PackageJob& job,
+bool WritePackage(BuildTools& tools, const QByteArray& player, const PackageJob& job,
                   const QString& outPath, shell::frmStatus* status, QStringList& skipped);
 
 // The "already exists" question: true to go on (the target is replaced only by a complete
@@ -81,11 +84,15 @@ bool MayReplace(const QString& path, bool ask, const QString& question);
 void MkSlideShow(BuildTools& tools, const QList<browse::BasketItem>& basket,
                  const output::package::SlideShowOptions& options, int16_t quality,
                  uint8_t replayFlag);
+// A slide show of the basket written to outPath, which is replaced without a question.
+void BuildSlideShow(BuildTools& tools, const QList<browse::BasketItem>& basket,
+                    const output::package::SlideShowOptions& options, int16_t quality,
+                    uint8_t replayFlag, const QString& outPath);
 // A screensaver of the basket with the screensaver options of the settings.
 void subGenerateScreenSaver(BuildTools& tools, const QList<browse::BasketItem>& basket,
                             const QString& templatePath, const QString& outPath, bool ask);
 // A greeting or screensaver of one image.
-void subMakeSingleScreensaver(BuildTools& tools, const QString& templatePath,
+void subMakeSingleScreensaver(BuildTools& tools, Executable what, const QString& templatePath,
                               const QString& outPath, const QString& imagePath, int16_t quality,
                               uint8_t replayFlag, bool ask);
 

@@ -141,7 +141,8 @@ void frmGreetingDemo::cmdGenerate_Click() {
     const auto removePlayer = qScopeGuard([&player] { QFile::remove(player); });
     const auto& options = shell::gSetup.GreetingOptions;
     if (!player.isEmpty())
-      modScreensaver::subMakeSingleScreensaver(tools_, player, name, shownFile_, options.Quality,
+      modScreensaver::subMakeSingleScreensaver(tools_, modScreensaver::Executable::kGreeting,
+                                               player, name, shownFile_, options.Quality,
                                                options.ProcessTaskBasket, true);
   }
   accept();
@@ -174,7 +175,8 @@ void frmScreensaverDemo::Build(const QString& name) {
   const auto removePlayer = qScopeGuard([&player] { QFile::remove(player); });
   const auto& options = shell::gSetup.ScreensaverOptions;
   if (bSaveType == 0)
-    modScreensaver::subMakeSingleScreensaver(tools_, player, name, shownFile_, options.Quality,
+    modScreensaver::subMakeSingleScreensaver(tools_, modScreensaver::Executable::kScreensaver,
+                                             player, name, shownFile_, options.Quality,
                                              options.ProcessTaskBasket, true);
   else
     modScreensaver::subGenerateScreenSaver(tools_, basket_, player, name, true);

@@ -359,16 +359,19 @@ bool Roads() {
   QImage pictureBox;
   modScreensaver::BuildTools tools{*bench.window->ibTemp, pictureBox, bench.viewer->Tasks(),
                                    bench.window.get()};
-  const auto single = [&](const char* player, const char* output) {
+  const auto single = [&](modScreensaver::Executable what, const char* player, const char* output) {
     const QString target = QString::fromStdString((OutputFolder() / output).string());
     modScreensaver::subMakeSingleScreensaver(
-        tools, modScreensaver::fncGetExtractPluginPath(QString::fromLatin1(player)), target, path,
-        75, 0, false);
+        tools, what, modScreensaver::fncGetExtractPluginPath(QString::fromLatin1(player)), target,
+        path, 75, 0, false);
     return QFile::remove(target);
   };
   const browse::BasketItem row{QFileInfo(path).completeBaseName(), path, -1, {}, {}, {}, path};
-  walk("build a greeting", [&] { return single("GREETING", "greeting"); });
-  walk("build a screensaver", [&] { return single("SCREENSAVER", "saver.scr"); });
+  walk("build a greeting",
+       [&] { return single(modScreensaver::Executable::kGreeting, "GREETING", "greeting"); });
+  walk("build a screensaver", [&] {
+    return single(modScreensaver::Executable::kScreensaver, "SCREENSAVER", "saver.scr");
+  });
   walk("build a slide show", [&] {
     QFile player(QStringLiteral(":/PLUGINS/SLIDESHOW"));
     if (!player.open(QIODevice::ReadOnly)) return false;

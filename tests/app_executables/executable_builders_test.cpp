@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "app/browse/picture_loader.h"
@@ -72,6 +74,35 @@ std::span<const uint8_t> Bytes(const std::string& bytes) {
   return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
 
+// Calls act with each window as it is shown.
+class OnShow : public QObject {
+ public:
+  explicit OnShow(std::function<void(QWidget*)> act) : act_(std::move(act)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~OnShow() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ private:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow())
+      act_(static_cast<QWidget*>(watched));
+    return false;
+  }
+  std::function<void(QWidget*)> act_;
+};
+
+// Every entry under folder, by its path there: its mode and, for a file, its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    std::string state = std::to_string(static_cast<int>(entry.symlink_status().permissions()));
+    if (entry.is_regular_file()) state += ' ' + ReadAll(entry.path());
+    entries[fs::relative(entry.path(), folder).string()] = state;
+  }
+  return entries;
+}
+
 class Builders : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -117,6 +148,43 @@ class Builders : public testing::Test {
     const fs::path cut = work_ / "entry.jpg";
     WriteAll(cut, std::string(reinterpret_cast<const char*>(entry.data()), entry.size()));
     return Output("identify -format '%m %Q' " + Quoted(cut));
+  }
+
+  // A builder as its form calls it once the output's name is chosen, and what its messages call
+  // what it builds. A single-image build takes the first row's file.
+  struct Builder {
+    const char* noun;
+    bool basket;
+    PackageKind kind;
+    std::function<void(const QList<BasketItem>&, const QString&)> build;
+  };
+  std::vector<Builder> EveryBuilder() {
+    const QString player = QString::fromUtf8(SLIDESHOW_PLAYER);
+    const auto single = [this, player](modScreensaver::Executable what) {
+      return [this, player, what](const QList<BasketItem>& rows, const QString& out) {
+        modScreensaver::subMakeSingleScreensaver(tools_, what, player, out, rows.at(0).Tag, 75, 0,
+                                                 true);
+      };
+    };
+    return {
+        {"slide show", true, PackageKind::kSlideShow,
+         [this](const QList<BasketItem>& rows, const QString& out) {
+           modScreensaver::BuildSlideShow(tools_, rows, {0, 3}, 75, 0, out);
+         }},
+        {"screensaver", true, PackageKind::kImages,
+         [this, player](const QList<BasketItem>& rows, const QString& out) {
+           modScreensaver::subGenerateScreenSaver(tools_, rows, player, out, true);
+         }},
+        {"screensaver", false, PackageKind::kImages,
+         single(modScreensaver::Executable::kScreensaver)},
+        {"greeting", false, PackageKind::kImages, single(modScreensaver::Executable::kGreeting)}};
+  }
+  // The messages told, leaving out the questions asked.
+  std::vector<std::string> Told() const {
+    std::vector<std::string> told;
+    for (const RecordedMessage& message : ui_.messages)
+      if (message.buttons == MessageButtons::Ok) told.push_back(message.text.toStdString());
+    return told;
   }
 
   static fs::path scratch_;
@@ -327,6 +395,123 @@ TEST_F(Builders, AFolderThatCannotBeWrittenKeepsNothing) {
   EXPECT_THROW(Build({{Row("a", Fixture("a.png"))}, 75, 0, std::nullopt, false}, out),
                shell::AppError);
   EXPECT_EQ(ReadAll(work_ / "plain"), "x");
+}
+
+// A build whose file is not written ends with a message that says so and why, after the error
+// report; the rows a basket build left out are named only when its file was written. The folder
+// is left as it was: a file there is replaced only by a complete build.
+TEST_F(Builders, ABuildWithoutItsFileEndsSayingNothingWasWrittenAndWhy) {
+  const auto oldFile = [](const fs::path& folder) {
+    WriteAll(folder / "show", "old");
+    return folder / "show";
+  };
+  struct Destination {
+    const char* what;
+    // Makes what the folder holds and returns the output's path.
+    std::function<fs::path(const fs::path& folder)> make;
+    bool readable;       // whether the images can be read
+    const char* reason;  // why nothing is written ("{out}" for the path), or none: it is
+  } destinations[] = {
+      // As root, too, no file can be made there.
+      {"a folder that is a file",
+       [](const fs::path& folder) {
+         WriteAll(folder / "afile", "x");
+         return folder / "afile" / "show";
+       },
+       true, "Cannot create file \"{out}\". Not a directory"},
+      // Refused by its mode, whoever builds.
+      {"a file without write bits",
+       [&oldFile](const fs::path& folder) {
+         const fs::path out = oldFile(folder);
+         fs::permissions(out, fs::perms::owner_read | fs::perms::group_read);
+         return out;
+       },
+       true, "Cannot create file \"{out}\". Permission denied"},
+      {"a folder",
+       [](const fs::path& folder) {
+         fs::create_directory(folder / "show");
+         WriteAll(folder / "show" / "inside", "x");
+         return folder / "show";
+       },
+       true, "Cannot create file \"{out}\". Is a directory"},
+      {"a file, with no image that can be read", oldFile, false,
+       "No image could be added to the executable!"},
+      {"a file, replaced", oldFile, true, nullptr},
+  };
+  // The second picture's file was deleted after it was put in the basket.
+  const QList<BasketItem> readable = {Row("b1", Fixture("a.png")),
+                                      Row("b2_alpha", work_ / "deleted.png")};
+  const QList<BasketItem> unreadable = {Row("gone", work_ / "deleted.png"),
+                                        Row("broken", Fixture("bad.tga"))};
+  int folders = 0;
+  for (const Builder& builder : EveryBuilder()) {
+    for (const Destination& d : destinations) {
+      SCOPED_TRACE(std::string(builder.noun) + (builder.basket ? " of the basket" : "") + " into " +
+                   d.what);
+      const fs::path folder = work_ / std::to_string(++folders);
+      fs::create_directories(folder);
+      const QString out = QString::fromStdString(d.make(folder).string());
+      const std::map<std::string, std::string> before = Snapshot(folder);
+      ui_.messages.clear();
+      struct Report {
+        QString text;
+        size_t messagesBefore;
+      };
+      std::vector<Report> reports;
+      {
+        const OnShow closer([&](QWidget* window) {
+          if (window->objectName() != u"frmErrorReport") return;
+          reports.push_back({shell::gstrErrorText, ui_.messages.size()});
+          // Closed once its own loop runs: exec() would wait for a dialog closed while shown.
+          QMetaObject::invokeMethod(window, "reject", Qt::QueuedConnection);
+        });
+        builder.build(d.readable ? readable : unreadable, out);
+      }
+      if (d.reason) {
+        const QString reason = QString::fromUtf8(d.reason).replace("{out}", out);
+        EXPECT_EQ(Snapshot(folder), before);
+        EXPECT_EQ(Told(), std::vector<std::string>{"No " + std::string(builder.noun) +
+                                                   " was written.\r\n" + reason.toStdString()});
+        EXPECT_EQ(reports.size(), 1u);
+        for (const Report& report : reports) {
+          EXPECT_TRUE(report.text.endsWith(" - " + reason)) << report.text.toStdString();
+          EXPECT_LT(report.messagesBefore, ui_.messages.size()) << "the report comes first";
+        }
+      } else {
+        EXPECT_EQ(Told(), builder.basket ? std::vector<std::string>{"1 of 2 images could not be "
+                                                                    "converted:\nb2_alpha"}
+                                         : std::vector<std::string>());
+        EXPECT_TRUE(reports.empty());
+        const std::string file = ReadAll(out.toStdString());
+        const PackageReader reader(Bytes(file), builder.kind);
+        EXPECT_EQ(reader.Entries().size(), 1u);
+      }
+    }
+  }
+}
+
+// A basket build cancelled before an image went in wrote nothing: it names no rows left out.
+TEST_F(Builders, ABuildCancelledBeforeItsFirstImageNamesNoRowsLeftOut) {
+  // The first picture was deleted after it was put in the basket; Cancel is pressed while it is
+  // worked, so the build stops at the second.
+  const QList<BasketItem> rows = {Row("b2_alpha", work_ / "deleted.png"),
+                                  Row("b1", Fixture("a.png"))};
+  const OnShow canceller([](QWidget* window) {
+    if (auto* status = dynamic_cast<shell::frmStatus*>(window))
+      QObject::connect(status->pbQueue, &QProgressBar::valueChanged, [](int value) {
+        if (value == 1) shell::gbCancel = true;
+      });
+  });
+  for (const Builder& builder : EveryBuilder()) {
+    if (!builder.basket) continue;
+    SCOPED_TRACE(builder.noun);
+    const QString out = Out("cancelled");
+    WriteAll(out.toStdString(), "old");
+    ui_.messages.clear();
+    builder.build(rows, out);
+    EXPECT_EQ(Told(), std::vector<std::string>());
+    EXPECT_EQ(ReadAll(out.toStdString()), "old");
+  }
 }
 
 TEST_F(Builders, SingleImageIsNamedSingleAndTheTemporaryJpegIsGone) {
