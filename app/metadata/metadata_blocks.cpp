@@ -150,6 +150,14 @@ std::vector<uint8_t> BlocksOf(std::span<const uint8_t> section, uint16_t id) {
   return blocks;
 }
 
+// Appends a block behind the others. Every whole block has an even length but one without its
+// pad byte, which readers take so only where the section ends: it gets the byte here, or the
+// block behind would start a byte early.
+void AppendBlock(std::vector<uint8_t>& blocks, std::span<const uint8_t> block) {
+  if (blocks.size() % 2 != 0) blocks.push_back(0);
+  blocks.insert(blocks.end(), block.begin(), block.end());
+}
+
 // The old section's blocks but the control's own, then the control's. A copyright flag or URL
 // the control writes (`fresh`) as it read it from the file (`read`) stays as the file holds it,
 // byte for byte and in its place: the control writes no block for a flag of false, say.
@@ -160,11 +168,9 @@ std::vector<uint8_t> MergedResources(std::span<const uint8_t> old, std::span<con
   };
   std::vector<uint8_t> merged;
   for (const Resource& block : Resources(old))
-    if (!IsOwn(block.id) || unchanged(block.id))
-      merged.insert(merged.end(), block.bytes.begin(), block.bytes.end());
+    if (!IsOwn(block.id) || unchanged(block.id)) AppendBlock(merged, block.bytes);
   for (const Resource& block : Resources(fresh))
-    if (IsOwn(block.id) && !unchanged(block.id))
-      merged.insert(merged.end(), block.bytes.begin(), block.bytes.end());
+    if (IsOwn(block.id) && !unchanged(block.id)) AppendBlock(merged, block.bytes);
   return merged;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -384,6 +385,145 @@ TEST_F(IptcWriteBack, ResourcesAChangeDidNotTouchStayByteForByte) {
     EXPECT_EQ(metadata_test::ExifToolOutput(path, "-Photoshop:CopyrightFlag"), "True");
     EXPECT_EQ(ResourceBlocks(path, 0x040B), url);
     EXPECT_EQ(Iptc(path, "Caption-Abstract"), "Quay");
+  }
+}
+
+// ---- A resource set whose last block has no pad byte
+
+// Four bytes, big-endian, as resource blocks store sizes.
+QByteArray Long(uint32_t value) {
+  QByteArray out;
+  for (int shift : {24, 16, 8, 0}) out += static_cast<char>(value >> shift);
+  return out;
+}
+
+// A resource block with no name; an odd size gets the pad byte only when `padded`.
+QByteArray Block(uint16_t id, const QByteArray& data, bool padded) {
+  QByteArray block = QByteArray("8BIM") + char(id >> 8) + char(id & 0xFF) + QByteArray(2, '\0') +
+                     Long(static_cast<uint32_t>(data.size())) + data;
+  if (padded && data.size() % 2 != 0) block += '\0';
+  return block;
+}
+
+QByteArray IptcDataSet(uint8_t number, const QByteArray& value) {
+  return QByteArray("\x1C\x02") + char(number) + char(value.size() >> 8) + char(value.size()) +
+         value;
+}
+
+uint32_t Number(const QByteArray& bytes, qsizetype at, int size, bool big) {
+  uint32_t value = 0;
+  for (int i = 0; i < size; ++i)
+    value |= uint32_t{static_cast<uint8_t>(bytes[at + i])} << 8 * (big ? size - 1 - i : i);
+  return value;
+}
+
+void PutNumber(QByteArray& bytes, qsizetype at, int size, bool big, uint32_t value) {
+  for (int i = 0; i < size; ++i)
+    bytes[at + i] = static_cast<char>(value >> 8 * (big ? size - 1 - i : i));
+}
+
+// The file with `resources` in place of its Photoshop resources: a JPEG's APP13 segment, a
+// PSD's image resources section, the value of a TIFF's Photoshop entry (put at the file's end).
+QByteArray WithResources(QByteArray file, const QByteArray& resources) {
+  if (file.startsWith("8BPS")) {
+    const qsizetype section = 26 + 4 + Number(file, 26, 4, true);
+    const uint32_t old = Number(file, section, 4, true);
+    return file.left(section) + Long(static_cast<uint32_t>(resources.size())) + resources +
+           file.mid(section + 4 + old);
+  }
+  if (file.startsWith("\xFF\xD8")) {
+    const qsizetype payload = file.indexOf("Photoshop 3.0"), at = payload - 4;
+    const QByteArray head("Photoshop 3.0\0", 14);
+    const qsizetype size = head.size() + resources.size() + 2;
+    return file.left(at) + "\xFF\xED" + char(size >> 8) + char(size) + head + resources +
+           file.mid(payload + Number(file, at + 2, 2, true) - 2);
+  }
+  const bool big = file.startsWith("MM");
+  const uint32_t first = Number(file, 4, 4, big);
+  for (uint32_t i = 0, count = Number(file, first, 2, big); i < count; ++i) {
+    const qsizetype entry = first + 2 + 12 * i;
+    if (Number(file, entry, 2, big) != 34377) continue;
+    file.append(file.size() % 2, '\0');
+    PutNumber(file, entry + 4, 4, big, static_cast<uint32_t>(resources.size()));
+    PutNumber(file, entry + 8, 4, big, static_cast<uint32_t>(file.size()));
+    return file + resources;
+  }
+  ADD_FAILURE() << "no Photoshop entry";
+  return file;
+}
+
+// A caption written twice into a file whose resource set ends in a block of odd size, with or
+// without its pad byte, of another kind or the IPTC block itself: both captions read back in
+// exiftool and in the control, the keywords stay, every other block keeps its bytes (an odd one
+// gains at most its pad byte), and no warning appears that the file did not have, in JPEG, TIFF
+// and PSD files.
+TEST_F(IptcWriteBack, ACaptionBehindAnOddLastResourceBlockReadsBack) {
+  ASSERT_EQ(std::system(
+                ("convert -size 8x8 xc:gray '" + Path("picture.bmp").toStdString() + "'").c_str()),
+            0);
+  const QByteArray resolution =
+      Block(0x03ED, QByteArray("\0\x48\0\0\0\x01\0\x01\0\x48\0\0\0\x01\0\x01", 16), true);
+  const QByteArray records = IptcDataSet(0, QByteArray("\0\x02", 2)) +
+                             IptcDataSet(120, "Old caption!") + IptcDataSet(25, "kept keyword");
+  ASSERT_EQ(records.size() % 2, 1);
+  const struct {
+    const char* name;
+    QByteArray odd;  // the last block
+    bool iptc;
+  } lasts[] = {
+      {"another kind, no pad byte", Block(0x2710, "7 bytes", false), false},
+      {"another kind, padded", Block(0x2710, "7 bytes", true), false},
+      {"the IPTC block, no pad byte", Block(0x0404, records, false), true},
+      {"the IPTC block, padded", Block(0x0404, records, true), true},
+  };
+  const std::string url = " && exiftool -q -overwrite_original -Photoshop:URL=http://a.b/c ";
+  const struct {
+    const char* file;
+    std::string make;
+  } kinds[] = {
+      {"o.jpg", "convert -size 20x20 xc:red o.jpg" + url + "o.jpg"},
+      {"o.tif", "convert -size 20x20 xc:red -depth 8 o.tif" + url + "o.tif"},
+      {"o.psd", kLayeredPsd + "o.psd" + url + "o.psd"},
+  };
+  for (const auto& kind : kinds) {
+    const QString path = Path(kind.file);
+    ASSERT_EQ(std::system(("cd '" + dir_.path().toStdString() + "' && " + kind.make).c_str()), 0);
+    QFile made(path);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QByteArray plain = made.readAll();
+    made.close();
+    const bool psd = path.endsWith(QStringLiteral(".psd"));
+    for (const auto& last : lasts) {
+      SCOPED_TRACE(std::string(kind.file) + ", last block " + last.name);
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(WithResources(plain, resolution + last.odd));
+      file.close();
+      const std::string warnings = Warnings(path);
+      const std::string keywords = Iptc(path, "Keywords");
+      for (const char* caption : {"Second", "Third"}) {
+        SCOPED_TRACE(caption);
+        if (psd)
+          ShowThroughThePane(path);
+        else
+          Box().LoadFromFile(path.toStdString());
+        ASSERT_TRUE(Update(path, 1, "Caption", QString::fromUtf8(caption)));
+        EXPECT_TRUE(shell::gstrErrorRoutine.isEmpty()) << shell::gstrErrorText.toStdString();
+        EXPECT_EQ(Iptc(path, "Caption-Abstract"), caption);
+        Box().LoadFromFile(path.toStdString());
+        EXPECT_EQ(Box().get_FFO_Caption().Utf8(), caption);
+        EXPECT_EQ(Iptc(path, "Keywords"), keywords);
+        EXPECT_EQ(ResourceBlocks(path, 0x03ED), resolution.toStdString());
+        if (!last.iptc) {
+          const std::string odd = ResourceBlocks(path, 0x2710);
+          EXPECT_EQ(odd.substr(0, last.odd.size()), last.odd.toStdString());
+          EXPECT_LE(odd.size(), static_cast<size_t>(last.odd.size()) + 1);
+        }
+        std::istringstream now(Warnings(path));
+        for (std::string warning; std::getline(now, warning);)
+          EXPECT_NE(warnings.find(warning), std::string::npos) << warning;
+      }
+    }
   }
 }
 

@@ -250,16 +250,33 @@ std::vector<TChangedKind> ChangedKinds(const TFileResources& file, const TFileIn
   return changed;
 }
 
+// A whole block of odd length lacks the pad byte that brings its data to an even size: readers
+// take a block so only where the resources end.
+bool LacksPadByte(const TResourcePiece& piece) {
+  return piece.Block && piece.Bytes.size() % 2 != 0;
+}
+
 // The file's resource sequence with the changed kinds' blocks in place of the file's first of
 // their kind (later ones go) and every other piece as the file holds it. A kind the file lacks
-// goes behind its last whole block, ahead of bytes that read as none, so readers reach it.
+// goes behind its last whole block, ahead of bytes that read as none, so readers reach it; a
+// block without its pad byte gets it once anything follows, or what follows would start a byte
+// early.
 std::string ChangedResources(const TFileResources& file, std::vector<TChangedKind> changed) {
   size_t fresh_at = 0;
   for (size_t i = 0; i < file.Pieces.size(); ++i)
     if (file.Pieces[i].Block) fresh_at = i + 1;
   std::string out;
-  const auto add_unplaced = [&out, &changed] {
-    for (TChangedKind& kind : changed) out += std::exchange(kind.Block, std::nullopt).value_or("");
+  bool unpadded = false;
+  const auto add = [&out, &unpadded](std::string_view bytes, bool lacks_pad) {
+    if (bytes.empty()) return;
+    if (std::exchange(unpadded, lacks_pad)) out += '\0';
+    out += bytes;
+  };
+  const auto add_block = [&add](std::optional<std::string>& block) {
+    add(std::exchange(block, std::nullopt).value_or(""), false);
+  };
+  const auto add_unplaced = [&add_block, &changed] {
+    for (TChangedKind& kind : changed) add_block(kind.Block);
   };
   for (size_t i = 0; i < file.Pieces.size(); ++i) {
     if (i == fresh_at) add_unplaced();
@@ -268,9 +285,9 @@ std::string ChangedResources(const TFileResources& file, std::vector<TChangedKin
       return piece.Block && k.ID == piece.ID;
     });
     if (kind == changed.end())
-      out += piece.Bytes;
+      add(piece.Bytes, LacksPadByte(piece));
     else
-      out += std::exchange(kind->Block, std::nullopt).value_or("");
+      add_block(kind->Block);
   }
   add_unplaced();
   return out;
