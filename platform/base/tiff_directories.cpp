@@ -95,7 +95,11 @@ TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, 
   // Values of one directory share no bytes: more value bytes than the data holds is damage, and
   // stops entries that all point at one large value from multiplying it in memory.
   uint64_t value_bytes = 0;
+  const auto cut_before = [&cursor, outside](uint64_t size) {
+    return outside == TiffValueOutside::LeaveOut && !cursor.Holds(cursor.Position(), size);
+  };
   for (uint16_t i = 0; i < count; ++i) {
+    if (cut_before(12)) return directory;
     TiffField field;
     field.tag = cursor.Word();
     field.type = cursor.Word();
@@ -118,7 +122,7 @@ TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, 
     field.value.assign(value.begin(), value.end());
     directory.fields.push_back(std::move(field));
   }
-  directory.next = cursor.DWord();
+  if (!cut_before(4)) directory.next = cursor.DWord();
   return directory;
 }
 

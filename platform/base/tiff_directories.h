@@ -39,7 +39,8 @@ uint32_t TiffTypeSize(uint16_t type);
 
 // What a read does with an entry whose value lies outside the bytes, or would take the directory's
 // values past all the bytes hold (values of one directory share no bytes): count the directory
-// as damaged, or leave that entry out and read on, where one bad entry must not cost the others.
+// as damaged, or leave that entry out and read on, where one bad entry must not cost the others;
+// then a directory cut short by the bytes' end ends where it is cut, with no next directory.
 enum class TiffValueOutside : uint8_t { Refuse, LeaveOut };
 
 // The directory at `offset` of `bytes` (offsets count from the start of `bytes`).

@@ -113,7 +113,8 @@ TEST(TiffDirectories, DamagedDirectoriesAreRefused) {
 }
 
 // Read where one bad entry must not cost the others, an entry whose value lies outside the data is
-// left out and the entries behind it are read; a directory whose entries lie outside is still
+// left out and the entries behind it are read, and a directory cut short by the data's end ends
+// where it is cut, as the EXIF store reads it; a directory whose count lies outside is still
 // damaged.
 TEST(TiffDirectories, AnEntryWhoseValueLiesOutsideCanBeLeftOut) {
   for (bool big : {false, true}) {
@@ -131,8 +132,22 @@ TEST(TiffDirectories, AnEntryWhoseValueLiesOutsideCanBeLeftOut) {
     EXPECT_EQ(read.Find(0x010E)->value, Ascii(0x010E, "Text of 270").value);
     EXPECT_EQ(read.Find(0x0110)->value, Ascii(0x0110, "Text of 272").value);
     EXPECT_THROW(
-        plat::ReadTiffDirectory(out, big, out.size() - 4, plat::TiffValueOutside::LeaveOut),
+        plat::ReadTiffDirectory(out, big, out.size() - 1, plat::TiffValueOutside::LeaveOut),
         plat::EReadError);
+    // Two numbers held in their entries, cut inside the second entry: the first is read, and
+    // there is no next directory.
+    std::vector<uint8_t> cut(8);
+    TiffDirectory numbers;
+    numbers.Set(plat::TiffLongField(0x0100, 7, big));
+    numbers.Set(plat::TiffLongField(0x0101, 9, big));
+    const uint64_t numbers_at = plat::TiffLayout(cut, big, 8).PlaceDirectory(numbers);
+    cut.resize(numbers_at + 2 + 12 + 6);
+    EXPECT_THROW(plat::ReadTiffDirectory(cut, big, numbers_at), plat::EReadError);
+    const TiffDirectory first =
+        plat::ReadTiffDirectory(cut, big, numbers_at, plat::TiffValueOutside::LeaveOut);
+    ASSERT_EQ(first.fields.size(), 1u);
+    EXPECT_EQ(first.fields[0].value, numbers.Find(0x0100)->value);
+    EXPECT_EQ(first.next, 0u);
   }
 }
 

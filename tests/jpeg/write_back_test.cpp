@@ -4,6 +4,9 @@
 // index and the Photoshop resources, djpeg the image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -244,6 +247,156 @@ TEST(JpegWriteBack, OfTwoExifSegmentsTheFirstIsReadAndReplacedAndTheSecondStays)
       EXPECT_EQ(exif, SegmentsOfKind(source, 0xE1, "Exif"));
     }
     EXPECT_EQ(ExifTool(scratch, "-a -s3 -EXIF:Make f.jpg"), "First\nSecond\n");
+  }
+}
+
+// ---- An EXIF block as the load and the write read it
+
+// The TIFF structure of an EXIF block, edited in place as a camera or another program might have
+// written it; numbers in the block's byte order.
+class TExifEdit {
+ public:
+  explicit TExifEdit(std::string tiff) : tiff_(std::move(tiff)), big_(tiff_.starts_with("MM")) {}
+  uint32_t Get(size_t at, int bytes) const {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+      value |= uint32_t{static_cast<uint8_t>(tiff_.at(at + i))} << 8 * (big_ ? bytes - 1 - i : i);
+    return value;
+  }
+  void Put(size_t at, int bytes, uint32_t value) {
+    for (int i = 0; i < bytes; ++i)
+      tiff_.at(at + i) = static_cast<char>(value >> 8 * (big_ ? bytes - 1 - i : i));
+  }
+  // The position of the first directory's entry for `tag`.
+  size_t EntryOf(uint16_t tag) const {
+    const size_t first = Get(4, 4);
+    for (size_t at = first + 2; at < first + 2 + 12 * Get(first, 2); at += 12)
+      if (Get(at, 2) == tag) return at;
+    ADD_FAILURE() << "no entry " << tag;
+    return 0;
+  }
+  std::string& Tiff() { return tiff_; }
+
+ private:
+  std::string tiff_;
+  bool big_;
+};
+
+// The file with the TIFF structure of its EXIF segment edited.
+Bytes WithExifEdited(const Bytes& file, const std::function<void(TExifEdit&)>& edit) {
+  const Bytes old = SegmentsOfKind(file, 0xE1, "Exif");
+  const auto at = std::search(file.begin(), file.end(), old.begin(), old.end());
+  TExifEdit tiff(std::string(old.begin() + 10, old.end()));
+  edit(tiff);
+  Bytes out(file.begin(), at);
+  Append(out, SegmentBytes(0xE1, std::string("Exif\0\0", 6) + tiff.Tiff()));
+  out.insert(out.end(), at + static_cast<std::ptrdiff_t>(old.size()), file.end());
+  return out;
+}
+
+constexpr uint16_t kExifPointer = 0x8769;
+
+// The first directory moved to the block's end, then cut behind the EXIF pointer: its count
+// claims one entry more, and the link to the next directory is gone.
+void CutFirstDirectoryBehindTheExifPointer(TExifEdit& tiff) {
+  const size_t first = tiff.Get(4, 4), pointer = tiff.EntryOf(kExifPointer);
+  std::string moved = tiff.Tiff().substr(first, pointer + 12 - first);
+  const size_t at = tiff.Tiff().size() + tiff.Tiff().size() % 2;
+  tiff.Tiff().resize(at);
+  tiff.Tiff() += moved;
+  tiff.Put(at, 2, static_cast<uint32_t>((pointer + 12 - first - 2) / 12 + 1));
+  tiff.Put(4, 4, static_cast<uint32_t>(at));
+}
+
+// Every entry exiftool reads in the EXIF block and the maker note, a line "group tag: value" each,
+// but for the artist the write sets, and for the thumbnail's offset, which moves with what the
+// write lays out before it (its bytes are compared apart). Entries of a group that begins with
+// `but` are left out.
+std::set<std::string> ExifEntries(const TScratch& scratch, const std::string& file,
+                                  const std::string& but = "none") {
+  std::istringstream lines(ExifTool(scratch,
+                                    "-a -G1 -s -n -EXIF:all -MakerNotes:all --ThumbnailImage "
+                                    "--ThumbnailOffset --Artist " +
+                                        file));
+  std::set<std::string> entries;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("[" + but)) entries.insert(line);
+  return entries;
+}
+
+std::set<std::string> Missing(const std::set<std::string>& from, const std::set<std::string>& in) {
+  std::set<std::string> missing;
+  std::ranges::set_difference(from, in, std::inserter(missing, missing.end()));
+  return missing;
+}
+
+// The load and the write read an EXIF block alike: a block whose header, pointers or first
+// directory a camera or program wrote unusually is read by the load (the store is not empty),
+// and an artist written back keeps every entry, the maker note and the thumbnail exiftool found
+// in it; a caption leaves the block byte for byte.
+TEST(JpegWriteBack, TheLoadAndTheWriteReadAnExifBlockAlike) {
+  TScratch scratch;
+  const auto camera = [&scratch](bool motorola) {
+    MakeCameraFile(scratch, {.motorola = motorola, .fullExif = true}, "camera.jpg");
+    return ReadBytes(scratch.Path("camera.jpg"));
+  };
+  const Bytes intel = camera(false), motorola = camera(true);
+  // A block exiftool cannot read is judged by what it reads in the camera's own, less the
+  // directories the damage cuts off.
+  WriteBytes(scratch.Path("intel.jpg"), intel);
+  const struct {
+    const char* name;
+    Bytes file;
+    const char* referee = "source.jpg";
+    const char* cutOff = "none";
+  } sources[] = {
+      {"as the camera wrote it", intel},
+      {"43 where TIFF has 42", WithExifEdited(intel, [](TExifEdit& t) { t.Put(2, 2, 43); })},
+      {"43 where TIFF has 42, big-endian",
+       WithExifEdited(motorola, [](TExifEdit& t) { t.Put(2, 2, 43); })},
+      {"the EXIF pointer of type IFD",
+       WithExifEdited(intel, [](TExifEdit& t) { t.Put(t.EntryOf(kExifPointer) + 2, 2, 13); })},
+      {"the EXIF pointer of type SHORT, big-endian", WithExifEdited(motorola,
+                                                                    [](TExifEdit& t) {
+                                                                      const size_t entry =
+                                                                          t.EntryOf(kExifPointer);
+                                                                      const uint32_t at =
+                                                                          t.Get(entry + 8, 4);
+                                                                      t.Put(entry + 2, 2, 3);
+                                                                      t.Put(entry + 8, 4, at << 16);
+                                                                    })},
+      {"the first directory cut short behind the EXIF pointer",
+       WithExifEdited(intel, CutFirstDirectoryBehindTheExifPointer), "intel.jpg", "IFD1"},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.name);
+    WriteBytes(scratch.Path("source.jpg"), source.file);
+    const std::set<std::string> found = ExifEntries(scratch, source.referee, source.cutOff);
+    ASSERT_TRUE(std::ranges::any_of(found, [](const std::string& entry) {
+      return entry.starts_with("[Canon]");
+    })) << "exiftool finds the maker note";
+    {
+      velmora_test::TestImageBox box;
+      velmora_test::MemberClient control{box};
+      control.Call("LoadFromFile", {Wide(scratch.Path("source.jpg"))});
+      EXPECT_EQ(control.Get("ExifValueByName", {std::u16string(u"Make")}),
+                velmora_test::TCallValue(std::u16string(u"Canon")));
+    }
+    for (TRoad road : {TRoad::Exif, TRoad::Caption}) {
+      SCOPED_TRACE(NameOf(road));
+      WriteBytes(scratch.Path("f.jpg"), source.file);
+      WriteBack(scratch.Path("f.jpg"), road);
+      ExpectWritten(scratch, "f.jpg", road);
+      const Bytes after = ReadBytes(scratch.Path("f.jpg"));
+      EXPECT_EQ(ScanData(after), ScanData(source.file));
+      if (road == TRoad::Caption) {
+        EXPECT_EQ(SegmentsOfKind(after, 0xE1, "Exif"), SegmentsOfKind(source.file, 0xE1, "Exif"));
+        continue;
+      }
+      EXPECT_EQ(Missing(found, ExifEntries(scratch, "f.jpg")), std::set<std::string>{});
+      EXPECT_EQ(ExifTool(scratch, "-b -ThumbnailImage f.jpg"),
+                ExifTool(scratch, "-b -ThumbnailImage source.jpg"));
+    }
   }
 }
 

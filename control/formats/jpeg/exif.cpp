@@ -787,20 +787,15 @@ void TExif::ReadFromStream(TBEMemoryStream& stream, bool& found, bool tiffForm) 
   // The store stands for this block from here on, however little of it reads: a write-back
   // that changes nothing of the store leaves the block as the file holds it.
   Clear();
-  const auto read = [&]() {
-    if (bytes.size() <= 19) return false;
-    plat::TByteCursor cursor = JpegCursor(bytes);
-    cursor.Seek(kHeader.size());
-    const std::string order = cursor.Text(2);
-    if (order != "MM" && order != "II") return false;
-    stream.BigEndian = order == "MM";
-    cursor.SetBigEndian(stream.BigEndian);
-    if (cursor.Word() != 42) return false;
-    const uint64_t offset = cursor.DWord();
+  // The header as a write-back reads it, so that the two agree on what the block holds.
+  const std::optional<TExifHeader> header = ReadExifHeader(bytes.subspan(kJpegBase));
+  if (header) {
+    stream.BigEndian = header->BigEndian;
+    plat::TByteCursor cursor = JpegCursor(bytes, header->BigEndian);
+    const uint64_t offset = header->FirstDirectory;
     if (offset + kJpegBase <= bytes.size()) ReadIFDs(cursor, kJpegBase, offset + kJpegBase);
-    return true;
-  };
-  found = read();
+  }
+  found = header.has_value();
   Block.assign(bytes.begin(), bytes.end());
 }
 
@@ -876,7 +871,11 @@ void TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory
     size_t value_field = cursor.Position();
     uint32_t offset = cursor.DWord();
     if (tag == kExifIFDPointerTag || tag == kGPSIFDPointerTag) {
-      if (directory == kIFD0) (tag == kExifIFDPointerTag ? exif_offset : gps_offset) = offset;
+      const std::span<const uint8_t> value = cursor.BytesAt(value_field, 4);
+      const plat::TiffField pointer{tag, field_type, count, {value.begin(), value.end()}, {}};
+      if (directory == kIFD0)
+        (tag == kExifIFDPointerTag ? exif_offset : gps_offset) =
+            ExifDirectoryPointer(pointer, cursor.BigEndian()).value_or(0);
       continue;
     }
     const TExifLookupRecord* row = ExifRowOf(tag, directory);

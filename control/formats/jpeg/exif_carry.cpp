@@ -62,7 +62,7 @@ struct ExifBlock {
 
 std::optional<uint32_t> PointerOf(const TiffDirectory& from, uint16_t pointer, bool bigEndian) {
   const TiffField* field = from.Find(pointer);
-  return field ? plat::TiffNumber(*field, bigEndian) : std::nullopt;
+  return field ? ExifDirectoryPointer(*field, bigEndian) : std::nullopt;
 }
 
 // The directory at `at` of the block, with the bytes it and its values take noted; an entry whose
@@ -168,12 +168,9 @@ void ReadThumbnail(ExifBlock& block) {
 // Raises EReadError for a block that is not a TIFF structure whose first directory lies inside
 // its bytes.
 ExifBlock ReadBlock(std::span<const uint8_t> tiff) {
-  if (tiff.size() < kTiffHeaderSize) throw plat::EReadError("EXIF block is too short");
-  const bool big = tiff[0] == 'M' && tiff[1] == 'M';
-  if (!big && (tiff[0] != 'I' || tiff[1] != 'I'))
-    throw plat::EReadError("EXIF block has no byte order");
-  const TiffField first{0, plat::kTiffTypeLong, 1, {tiff.begin() + 4, tiff.begin() + 8}, {}};
-  ExifBlock block = ReadDirectories(tiff, big, *plat::TiffNumber(first, big));
+  const std::optional<TExifHeader> header = ReadExifHeader(tiff);
+  if (!header) throw plat::EReadError("EXIF block has no TIFF header");
+  ExifBlock block = ReadDirectories(tiff, header->BigEndian, header->FirstDirectory);
   if (block.ifd0.next != 0) {
     block.ifd1 = ReadLinked(block, block.ifd0.next);
     ReadThumbnail(block);
@@ -435,6 +432,22 @@ void WithoutMakerNotes(ExifBlock& block) {
 }
 
 }  // namespace
+
+std::optional<TExifHeader> ReadExifHeader(std::span<const uint8_t> tiff) {
+  if (tiff.size() < kTiffHeaderSize) return std::nullopt;
+  const bool big = tiff[0] == 'M' && tiff[1] == 'M';
+  if (!big && (tiff[0] != 'I' || tiff[1] != 'I')) return std::nullopt;
+  return TExifHeader{big, JpegCursor(tiff, big).DWordAt(4)};
+}
+
+std::optional<uint32_t> ExifDirectoryPointer(const TiffField& field, bool bigEndian) {
+  constexpr uint16_t kTiffTypeIfd = 13;
+  if (field.count != 1) return std::nullopt;
+  TiffField number = field;
+  if (number.type == kTiffTypeIfd) number.type = plat::kTiffTypeLong;
+  const std::optional<uint32_t> at = plat::TiffNumber(number, bigEndian);
+  return at == 0u ? std::nullopt : at;
+}
 
 std::string ExifPayloadKeeping(const std::string& storePayload, std::span<const uint8_t> oldPayload,
                                TExifCarry carry) {

@@ -3,6 +3,7 @@
 // a new file: the attributes of the image's store, and everything of the block it was read from
 // that the store does not model, so that neither loses what a camera or another program wrote.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,20 @@ namespace pictavo {
 // little-endian, unless the block has a maker note), with its thumbnail while that shows the
 // pixels written, or without.
 enum class TExifCarry : uint8_t { InPlace, NewFile, NewFileWithoutThumbnail };
+
+// The TIFF header of an EXIF block (an APP1 payload's TIFF structure, from its byte-order mark):
+// the byte order and where the first directory lies. The load and every write read a block
+// through it, so that a block the load reads nothing of is never written as if it held nothing.
+// Whatever number stands where TIFF has 42 (some cameras write another), the structure is read
+// as classic TIFF, as other readers read it. Nothing without a byte-order mark.
+struct TExifHeader {
+  bool BigEndian = false;
+  uint32_t FirstDirectory = 0;
+};
+std::optional<TExifHeader> ReadExifHeader(std::span<const uint8_t> tiff);
+// Where an entry that points at the EXIF, GPS or interoperability directory leads: its one value
+// as a LONG, an IFD or a SHORT; nothing for another type, another count, or 0.
+std::optional<uint32_t> ExifDirectoryPointer(const plat::TiffField& field, bool bigEndian);
 
 // The APP1 payload ("Exif\0\0" and the TIFF structure) made of `storePayload` (the store's own
 // payload; empty for an empty store) and of `oldPayload` (the block the store was read from,

@@ -1,9 +1,11 @@
 // Reading a Photoshop file: the header, the three sections before the image data, and the
 // merged image data of every colour mode the library shows (raw or RLE-packed rows).
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "control/formats/jpeg/be_stream.h"
+#include "control/formats/jpeg/exif_carry.h"
 #include "control/formats/jpeg/photoshop_resources.h"
 #include "control/formats/support/icutils.h"
 #include "control/formats/tiff/psd_image.h"
@@ -94,12 +96,8 @@ void ReadExifBlock(const TApp14Segment& resources, TExif& exif) {
       const uint8_t name_length = block.Byte();
       block.Skip(name_length + (name_length % 2 == 0 ? 1 : 0));
       const std::span<const uint8_t> tiff = block.Bytes(block.DWord());
-      if (tiff.size() < 8) return;
-      const bool big_endian = tiff[0] == 'M' && tiff[1] == 'M';
-      if (!big_endian && !(tiff[0] == 'I' && tiff[1] == 'I')) return;
-      plat::TByteCursor header(tiff, ShortRead, big_endian);
-      header.Skip(4);
-      exif.ReadTiffIFD(tiff, big_endian, header.DWord());
+      if (const std::optional<TExifHeader> header = ReadExifHeader(tiff))
+        exif.ReadTiffIFD(tiff, header->BigEndian, header->FirstDirectory);
     } catch (const plat::EReadError&) {
     }
     return;
