@@ -510,6 +510,7 @@ TEST_F(IptcWriteBack, ACaptionBehindAnOddLastResourceBlockReadsBack) {
         ASSERT_TRUE(Update(path, 1, "Caption", QString::fromUtf8(caption)));
         EXPECT_TRUE(shell::gstrErrorRoutine.isEmpty()) << shell::gstrErrorText.toStdString();
         EXPECT_EQ(Iptc(path, "Caption-Abstract"), caption);
+        EXPECT_EQ(Box().get_FFO_Caption().Utf8(), caption);
         Box().LoadFromFile(path.toStdString());
         EXPECT_EQ(Box().get_FFO_Caption().Utf8(), caption);
         EXPECT_EQ(Iptc(path, "Keywords"), keywords);

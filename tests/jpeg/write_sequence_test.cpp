@@ -188,6 +188,13 @@ std::vector<TSource> Sources(const TScratch& scratch) {
       std::string("Photoshop 3.0\0", 14) +
           ResourceBlock(0x03ED, std::string("\0\x48\0\0\0\x01\0\x01\0\x48\0\0\0\x01\0\x01", 16)) +
           unpadded);
+  // A resource set whose last block, of another kind and odd size, has no pad byte either; the
+  // caption's block goes behind it.
+  const TBytes odd_last = SegmentBytes(
+      0xED,
+      std::string("Photoshop 3.0\0", 14) +
+          ResourceBlock(0x03ED, std::string("\0\x48\0\0\0\x01\0\x01\0\x48\0\0\0\x01\0\x01", 16)) +
+          "8BIM" + Word(0x2710) + std::string(2, '\0') + Long(7) + "7 bytes");
   const TBytes exif = HandMadeExif(false);
   // Behind the index, blocks the writes make smaller; the index lists, beside the two images,
   // an image past the end of the file, one near 4 GB, and one at 2, inside the index itself.
@@ -204,6 +211,9 @@ std::vector<TSource> Sources(const TScratch& scratch) {
       {.name = "no EXIF version, times with their offset from UTC",
        .file = File(picture, {offset_times})},
       {.name = "an unpadded IPTC block", .file = File(picture, {photoshop}), .exifMadeAnew = true},
+      {.name = "an unpadded last block of another kind",
+       .file = File(picture, {odd_last}),
+       .exifMadeAnew = true},
       {.name = "a malformed EXIF segment",
        .file = File(picture, {SegmentBytes(0xE1, std::string("Exif\0\0XX\x2A\0\x08\0\0\0", 14) +
                                                      std::string(40, '\x22'))}),
