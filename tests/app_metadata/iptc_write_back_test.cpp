@@ -228,6 +228,33 @@ class IptcWriteBack : public MetadataControlTest {
     list_.clear();
     metadata::PaneService().ReadFileIPTCInfo(&host_, &list_, path);
   }
+  // The files `stem`.jpg, `stem`.tif and `stem`.psd, each made with exiftool's `tags` set, and the
+  // picture the pane's road shows; their paths.
+  std::vector<QString> FilesTagged(const std::string& stem, const std::string& tags) {
+    EXPECT_EQ(
+        std::system(
+            ("convert -size 8x8 xc:gray '" + Path("picture.bmp").toStdString() + "'").c_str()),
+        0);
+    std::vector<QString> paths;
+    for (const std::string& make :
+         {"convert -size 20x20 xc:red " + stem + ".jpg",
+          "convert -size 20x20 xc:red -depth 8 " + stem + ".tif", kLayeredPsd + stem + ".psd"}) {
+      const std::string file = make.substr(make.rfind(' ') + 1);
+      EXPECT_EQ(std::system(("cd '" + dir_.path().toStdString() + "' && " + make +
+                             " && exiftool -q -overwrite_original " + tags + " " + file)
+                                .c_str()),
+                0);
+      paths.push_back(Path(file.c_str()));
+    }
+    return paths;
+  }
+  // The file shown as the viewer shows it: a PSD through the pane, any other loaded by the control.
+  void Show(const QString& path) {
+    if (path.endsWith(QStringLiteral(".psd")))
+      ShowThroughThePane(path);
+    else
+      Box().LoadFromFile(path.toStdString());
+  }
   QString Listed(const char* label) const {
     for (int i = 0; i < list_.topLevelItemCount(); ++i) {
       const MetadataRow row(list_.topLevelItem(i));
@@ -339,36 +366,16 @@ std::string ResourceBlocks(const QString& path, uint16_t id) {
 // (which the control writes no block for) and a URL: both stay as the file holds them, byte for
 // byte, in JPEG, TIFF and PSD files; the flag set afterwards reads as set.
 TEST_F(IptcWriteBack, ResourcesAChangeDidNotTouchStayByteForByte) {
-  ASSERT_EQ(std::system(
-                ("convert -size 8x8 xc:gray '" + Path("picture.bmp").toStdString() + "'").c_str()),
-            0);
-  const std::string resources =
-      " && exiftool -q -overwrite_original -IPTC:Caption-Abstract=old "
-      "-Photoshop:CopyrightFlag=False -Photoshop:URL=http://example.com/a ";
-  const struct {
-    const char* file;
-    std::string make;
-  } files[] = {
-      {"r.jpg", "convert -size 20x20 xc:red r.jpg" + resources + "r.jpg"},
-      {"r.tif", "convert -size 20x20 xc:red -depth 8 r.tif" + resources + "r.tif"},
-      {"r.psd", kLayeredPsd + "r.psd" + resources + "r.psd"},
-  };
-  for (const auto& f : files) {
-    SCOPED_TRACE(f.file);
-    const QString path = Path(f.file);
-    ASSERT_EQ(std::system(("cd '" + dir_.path().toStdString() + "' && " + f.make).c_str()), 0);
+  for (const QString& path :
+       FilesTagged("r",
+                   "-IPTC:Caption-Abstract=old -Photoshop:CopyrightFlag=False "
+                   "-Photoshop:URL=http://example.com/a")) {
+    SCOPED_TRACE(path.toStdString());
     const std::string flag = ResourceBlocks(path, 0x040A), url = ResourceBlocks(path, 0x040B);
     ASSERT_FALSE(flag.empty());
     ASSERT_FALSE(url.empty());
     const std::string warnings = Warnings(path);
-    const bool psd = QString::fromUtf8(f.file).endsWith(QStringLiteral(".psd"));
-    const auto show = [&] {
-      if (psd)
-        ShowThroughThePane(path);
-      else
-        Box().LoadFromFile(path.toStdString());
-    };
-    show();
+    Show(path);
     ASSERT_TRUE(Update(path, 1, "Caption", QStringLiteral("Quay")));
     EXPECT_TRUE(shell::gstrErrorRoutine.isEmpty()) << shell::gstrErrorText.toStdString();
     EXPECT_EQ(Iptc(path, "Caption-Abstract"), "Quay");
@@ -376,7 +383,7 @@ TEST_F(IptcWriteBack, ResourcesAChangeDidNotTouchStayByteForByte) {
     EXPECT_EQ(ResourceBlocks(path, 0x040B), url);
     EXPECT_EQ(Warnings(path), warnings);
 
-    show();
+    Show(path);
     const metadata::MetadataChange set_flag = [](const pictavo::ax::ImageBoxProxy& image) {
       image.put_FFO_CopyrightFlag(plat::com::ToVariantBool(true));
       return true;
@@ -458,9 +465,6 @@ QByteArray WithResources(QByteArray file, const QByteArray& resources) {
 // gains at most its pad byte), and no warning appears that the file did not have, in JPEG, TIFF
 // and PSD files.
 TEST_F(IptcWriteBack, ACaptionBehindAnOddLastResourceBlockReadsBack) {
-  ASSERT_EQ(std::system(
-                ("convert -size 8x8 xc:gray '" + Path("picture.bmp").toStdString() + "'").c_str()),
-            0);
   const QByteArray resolution =
       Block(0x03ED, QByteArray("\0\x48\0\0\0\x01\0\x01\0\x48\0\0\0\x01\0\x01", 16), true);
   const QByteArray records = IptcDataSet(0, QByteArray("\0\x02", 2)) +
@@ -476,25 +480,13 @@ TEST_F(IptcWriteBack, ACaptionBehindAnOddLastResourceBlockReadsBack) {
       {"the IPTC block, no pad byte", Block(0x0404, records, false), true},
       {"the IPTC block, padded", Block(0x0404, records, true), true},
   };
-  const std::string url = " && exiftool -q -overwrite_original -Photoshop:URL=http://a.b/c ";
-  const struct {
-    const char* file;
-    std::string make;
-  } kinds[] = {
-      {"o.jpg", "convert -size 20x20 xc:red o.jpg" + url + "o.jpg"},
-      {"o.tif", "convert -size 20x20 xc:red -depth 8 o.tif" + url + "o.tif"},
-      {"o.psd", kLayeredPsd + "o.psd" + url + "o.psd"},
-  };
-  for (const auto& kind : kinds) {
-    const QString path = Path(kind.file);
-    ASSERT_EQ(std::system(("cd '" + dir_.path().toStdString() + "' && " + kind.make).c_str()), 0);
+  for (const QString& path : FilesTagged("o", "-Photoshop:URL=http://a.b/c")) {
     QFile made(path);
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     const QByteArray plain = made.readAll();
     made.close();
-    const bool psd = path.endsWith(QStringLiteral(".psd"));
     for (const auto& last : lasts) {
-      SCOPED_TRACE(std::string(kind.file) + ", last block " + last.name);
+      SCOPED_TRACE(path.toStdString() + ", last block " + last.name);
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
       file.write(WithResources(plain, resolution + last.odd));
@@ -503,10 +495,7 @@ TEST_F(IptcWriteBack, ACaptionBehindAnOddLastResourceBlockReadsBack) {
       const std::string keywords = Iptc(path, "Keywords");
       for (const char* caption : {"Second", "Third"}) {
         SCOPED_TRACE(caption);
-        if (psd)
-          ShowThroughThePane(path);
-        else
-          Box().LoadFromFile(path.toStdString());
+        Show(path);
         ASSERT_TRUE(Update(path, 1, "Caption", QString::fromUtf8(caption)));
         EXPECT_TRUE(shell::gstrErrorRoutine.isEmpty()) << shell::gstrErrorText.toStdString();
         EXPECT_EQ(Iptc(path, "Caption-Abstract"), caption);
