@@ -128,6 +128,9 @@ class TSaned {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setpgid(0, 0);
+      // Should the test itself end abruptly, saned goes with it; a connection's process then
+      // sees its client gone and ends too.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       ::dup2(log, STDERR_FILENO);
       ::execve(program.c_str(), argv.data(), envp.data());
       ::_exit(127);
