@@ -179,6 +179,12 @@ class NetworkScanner : public SaneControl {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   }
 
+  static void TearDownTestSuite() {
+    for (const char* name : {"/dll.conf", "/test.conf"})
+      std::remove((ClientFolder() + name).c_str());
+    std::remove(ClientFolder().c_str());
+  }
+
   void SetUp() override {
     // A loopback address nobody listens on yet, from the process id.
     const unsigned id = static_cast<unsigned>(::getpid());
