@@ -84,9 +84,12 @@ QStringList ScanIntoFolder(pictavo::ax::ImageBoxProxy& box, const shell::Acquire
   box.put_UseTwainInterface(plat::com::ToVariantBool(false));
   box.put_ShowTwainProgress(plat::com::ToVariantBool(true));
   if (!BringImage(box, [&box] { box.Acquire(); })) {
-    Tell(
-        QStringLiteral("No image was scanned.\r\n"
-                       "The scan was cancelled or the device reported an error."));
+    // The device's own reason when it gave one; a cancel has none.
+    const QString reason = QString::fromStdString(box.get_TwainFailureReason().Utf8());
+    Tell(QStringLiteral("No image was scanned.\r\n") +
+         (reason.isEmpty()
+              ? QStringLiteral("The scan was cancelled or the device reported an error.")
+              : reason));
     return {};
   }
   return SaveImage(box, target);

@@ -41,6 +41,9 @@ PICTAVO_GET(TwainConnected)(TImageBox& box) {
 PICTAVO_GET(TwainBusy)(TImageBox& box) {
   return Scanning(box).Loaded(false, &T::GetBusy);
 }
+PICTAVO_GET(TwainFailureReason)(TImageBox& box) {
+  return plat::Utf8ToUtf16(Scanning(box).FailureReason());
+}
 PICTAVO_CALL(UnloadTwain)(TImageBox& box) {
   Scanning(box).UnloadTwain();
 }

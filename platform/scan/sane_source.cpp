@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <cstring>
 
 #include "platform/graphics/handles.h"
+#include "platform/scan/sane_session.h"
 #include "platform/scan/source_manager.h"
+#include "platform/scan/twain_containers.h"
 
 namespace plat::scan {
 
@@ -13,12 +16,21 @@ namespace {
 
 constexpr TW_UINT16 kUnknownPending = 0xFFFF;  // -1: more pages, how many is not known
 
+// A page the backend has not ended this long after a cancel is taken as lost with its scanner:
+// a healthy backend stops within a second or two, one whose scanner stopped answering may keep
+// the read and the cancel for as long as its connection lives.
+constexpr auto kCancelLimit = std::chrono::seconds(4);
+
 }  // namespace
 
 std::unique_ptr<TSaneSource> TSaneSource::Open(const std::string& device, const std::string& title,
-                                               QObject* parent) {
+                                               QObject* parent, std::string& refusal) {
   SANE_Handle handle = nullptr;
-  if (sane_open(device.c_str(), &handle) != SANE_STATUS_GOOD || !handle) return nullptr;
+  const SANE_Status status = sane_open(device.c_str(), &handle);
+  if (status != SANE_STATUS_GOOD || !handle) {
+    refusal = ScannerFailure(status == SANE_STATUS_GOOD ? SANE_STATUS_INVAL : status);
+    return nullptr;
+  }
   return std::unique_ptr<TSaneSource>(new TSaneSource(handle, title, parent));
 }
 
@@ -32,7 +44,7 @@ TSaneSource::TSaneSource(SANE_Handle handle, const std::string& title, QObject* 
 
 TSaneSource::~TSaneSource() {
   Disable();
-  sane_close(handle_);
+  if (!lost_) sane_close(handle_);
 }
 
 bool TSaneSource::Reading() const {
@@ -41,14 +53,14 @@ bool TSaneSource::Reading() const {
 
 TW_UINT16 TSaneSource::Capability(TW_UINT16 message, TW_CAPABILITY& capability) {
   // The backend is busy with the reader's thread: its options wait for the page.
-  if (Reading()) return TWRC_FAILURE;
+  if (Reading() || lost_ || page_failed_) return TWRC_FAILURE;
   if (message == MSG_GET) return capabilities_.Get(capability);
   if (message == MSG_SET) return capabilities_.Set(capability);
   return TWRC_FAILURE;
 }
 
 TW_UINT16 TSaneSource::Layout(TW_UINT16 message, TW_IMAGELAYOUT& layout) {
-  if (Reading()) return TWRC_FAILURE;
+  if (Reading() || lost_ || page_failed_) return TWRC_FAILURE;
   if (message == MSG_GET) return capabilities_.GetLayout(layout);
   if (message == MSG_SET) return capabilities_.SetLayout(layout);
   return TWRC_FAILURE;
@@ -86,6 +98,7 @@ TW_UINT16 TSaneSource::ProcessEvent(TW_EVENT& event) {
 }
 
 void TSaneSource::StartScanning() {
+  if (lost_ || page_failed_) return;
   announce_ready_ = true;
   more_pages_ = capabilities_.FeederSelected();
   StartPage();
@@ -93,6 +106,7 @@ void TSaneSource::StartScanning() {
 
 void TSaneSource::StartPage() {
   scanning_ = true;
+  ++page_;
   QObject* receiver = receiver_.get();
   reader_ = std::make_unique<TPageReader>(
       handle_, capabilities_.XDpi(), capabilities_.YDpi(), [this, receiver] {
@@ -107,10 +121,36 @@ void TSaneSource::StartPage() {
   progress_->setAutoReset(false);
   progress_->setAutoClose(false);
   progress_->setMinimumDuration(0);
-  QObject::connect(progress_.get(), &QProgressDialog::canceled, receiver, [this] {
-    if (reader_) reader_->Cancel();
-  });
+  QObject::connect(progress_.get(), &QProgressDialog::canceled, receiver, [this] { CancelPage(); });
   progress_->show();
+}
+
+void TSaneSource::CancelPage() {
+  if (!reader_) return;
+  reader_->Cancel();
+  QTimer::singleShot(kCancelLimit, receiver_.get(),
+                     [this, page = page_] { OnCancelOverdue(page); });
+}
+
+void TSaneSource::OnCancelOverdue(uint64_t page) {
+  if (!reader_ || page != page_ || reader_->WaitUntilSettled(std::chrono::milliseconds(0))) return;
+  LoseDevice();
+  progress_.reset();
+  if (!announce_ready_) return;
+  announce_ready_ = false;
+  PostSourceMessage(parent_, MSG_XFERREADY);
+}
+
+void TSaneSource::LoseDevice() {
+  // SANE is not called again until the backend lets the reader's threads go.
+  HoldSane();
+  reader_->Abandon([handle = handle_] {
+    sane_close(handle);
+    ReleaseSane();
+  });
+  reader_.reset();
+  lost_ = true;
+  more_pages_ = false;
 }
 
 void TSaneSource::OnReaderChanged() {
@@ -142,18 +182,28 @@ void TSaneSource::WaitFor(const std::function<bool()>& ready) {
 
 TW_UINT16 TSaneSource::NativeTransfer(TW_HANDLE& handle) {
   if (!enabled_ || !scanning_ || announce_ready_) return TWRC_FAILURE;
-  if (!reader_) {
+  failure_.clear();
+  if (!reader_ && !lost_) {
     if (!more_pages_) return TWRC_FAILURE;
     StartPage();
   }
-  WaitFor([this] { return reader_->Phase() == TPageReader::TPhase::kDone; });
+  WaitFor([this] { return lost_ || reader_->Phase() == TPageReader::TPhase::kDone; });
+  progress_.reset();
+  if (lost_) {
+    failure_ = kScannerStoppedAnswering;
+    page_failed_ = true;
+    return TWRC_FAILURE;
+  }
   const SANE_Status status = reader_->Status();
   const std::vector<uint8_t> dib = reader_->TakeDib();
-  reader_.reset();
-  progress_.reset();
+  failure_ = reader_->Failure();
+  const bool gone = reader_->ScannerGone();
+  DropReader();
   if (status != SANE_STATUS_GOOD) {
     // A jam, an error or an empty feeder ends the batch.
     more_pages_ = false;
+    page_failed_ = true;
+    gone_ = gone;
     return status == SANE_STATUS_CANCELLED ? TWRC_CANCEL : TWRC_FAILURE;
   }
   handle = NewMemoryHandle(static_cast<int64_t>(dib.size()));
@@ -168,8 +218,8 @@ TW_UINT16 TSaneSource::EndTransfer(TW_PENDINGXFERS& pending) {
   } else if (more_pages_ && !reader_) {
     // Without a sensor only starting the next page tells whether the feeder holds one.
     StartPage();
-    WaitFor([this] { return reader_->Phase() != TPageReader::TPhase::kStarting; });
-    if (reader_->StartStatus() == SANE_STATUS_NO_DOCS) more_pages_ = false;
+    WaitFor([this] { return lost_ || reader_->Phase() != TPageReader::TPhase::kStarting; });
+    if (lost_ || reader_->StartStatus() == SANE_STATUS_NO_DOCS) more_pages_ = false;
   }
   return Pending(pending, more_pages_);
 }
@@ -179,16 +229,30 @@ TW_UINT16 TSaneSource::ResetTransfers(TW_PENDINGXFERS& pending) {
   return Pending(pending, false);
 }
 
+TW_UINT16 TSaneSource::Status(TW_STATUSUTF8& status) {
+  return ReplyStatusText(status, lost_ || gone_ ? TWCC_CHECKDEVICEONLINE : TWCC_BUMMER, failure_);
+}
+
 TW_UINT16 TSaneSource::Pending(TW_PENDINGXFERS& pending, bool more) {
   if (!more) FinishScanning();
   pending.Count = more ? kUnknownPending : 0;
   return TWRC_SUCCESS;
 }
 
+void TSaneSource::DropReader() {
+  if (!reader_) return;
+  if (reader_->Phase() != TPageReader::TPhase::kDone) reader_->Cancel();
+  if (!reader_->WaitUntilSettled(kCancelLimit)) {
+    LoseDevice();
+    return;
+  }
+  reader_.reset();
+}
+
 void TSaneSource::FinishScanning() {
   progress_.reset();
-  reader_.reset();
-  if (scanning_) sane_cancel(handle_);
+  DropReader();
+  if (scanning_ && !lost_) sane_cancel(handle_);
   scanning_ = false;
 }
 

@@ -17,10 +17,12 @@ namespace plat::scan {
 
 class TSaneSource {
  public:
-  // Opens the device; nullptr when SANE refuses. parent receives the source's messages.
+  // Opens the device; nullptr when SANE refuses, with refusal saying why. parent receives the
+  // source's messages.
   static std::unique_ptr<TSaneSource> Open(const std::string& device, const std::string& title,
-                                           QObject* parent);
-  // Cancels a page still being read and waits for its thread before closing the device.
+                                           QObject* parent, std::string& refusal);
+  // Cancels a page still being read and waits a bounded moment for its threads before closing
+  // the device; a device that does not answer is left to close once it lets them go.
   ~TSaneSource();
   TSaneSource(const TSaneSource&) = delete;
   TSaneSource& operator=(const TSaneSource&) = delete;
@@ -33,6 +35,8 @@ class TSaneSource {
   TW_UINT16 NativeTransfer(TW_HANDLE& handle);
   TW_UINT16 EndTransfer(TW_PENDINGXFERS& pending);
   TW_UINT16 ResetTransfers(TW_PENDINGXFERS& pending);
+  // Why the last transfer brought no image (empty after an image or the user's cancel).
+  TW_UINT16 Status(TW_STATUSUTF8& status);
   // A page is being read: the backend belongs to the reader's thread meanwhile.
   bool Reading() const;
 
@@ -44,6 +48,16 @@ class TSaneSource {
   void OnReaderChanged();
   void UpdateProgress();
   void WaitFor(const std::function<bool()>& ready);
+  // The user's cancel: it never waits on the backend, and a page that has not ended a while
+  // later is given up with its device.
+  void CancelPage();
+  void OnCancelOverdue(uint64_t page);
+  // Ends the page reader, cancelling a page still being read; a reader the backend does not let
+  // go within a bounded wait is given up with the device.
+  void DropReader();
+  // The device stopped answering: the reader keeps it and closes it once the backend lets go;
+  // the source makes no call of the device any more.
+  void LoseDevice();
   // Ends the scan: cancels a page still being read, joins its thread, and lets the backend
   // know the batch is over.
   void FinishScanning();
@@ -63,6 +77,14 @@ class TSaneSource {
   bool scanning_ = false;        // sane_start was called since the last sane_cancel
   bool announce_ready_ = false;  // the first page of the scan is not announced yet
   bool more_pages_ = false;      // the feeder may hold another page
+  bool lost_ = false;            // the device stopped answering and belongs to the reader
+  // A page ended without its image: the backend is asked nothing more but to cancel and close,
+  // since one whose connection broke may keep no options (the network backend then crashes when
+  // asked for one). The acquisition ends there and the source is closed.
+  bool page_failed_ = false;
+  bool gone_ = false;    // the last page ended because the scanner's connection did
+  uint64_t page_ = 0;    // counts the pages started, so a late timer knows its own
+  std::string failure_;  // why the last transfer brought no image
 };
 
 }  // namespace plat::scan

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "platform/scan/sane_dialogs.h"
+#include "platform/scan/sane_session.h"
+#include "platform/scan/twain_containers.h"
 
 namespace plat::scan {
 
@@ -28,12 +30,9 @@ std::string Text(const char* text) {
   return text ? text : "";
 }
 
-// SANE may be opened by several managers at once (one per control); it starts with the first
-// and ends with the last.
-int& SaneUsers() {
-  static int users = 0;
-  return users;
-}
+constexpr char kSaneHeld[] =
+    "A scanner that stopped answering still holds the connection to the scanners. Check that it "
+    "is switched on and connected, or start the program again.";
 
 }  // namespace
 
@@ -74,9 +73,7 @@ TSaneSourceManager::~TSaneSourceManager() {
 }
 
 TW_UINT16 TSaneSourceManager::OpenManager(QObject* parent) {
-  if (open_) return TWRC_FAILURE;
-  if (SaneUsers() == 0 && sane_init(nullptr, nullptr) != SANE_STATUS_GOOD) return TWRC_FAILURE;
-  ++SaneUsers();
+  if (open_ || !StartSane()) return TWRC_FAILURE;
   open_ = true;
   parent_ = parent;
   return TWRC_SUCCESS;
@@ -86,13 +83,14 @@ TW_UINT16 TSaneSourceManager::CloseManager() {
   if (!open_) return TWRC_FAILURE;
   source_.reset();
   open_ = false;
-  if (--SaneUsers() == 0) sane_exit();
+  EndSane();
   return TWRC_SUCCESS;
 }
 
 void TSaneSourceManager::ListSources() {
-  // SANE is not asked for its devices while a page is read: the list as it was serves.
-  if (source_ && source_->Reading()) return;
+  // SANE is not asked for its devices while a page is read, nor while a scanner that stopped
+  // answering holds it: the list as it was serves.
+  if ((source_ && source_->Reading()) || SaneHeld()) return;
   const SANE_Device** devices = nullptr;
   if (sane_get_devices(&devices, SANE_FALSE) != SANE_STATUS_GOOD) devices = nullptr;
   sources_ = ListedSources(devices);
@@ -131,14 +129,20 @@ TW_UINT16 TSaneSourceManager::Identity(TW_UINT16 message, TW_IDENTITY& identity)
 }
 
 TW_UINT16 TSaneSourceManager::OpenSource(const TW_IDENTITY& identity) {
+  failure_.clear();
   if (source_) return TWRC_FAILURE;
+  if (SaneHeld()) {
+    failure_ = kSaneHeld;
+    return TWRC_FAILURE;
+  }
   // The identity must still name the listed source of its Id: the list may have changed.
   const auto listed = std::find_if(sources_.begin(), sources_.end(), [&](const TListedSource& s) {
     return s.identity.Id == identity.Id &&
            NameOf(s.identity.ProductName) == NameOf(identity.ProductName);
   });
   if (listed == sources_.end()) return TWRC_FAILURE;
-  source_ = TSaneSource::Open(listed->device, NameOf(listed->identity.ProductName), parent_);
+  source_ =
+      TSaneSource::Open(listed->device, NameOf(listed->identity.ProductName), parent_, failure_);
   if (!source_) return TWRC_FAILURE;
   source_id_ = identity.Id;
   default_index_ = static_cast<int>(listed - sources_.begin());
@@ -147,6 +151,8 @@ TW_UINT16 TSaneSourceManager::OpenSource(const TW_IDENTITY& identity) {
 
 TW_UINT16 TSaneSourceManager::ToSource(TW_UINT32 group, TW_UINT16 data_type, TW_UINT16 message,
                                        void* data) {
+  if (group == DG_CONTROL && data_type == DAT_STATUSUTF8 && message == MSG_GET)
+    return source_->Status(*static_cast<TW_STATUSUTF8*>(data));
   if (group == DG_IMAGE && data_type == DAT_IMAGELAYOUT)
     return source_->Layout(message, *static_cast<TW_IMAGELAYOUT*>(data));
   if (group == DG_IMAGE && data_type == DAT_IMAGENATIVEXFER && message == MSG_GET)
@@ -180,6 +186,8 @@ TW_UINT16 TSaneSourceManager::Entry(TW_IDENTITY*, TW_IDENTITY* destination, TW_U
   if (!open_ || !data) return TWRC_FAILURE;
   if (group == DG_CONTROL && data_type == DAT_IDENTITY)
     return Identity(message, *static_cast<TW_IDENTITY*>(data));
+  if (!destination && group == DG_CONTROL && data_type == DAT_STATUSUTF8 && message == MSG_GET)
+    return ReplyStatusText(*static_cast<TW_STATUSUTF8*>(data), TWCC_BUMMER, failure_);
   if (!destination || !source_ || destination->Id != source_id_) return TWRC_FAILURE;
   return ToSource(group, data_type, message, data);
 }

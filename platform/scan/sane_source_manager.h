@@ -39,6 +39,7 @@ class TSaneSourceManager : public TSourceManager {
   int default_index_ = 0;
   std::unique_ptr<TSaneSource> source_;
   TW_UINT32 source_id_ = 0;
+  std::string failure_;  // why the last source could not be opened
 };
 
 // Identities for SANE's devices, in their order: ProductName the vendor and model, made unique

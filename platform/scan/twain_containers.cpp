@@ -1,5 +1,6 @@
 #include "platform/scan/twain_containers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -77,6 +78,26 @@ TW_FIX32 Fix32Field(double value) {
 
 double ValueOfFix32Field(const TW_FIX32& fix) {
   return ValueOfFix32(static_cast<uint16_t>(fix.Whole) | (TW_UINT32{fix.Frac} << 16));
+}
+
+TW_UINT16 ReplyStatusText(TW_STATUSUTF8& status, TW_UINT16 condition, const std::string& text) {
+  status.Status = {text.empty() ? TWCC_SUCCESS : condition, 0};
+  status.Size = static_cast<TW_UINT32>(text.size() + 1);
+  status.UTF8string = NewMemoryHandle(status.Size);
+  std::memcpy(MemoryOfHandle(status.UTF8string)->data(), text.c_str(), status.Size);
+  return TWRC_SUCCESS;
+}
+
+std::string TakeStatusText(TW_STATUSUTF8& status) {
+  std::string text;
+  if (const auto block = MemoryOfHandle(status.UTF8string)) {
+    const size_t size = std::min<size_t>(block->size(), status.Size);
+    text.assign(reinterpret_cast<const char*>(block->data()), size);
+    text.resize(std::strlen(text.c_str()));  // up to its closing zero
+  }
+  FreeMemoryHandle(status.UTF8string);
+  status.UTF8string = 0;
+  return text;
 }
 
 }  // namespace plat::scan

@@ -3,6 +3,7 @@
 // memory handles in the layout TWAIN gives them, the single value an application sets, and
 // TW_FIX32 for the source's side.
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/scan/twain_types.h"
@@ -15,6 +16,11 @@ TW_UINT16 ReplyEnumeration(TW_CAPABILITY& capability, TW_UINT16 item_type,
                            const std::vector<TW_UINT32>& items, TW_UINT32 current_index);
 TW_UINT16 ReplyRange(TW_CAPABILITY& capability, TW_UINT16 item_type, TW_UINT32 min, TW_UINT32 max,
                      TW_UINT32 step, TW_UINT32 current);
+
+// Answers a DAT_STATUSUTF8 with a failure's text (empty: none) in a new memory handle, and reads
+// such an answer back, freeing its handle.
+TW_UINT16 ReplyStatusText(TW_STATUSUTF8& status, TW_UINT16 condition, const std::string& text);
+std::string TakeStatusText(TW_STATUSUTF8& status);
 
 // The single value in the container of a MSG_SET; nullopt when it holds none.
 std::optional<TW_ONEVALUE> SetValue(const TW_CAPABILITY& capability);

@@ -56,6 +56,17 @@ struct TW_PENDINGXFERS {
   TW_UINT16 Count;
   TW_UINT32 Reserved;
 };
+// What a source or the manager says of its last failure; UTF8string is a memory handle of Size
+// bytes (the text and its closing zero) that the application frees.
+struct TW_STATUS {
+  TW_UINT16 ConditionCode;
+  TW_UINT16 Reserved;
+};
+struct TW_STATUSUTF8 {
+  TW_STATUS Status;
+  TW_UINT32 Size;
+  TW_HANDLE UTF8string;
+};
 struct TW_CAPABILITY {
   TW_UINT16 Cap;
   TW_UINT16 ConType;
@@ -94,6 +105,7 @@ constexpr TW_UINT16 DAT_IDENTITY = 0x0003;
 constexpr TW_UINT16 DAT_PARENT = 0x0004;
 constexpr TW_UINT16 DAT_PENDINGXFERS = 0x0005;
 constexpr TW_UINT16 DAT_USERINTERFACE = 0x0009;
+constexpr TW_UINT16 DAT_STATUSUTF8 = 0x0029;
 constexpr TW_UINT16 DAT_IMAGELAYOUT = 0x0102;
 constexpr TW_UINT16 DAT_IMAGENATIVEXFER = 0x0104;
 
@@ -124,6 +136,11 @@ constexpr TW_UINT16 TWRC_DSEVENT = 4;
 constexpr TW_UINT16 TWRC_NOTDSEVENT = 5;
 constexpr TW_UINT16 TWRC_XFERDONE = 6;
 constexpr TW_UINT16 TWRC_ENDOFLIST = 7;
+
+// Condition codes.
+constexpr TW_UINT16 TWCC_SUCCESS = 0;
+constexpr TW_UINT16 TWCC_BUMMER = 1;
+constexpr TW_UINT16 TWCC_CHECKDEVICEONLINE = 23;
 
 // Container types.
 constexpr TW_UINT16 TWON_ARRAY = 3;

@@ -129,6 +129,33 @@ TEST_F(BasketAcquireTest, AFolderThatCannotBeWrittenGivesTheMessageAndNoRow) {
   EXPECT_TRUE(ui_.messages[0].text.startsWith(QStringLiteral("The image could not be saved")));
 }
 
+// What scanimage prints as the reason it could not scan with the same settings.
+std::string ScanimageReason() {
+  std::string said =
+      velmora_test::Capture("scanimage -d test:0 --format=pnm 2>&1 >/dev/null | tail -n 1");
+  while (!said.empty() && said.back() == '\n') said.pop_back();
+  const size_t colon = said.rfind(": ");
+  return colon == std::string::npos ? std::string() : said.substr(colon + 2);
+}
+
+TEST_F(BasketAcquireTest, AScanTheDeviceRefusesSaysTheDevicesReasonAndNoRow) {
+  for (const char* status : {"\"SANE_STATUS_DEVICE_BUSY\"", "\"SANE_STATUS_JAMMED\""}) {
+    Sane().WithReadStatus(status);
+    const std::string reason = ScanimageReason();
+    ASSERT_FALSE(reason.empty()) << status;
+    pictavo::ax::ImageBoxProxy(window_->ibTemp->Dispatch()).UnloadTwain();
+    ui_.messages.clear();
+    window_->cmdTwainAcquire->click();
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
+    ASSERT_EQ(ui_.messages.size(), 1u) << status;
+    const QString text = ui_.messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("No image was scanned.\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(reason))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("cancelled"))) << text.toStdString();
+  }
+}
+
 // Last: the test backend ends a cancelled read on a thread of its own, which now and then leaves
 // a later scan of the same process stuck.
 TEST_F(BasketAcquireTest, ACancelledScanGivesTheMessageAndNoRow) {
@@ -138,7 +165,9 @@ TEST_F(BasketAcquireTest, ACancelledScanGivesTheMessageAndNoRow) {
   EXPECT_EQ(Rows(), 0);
   EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
   ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_TRUE(ui_.messages[0].text.startsWith(QStringLiteral("No image was scanned.")));
+  EXPECT_EQ(ui_.messages[0].text,
+            QStringLiteral("No image was scanned.\r\n"
+                           "The scan was cancelled or the device reported an error."));
 }
 
 }  // namespace

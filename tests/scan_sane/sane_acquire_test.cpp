@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "control/engine/view/pvimage.h"
+#include "platform/base/text.h"
 #include "scan_sane/sane_fixture.h"
 
 namespace velmora_test {
@@ -98,14 +99,17 @@ TEST_F(SaneAcquire, FeederGivesTheWantedPagesOrAllTen) {
   EXPECT_EQ(client_.Get("TwainBusy"), TCallValue{false});
 }
 
-TEST_F(SaneAcquire, ErrorStatusesCancelAndKeepTheImage) {
+// Each error ends the acquisition with the device's own reason, the words scanimage prints for
+// it; a cancel the device reports is a cancel, with no reason.
+TEST_F(SaneAcquire, ErrorStatusesCancelKeepTheImageAndNameTheDevicesReason) {
   PrepareQuietScan();
   SetSmallArea(client_);
   client_.Call("Acquire");
   ASSERT_TRUE(box_->View().ImageLoaded());
+  EXPECT_EQ(client_.Get("TwainFailureReason"), TCallValue{std::u16string()});
   const pictavo::TicBitmap before = *box_->View().CurrentImage();
   for (const char* status : {"SANE_STATUS_JAMMED", "SANE_STATUS_IO_ERROR", "SANE_STATUS_CANCELLED",
-                             "SANE_STATUS_NO_DOCS"}) {
+                             "SANE_STATUS_NO_DOCS", "SANE_STATUS_DEVICE_BUSY"}) {
     const TSaneConfig config(TSettings{{"read-status-code", std::string("\"") + status + "\""}});
     client_.Call("UnloadTwain");
     PrepareQuietScan();
@@ -114,6 +118,15 @@ TEST_F(SaneAcquire, ErrorStatusesCancelAndKeepTheImage) {
     EXPECT_EQ(events_, (std::vector<std::string>{"finish", "cancel"})) << status;
     ASSERT_TRUE(box_->View().ImageLoaded());
     EXPECT_TRUE(SamePixels(*box_->View().CurrentImage(), before)) << status;
+    const std::u16string reason = std::get<std::u16string>(client_.Get("TwainFailureReason"));
+    const std::string said = ScanimageFailure();
+    ASSERT_FALSE(said.empty()) << status;
+    if (std::string(status) == "SANE_STATUS_CANCELLED") {
+      EXPECT_TRUE(reason.empty()) << status;
+    } else {
+      EXPECT_NE(plat::Utf16ToUtf8(reason).find(said), std::string::npos)
+          << status << ": " << plat::Utf16ToUtf8(reason) << " / " << said;
+    }
   }
 }
 

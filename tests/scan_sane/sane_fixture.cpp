@@ -119,6 +119,21 @@ TReferee ScanimagePnm(const std::string& arguments) {
   return r;
 }
 
+std::string ScanimageFailure(const std::string& arguments) {
+  const std::string command = "scanimage -d test:0 " + arguments + " --format=pnm 2>&1 >/dev/null";
+  std::string said;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) said.append(chunk, got);
+    ::pclose(pipe);
+  }
+  // The last line's text behind its last ": ".
+  while (!said.empty() && said.back() == '\n') said.pop_back();
+  said = said.substr(said.find_last_of('\n') + 1);
+  const size_t colon = said.rfind(": ");
+  return colon == std::string::npos ? std::string() : said.substr(colon + 2);
+}
+
 void ExpectSameImage(const pictavo::TpvImage& view, const TReferee& referee) {
   ASSERT_TRUE(view.ImageLoaded());
   const auto& image = *view.CurrentImage();

@@ -35,6 +35,11 @@ struct TReferee {
 // Runs scanimage on the test backend with these arguments (--format=pnm is added).
 TReferee ScanimagePnm(const std::string& arguments);
 
+// What scanimage says went wrong when it scans with the test backend's settings: the device's
+// reason as it prints it ("scanimage: sane_read: Device busy" gives "Device busy"); empty when
+// it scanned.
+std::string ScanimageFailure(const std::string& arguments = "");
+
 // Expects the control's image to equal the referee in size and in every pixel's colour.
 void ExpectSameImage(const pictavo::TpvImage& view, const TReferee& referee);
 

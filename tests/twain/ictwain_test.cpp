@@ -286,6 +286,48 @@ TEST_F(AcquireTest, FailedTransferCancels) {
   }
 }
 
+// A failed transfer asks the source why and keeps its words; a cancel asks nothing and, like
+// an image, leaves no reason behind.
+TEST_F(AcquireTest, FailedTransferKeepsTheSourcesReason) {
+  struct Case {
+    const char* failure;
+    bool image;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"The scanner reported an error: Device busy.",
+       false,
+       {"XFER", "STATUS", "cb finish", "ENDXFER 0", "RESET", "DISABLEDS", "CLOSEDS", "cb cancel"}},
+      {"", false, {"XFER", "cb finish", "ENDXFER 0", "RESET", "DISABLEDS", "CLOSEDS", "cb cancel"}},
+      {"", true, {"XFER", "cb image 1", "cb finish", "ENDXFER 0", "RESET", "DISABLEDS", "CLOSEDS"}},
+  };
+  for (const Case& c : cases) {
+    // The reason of an earlier failure must not outlive the next acquisition.
+    S().failure = "an earlier failure";
+    S().feeder = {std::vector<uint8_t>{}};
+    S().events = {MSG_XFERREADY};
+    Acquire();
+    ASSERT_EQ(Twain().FailureReason(), "an earlier failure");
+    S().failure = c.failure;
+    S().feeder = {c.image ? Gray2x2() : std::vector<uint8_t>{}};
+    Acquire();
+    std::vector<std::string> want = {"OPENDS Flatbed One", "ENABLEDS", "PROCESSEVENT"};
+    want.insert(want.end(), c.log.begin(), c.log.end());
+    EXPECT_EQ(Since(), want) << c.failure;
+    EXPECT_EQ(Twain().FailureReason(), c.failure);
+    EXPECT_EQ(Twain().AcquiredImage() != nullptr, c.image);
+  }
+}
+
+// A source the manager cannot open: the manager's reason comes with the refusal.
+TEST_F(AcquireTest, RefusedOpenKeepsTheManagersReason) {
+  S().failure = "A scanner that stopped answering still holds the connection.";
+  S().open_rc = TWRC_FAILURE;
+  EXPECT_THROW(Twain().Acquire(), ETwainError);
+  EXPECT_EQ(Twain().FailureReason(), S().failure);
+  EXPECT_EQ(S().log.back(), "STATUS manager");
+}
+
 TEST_F(AcquireTest, CloseRequestFinishesThenCancels) {
   S().events = {MSG_CLOSEDSREQ};
   Acquire();

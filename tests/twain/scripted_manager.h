@@ -12,6 +12,7 @@
 
 #include "platform/graphics/handles.h"
 #include "platform/scan/source_manager.h"
+#include "platform/scan/twain_containers.h"
 
 namespace velmora_test {
 
@@ -64,11 +65,14 @@ inline CapReply Range(uint16_t type, uint32_t min, uint32_t max, uint32_t step, 
 struct Script {
   std::vector<std::string> sources;
   std::map<uint16_t, CapReply> caps;
-  std::deque<std::vector<uint8_t>> feeder;  // an empty block is a failed transfer
+  std::deque<std::vector<uint8_t>> feeder;  // an empty block is a transfer without image
   std::vector<uint16_t> events;             // TWMessage of each posted source message
   std::string user_choice;                  // the source the selection dialog picks
   uint16_t enable_rc = TWRC_SUCCESS;
   uint16_t closeds_rc = TWRC_SUCCESS;
+  uint16_t open_rc = TWRC_SUCCESS;
+  // When set, an empty block fails, and the source's status says this.
+  std::string failure;
   std::vector<std::string> log;
 
   QObject* parent = nullptr;
@@ -109,6 +113,9 @@ class ScriptedManager : public TSourceManager {
         s_->pending_events.pop_front();
         return TWRC_DSEVENT;
       }
+      case DAT_STATUSUTF8:
+        Log(dest ? "STATUS" : "STATUS manager");
+        return ReplyStatusText(*static_cast<TW_STATUSUTF8*>(data), TWCC_BUMMER, s_->failure);
       case DAT_PENDINGXFERS: {
         auto* pending = static_cast<TW_PENDINGXFERS*>(data);
         if (msg == MSG_RESET) s_->feeder.clear();
@@ -152,7 +159,7 @@ class ScriptedManager : public TSourceManager {
       }
       case MSG_OPENDS:
         Log(std::string("OPENDS ") + id->ProductName);
-        return dest == nullptr ? TWRC_SUCCESS : TWRC_FAILURE;
+        return dest == nullptr ? s_->open_rc : TWRC_FAILURE;
       case MSG_CLOSEDS:
         Log("CLOSEDS");
         return s_->closeds_rc;
@@ -201,7 +208,7 @@ class ScriptedManager : public TSourceManager {
     const std::vector<uint8_t> dib = s_->feeder.front();
     s_->feeder.pop_front();
     Log("XFER");
-    if (dib.empty()) return TWRC_CANCEL;
+    if (dib.empty()) return s_->failure.empty() ? TWRC_CANCEL : TWRC_FAILURE;
     *handle = plat::NewMemoryHandle(static_cast<int64_t>(dib.size()));
     *plat::MemoryOfHandle(*handle) = dib;
     return TWRC_XFERDONE;

@@ -7,6 +7,7 @@
 
 #include "platform/base/byte_cursor.h"
 #include "platform/graphics/handles.h"
+#include "platform/scan/twain_containers.h"
 
 namespace pictavo {
 
@@ -521,13 +522,15 @@ void TicTwain::ActivateRemembered() {
 }
 
 void TicTwain::Acquire() {
+  failure_reason_.clear();
   OpenSource();
   if (!source_open_) {
     finished_ = true;
     // Without the manager's library scanning is simply not there; with it, an acquisition that
     // cannot start must not look like one that brought nothing.
-    if (manager_) throw ETwainError(kCannotFind);
-    return;
+    if (!manager_) return;
+    if (device_index_ != -1) failure_reason_ = StatusText(nullptr);
+    throw ETwainError(kCannotFind);
   }
   image_.reset();
   page_count_ = 0;
@@ -594,9 +597,21 @@ void TicTwain::HandleCloseRequest() {
 bool TicTwain::TransferOne() {
   TW_HANDLE handle = 0;
   const uint16_t rc = Call(&source_identity_, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
+  failure_reason_.clear();
   if (rc == TWRC_XFERDONE) return TransferNativeImage(handle);
   plat::FreeMemoryHandle(handle);
+  // A cancel is the user's; a failure is the device's, and the source may say what it was.
+  if (rc == TWRC_FAILURE) failure_reason_ = StatusText(&source_identity_);
   return false;
+}
+
+std::string TicTwain::StatusText(TW_IDENTITY* destination) {
+  TW_STATUSUTF8 status{};
+  if (Call(destination, DG_CONTROL, DAT_STATUSUTF8, MSG_GET, &status) != TWRC_SUCCESS) {
+    plat::FreeMemoryHandle(status.UTF8string);
+    return {};
+  }
+  return TakeStatusText(status);
 }
 
 void TicTwain::TransferImages() {

@@ -65,6 +65,10 @@ class TicTwain {
   int ImagesToRead() const { return images_to_read_; }
   void SetImagesToRead(int n) { images_to_read_ = n < 0 ? 0 : n; }
   int PageCount() const { return page_count_; }
+  // Why the last acquisition brought no image, as the source or the manager said it (a device's
+  // error, a scanner that stopped answering); empty after an image, the user's cancel, or a
+  // failure nobody explained.
+  const std::string& FailureReason() const { return failure_reason_; }
 
   // --- capabilities ---
   bool GetADFLoaded();
@@ -135,6 +139,7 @@ class TicTwain {
   void TransferImages();
   bool TransferOne();
   bool TransferNativeImage(plat::scan::TW_HANDLE handle);
+  std::string StatusText(plat::scan::TW_IDENTITY* destination);
   void EndAcquisition();
   void Notify(const Callback& callback);
   void ActivateRemembered();
@@ -157,6 +162,7 @@ class TicTwain {
   int images_to_read_ = 0;
   int image_index_ = 1;
   int page_count_ = 0;
+  std::string failure_reason_;
   QWidget* remembered_window_ = nullptr;
   int dispatching_ = 0;
   bool release_pending_ = false;

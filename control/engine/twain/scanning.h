@@ -39,6 +39,8 @@ class TScanning {
 
   void Acquire();
   bool WaitForAcquire = true;
+  // Why the last acquisition brought no image; empty without one to explain (see TicTwain).
+  std::string FailureReason() const { return twain_ ? twain_->FailureReason() : std::string(); }
 
   int32_t CurrentTwainDevice();
   void SetCurrentTwainDevice(int32_t index);

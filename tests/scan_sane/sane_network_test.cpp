@@ -1,0 +1,319 @@
+// A scanner on the network that goes away in the middle of a page: saned on a loopback address
+// serves SANE's test backend with a slow read, the control reaches it through SANE's network
+// backend, and the test ends saned (the scanner switched off) or stops it (a scanner that keeps
+// its connection and answers nothing) once the page has begun to arrive. The scan must end with
+// the scanner's reason, a cancel must never hold the window, and the program must go on.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "control/engine/view/pvimage.h"
+#include "platform/base/text.h"
+#include "platform/scan/sane_session.h"
+#include "scan_sane/sane_fixture.h"
+#include "support/test_files.h"
+
+namespace velmora_test {
+namespace {
+
+// saned listens on SANE's port, which the network backend cannot be told otherwise; each test
+// takes a loopback address of its own, so tests running side by side never meet.
+constexpr uint16_t kSanePort = 6566;
+// Bounds of the waits below; a healthy run takes a fraction of each.
+constexpr int kStartLimitMs = 20000;
+constexpr int kScanLimitMs = 60000;
+
+std::string TempFolder() {
+  char pattern[] = "/tmp/velmora-saned-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  return made ? made : "";
+}
+
+// The folder the control's SANE reads: the network backend alone, its hosts from SANE_NET_HOSTS.
+std::string& ClientFolder() {
+  static std::string folder;
+  return folder;
+}
+
+std::string Saned() {
+  for (const char* folder : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/usr/local/sbin/"}) {
+    const std::string path = std::string(folder) + "saned";
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  }
+  return {};
+}
+
+bool CanListenOn(const std::string& address) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(kSanePort);
+  ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+  const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  ::close(fd);
+  return free;
+}
+
+bool Answers(const std::string& address) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(kSanePort);
+  ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+  const bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  ::close(fd);
+  return answered;
+}
+
+// saned in a process group of its own serving the test backend with the given settings. Every
+// process of the group is killed and reaped when the object goes, whatever the test did to it.
+class TSaned {
+ public:
+  TSaned(const std::string& address, const TSettings& settings) : address_(address) {
+    folder_ = TempFolder();
+    const std::string base = std::getenv("VELMORA_SANE_BASE");
+    std::ofstream(folder_ + "/dll.conf") << "test\n";
+    std::ofstream(folder_ + "/saned.conf") << "127.0.0.0/8\n";
+    std::ofstream test(folder_ + "/test.conf");
+    test << velmora::test::ReadAll(base + "/test.conf") << "number_of_devices 1\n";
+    for (const auto& [key, value] : settings) test << key << ' ' << value << '\n';
+    test.close();
+    Start();
+  }
+  ~TSaned() {
+    Kill();
+    for (const char* name : {"/dll.conf", "/saned.conf", "/test.conf", "/saned.log"})
+      std::remove((folder_ + name).c_str());
+    std::remove(folder_.c_str());
+  }
+  TSaned(const TSaned&) = delete;
+  TSaned& operator=(const TSaned&) = delete;
+
+  void Start() {
+    // Everything the child needs is made before the fork: the test runs threads of Qt's.
+    const std::string program = Saned();
+    ASSERT_FALSE(program.empty()) << "saned is not installed (sane-utils)";
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+      if (!std::string_view(*entry).starts_with("SANE_CONFIG_DIR=")) environment.push_back(*entry);
+    environment.push_back("SANE_CONFIG_DIR=" + folder_);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string arguments[] = {"saned", "-l", "-e", "-d", "1", "-b", address_};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int log = ::open((folder_ + "/saned.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setpgid(0, 0);
+      // Should the test itself end abruptly, saned goes with it; a connection's process then
+      // sees its client gone and ends too.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::dup2(log, STDERR_FILENO);
+      ::execve(program.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(log);
+    ::setpgid(pid_, pid_);
+    running_ = true;
+    ASSERT_GT(pid_, 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Answers(address_); }, kStartLimitMs))
+        << "saned does not listen on " << address_;
+  }
+  // The scanner switched off: every process of saned ends at once.
+  void Kill() {
+    if (!running_) return;
+    ::kill(-pid_, SIGKILL);
+    // The connection's processes were reparented to us (a subreaper): reap them all.
+    while (::waitpid(-pid_, nullptr, 0) > 0) {
+    }
+    running_ = false;
+  }
+  // The scanner holds its connections and answers nothing.
+  void Stop() { ::kill(-pid_, SIGSTOP); }
+  pid_t Group() const { return pid_; }
+
+ private:
+  std::string address_, folder_;
+  pid_t pid_ = -1;
+  bool running_ = false;
+};
+
+// A page at 300 dpi handed over a buffer a second: long enough to be caught in the middle.
+const TSettings kSlowPage = {
+    {"resolution", "300"}, {"read-delay", "true"}, {"read-delay-duration", "1000000"}};
+
+class NetworkScanner : public SaneControl {
+ protected:
+  static void SetUpTestSuite() {
+    // Before SANE first starts in this process: the client side knows the network backend only.
+    const char* base = std::getenv("SANE_CONFIG_DIR");
+    ::setenv("VELMORA_SANE_BASE", base ? base : "", 1);
+    ClientFolder() = TempFolder();
+    std::ofstream(ClientFolder() + "/dll.conf") << "net\n";
+    std::ofstream(ClientFolder() + "/test.conf") << "";
+    ::setenv("SANE_CONFIG_DIR", ClientFolder().c_str(), 1);
+    ::setenv("SANE_NET_TIMEOUT", "10", 1);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  }
+
+  static void TearDownTestSuite() {
+    for (const char* name : {"/dll.conf", "/test.conf"})
+      std::remove((ClientFolder() + name).c_str());
+    std::remove(ClientFolder().c_str());
+  }
+
+  void SetUp() override {
+    // A loopback address nobody listens on yet, from the process id.
+    const unsigned id = static_cast<unsigned>(::getpid());
+    for (unsigned attempt = 0; attempt < 64 && address_.empty(); ++attempt) {
+      const unsigned n = id * 64 + attempt;
+      const std::string candidate = "127." + std::to_string(1 + n % 250) + "." +
+                                    std::to_string((n / 250) % 256) + "." +
+                                    std::to_string(1 + (n / 64000) % 250);
+      if (CanListenOn(candidate)) address_ = candidate;
+    }
+    ASSERT_FALSE(address_.empty()) << "no free loopback address for saned";
+    ::setenv("SANE_NET_HOSTS", address_.c_str(), 1);
+  }
+
+  // Starts a page with the progress dialog shown and waits for its first part to arrive.
+  void StartPageAndWaitForData() {
+    PrepareQuietScan();
+    client_.Put("ShowTwainProgress", true);
+    client_.Put("WaitForAcquire", false);
+    client_.Call("Acquire");
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return Progress() && Progress()->value() > 0; }, kScanLimitMs))
+        << "the page never began to arrive";
+  }
+  QProgressDialog* Progress() const {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == QStringLiteral("scanProgress") && top->isVisible())
+        return static_cast<QProgressDialog*>(top);
+    return nullptr;
+  }
+  void ClickCancel() {
+    QProgressDialog* progress = Progress();
+    ASSERT_NE(progress, nullptr);
+    progress->findChild<QPushButton*>()->click();
+  }
+  bool Ended() const { return !events_.empty() && events_.back() == "cancel"; }
+  std::string Reason() {
+    return plat::Utf16ToUtf8(std::get<std::u16string>(client_.Get("TwainFailureReason")));
+  }
+
+  // After the scanner's end, SANE is free again and the next page from a scanner that answers
+  // is whole: the session goes on.
+  void ExpectTheNextScanWorks(TSaned& saned) {
+    saned.Kill();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !plat::scan::SaneHeld(); }, kScanLimitMs))
+        << "a thread left with the scanner never came back";
+    const TSaned again(address_, {});
+    client_.Call("UnloadTwain");
+    PrepareQuietScan();
+    client_.Put("WaitForAcquire", false);
+    events_.clear();
+    client_.Call("Acquire");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !events_.empty() && events_.back() != "acquire"; },
+                                kScanLimitMs));
+    EXPECT_EQ(events_, (std::vector<std::string>{"acquire", "finish"}));
+    EXPECT_TRUE(box_->View().ImageLoaded());
+  }
+
+  std::string address_;
+};
+
+TEST_F(NetworkScanner, ScannerSwitchedOffEndsThePageSayingItStoppedAnswering) {
+  TSaned saned(address_, kSlowPage);
+  StartPageAndWaitForData();
+  saned.Kill();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Ended(); }, kScanLimitMs))
+      << "the page never ended after the scanner went away";
+  EXPECT_EQ(events_, (std::vector<std::string>{"finish", "cancel"}));
+  EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
+  EXPECT_FALSE(box_->View().ImageLoaded());
+  EXPECT_EQ(Progress(), nullptr);
+  ExpectTheNextScanWorks(saned);
+}
+
+TEST_F(NetworkScanner, CancelAfterTheScannerWasSwitchedOffEndsTheScanOnly) {
+  TSaned saned(address_, kSlowPage);
+  StartPageAndWaitForData();
+  saned.Kill();
+  ClickCancel();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Ended(); }, kScanLimitMs));
+  EXPECT_EQ(events_, (std::vector<std::string>{"finish", "cancel"}));
+  EXPECT_FALSE(box_->View().ImageLoaded());
+  // The cancel and the lost connection race: either the user's cancel (no reason) or the lost
+  // scanner is told, never a device error the scanner did not report.
+  EXPECT_TRUE(Reason().empty() || Reason().find("stopped answering") != std::string::npos)
+      << Reason();
+  ExpectTheNextScanWorks(saned);
+}
+
+TEST_F(NetworkScanner, CancelWhileTheScannerAnswersNothingLeavesTheWindowFree) {
+  TSaned saned(address_, kSlowPage);
+  StartPageAndWaitForData();
+  saned.Stop();
+  // Should the window's thread wait on the stopped scanner, saned is ended after a bound so the
+  // test comes back to say so.
+  std::mutex mutex;
+  std::condition_variable done;
+  bool ended = false;
+  std::atomic<bool> watchdog_fired{false};
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!done.wait_for(lock, std::chrono::milliseconds(kScanLimitMs), [&] { return ended; })) {
+      watchdog_fired = true;
+      ::kill(-saned.Group(), SIGKILL);
+    }
+  });
+  ClickCancel();
+  const bool scan_ended = QTest::qWaitFor([this] { return Ended(); }, kScanLimitMs);
+  {
+    std::lock_guard lock(mutex);
+    ended = true;
+  }
+  done.notify_all();
+  watchdog.join();
+  ASSERT_TRUE(scan_ended) << "the scan did not end while the scanner answered nothing";
+  EXPECT_FALSE(watchdog_fired);
+  EXPECT_EQ(events_, (std::vector<std::string>{"finish", "cancel"}));
+  EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
+  EXPECT_FALSE(box_->View().ImageLoaded());
+  // The control answers at once while the scanner still holds its connection, and a new scan
+  // says why it cannot start rather than waiting on it.
+  EXPECT_EQ(client_.Get("TwainDeviceCount"), TCallValue{int64_t{1}});
+  events_.clear();
+  MemberCall acquire;
+  EXPECT_NE(client_.Try("Acquire", pictavo::Accessor::Call, acquire).hresult, pictavo::kSOk);
+  EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
+  EXPECT_TRUE(events_.empty());
+  ExpectTheNextScanWorks(saned);
+}
+
+}  // namespace
+}  // namespace velmora_test
