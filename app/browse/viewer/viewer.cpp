@@ -14,6 +14,7 @@
 #include "app/browse/folder_rows.h"
 #include "app/browse/picture_loader.h"
 #include "app/browse/stored_density.h"
+#include "app/metadata/file_stamp.h"
 #include "app/metadata/metadata_service.h"
 #include "app/shell/busy_pointer.h"
 #include "app/shell/control_file_types.h"
@@ -82,6 +83,9 @@ Viewer::Viewer(shell::MainWindow& window, const tasks::TaskList& tasks,
   connect(&w_, &shell::MainWindow::ImageLaidOut, this,
           [this] { IgnoreErrors([this] { ShowPictureSize(); }); });
   shell::OnFileWritten(this, [this](const QString& path) { ShownFileWritten(path); });
+  shell::OnFileChangedElsewhere(this, [this](const QString& path) {
+    if (IsShown(path)) IgnoreErrors([this] { ShowAgain(); });
+  });
 }
 
 // The handlers decide from the tick as it was before the click, so the menus do not tick by
@@ -157,8 +161,12 @@ void Viewer::Show(ViewerRow& Item) {
   if (!ShowPendingRow() && ShownFileChanged) ShownFileChanged();
 }
 
+bool Viewer::IsShown(const QString& path) const {
+  return !ShownPath().isEmpty() && QFileInfo(path) == QFileInfo(ShownPath());
+}
+
 void Viewer::ShownFileWritten(const QString& path) {
-  if (ShownPath().isEmpty() || QFileInfo(path) != QFileInfo(ShownPath())) return;
+  if (!IsShown(path)) return;
   shownFileWritten_ = true;
   const QString size = shell::clsFileInfo::FormatSize(
       QFileInfo(path).size(), shell::gSetup.FolderListOptions.FileSizeFormat);
@@ -170,7 +178,11 @@ void Viewer::ShownFileWritten(const QString& path) {
 }
 
 bool Viewer::ShowWrittenFileAgain() {
-  if (!shownFileWritten_ || !shownRow_ || shownRow_->Path() != ShownPath()) return false;
+  return shownFileWritten_ && ShowAgain();
+}
+
+bool Viewer::ShowAgain() {
+  if (!shownRow_ || shownRow_->Path() != ShownPath()) return false;
   const std::unique_ptr<ViewerRow> row = shownRow_->Clone();
   Show(*row);
   return true;
@@ -239,6 +251,8 @@ void Viewer::fncReadFile(const QString& Path, const ViewerRow& Shown) {
         ImageBoxProxy(w_.ibMain->Dispatch()).Clear();
         // Until this read completes, nothing may name the file shown before.
         ForgetShownFile();
+        // Noted before the read: a change during it is a change since it.
+        metadata::NoteFileRead(*w_.ibMain, Path);
         ImageBoxProxy box(w_.ibMain->Dispatch());
         if (Ticked(w_.mnuPreviewFit, kBestFit))
           box.put_AutoZoom(true);
