@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "app/controls/month_calendar.h"
 #include "app/metadata/attribute_dialogs.h"
 #include "app/metadata/metadata_lists.h"
+#include "app/metadata/metadata_service.h"
 #include "app_metadata/exiftool_helpers.h"
 #include "app_metadata/pane_fixture.h"
 #include "app_shell/modal_helper.h"
@@ -397,5 +399,43 @@ TEST_P(ReplacedFile, EveryWriteOfThePaneIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(ByEveryWay, ReplacedFile, testing::ValuesIn(kReplacements),
                          [](const auto& info) { return std::string(info.param.how); });
+
+// --- A page without pixels ---
+
+// A TIFF page 0 pixels wide is not shown: the status bar says so and why, its row stays
+// selected, and the pane offers nothing to edit, so no value shows as set that was not written.
+TEST_F(ShownFileTest, APageWithoutPixelsIsSaidNotShownAndOffersNoEdit) {
+  const QString path = dir_.filePath(QStringLiteral("fax.tif"));
+  ASSERT_TRUE(QFile::copy(
+      QStringLiteral(VELMORA_SOURCE_DIR "/tests/app_metadata/files/fax-width0.tif"), path));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  const QByteArray before = Bytes(path);
+  Show(path);
+  const QString status = window_->Panel(QStringLiteral("filename"))->text();
+  EXPECT_TRUE(status.startsWith(u"Cannot show fax.tif: ")) << status.toStdString();
+  EXPECT_TRUE(status.contains(u"no pixels")) << status.toStdString();
+  EXPECT_EQ(window_->lvExif->topLevelItemCount(), 0);
+  EXPECT_EQ(window_->lvIPTC->topLevelItemCount(), 0);
+  // Every command of both bars: none opens a dialog (one that did is closed and counted), says
+  // anything or writes.
+  int opened = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&opened] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++opened;
+      dialog->reject();
+    }
+  });
+  closer.start(20);
+  for (int16_t index = 0; index < 6; ++index) {
+    Tab(0);
+    metadata::Metadata()->cmdEXIFBar_Click(index);
+    Tab(1);
+    metadata::Metadata()->cmdIPTCBar_Click(index);
+  }
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_EQ(Bytes(path), before);
+}
 
 }  // namespace

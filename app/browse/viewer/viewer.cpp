@@ -155,7 +155,8 @@ void Viewer::Show(ViewerRow& Item) {
   }
   if (!readFailure_.isEmpty()) ShowReadFailure(path);
   IgnoreErrors([&] { FillResolution(Item); });
-  IgnoreErrors([&] { ShowMetadata(path); });
+  // The lists describe the shown file only: the pane's changes are written into it.
+  if (!ShownPath().isEmpty()) IgnoreErrors([&] { ShowMetadata(path); });
   IgnoreErrors([this] { ShowMetadataPanel(); });
   // The row asked for meanwhile tells of its own file.
   if (!ShowPendingRow() && ShownFileChanged) ShownFileChanged();
@@ -306,6 +307,14 @@ void Viewer::ReadByControl(const QString& Path, const ViewerRow& Shown) {
   {
     const shell::InputHeldOff heldOff;
     box.LoadFromFile(Path.toStdString());
+  }
+  // A page without pixels has nothing to show, and its metadata are not offered for a change
+  // that could never be written with it.
+  if (box.get_ImageWidth() <= 0 || box.get_ImageHeight() <= 0) {
+    readFailure_ = QStringLiteral("the picture has no pixels (%1 x %2)")
+                       .arg(box.get_ImageWidth())
+                       .arg(box.get_ImageHeight());
+    return;
   }
   // A blank white page stays loaded but is not taken as the shown file.
   if (plat::com::IsTrue(box.get_IsBlank())) return;
