@@ -301,7 +301,13 @@ bool ucDateTimePicker::TextKey(QKeyEvent* key) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
       plat::TDateTime typed = 0;
-      if (!m_bDropDownOpen || !TryReadDate(text1_->text(), typed)) {
+      if (!m_bDropDownOpen) {
+        // The date shown is taken, and the key goes on to the window: on a dialog it presses
+        // the default button, which then reads the date the user sees.
+        CommitText();
+        return false;
+      }
+      if (!TryReadDate(text1_->text(), typed)) {
         CommitText();
       } else if (DayOf(typed) == DayOf(m_HighlightedDate)) {
         ConfirmHighlighted();

@@ -218,7 +218,8 @@ void MetadataPane::ReadFileIPTCInfo(plat::com::ControlHost* imageControl, QTreeW
 }
 
 void MetadataPane::cmdEXIFBar_Click(int16_t index) {
-  if (!w_) return;
+  // Without a shown file there is nothing to change, nor to write a change into.
+  if (!w_ || ShownPath().isEmpty()) return;
   static void (MetadataPane::*const commands[])() = {
       &MetadataPane::subEditAttribute,   &MetadataPane::subAddExifAttribute,
       &MetadataPane::subDeleteAttribute, &MetadataPane::subClearAllAttributes,
@@ -228,7 +229,7 @@ void MetadataPane::cmdEXIFBar_Click(int16_t index) {
 }
 
 void MetadataPane::cmdIPTCBar_Click(int16_t index) {
-  if (!w_) return;
+  if (!w_ || ShownPath().isEmpty()) return;
   static void (MetadataPane::*const commands[])() = {
       &MetadataPane::subEditAttribute, &MetadataPane::subImportFileInfo,
       &MetadataPane::subExportFileInfo, &MetadataPane::subDeleteAttribute,

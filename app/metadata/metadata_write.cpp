@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/metadata/control_text.h"
+#include "app/metadata/file_stamp.h"
 #include "app/metadata/iptc_fields.h"
 #include "app/metadata/metadata_dates.h"
 #include "app/metadata/metadata_lists.h"
@@ -199,8 +200,18 @@ void SayValueRefused(const QString& why) {
   shell::Ui().Message(why, QApplication::applicationName(), shell::MessageIcon::Error);
 }
 
+FileRefused FileRefused::ChangedSinceRead(const QString& file) {
+  FileRefused refused(file, QStringLiteral("The file changed on disk since it was shown: another "
+                                           "program wrote it or put another file in its place. "
+                                           "Nothing was written; the file is now shown as it "
+                                           "is."));
+  refused.fileChanged_ = true;
+  return refused;
+}
+
 void TellRefused(const FileRefused& refused) {
   SayValueRefused(refused.File() + QStringLiteral("\r\n") + refused.Reason());
+  if (refused.FileChanged()) shell::AnnounceFileChangedElsewhere(refused.File());
 }
 
 FileRefused WithWayToUnlistedEntries(const FileRefused& refused, plat::com::ControlHost* control) {
@@ -278,6 +289,7 @@ bool ChangeAndWriteBack(const QString& path, plat::com::ControlHost* control,
                         const MetadataChange& change) {
   const WriteBack how = WriteBackFor(path);
   if (how == WriteBack::ControlOnly) return change(Box(control));
+  if (ChangedSinceRead(*control, path)) throw FileRefused::ChangedSinceRead(path);
   MetadataCheckpoint before(control);
   try {
     // A change refused part way (a file-info file without file info) leaves nothing behind.
@@ -290,6 +302,8 @@ bool ChangeAndWriteBack(const QString& path, plat::com::ControlHost* control,
     before.PutBack();
     throw;
   }
+  // The file now holds what the control holds: the next write is into the file as written.
+  NoteFileWritten(*control, path);
   return true;
 }
 

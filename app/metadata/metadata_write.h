@@ -31,11 +31,15 @@ class FileRefused : public std::runtime_error {
       : std::runtime_error(reason.toStdString()), file_(file), reason_(reason) {}
   const QString& File() const { return file_; }
   const QString& Reason() const { return reason_; }
+  // The file at the path is no longer the one the control read: once said, it is shown again.
+  static FileRefused ChangedSinceRead(const QString& file);
+  bool FileChanged() const { return fileChanged_; }
 
  private:
   QString file_, reason_;
+  bool fileChanged_ = false;
 };
-// Shows the one message for a refusal.
+// Shows the one message for a refusal; a file found changed is then read again where it is shown.
 void TellRefused(const FileRefused& refused);
 // The refusal of an EXIF write with the way out the pane offers when it names an entry kept too
 // long to list: such entries are deleted on the list's row that names them.
@@ -78,7 +82,9 @@ using MetadataChange = std::function<bool(const pictavo::ax::ImageBoxProxy& imag
 // reads them, and those are written.
 // When the file cannot take the change, the control's metadata are put back as they were before
 // it, so that no later write carries what was refused, and FileRefused is raised with the
-// control's or the system's reason. The write is announced (shell::AnnounceFileWritten).
+// control's or the system's reason. A file that is no longer the one the control read (another
+// program wrote it or put another file in its place, file_stamp.h) is refused before anything
+// changes. The write is announced (shell::AnnounceFileWritten).
 bool ChangeAndWriteBack(const QString& path, plat::com::ControlHost* control,
                         const MetadataChange& change);
 

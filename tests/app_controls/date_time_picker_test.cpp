@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "app/controls/desktop_theme.h"
 #include "app/controls/month_calendar.h"
@@ -391,6 +394,50 @@ TEST_F(PickerTest, EnterConfirmsAndEscapeCancels) {
   EXPECT_EQ(picker->DateSelected(), Day(2026, 5, 2));
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(picker->Text1()->text(), "2 May 2026");
+}
+
+// On a dialog, Enter in the edit line with the panel closed takes the date shown and presses the
+// default button, which then reads that date: also right after Enter closed the panel. With the
+// panel open, Enter belongs to the panel and the dialog stays.
+TEST(PickerOnADialog, EnterTakesTheShownDateAndPressesTheDefaultButton) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* picker = new ucDateTimePicker(&dialog, [] { return kNow; });
+  auto* ok = new QPushButton("OK", &dialog);
+  ok->setDefault(true);
+  layout->addWidget(picker);
+  layout->addWidget(ok);
+  std::vector<std::string> pressed;
+  QObject::connect(ok, &QPushButton::clicked, [&] {
+    pressed.push_back(Iso(picker->DateSelected()));
+    dialog.accept();
+  });
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  picker->SetDateSelected(Day(2008, 7, 14));
+
+  picker->DropDown();
+  QTest::keyClick(picker->picDrop(), Qt::Key_Right);
+  QTest::keyClick(picker->picDrop(), Qt::Key_Return);  // the panel's Enter
+  EXPECT_FALSE(picker->DropDownOpen());
+  EXPECT_TRUE(pressed.empty());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(pressed, std::vector<std::string>{"2008-07-15"});
+
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  picker->Text1()->setFocus();
+  picker->Text1()->setText("22 Jul 2008");
+  QTest::keyClick(picker->Text1(), Qt::Key_Return);
+  EXPECT_EQ(pressed, (std::vector<std::string>{"2008-07-15", "2008-07-22"}));
+
+  dialog.show();
+  picker->DropDown();
+  picker->Text1()->setText("23 Jul 2008");
+  QTest::keyClick(picker->Text1(), Qt::Key_Return);  // highlights the day typed
+  EXPECT_TRUE(picker->DropDownOpen());
+  EXPECT_EQ(pressed.size(), 2u);
 }
 
 TEST_F(PickerTest, DownOpensAndUpClosesFromTheEditLine) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/metadata/attribute_dialogs.h"
+#include "app/metadata/file_stamp.h"
 #include "app/metadata/metadata_lists.h"
 #include "app_metadata/exiftool_helpers.h"
 #include "app_metadata/pane_fixture.h"
@@ -162,6 +163,9 @@ TEST_F(PaneRefusalTest, EveryCommandRefusedByTheFileLeavesTheImageAndTheListsAsT
     const auto iptcRows = metadata_test::ListedRows(window_->lvIPTC);
     QFile file(path);
     ASSERT_TRUE(file.resize(200));
+    // Taken as the file the window read, so that the write itself refuses it, not the check
+    // for a file changed since it was shown.
+    metadata::NoteFileRead(*window_->ibMain, path);
     const QByteArray cut = Bytes(path);
     ui_.messages.clear();
     ui_.yesNoAnswer = true;

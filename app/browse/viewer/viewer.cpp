@@ -14,6 +14,7 @@
 #include "app/browse/folder_rows.h"
 #include "app/browse/picture_loader.h"
 #include "app/browse/stored_density.h"
+#include "app/metadata/file_stamp.h"
 #include "app/metadata/metadata_service.h"
 #include "app/shell/busy_pointer.h"
 #include "app/shell/control_file_types.h"
@@ -82,6 +83,9 @@ Viewer::Viewer(shell::MainWindow& window, const tasks::TaskList& tasks,
   connect(&w_, &shell::MainWindow::ImageLaidOut, this,
           [this] { IgnoreErrors([this] { ShowPictureSize(); }); });
   shell::OnFileWritten(this, [this](const QString& path) { ShownFileWritten(path); });
+  shell::OnFileChangedElsewhere(this, [this](const QString& path) {
+    if (IsShown(path)) IgnoreErrors([this] { ShowAgain(); });
+  });
 }
 
 // The handlers decide from the tick as it was before the click, so the menus do not tick by
@@ -151,14 +155,19 @@ void Viewer::Show(ViewerRow& Item) {
   }
   if (!readFailure_.isEmpty()) ShowReadFailure(path);
   IgnoreErrors([&] { FillResolution(Item); });
-  IgnoreErrors([&] { ShowMetadata(path); });
+  // The lists describe the shown file only: the pane's changes are written into it.
+  if (!ShownPath().isEmpty()) IgnoreErrors([&] { ShowMetadata(path); });
   IgnoreErrors([this] { ShowMetadataPanel(); });
   // The row asked for meanwhile tells of its own file.
   if (!ShowPendingRow() && ShownFileChanged) ShownFileChanged();
 }
 
+bool Viewer::IsShown(const QString& path) const {
+  return !ShownPath().isEmpty() && QFileInfo(path) == QFileInfo(ShownPath());
+}
+
 void Viewer::ShownFileWritten(const QString& path) {
-  if (ShownPath().isEmpty() || QFileInfo(path) != QFileInfo(ShownPath())) return;
+  if (!IsShown(path)) return;
   shownFileWritten_ = true;
   const QString size = shell::clsFileInfo::FormatSize(
       QFileInfo(path).size(), shell::gSetup.FolderListOptions.FileSizeFormat);
@@ -170,7 +179,11 @@ void Viewer::ShownFileWritten(const QString& path) {
 }
 
 bool Viewer::ShowWrittenFileAgain() {
-  if (!shownFileWritten_ || !shownRow_ || shownRow_->Path() != ShownPath()) return false;
+  return shownFileWritten_ && ShowAgain();
+}
+
+bool Viewer::ShowAgain() {
+  if (!shownRow_ || shownRow_->Path() != ShownPath()) return false;
   const std::unique_ptr<ViewerRow> row = shownRow_->Clone();
   Show(*row);
   return true;
@@ -239,6 +252,8 @@ void Viewer::fncReadFile(const QString& Path, const ViewerRow& Shown) {
         ImageBoxProxy(w_.ibMain->Dispatch()).Clear();
         // Until this read completes, nothing may name the file shown before.
         ForgetShownFile();
+        // Noted before the read: a change during it is a change since it.
+        metadata::NoteFileRead(*w_.ibMain, Path);
         ImageBoxProxy box(w_.ibMain->Dispatch());
         if (Ticked(w_.mnuPreviewFit, kBestFit))
           box.put_AutoZoom(true);
@@ -292,6 +307,14 @@ void Viewer::ReadByControl(const QString& Path, const ViewerRow& Shown) {
   {
     const shell::InputHeldOff heldOff;
     box.LoadFromFile(Path.toStdString());
+  }
+  // A page without pixels has nothing to show, and its metadata are not offered for a change
+  // that could never be written with it.
+  if (box.get_ImageWidth() <= 0 || box.get_ImageHeight() <= 0) {
+    readFailure_ = QStringLiteral("the picture has no pixels (%1 x %2)")
+                       .arg(box.get_ImageWidth())
+                       .arg(box.get_ImageHeight());
+    return;
   }
   // A blank white page stays loaded but is not taken as the shown file.
   if (plat::com::IsTrue(box.get_IsBlank())) return;

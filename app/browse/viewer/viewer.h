@@ -83,6 +83,9 @@ class Viewer : public QObject {
   // A write of the shown file: the "resolution" panel gives its new size, and the image as read
   // is no longer the file's.
   void ShownFileWritten(const QString& path);
+  bool IsShown(const QString& path) const;
+  // Reads the shown row's file again; false, changing nothing, when no row is shown.
+  bool ShowAgain();
   // Each stops early, without naming the file as shown, where the read cannot complete.
   void ReadByControl(const QString& Path, const ViewerRow& Shown);
   void ReadByLoader(const QString& Path, const ViewerRow& Shown);
