@@ -201,8 +201,8 @@ void SayValueRefused(const QString& why) {
 }
 
 FileRefused FileRefused::ChangedSinceRead(const QString& file) {
-  FileRefused refused(file, QStringLiteral("The file changed on disk since it was shown: another "
-                                           "program wrote it or put another file in its place. "
+  FileRefused refused(file, QStringLiteral("The file changed on disk since it was shown: it was "
+                                           "written again or another file was put in its place. "
                                            "Nothing was written; the file is now shown as it "
                                            "is."));
   refused.fileChanged_ = true;
