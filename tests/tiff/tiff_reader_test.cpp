@@ -274,6 +274,27 @@ TEST(TiffReader, SizesAreCappedBeforeAllocating) {
   TiffBuilder b = TiffBuilder::Grey(4, 3);
   b.Set(256, 4, {100000}).Set(257, 4, {100000}).Set(278, 4, {100000}).Set(259, 3, {32773});
   EXPECT_EQ(ErrorOf(b.Bytes()), "TIFF file image is too large");
+  // Sizes whose products pass what 64 bits hold (under the sanitizers this catches one that
+  // wraps on its way to the checks): width x length, and width x samples x bits per sample.
+  struct Claim {
+    uint32_t width, length;
+    uint16_t samples;
+    std::vector<uint32_t> bits;
+  };
+  const Claim claims[] = {{0xFFFFFFFF, 0xFFFFFFFF, 1, {8}},
+                          {0xFFFFFFFF, 0xFFFFFFFF, 1, {4}},
+                          {0xFFFFFFFF, 0xFFFFFFFF, 3, {16, 16, 16}},
+                          {0xFFFFFFFF, 0x7FFFFFFF, 4, {8, 8, 8, 8}}};
+  for (const Claim& c : claims) {
+    TiffBuilder huge = TiffBuilder::Grey(4, 3);
+    huge.Set(256, 4, {c.width}).Set(257, 4, {c.length}).Set(278, 4, {c.length});
+    huge.Set(277, 3, {c.samples}).Set(258, 3, c.bits);
+    // 16-bit colour is read uncompressed only.
+    huge.Set(259, 3, {c.bits[0] == 16 ? 1u : 5u});
+    if (c.samples >= 3) huge.Set(262, 3, {c.samples == 3 ? 2u : 5u});
+    EXPECT_EQ(ErrorOf(huge.Bytes()), "TIFF file image is too large")
+        << c.width << " x " << c.length;
+  }
   // A palette page whose ColorMap lies beyond the end of the file.
   TiffBuilder p = TiffBuilder::Grey(4, 3);
   p.Set(262, 3, {3}).Set(320, 3, std::vector<uint32_t>(768, 0));
