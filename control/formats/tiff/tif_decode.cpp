@@ -213,7 +213,10 @@ using TScratch = std::array<plat::TLargeBytes, 4>;
 // single thread meets.
 template <typename Decode>
 void DecodeStrips(plat::TBitmap& bmp, size_t count, int64_t stripPixels, Decode&& decode) {
-  if (!bmp.GetEmpty()) bmp.ScanLine(0);
+  // A page without pixels has nothing its strips could give: none of the rows it claims, were
+  // they 2^31, is walked, so such a page costs no more than its bytes.
+  if (bmp.GetEmpty()) return;
+  bmp.ScanLine(0);
   std::mutex lock;
   size_t failedAt = count;
   std::exception_ptr failure;
