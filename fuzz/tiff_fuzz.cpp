@@ -36,6 +36,8 @@ bool SamePixels(pictavo::TBMPImage& a, pictavo::TBMPImage& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
     return false;
   const size_t rowBytes = (size_t(a.Width()) * plat::BitsPerPixel(a.PixelFormat()) + 7) / 8;
+  // Rows without pixels have nothing to compare, however many a page claims.
+  if (rowBytes == 0) return true;
   // A bitmap of width 0 has rows without memory: std::equal, unlike memcmp, takes their null.
   for (int y = 0; y < a.Height(); ++y)
     if (!std::equal(a.ScanLine(y), a.ScanLine(y) + rowBytes, b.ScanLine(y))) return false;

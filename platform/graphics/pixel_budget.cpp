@@ -67,8 +67,9 @@ void RequirePixelBudget(int64_t bytes, const char* message) {
 
 bool DataJustifies(int64_t stored, int64_t decoded, int64_t ratio) {
   if (stored < 0 || decoded < 0) return false;
-  // Divides instead of multiplying, so no size a file declares can overflow.
-  return (decoded + ratio - 1) / ratio <= stored;
+  // Divides instead of multiplying, and rounds up without adding to `decoded`, so no size a file
+  // declares can overflow, not even a product held at the largest value.
+  return decoded / ratio + (decoded % ratio != 0 ? 1 : 0) <= stored;
 }
 
 void RequireDataJustifies(int64_t stored, int64_t decoded, int64_t ratio, const char* message) {

@@ -1,11 +1,15 @@
-// Locale-free numbers, the three text encodings and automation dates.
+// Locale-free numbers, size products that cannot overflow, the three text encodings and
+// automation dates.
 #include <clocale>
+#include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/base/datetime.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/numbers.h"
+#include "platform/base/size_product.h"
 #include "platform/base/text.h"
 
 using namespace plat;
@@ -58,6 +62,38 @@ TEST(Numbers, IntegersCheckTheirRange) {
   } catch (const EConvertError& e) {
     EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
   }
+}
+
+// Products and sums of sizes a header states, against the exact result in 128 bits held to what
+// 64 bits hold: the BMP header of 1,426,063,360 x 2,147,483,641 pixels at 32 bits among them.
+TEST(Numbers, SizeProductsAndSumsHoldAtTheLimitInsteadOfWrapping) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  const auto held = [&](__int128 exact) {
+    return exact > kMax ? kMax : exact < kMin ? kMin : static_cast<int64_t>(exact);
+  };
+  const std::vector<std::vector<int64_t>> cases = {
+      {0, kMax},
+      {3, 7},
+      {int64_t{1426063360} * 4, 2147483641},
+      {int64_t{1} << 31, int64_t{1} << 31, int64_t{1} << 1},
+      {int64_t{1} << 31, int64_t{1} << 31, int64_t{1} << 2},
+      {int64_t{1} << 35, int64_t{1} << 31, 0},
+      {kMax, kMax, kMax},
+      {-5, int64_t{1} << 62},
+      {kMin, -1},
+      {65535, 65535, 8},
+  };
+  for (const std::vector<int64_t>& factors : cases) {
+    __int128 exact = 1;
+    for (int64_t f : factors) exact = static_cast<__int128>(held(exact)) * f;
+    const int64_t product = factors.size() == 2 ? SizeProduct(factors[0], factors[1])
+                                                : SizeProduct(factors[0], factors[1], factors[2]);
+    EXPECT_EQ(product, held(exact)) << factors[0] << " x " << factors[1];
+    EXPECT_EQ(SizeSum(product, factors[1]), held(static_cast<__int128>(product) + factors[1]))
+        << product << " + " << factors[1];
+  }
+  static_assert(SizeProduct(int64_t{1} << 32, int64_t{1} << 32) == kMax);
 }
 
 TEST(Text, Windows1252MapsItsHighControlsBothWays) {

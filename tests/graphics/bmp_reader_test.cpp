@@ -388,6 +388,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "the image is too large for its compressed data"}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return info.param.name; });
 
+// A fuzzer's find: a header of 1,426,063,360 x 2,147,483,641 pixels at 32 bits, whose pixel
+// bytes overflow 64 bits; under the sanitizers this catches the product wrapping on its way to
+// the budget check, which must refuse it as it refuses any image too large.
+TEST(BmpReader, HeaderWhosePixelBytesOverflowIsTooLarge) {
+  TMemoryStream stream(
+      velmora_test::ReadBytes(VELMORA_SOURCE_DIR "/fuzz/corpus/bmp/size_overflow.bmp"));
+  TBitmap bitmap(2, 2, TPixelFormat::pf24bit);
+  try {
+    ReadBmp(stream, bitmap);
+    FAIL() << "no error";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), "Bitmap image is not valid: the image is too large");
+  }
+  EXPECT_EQ(bitmap.Width(), 2);
+}
+
 TEST(BmpReader, RleRunPastTheRightEdgeIsClippedToItsRow) {
   BmpBuilder b;
   b.width = 3;

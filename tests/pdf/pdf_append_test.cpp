@@ -281,6 +281,11 @@ std::vector<Refusal> Refusals(const ScratchDir& dir) {
     text.replace(text.find(from), from.size(), to);
     return Bytes(text);
   };
+  // Numbers whose sum passes what 64 bits hold (under the sanitizers this catches one that
+  // wraps): an xref section's first object and count, and a /Count the new page raises by one.
+  HandDocument count_at_the_limit = OurShape(1, "\n");
+  count_at_the_limit.objects[1].insert(count_at_the_limit.objects[1].begin() + 2,
+                                       "/Count 9223372036854775807");
   HandDocument no_pages = OurShape(1, "\n");
   no_pages.objects[1] = {"<<", "/Type /Pages", "/Kids [ ]", "/Count 0", ">>"};
   const std::string clean = dir.File("clean.pdf");
@@ -307,6 +312,10 @@ std::vector<Refusal> Refusals(const ScratchDir& dir) {
       {"an offset beyond the file", changed("0000000009 00000 n", "0000099999 00000 n"),
        "Error reading cross reference table"},
       {"/Prev outside the file", prev_outside.Build(), "Error reading cross reference table"},
+      {"an xref section ending past 64 bits", changed("xref\n0 ", "xref\n9223372036854775807 "),
+       "Error reading cross reference table"},
+      {"a /Count at the limit", count_at_the_limit.Build(),
+       "Error reading Pages table in source PDF file"},
       {"an /Encrypt key", encrypt.Build(), "Encrypted PDF files are not supported"},
       {"an /XRefStm key", xref_stream.Build(),
        "PDF files with cross reference streams are not supported"},

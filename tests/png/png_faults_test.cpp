@@ -85,6 +85,15 @@ std::vector<RefusedCase> RefusedCases() {
       {"pixel_count_beyond_its_data",
        {{"IHDR", Header(0x10000, 0x10001, 8, 0)}, {"IDAT", rows}},
        PngError("Image data incomplete.")},
+      // Filtered rows whose bytes pass what 64 bits hold (under the sanitizers this catches the
+      // product wrapping on its way to the check): 2^31 - 1 rows of 8 bytes a pixel, whole and
+      // in the seven passes of an interlaced image.
+      {"filtered_bytes_beyond_64_bits",
+       {{"IHDR", Header(0x7FFFFFFF, 0x7FFFFFFF, 16, 6)}, {"IDAT", rows}},
+       PngError("Image data incomplete.")},
+      {"interlaced_filtered_bytes_beyond_64_bits",
+       {{"IHDR", Header(0x7FFFFFFF, 0x7FFFFFFF, 16, 6, 1)}, {"IDAT", rows}},
+       PngError("Image data incomplete.")},
       {"rgb_depth_4",
        {{"IHDR", Header(4, 4, 4, 2)}, {"IDAT", rows}},
        PngError("Invalid colour type.")},

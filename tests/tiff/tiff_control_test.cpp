@@ -225,5 +225,21 @@ TEST_F(TiffControl, ImageCountAndImageCountBinary) {
   EXPECT_EQ(notTiff.message, "Data is not in TIFF format");
 }
 
+// A Group 3 page 0 pixels wide and 2^31 - 1 rows long (a fuzzer's find) opens at once as a
+// picture without pixels: its rows are not walked (the load took a quarter of a minute), and the
+// control states the size the file does.
+TEST_F(TiffControl, APageWithoutPixelsOpensAsAPictureWithoutPixels) {
+  const std::string file = VELMORA_SOURCE_DIR "/fuzz/corpus/tiff/g3width0_long.tif";
+  ASSERT_NE(Capture("tiffdump '" + file + "'").find("ImageLength (257) LONG (4) 1<2147483647>"),
+            std::string::npos);
+  TestImageBox box;
+  ASSERT_EQ(Invoke(box, "LoadFromFile", Accessor::Call, {Wide(file)}).hresult, pictavo::kSOk);
+  TCallValue width, height;
+  Invoke(box, "ImageWidth", Accessor::Get, {}, &width);
+  Invoke(box, "ImageHeight", Accessor::Get, {}, &height);
+  EXPECT_EQ(width, TCallValue(int64_t{0}));
+  EXPECT_EQ(height, TCallValue(int64_t{2147483647}));
+}
+
 }  // namespace
 }  // namespace velmora_test

@@ -274,6 +274,27 @@ TEST(TiffReader, SizesAreCappedBeforeAllocating) {
   TiffBuilder b = TiffBuilder::Grey(4, 3);
   b.Set(256, 4, {100000}).Set(257, 4, {100000}).Set(278, 4, {100000}).Set(259, 3, {32773});
   EXPECT_EQ(ErrorOf(b.Bytes()), "TIFF file image is too large");
+  // Sizes whose products pass what 64 bits hold (under the sanitizers this catches one that
+  // wraps on its way to the checks): width x length, and width x samples x bits per sample.
+  struct Claim {
+    uint32_t width, length;
+    uint16_t samples;
+    std::vector<uint32_t> bits;
+  };
+  const Claim claims[] = {{0xFFFFFFFF, 0xFFFFFFFF, 1, {8}},
+                          {0xFFFFFFFF, 0xFFFFFFFF, 1, {4}},
+                          {0xFFFFFFFF, 0xFFFFFFFF, 3, {16, 16, 16}},
+                          {0xFFFFFFFF, 0x7FFFFFFF, 4, {8, 8, 8, 8}}};
+  for (const Claim& c : claims) {
+    TiffBuilder huge = TiffBuilder::Grey(4, 3);
+    huge.Set(256, 4, {c.width}).Set(257, 4, {c.length}).Set(278, 4, {c.length});
+    huge.Set(277, 3, {c.samples}).Set(258, 3, c.bits);
+    // 16-bit colour is read uncompressed only.
+    huge.Set(259, 3, {c.bits[0] == 16 ? 1u : 5u});
+    if (c.samples >= 3) huge.Set(262, 3, {c.samples == 3 ? 2u : 5u});
+    EXPECT_EQ(ErrorOf(huge.Bytes()), "TIFF file image is too large")
+        << c.width << " x " << c.length;
+  }
   // A palette page whose ColorMap lies beyond the end of the file.
   TiffBuilder p = TiffBuilder::Grey(4, 3);
   p.Set(262, 3, {3}).Set(320, 3, std::vector<uint32_t>(768, 0));
@@ -422,19 +443,54 @@ TEST(TiffReader, Group3StripCutShortEndsInWhiteRows) {
   }
 }
 
-// A Group 3 page of width 0 (a fuzzer's find): its rows, decoded or filled in for strips cut
-// short, are empty, and the bitmap's rows have no memory, so under the sanitizers this catches
-// a zero-length copy or fill handed that null pointer.
+// Group 3 pages of width 0 (a fuzzer's finds, one of 11 rows and one of 2^31 - 1):
+// the bitmap's rows have no memory, so under the sanitizers this catches a zero-length copy or
+// fill handed that null pointer; and its rows, none of which holds a pixel, are not walked one
+// by one, which took a quarter of a minute for the long one.
 TEST(TiffReader, Group3PageOfWidthZeroDecodesToABitmapWithoutPixels) {
-  const std::vector<uint8_t> bytes = ReadBytes(VELMORA_SOURCE_DIR "/fuzz/corpus/tiff/g3width0.tif");
-  pictavo::TTIFImage copied, inPlace;
-  for (const pictavo::TBMPImage& bmp : {Decode(bytes, copied), DecodeInPlace(bytes, inPlace)}) {
-    EXPECT_EQ(bmp.PixelFormat(), plat::TPixelFormat::pf1bit);
-    EXPECT_EQ(bmp.Width(), 0);
-    EXPECT_EQ(bmp.Height(), 11);  // the file's ImageLength, in strips of 4, 4 and 3 rows
+  for (const char* name : {"g3width0.tif", "g3width0_long.tif"}) {
+    const std::vector<uint8_t> bytes =
+        ReadBytes(std::string(VELMORA_SOURCE_DIR "/fuzz/corpus/tiff/") + name);
+    pictavo::TTIFImage copied, inPlace;
+    for (const pictavo::TBMPImage& bmp : {Decode(bytes, copied), DecodeInPlace(bytes, inPlace)}) {
+      EXPECT_EQ(bmp.PixelFormat(), plat::TPixelFormat::pf1bit) << name;
+      EXPECT_EQ(bmp.Width(), 0) << name;
+      // The file's ImageLength, in three strips.
+      EXPECT_EQ(static_cast<uint32_t>(bmp.Height()), copied.ImageLength()) << name;
+    }
+    EXPECT_EQ(copied.Compression, 3);
+    EXPECT_EQ(copied.ImageWidth(), 0u);
   }
-  EXPECT_EQ(copied.Compression, 3);
-  EXPECT_EQ(copied.ImageWidth(), 0u);
+}
+
+// A page 0 pixels wide has nothing its strips could give: it opens as a picture of its length
+// without pixels, whatever its coding, its kind and what its strip holds, and however long.
+TEST(TiffReader, PageWithoutPixelsDecodesNoStrip) {
+  constexpr uint32_t kLength = 0x7FFFFFFF;
+  struct Kind {
+    uint16_t photometric, samples;
+    std::vector<uint32_t> bits;
+    plat::TPixelFormat format;
+  };
+  const Kind kinds[] = {{0, 1, {1}, plat::TPixelFormat::pf1bit},
+                        {1, 1, {8}, plat::TPixelFormat::pf8bit},
+                        {2, 3, {8, 8, 8}, plat::TPixelFormat::pf24bit}};
+  for (const Kind& kind : kinds)
+    for (uint32_t compression : {1u, 2u, 3u, 4u, 5u, 32773u}) {
+      if (compression >= 2 && compression <= 4 && kind.bits[0] != 1) continue;  // fax is bilevel
+      TiffBuilder b;
+      b.Set(256, 4, {0}).Set(257, 4, {kLength}).Set(259, 3, {compression});
+      b.Set(262, 3, {kind.photometric}).Set(277, 3, {kind.samples}).Set(258, 3, kind.bits);
+      b.Set(273, 4, {0}).Set(279, 4, {6});
+      b.Pixels() = {0x00, 0x01, 0x80, 0xFF, 0x35, 0x00};
+      const std::vector<uint8_t> bytes = b.Bytes();
+      pictavo::TTIFImage copied, inPlace;
+      for (const pictavo::TBMPImage& bmp : {Decode(bytes, copied), DecodeInPlace(bytes, inPlace)}) {
+        EXPECT_EQ(bmp.PixelFormat(), kind.format) << compression;
+        EXPECT_EQ(bmp.Width(), 0) << compression;
+        EXPECT_EQ(static_cast<uint32_t>(bmp.Height()), kLength) << compression;
+      }
+    }
 }
 
 TEST(TiffReader, CmykToRgb) {

@@ -2,6 +2,7 @@
 // page-tree nodes, the page's four objects, a cross-reference section and a trailer. The source
 // is parsed completely and the update assembled before a byte is appended, so a refused file is
 // left as it was.
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "control/formats/pdf/pdf_document.h"
 #include "control/formats/pdf/pdf_objects.h"
 #include "control/formats/pdf/pdf_source.h"
+#include "platform/base/size_product.h"
 #include "platform/base/streams.h"
 
 namespace pictavo {
@@ -138,11 +140,13 @@ class TAppender {
       const std::optional<int64_t> first = ParseNumber(tokens.Next());
       const std::optional<int64_t> count = ParseNumber(tokens.Next());
       if (!first || !count) return line_start;
-      if (sizes_table) ResizeTable(*first + *count);
+      // Both numbers are the file's word: their sum is held, so none wraps past the checks.
+      const int64_t end = plat::SizeSum(*first, *count);
+      if (sizes_table) ResizeTable(end);
       sizes_table = false;
-      if (*first < 0 || *count < 0 || *first + *count > static_cast<int64_t>(table_.size()))
+      if (*first < 0 || *count < 0 || end > static_cast<int64_t>(table_.size()))
         throw EPDFError(kBadXref);
-      for (int64_t number = *first; number < *first + *count; ++number)
+      for (int64_t number = *first; number < end; ++number)
         ReadXrefEntry(source_.ReadLine(position), table_[static_cast<size_t>(number)]);
     }
   }
@@ -282,7 +286,10 @@ class TAppender {
         edit_kids(line);
         kids_done = true;
       } else if (key == "/Count") {
-        line = "/Count " + std::to_string(NumberOr(KeyValue(line), kBadPages) + 1);
+        // A count that cannot take one page more counts no pages a file can hold.
+        const int64_t count = NumberOr(KeyValue(line), kBadPages);
+        if (count == std::numeric_limits<int64_t>::max()) throw EPDFError(kBadPages);
+        line = "/Count " + std::to_string(count + 1);
       }
       out.Line(line);
     }

@@ -15,6 +15,7 @@
 #include "control/formats/png/png_zlib.h"
 #include "control/formats/support/shared_pixels.h"
 #include "platform/base/large_blocks.h"
+#include "platform/base/size_product.h"
 #include "platform/graphics/pixel_access.h"
 #include "platform/graphics/pixel_budget.h"
 
@@ -48,7 +49,8 @@ constexpr std::array<Pass, 7> kAdam7 = {{{0, 0, 8, 8},
 constexpr std::array<Pass, 1> kWholeImage = {{{0, 0, 1, 1}}};
 
 int PassSize(int full, int start, int step) {
-  return full <= start ? 0 : (full - start + step - 1) / step;
+  // Rounds up without going past `full`, which may be the largest int.
+  return full <= start ? 0 : (full - start - 1) / step + 1;
 }
 
 bool DepthAllowed(int color_type, int depth) {
@@ -128,7 +130,8 @@ int64_t FilteredBytes(const Header& h, const std::array<Pass, N>& passes) {
   for (const Pass& p : passes) {
     int64_t cols = PassSize(h.width, p.start_col, p.col_step);
     int64_t rows = PassSize(h.height, p.start_row, p.row_step);
-    if (cols > 0) total += rows * (1 + h.RowBytes(cols));
+    // Sizes the header states: 2^31 rows of 2^34 bytes pass what 64 bits hold.
+    if (cols > 0) total = plat::SizeSum(total, plat::SizeProduct(rows, 1 + h.RowBytes(cols)));
   }
   return total;
 }

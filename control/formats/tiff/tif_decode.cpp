@@ -14,6 +14,7 @@
 #include "control/formats/tiff/tiff_file.h"
 #include "control/formats/tiff/tiff_lzw.h"
 #include "platform/base/exceptions.h"
+#include "platform/base/size_product.h"
 #include "platform/base/streams.h"
 #include "platform/base/worker_pool.h"
 #include "platform/graphics/channel_order.h"
@@ -74,13 +75,16 @@ int64_t TTIFImage::BestRatio() const {
 }
 
 void TTIFImage::Allocate(plat::TBitmap& bmp, plat::TPixelFormat format) const {
-  const int64_t filePixelBits = int64_t{samplesPerPixel_} * bitsPerSample_[0];
-  const int64_t decoded = (int64_t{imageWidth_} * filePixelBits + 7) / 8 * imageLength_;
+  // Every size here is the file's word, multiplied so that no product wraps past the checks.
+  const int64_t fileRowBits = plat::SizeProduct(imageWidth_, samplesPerPixel_, bitsPerSample_[0]);
+  const int64_t decoded =
+      plat::SizeProduct(fileRowBits / 8 + (fileRowBits % 8 != 0 ? 1 : 0), imageLength_);
   const auto stored = static_cast<int64_t>(StoredBytes());
   if (decoded > plat::kCutShortAllowance)
     plat::RequireDataJustifies(stored, decoded, BestRatio(), kTooLarge);
   plat::RequirePixelBudget(
-      plat::BytesPerRow(imageWidth_, plat::BitsPerPixel(format)) * imageLength_, kTooLarge);
+      plat::SizeProduct(plat::BytesPerRow(imageWidth_, plat::BitsPerPixel(format)), imageLength_),
+      kTooLarge);
   bmp.SetPixelFormat(format);
   // Every strip writes all its rows or the decoding fails and the bitmap is dropped.
   bmp.SetSizeForDecoding(static_cast<int>(imageWidth_), static_cast<int>(imageLength_));
@@ -209,7 +213,10 @@ using TScratch = std::array<plat::TLargeBytes, 4>;
 // single thread meets.
 template <typename Decode>
 void DecodeStrips(plat::TBitmap& bmp, size_t count, int64_t stripPixels, Decode&& decode) {
-  if (!bmp.GetEmpty()) bmp.ScanLine(0);
+  // A page without pixels has nothing its strips could give: none of the rows it claims, were
+  // they 2^31, is walked, so such a page costs no more than its bytes.
+  if (bmp.GetEmpty()) return;
+  bmp.ScanLine(0);
   std::mutex lock;
   size_t failedAt = count;
   std::exception_ptr failure;
