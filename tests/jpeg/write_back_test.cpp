@@ -467,6 +467,19 @@ std::vector<size_t> Differing(const Bytes& a, const Bytes& b) {
   return at;
 }
 
+// The file loaded into a control, its artist set, and written to each target: the file itself
+// written back, another path saved as a new file.
+void WithArtist(const std::string& path, const std::u16string& artist,
+                const std::vector<std::string>& targets) {
+  velmora_test::TestImageBox box;
+  velmora_test::MemberClient control{box};
+  control.Call("LoadFromFile", {Wide(path)});
+  EXPECT_EQ(control.Call("ExifSetAttribute", {std::u16string(u"Artist"), artist}),
+            velmora_test::TCallValue(true));
+  for (const std::string& target : targets)
+    control.Call(target == path ? "OverwriteMetaData" : "SaveToFile", {Wide(target)});
+}
+
 // A camera file whose first, EXIF or interoperability directory counts more entries than it has,
 // a few more that its block still holds (its link and values then read as entries), or 2,000 more,
 // which run past the block; and the header with 43 where TIFF has 42, or with IFD0 at 0 besides,
@@ -566,30 +579,14 @@ TEST(JpegWriteBack, ADirectoryThatCountsPastItsBlockIsReadAsFarAsItsEntriesGo) {
     EXPECT_EQ(ScanData(once), ScanData(row.file));
 
     // A second write changes the artist's three bytes alone.
-    {
-      velmora_test::TestImageBox box;
-      velmora_test::MemberClient control{box};
-      control.Call("LoadFromFile", {Wide(scratch.Path("f.jpg"))});
-      EXPECT_EQ(
-          control.Call("ExifSetAttribute", {std::u16string(u"Artist"), std::u16string(u"Bob")}),
-          velmora_test::TCallValue(true));
-      control.Call("OverwriteMetaData", {Wide(scratch.Path("f.jpg"))});
-    }
+    WithArtist(scratch.Path("f.jpg"), u"Bob", {scratch.Path("f.jpg")});
     const std::vector<size_t> changed = Differing(once, ReadBytes(scratch.Path("f.jpg")));
     ASSERT_EQ(changed.size(), 3u);
     EXPECT_EQ(changed.back() - changed.front(), 2u);
 
     // New files made of the source open in other programs and read as the write-back does.
-    {
-      velmora_test::TestImageBox box;
-      velmora_test::MemberClient control{box};
-      control.Call("LoadFromFile", {Wide(scratch.Path("source.jpg"))});
-      EXPECT_EQ(
-          control.Call("ExifSetAttribute", {std::u16string(u"Artist"), std::u16string(u"Ann")}),
-          velmora_test::TCallValue(true));
-      for (const char* file : {"new.jpg", "new.tif"})
-        control.Call("SaveToFile", {Wide(scratch.Path(file))});
-    }
+    WithArtist(scratch.Path("source.jpg"), u"Ann",
+               {scratch.Path("new.jpg"), scratch.Path("new.tif")});
     ExpectTiffEntriesOnly(ReadBytes(scratch.Path("new.jpg")));
     EXPECT_EQ(Shell(scratch, "identify -format '%m %w %h\\n' new.jpg new.tif"),
               "JPEG " + size + "\nTIFF " + size + "\n");
