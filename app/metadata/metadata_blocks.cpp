@@ -60,14 +60,19 @@ struct Tiff {
   bool bigEndian = false;
   uint32_t firstDirectory = 0;
   TiffDirectory ifd0, exif, gps;
+  // A pointer to the EXIF or GPS directory in a form no reader follows: the file's EXIF is not
+  // read whole, and its entries stay as they are.
+  bool unfollowed = false;
 };
 
-std::optional<TiffDirectory> Pointed(const Tiff& tiff, uint16_t pointer) {
+// The directory a pointer leads to, read as the control's load reads the pointer.
+std::optional<TiffDirectory> Pointed(Tiff& tiff, uint16_t pointer) {
   const TiffField* field = tiff.ifd0.Find(pointer);
   if (!field) return std::nullopt;
-  const std::optional<uint32_t> offset = plat::TiffNumber(*field, tiff.bigEndian);
-  if (!offset) Damaged("sub-directory pointer");
-  return plat::ReadTiffDirectory(tiff.bytes, tiff.bigEndian, *offset);
+  const plat::TiffPointer read = plat::ReadTiffPointer(*field, tiff.bigEndian);
+  tiff.unfollowed = tiff.unfollowed || read.unfollowed;
+  if (!read.at) return std::nullopt;
+  return plat::ReadTiffDirectory(tiff.bytes, tiff.bigEndian, *read.at);
 }
 
 Tiff ReadTiff(std::span<const uint8_t> bytes) {
@@ -307,9 +312,10 @@ std::vector<uint8_t> TiffWithMetadata(std::span<const uint8_t> file, const Contr
   const Tiff old = ReadTiff(file);
   const Tiff fresh = ReadTiff(control.fresh);
   const Tiff read = ReadTiff(control.read);
-  TiffDirectory first = FirstDirectory(old, fresh, read, !control.exifIncomplete);
+  const bool exifWhole = !control.exifIncomplete && !old.unfollowed;
+  TiffDirectory first = FirstDirectory(old, fresh, read, exifWhole);
   TiffDirectory exif, gps;
-  if (!control.storeEmpty && !control.exifIncomplete) {
+  if (!control.storeEmpty && exifWhole) {
     exif = SubDirectory(old.exif, fresh, fresh.exif, read.exif, old.bigEndian);
     gps = SubDirectory(old.gps, fresh, fresh.gps, read.gps, old.bigEndian);
   }

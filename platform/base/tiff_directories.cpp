@@ -85,34 +85,48 @@ uint32_t TiffTypeSize(uint16_t type) {
   }
 }
 
+bool IsTiffFieldType(uint16_t type) {
+  return type >= 1 && type <= 13;
+}
+
+uint16_t TiffEntriesRead(const TByteCursor& cursor, uint64_t offset) {
+  const uint16_t count = cursor.WordAt(offset);
+  const uint64_t first = offset + 2;
+  if (cursor.Holds(first, 12 * uint64_t{count})) return count;
+  uint16_t read = 0;
+  while (read < count && cursor.Holds(first + 12 * uint64_t{read}, 12) &&
+         IsTiffFieldType(cursor.WordAt(first + 12 * uint64_t{read} + 2)))
+    ++read;
+  return read;
+}
+
 TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, uint64_t offset,
                                 TiffValueOutside outside) {
   TByteCursor cursor(bytes, OutsideTheData, bigEndian);
-  cursor.Seek(offset);
-  const uint16_t count = cursor.Word();
+  const bool leave_out = outside == TiffValueOutside::LeaveOut;
+  const uint16_t declared = cursor.WordAt(offset);
+  const uint16_t count = leave_out ? TiffEntriesRead(cursor, offset) : declared;
+  cursor.Seek(offset + 2);
   TiffDirectory directory;
   directory.fields.reserve(std::min<size_t>(count, cursor.Remaining() / 12));
   // Values of one directory share no bytes: more value bytes than the data holds is damage, and
   // stops entries that all point at one large value from multiplying it in memory.
   uint64_t value_bytes = 0;
-  const auto cut_before = [&cursor, outside](uint64_t size) {
-    return outside == TiffValueOutside::LeaveOut && !cursor.Holds(cursor.Position(), size);
-  };
   for (uint16_t i = 0; i < count; ++i) {
-    if (cut_before(12)) return directory;
     TiffField field;
     field.tag = cursor.Word();
     field.type = cursor.Word();
     field.count = cursor.DWord();
     const uint64_t size = uint64_t{field.count} * TiffTypeSize(field.type);
     const std::span<const uint8_t> inline_value = cursor.Bytes(4);
+    if (leave_out && !IsTiffFieldType(field.type)) continue;
     std::span<const uint8_t> value;
     if (size <= 4) {
       value = inline_value.first(static_cast<size_t>(size));
     } else {
       const uint32_t at = cursor.DWordAt(cursor.Position() - 4);
       if (!cursor.Holds(at, size) || value_bytes + size > bytes.size()) {
-        if (outside == TiffValueOutside::LeaveOut) continue;
+        if (leave_out) continue;
         OutsideTheData({});
       }
       value_bytes += size;
@@ -122,8 +136,62 @@ TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, 
     field.value.assign(value.begin(), value.end());
     directory.fields.push_back(std::move(field));
   }
-  if (!cut_before(4)) directory.next = cursor.DWord();
+  // Entries read to where they end have the link behind them, where a directory lays it; a
+  // directory cut short inside an entry or its link has none.
+  const bool cut = count < declared ? !cursor.Holds(cursor.Position(), 12)
+                                    : leave_out && !cursor.Holds(cursor.Position(), 4);
+  if (!cut) directory.next = cursor.DWord();
   return directory;
+}
+
+TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian) {
+  constexpr uint16_t kExifPointerTag = 0x8769;
+  const bool several = field.tag != kExifPointerTag;
+  TiffPointer pointer;
+  const std::vector<uint8_t>& value = field.value;
+  if (field.count == 0 || std::all_of(value.begin(), value.end(), [](uint8_t b) { return b == 0; }))
+    return pointer;
+  const TByteCursor cursor(value, OutsideTheData, bigEndian);
+  const uint32_t size = TiffTypeSize(field.type);
+  const auto number = [&]() -> std::optional<int64_t> {
+    switch (field.type) {
+      case 1:
+      case 7:
+        return cursor.ByteAt(0);
+      case 6:
+        return static_cast<int8_t>(cursor.ByteAt(0));
+      case 3:
+        return cursor.WordAt(0);
+      case 8:
+        return static_cast<int16_t>(cursor.WordAt(0));
+      case 4:
+      case 13:
+        return cursor.DWordAt(0);
+      case 9:
+        return static_cast<int32_t>(cursor.DWordAt(0));
+      default:
+        return std::nullopt;
+    }
+  };
+  const bool one = field.count == 1 || (several && field.type != 7);
+  if (const std::optional<int64_t> at = number(); at && one && value.size() >= size) {
+    if (*at < 0)
+      pointer.unfollowed = true;
+    else if (*at > 0)
+      pointer.at = static_cast<uint32_t>(*at);
+    return pointer;
+  }
+  // Text or bytes that are the directory: its count, then its entries, inside the value.
+  const bool bytes = field.type == 2 || field.type == 7;
+  if (bytes && field.at && value.size() > 4) {
+    const uint16_t entries = cursor.WordAt(0);
+    if (entries > 0 && 2 + 12 * uint64_t{entries} <= value.size()) {
+      pointer.at = static_cast<uint32_t>(*field.at);
+      return pointer;
+    }
+  }
+  pointer.unfollowed = true;
+  return pointer;
 }
 
 std::optional<uint32_t> TiffNumber(const TiffField& field, bool bigEndian) {

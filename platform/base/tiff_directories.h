@@ -10,6 +10,8 @@
 
 namespace plat {
 
+class TByteCursor;
+
 inline constexpr uint16_t kTiffTypeShort = 3;
 inline constexpr uint16_t kTiffTypeLong = 4;
 
@@ -36,16 +38,44 @@ struct TiffDirectory {
 
 // Bytes of one value of a field type; 1 for types TIFF does not define.
 uint32_t TiffTypeSize(uint16_t type);
+// True for a field type TIFF defines (1 to 13). An entry of another type is no TIFF entry: no
+// reader reads it, and a write never writes one.
+bool IsTiffFieldType(uint16_t type);
 
 // What a read does with an entry whose value lies outside the bytes, or would take the directory's
 // values past all the bytes hold (values of one directory share no bytes): count the directory
 // as damaged, or leave that entry out and read on, where one bad entry must not cost the others;
-// then a directory cut short by the bytes' end ends where it is cut, with no next directory.
+// then an entry of a type TIFF does not define is left out too, a directory whose count runs
+// past the bytes is read as far as TiffEntriesRead says (its next-directory link where its
+// entries end), and one cut short inside an entry or its link ends where it is cut, with no
+// next directory.
 enum class TiffValueOutside : uint8_t { Refuse, LeaveOut };
+
+// How many entries of the directory at `offset` a reader that must not refuse reads: all it
+// counts where the bytes hold them. A count that runs past the bytes is damage (a camera's or a
+// program's); its entries are read as far as they are entries: up to the first whole entry of a
+// type TIFF does not define, where its link and values begin, else as many as the bytes hold
+// whole. Raises EReadError when the count itself lies outside the bytes.
+uint16_t TiffEntriesRead(const TByteCursor& cursor, uint64_t offset);
 
 // The directory at `offset` of `bytes` (offsets count from the start of `bytes`).
 TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, uint64_t offset,
                                 TiffValueOutside outside = TiffValueOutside::Refuse);
+// Where an entry that points at a sub-directory (a TIFF's or an EXIF block's EXIF, GPS or
+// interoperability directory) leads, one reading for every load and write, as other readers
+// follow such pointers: a whole number of any integer type (BYTE, SHORT, LONG, IFD, the signed
+// ones and one UNDEFINED byte), one value of the EXIF pointer, the first of several of any other
+// (readers ignore the further directories of a GPS or interoperability pointer). A value of text
+// or bytes longer than four (some programs store it so) is the directory itself where it holds
+// the directory's count and entries. `unfollowed` marks a pointer that points somewhere in
+// another way (a number of another type, a negative one, several EXIF pointers): no reader finds
+// its directory.
+struct TiffPointer {
+  std::optional<uint32_t> at;  // nothing for none, and for a pointer of 0
+  bool unfollowed = false;
+};
+TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian);
+
 // The first value of a SHORT or LONG field; nothing for other types or no value.
 std::optional<uint32_t> TiffNumber(const TiffField& field, bool bigEndian);
 // Every value of a SHORT or LONG field; empty for other types or values cut short.

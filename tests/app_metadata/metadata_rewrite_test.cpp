@@ -215,6 +215,83 @@ TEST_F(MetadataRewrite, ALayeredPsdKeepsItsLayersImageDataAndXmp) {
   EXPECT_EQ(Output("exiftool -b -XMP '" + path.toStdString() + "'"), xmp);
 }
 
+// Numbers of a little-endian TIFF.
+uint32_t Le(const QByteArray& tiff, qsizetype at, int bytes) {
+  uint32_t number = 0;
+  for (int i = 0; i < bytes; ++i) number |= uint32_t(uint8_t(tiff[at + i])) << 8 * i;
+  return number;
+}
+void PutLe(QByteArray& tiff, qsizetype at, int bytes, uint32_t number) {
+  for (int i = 0; i < bytes; ++i) tiff[at + i] = char(number >> 8 * i);
+}
+
+// Where the first directory of a little-endian TIFF has its entry for `tag`.
+qsizetype EntryAt(const QByteArray& tiff, uint16_t tag) {
+  const qsizetype first = Le(tiff, 4, 4);
+  for (qsizetype entry = first + 2; entry < first + 2 + 12 * qsizetype(Le(tiff, first, 2));
+       entry += 12)
+    if (Le(tiff, entry, 2) == tag) return entry;
+  ADD_FAILURE() << "no entry " << tag;
+  return 0;
+}
+
+// A TIFF whose EXIF or GPS pointer has a type other than LONG that its load follows (IFD, SLONG):
+// an EXIF date and a caption are written in place, and everything exiftool read of its EXIF
+// stays. One whose pointer no reader follows is read in part, which the control says: a write
+// would lose the directory, and is refused with that reason, the file left byte for byte.
+TEST_F(MetadataRewrite, ATiffWhosePointersHaveOtherTypesIsWritten) {
+  Shell(
+      "convert -size 20x20 gradient:red-blue -depth 8 source.tif && exiftool -q "
+      "-overwrite_original -Make=Cam '-DateTimeOriginal=2001:01:01 10:00:00' -ExposureTime=1/250 "
+      "-GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=100 -IPTC:Caption-Abstract=Old "
+      "source.tif");
+  const QByteArray source = Bytes(Path("source.tif"));
+  const std::string kExif = "-a -G1 -s -n -EXIF:all --DateTimeOriginal '";
+  const std::string found = Output("exiftool " + kExif + Path("source.tif").toStdString() + "'");
+  ASSERT_NE(found.find("GPSAltitude"), std::string::npos) << found;
+  constexpr uint16_t kExifPointer = 0x8769, kGpsPointer = 0x8825;
+  const struct {
+    const char* name;
+    uint16_t tag, type;
+    bool followed;
+  } rows[] = {
+      {"EXIF pointer of type IFD", kExifPointer, 13, true},
+      {"GPS pointer of type IFD", kGpsPointer, 13, true},
+      {"EXIF pointer of type SLONG", kExifPointer, 9, true},
+      {"GPS pointer of type RATIONAL", kGpsPointer, 5, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString path = Path("pointer.tif");
+    QByteArray tiff = source;
+    PutLe(tiff, EntryAt(tiff, row.tag) + 2, 2, row.type);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(tiff);
+    file.close();
+    Box().LoadFromFile(path.toStdString());
+    EXPECT_EQ(Box().get_ExifIncompleteReason().Length() > 0, !row.followed);
+    if (!row.followed) {
+      try {
+        Update(path, 1, "Caption", QStringLiteral("New caption"));
+        ADD_FAILURE() << "written";
+      } catch (const metadata::FileRefused& refused) {
+        EXPECT_TRUE(refused.Reason().contains(u"GPSInfo points at its directory"))
+            << refused.Reason().toStdString();
+      }
+      EXPECT_EQ(Bytes(path), tiff);
+      continue;
+    }
+    ASSERT_TRUE(Update(path, 1, "Caption", QStringLiteral("New caption")));
+    EXPECT_TRUE(shell::gstrErrorRoutine.isEmpty()) << shell::gstrErrorText.toStdString();
+    EXPECT_EQ(Tag(path, "IPTC:Caption-Abstract"), "New caption");
+    ASSERT_TRUE(Update(path, 0, "DateTimeOriginal", QStringLiteral("7/4/2003 1:05:09 PM")));
+    EXPECT_EQ(Tag(path, "DateTimeOriginal"), "2003:07:04 13:05:09");
+    // The pane writes the software's name with an EXIF change.
+    EXPECT_EQ(Output("exiftool " + kExif + path.toStdString() + "' --Software"), found);
+  }
+}
+
 TEST_F(MetadataRewrite, FilesThatCannotBeRewrittenAreReportedAndLeftAlone) {
   Shell(
       "convert -size 20x20 xc:red -depth 8 plain.tif && tiffcp -8 plain.tif big.tif && "

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/base/byte_cursor.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/tiff_directories.h"
 
@@ -15,6 +18,10 @@ namespace {
 
 using plat::TiffDirectory;
 using plat::TiffField;
+
+void ShortRead(std::string_view) {
+  throw plat::EReadError("short");
+}
 
 TiffField Ascii(uint16_t tag, const std::string& text) {
   std::vector<uint8_t> value(text.begin(), text.end());
@@ -148,6 +155,128 @@ TEST(TiffDirectories, AnEntryWhoseValueLiesOutsideCanBeLeftOut) {
     ASSERT_EQ(first.fields.size(), 1u);
     EXPECT_EQ(first.fields[0].value, numbers.Find(0x0100)->value);
     EXPECT_EQ(first.next, 0u);
+  }
+}
+
+// A directory whose count runs past the data (a damaged file) is read as far as its entries are
+// entries: up to the first whole entry of a type TIFF does not define, which is where its link
+// lies, as a directory lays it out. One whose count fits is read as it counts, but for entries
+// of such a type, which are left out.
+TEST(TiffDirectories, ACountThatRunsPastTheDataIsReadAsFarAsItsEntriesGo) {
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    std::vector<uint8_t> out(8);
+    plat::TiffLayout layout(out, big, 8);
+    TiffDirectory directory;
+    directory.Set(Ascii(0x010F, "A maker of cameras"));
+    directory.Set(plat::TiffLongField(0x0100, 640, big));
+    directory.Set(Ascii(0x0110, "A model"));
+    directory.next = 0x0222;  // a link whose upper half reads as type 0
+    const uint64_t at = layout.PlaceDirectory(directory);
+    const plat::TByteCursor cursor(out, ShortRead, big);
+    ASSERT_EQ(plat::TiffEntriesRead(cursor, at), 3u);
+    const auto with_count = [&](uint16_t count) {
+      std::vector<uint8_t> bytes = out;
+      plat::TiffLayout(bytes, big, 8).PutShort(at, count);
+      return bytes;
+    };
+    const struct {
+      uint16_t count;
+      size_t read;  // the entries that read
+      uint32_t next;
+    } counts[] = {
+        {3, 3, 0x0222},
+        // The link read as an entry of type 0 is left out, and the next directory is read from
+        // behind it, from the values.
+        {4, 3, 0},
+        {static_cast<uint16_t>(3 + 2000), 3, 0x0222},
+        {65535, 3, 0x0222},
+    };
+    for (const auto& c : counts) {
+      SCOPED_TRACE(c.count);
+      const std::vector<uint8_t> bytes = with_count(c.count);
+      const bool fits = at + 2 + 12 * uint64_t{c.count} <= bytes.size();
+      EXPECT_EQ(plat::TiffEntriesRead(plat::TByteCursor(bytes, ShortRead, big), at),
+                fits ? c.count : 3u);
+      const TiffDirectory read =
+          plat::ReadTiffDirectory(bytes, big, at, plat::TiffValueOutside::LeaveOut);
+      ASSERT_EQ(read.fields.size(), c.read);
+      for (const TiffField& field : read.fields) EXPECT_TRUE(plat::IsTiffFieldType(field.type));
+      EXPECT_EQ(read.Find(0x010F)->value, Ascii(0x010F, "A maker of cameras").value);
+      if (!fits) {
+        EXPECT_EQ(read.next, c.next);
+      }
+    }
+    // Cut inside the third entry, every whole entry a TIFF entry: they are read (but for the
+    // maker's name, whose value the cut leaves out), with no link.
+    std::vector<uint8_t> cut = with_count(3 + 2000);
+    cut.resize(at + 2 + 12 * 2 + 8);
+    const TiffDirectory read =
+        plat::ReadTiffDirectory(cut, big, at, plat::TiffValueOutside::LeaveOut);
+    ASSERT_EQ(read.fields.size(), 1u);
+    EXPECT_EQ(plat::TiffNumber(read.fields[0], big), 640u);
+    EXPECT_EQ(read.next, 0u);
+  }
+}
+
+// A pointer to a sub-directory read as other readers follow it: a whole number of any integer
+// type, one for the EXIF pointer and the first of several for the others; a text or bytes that
+// hold a directory are that directory. Other forms that point somewhere are unfollowed; a pointer
+// of 0 points nowhere.
+TEST(TiffDirectories, APointerIsFollowedAsOtherReadersFollowIt) {
+  constexpr uint16_t kExif = 0x8769, kGps = 0x8825, kInterop = 0xA005;
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    // The value of `count` numbers of `size` bytes each, the first `first`, the others 7.
+    const auto numbers = [big](uint32_t size, uint32_t count, int64_t first) {
+      std::vector<uint8_t> value;
+      for (uint32_t n = 0; n < count; ++n)
+        for (uint32_t i = 0; i < size; ++i) {
+          const uint64_t number = static_cast<uint64_t>(n == 0 ? first : 7);
+          value.push_back(static_cast<uint8_t>(number >> 8 * (big ? size - 1 - i : i)));
+        }
+      return value;
+    };
+    std::vector<uint8_t> directory = numbers(2, 1, 1);  // one entry
+    directory.resize(2 + 12 + 4, 1);
+    const struct {
+      const char* what;
+      uint16_t tag, type;
+      uint32_t count;
+      std::vector<uint8_t> value;
+      std::optional<uint64_t> at;
+      std::optional<uint32_t> leads;
+      bool unfollowed;
+    } pointers[] = {
+        {"LONG", kExif, 4, 1, numbers(4, 1, 300), {}, 300, false},
+        {"IFD", kExif, 13, 1, numbers(4, 1, 300), {}, 300, false},
+        {"SLONG", kExif, 9, 1, numbers(4, 1, 300), {}, 300, false},
+        {"SHORT", kGps, 3, 1, numbers(2, 1, 300), {}, 300, false},
+        {"SSHORT", kInterop, 8, 1, numbers(2, 1, 300), {}, 300, false},
+        {"BYTE", kExif, 1, 1, numbers(1, 1, 200), {}, 200, false},
+        {"SBYTE", kGps, 6, 1, numbers(1, 1, 100), {}, 100, false},
+        {"UNDEFINED", kExif, 7, 1, numbers(1, 1, 200), {}, 200, false},
+        {"GPS SHORT, two", kGps, 3, 2, numbers(2, 2, 300), {}, 300, false},
+        {"interoperability LONG, two", kInterop, 4, 2, numbers(4, 2, 300), 40, 300, false},
+        {"text that is the directory", kExif, 2, 18, directory, 60, 60, false},
+        {"bytes that are the directory", kGps, 7, 18, directory, 60, 60, false},
+        {"0", kExif, 4, 1, numbers(4, 1, 0), {}, {}, false},
+        {"no value", kGps, 4, 0, {}, {}, {}, false},
+        {"EXIF SHORT, two", kExif, 3, 2, numbers(2, 2, 300), {}, {}, true},
+        {"UNDEFINED, four", kGps, 7, 4, numbers(4, 1, 300), {}, {}, true},
+        {"negative SLONG", kExif, 9, 1, numbers(4, 1, -8), {}, {}, true},
+        {"RATIONAL", kExif, 5, 1, numbers(4, 2, 300), 40, {}, true},
+        {"FLOAT", kGps, 11, 1, numbers(4, 1, 300), {}, {}, true},
+        {"short text", kExif, 2, 4, {'3', '0', '0', 0}, {}, {}, true},
+        {"text too short for its count", kExif, 2, 8, numbers(2, 4, 1), 60, {}, true},
+    };
+    for (const auto& p : pointers) {
+      SCOPED_TRACE(p.what);
+      const plat::TiffPointer read =
+          plat::ReadTiffPointer(TiffField{p.tag, p.type, p.count, p.value, p.at}, big);
+      EXPECT_EQ(read.at, p.leads);
+      EXPECT_EQ(read.unfollowed, p.unfollowed);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // index and the Photoshop resources, djpeg the image.
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -268,14 +269,17 @@ class TExifEdit {
       tiff_.at(at + i) = static_cast<char>(value >> 8 * (big_ ? bytes - 1 - i : i));
   }
   // The position of the first directory's entry for `tag`.
-  size_t EntryOf(uint16_t tag) const {
-    const size_t first = Get(4, 4);
-    for (size_t at = first + 2; at < first + 2 + 12 * Get(first, 2); at += 12)
+  size_t EntryOf(uint16_t tag) const { return EntryIn(Get(4, 4), tag); }
+  // The position of the entry for `tag` of the directory at `directory`.
+  size_t EntryIn(size_t directory, uint16_t tag) const {
+    for (size_t at = directory + 2; at < directory + 2 + 12 * Get(directory, 2); at += 12)
       if (Get(at, 2) == tag) return at;
     ADD_FAILURE() << "no entry " << tag;
     return 0;
   }
   std::string& Tiff() { return tiff_; }
+  const std::string& Tiff() const { return tiff_; }
+  std::string Order() const { return tiff_.substr(0, 2); }
 
  private:
   std::string tiff_;
@@ -295,6 +299,8 @@ Bytes WithExifEdited(const Bytes& file, const std::function<void(TExifEdit&)>& e
 }
 
 constexpr uint16_t kExifPointer = 0x8769;
+constexpr uint16_t kGpsPointer = 0x8825;
+constexpr uint16_t kInteropPointer = 0xA005;
 
 // The first directory moved to the block's end, then cut behind the EXIF pointer: its count
 // claims one entry more, and the link to the next directory is gone.
@@ -396,6 +402,359 @@ TEST(JpegWriteBack, TheLoadAndTheWriteReadAnExifBlockAlike) {
       EXPECT_EQ(Missing(found, ExifEntries(scratch, "f.jpg")), std::set<std::string>{});
       EXPECT_EQ(ExifTool(scratch, "-b -ThumbnailImage f.jpg"),
                 ExifTool(scratch, "-b -ThumbnailImage source.jpg"));
+    }
+  }
+}
+
+// ---- A directory that counts more entries than its block holds
+
+// The entries of the EXIF block of a file, "directory tag: type" each, its directories found
+// through their pointers (LONG, as the control writes them) and IFD0's link.
+std::vector<std::pair<std::string, uint32_t>> EntryTypes(const Bytes& file) {
+  const Bytes segment = SegmentsOfKind(file, 0xE1, "Exif");
+  if (segment.size() < 10) return {};
+  TExifEdit tiff(std::string(segment.begin() + 10, segment.end()));
+  std::vector<std::pair<std::string, uint32_t>> types;
+  std::vector<std::pair<std::string, size_t>> directories{{"IFD0", tiff.Get(4, 4)}};
+  for (size_t d = 0; d < directories.size(); ++d) {
+    const auto [name, at] = directories[d];
+    const size_t count = tiff.Get(at, 2);
+    for (size_t entry = at + 2; entry < at + 2 + 12 * count; entry += 12) {
+      const uint32_t tag = tiff.Get(entry, 2);
+      types.emplace_back(name + " " + std::to_string(tag), tiff.Get(entry + 2, 2));
+      const char* pointed = tag == kExifPointer      ? "EXIF"
+                            : tag == kGpsPointer     ? "GPS"
+                            : tag == kInteropPointer ? "interoperability"
+                                                     : nullptr;
+      if (pointed) directories.emplace_back(pointed, tiff.Get(entry + 8, 4));
+    }
+    if (name == "IFD0" && tiff.Get(at + 2 + 12 * count, 4) != 0)
+      directories.emplace_back("IFD1", tiff.Get(at + 2 + 12 * count, 4));
+  }
+  return types;
+}
+
+void ExpectTiffEntriesOnly(const Bytes& file) {
+  const auto types = EntryTypes(file);
+  EXPECT_FALSE(types.empty());
+  for (const auto& [entry, type] : types)
+    EXPECT_TRUE(type >= 1 && type <= 13) << entry << " has type " << type;
+}
+
+// What the control lists of a file's EXIF, "name=value" a line.
+std::set<std::string> Listed(velmora_test::MemberClient& control) {
+  std::set<std::string> lines;
+  const auto count = std::get<int64_t>(control.Get("ExifCount"));
+  for (int64_t i = 0; i < count; ++i)
+    lines.insert(
+        QString::fromStdU16String(std::get<std::u16string>(control.Get("ExifName", {i})) + u"=" +
+                                  std::get<std::u16string>(control.Get("ExifValueByIndex", {i})))
+            .toStdString());
+  return lines;
+}
+
+// exiftool's warnings about a file, a line each.
+std::string ExifWarnings(const TScratch& scratch, const std::string& file) {
+  return ExifTool(scratch, "-a -s3 -warning " + file);
+}
+
+// The byte positions at which two files of one size differ.
+std::vector<size_t> Differing(const Bytes& a, const Bytes& b) {
+  std::vector<size_t> at;
+  if (a.size() != b.size()) return {SIZE_MAX};
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) at.push_back(i);
+  return at;
+}
+
+// The file loaded into a control, its artist set, and written to each target: the file itself
+// written back, another path saved as a new file.
+void WithArtist(const std::string& path, const std::u16string& artist,
+                const std::vector<std::string>& targets) {
+  velmora_test::TestImageBox box;
+  velmora_test::MemberClient control{box};
+  control.Call("LoadFromFile", {Wide(path)});
+  EXPECT_EQ(control.Call("ExifSetAttribute", {std::u16string(u"Artist"), artist}),
+            velmora_test::TCallValue(true));
+  for (const std::string& target : targets)
+    control.Call(target == path ? "OverwriteMetaData" : "SaveToFile", {Wide(target)});
+}
+
+// A camera file whose first, EXIF or interoperability directory counts more entries than it has,
+// a few more that its block still holds (its link and values then read as entries), or 2,000 more,
+// which run past the block; and the header with 43 where TIFF has 42, or with IFD0 at 0 besides,
+// where its count (the byte-order mark) runs past the block. The load lists the entries the
+// camera wrote; a write gives a block whose entries all have a TIFF type, and in which exiftool
+// reads the artist written and every entry it reads in the camera's own (or in the source, where
+// the count fits); a second write changes only the artist's bytes; new JPEG and TIFF files made
+// of it open in other programs.
+TEST(JpegWriteBack, ADirectoryThatCountsPastItsBlockIsReadAsFarAsItsEntriesGo) {
+  TScratch scratch;
+  MakeCameraFile(scratch, {.motorola = true, .fullExif = true}, "camera.jpg");
+  const Bytes motorola = ReadBytes(scratch.Path("camera.jpg"));
+  MakeCameraFile(scratch, {.fullExif = true}, "camera.jpg");
+  const Bytes camera = ReadBytes(scratch.Path("camera.jpg"));
+  const auto listed = [&scratch](const std::string& file) {
+    velmora_test::TestImageBox box;
+    velmora_test::MemberClient control{box};
+    control.Call("LoadFromFile", {Wide(scratch.Path(file))});
+    return Listed(control);
+  };
+  const std::string size = Shell(scratch, "identify -format '%w %h' camera.jpg");
+  ASSERT_TRUE(listed("camera.jpg").contains("Make=Canon")) << "the camera's entries list";
+  enum class TDirectory { First, Exif, Interop };
+  const auto directory_at = [](const TExifEdit& t, TDirectory directory) -> size_t {
+    const size_t first = t.Get(4, 4);
+    if (directory == TDirectory::First) return first;
+    const size_t exif = t.Get(t.EntryIn(first, kExifPointer) + 8, 4);
+    if (directory == TDirectory::Exif) return exif;
+    return t.Get(t.EntryIn(exif, kInteropPointer) + 8, 4);
+  };
+  const auto counted = [&](TDirectory directory, uint16_t more, int header, const Bytes& source) {
+    return WithExifEdited(source, [=](TExifEdit& t) {
+      const size_t at = directory_at(t, directory);
+      t.Put(at, 2, t.Get(at, 2) + more);
+      if (header != 42) t.Put(2, 2, header);
+    });
+  };
+  // The referee: a file in which exiftool reads what the write must keep, the source itself where
+  // its count fits; the camera's own file where the count runs past the block (exiftool then
+  // reads nothing of the directory); none where IFD0 is the header.
+  struct TRow {
+    std::string name;
+    Bytes file;
+    bool fits;  // the count fits in the block
+    Bytes referee;
+  };
+  std::vector<TRow> rows;
+  for (auto [directory, name] :
+       {std::pair{TDirectory::First, "IFD0"}, std::pair{TDirectory::Exif, "the EXIF directory"},
+        std::pair{TDirectory::Interop, "the interoperability one"}}) {
+    for (int header : {42, 43}) {
+      const std::string head = " (" + std::to_string(header) + " where TIFF has 42)";
+      rows.push_back({name + std::string(" counting one more") + head,
+                      counted(directory, 1, header, camera), true,
+                      counted(directory, 1, 42, camera)});
+      rows.push_back({name + std::string(" counting 2,000 more") + head,
+                      counted(directory, 2000, header, camera), false, camera});
+    }
+    rows.push_back({name + std::string(" counting 2,000 more, big-endian"),
+                    counted(directory, 2000, 42, motorola), false, motorola});
+  }
+  rows.push_back({"IFD0 counting 65,535",
+                  WithExifEdited(camera, [](TExifEdit& t) { t.Put(t.Get(4, 4), 2, 65535); }), false,
+                  camera});
+  rows.push_back({"43 where TIFF has 42, IFD0 at 0",
+                  WithExifEdited(camera,
+                                 [](TExifEdit& t) {
+                                   t.Put(2, 2, 43);
+                                   t.Put(4, 4, 0);
+                                 }),
+                  false,
+                  {}});
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteBytes(scratch.Path("source.jpg"), row.file);
+    WriteBytes(scratch.Path("f.jpg"), row.file);
+    // What the load lists: the camera's entries where the count runs past the block; nothing
+    // where IFD0 is the header.
+    const std::set<std::string> shown = listed("source.jpg");
+    WriteBytes(scratch.Path("referee.jpg"), row.referee);
+    if (!row.fits) {
+      EXPECT_EQ(shown, row.referee.empty() ? std::set<std::string>{} : listed("referee.jpg"));
+    }
+    const std::set<std::string> found =
+        row.referee.empty() ? std::set<std::string>{} : ExifEntries(scratch, "referee.jpg");
+
+    WriteBack(scratch.Path("f.jpg"), TRoad::Exif);
+    const Bytes once = ReadBytes(scratch.Path("f.jpg"));
+    ExpectTiffEntriesOnly(once);
+    EXPECT_EQ(ExifTool(scratch, "-s3 -EXIF:Artist f.jpg"), "Ann\n");
+    EXPECT_EQ(ExifWarnings(scratch, "f.jpg"), "");
+    EXPECT_EQ(Missing(found, ExifEntries(scratch, "f.jpg")), std::set<std::string>{});
+    std::set<std::string> expected = shown;
+    std::erase_if(expected, [](const std::string& line) { return line.starts_with("Artist="); });
+    expected.insert("Artist=Ann");
+    EXPECT_EQ(Missing(expected, listed("f.jpg")), std::set<std::string>{});
+    EXPECT_EQ(ScanData(once), ScanData(row.file));
+
+    // A second write changes the artist's three bytes alone.
+    WithArtist(scratch.Path("f.jpg"), u"Bob", {scratch.Path("f.jpg")});
+    const std::vector<size_t> changed = Differing(once, ReadBytes(scratch.Path("f.jpg")));
+    ASSERT_EQ(changed.size(), 3u);
+    EXPECT_EQ(changed.back() - changed.front(), 2u);
+
+    // New files made of the source open in other programs and read as the write-back does.
+    WithArtist(scratch.Path("source.jpg"), u"Ann",
+               {scratch.Path("new.jpg"), scratch.Path("new.tif")});
+    ExpectTiffEntriesOnly(ReadBytes(scratch.Path("new.jpg")));
+    EXPECT_EQ(Shell(scratch, "identify -format '%m %w %h\\n' new.jpg new.tif"),
+              "JPEG " + size + "\nTIFF " + size + "\n");
+    Shell(scratch, "tiffinfo new.tif > /dev/null");
+    for (const char* file : {"new.jpg", "new.tif"}) {
+      SCOPED_TRACE(file);
+      EXPECT_EQ(ExifTool(scratch, std::string("-s3 -EXIF:Artist ") + file), "Ann\n");
+      EXPECT_EQ(ExifTool(scratch, std::string("-s3 -EXIF:Make ") + file),
+                row.referee.empty() ? "" : "Canon\n");
+      EXPECT_EQ(ExifWarnings(scratch, file), "");
+    }
+  }
+}
+
+// ---- Directory pointers as other readers follow them
+
+// A pointer rewritten in another form: its type, its count, and its value's bytes (inline when
+// four or fewer, else appended to the block and pointed at).
+struct TPointerForm {
+  uint16_t type;
+  uint32_t count;
+  std::function<std::string(const TExifEdit&, uint32_t at)> value;
+};
+
+// The number `value` in `size` bytes of the block's byte order, then `size` zero bytes for each
+// further value.
+std::string Numbers(const TExifEdit& t, int size, uint32_t value, uint32_t count = 1) {
+  TExifEdit number(t.Order() + std::string(size * count, '\0'));
+  number.Put(2, size, value);
+  return number.Tiff().substr(2);
+}
+
+void SetPointer(TExifEdit& t, size_t entry, const TPointerForm& form) {
+  const uint32_t at = t.Get(entry + 8, 4);
+  std::string value = form.value(t, at);
+  t.Put(entry + 2, 2, form.type);
+  t.Put(entry + 4, 4, form.count);
+  if (value.size() > 4) {
+    const size_t end = t.Tiff().size() + t.Tiff().size() % 2;
+    t.Tiff().resize(end);
+    t.Tiff() += value;
+    t.Put(entry + 8, 4, static_cast<uint32_t>(end));
+  } else {
+    value.resize(4, '\0');
+    t.Tiff().replace(entry + 8, 4, value);
+  }
+}
+
+// The EXIF, GPS and interoperability pointers of a small block (made by exiftool, either byte
+// order) rewritten in the forms cameras and programs use. Where exiftool follows the pointer, the
+// load lists every entry it lists in the block as exiftool wrote it, and an artist written back,
+// or a new file, keeps every entry exiftool read there, with pointers readers take without a
+// word. So does a text whose bytes are the directory (exiftool warns and reads nothing of it). A
+// pointer no reader follows is not lost without a word: the control says why its EXIF is read
+// in part and refuses EXIF changes, and a caption written back keeps the block byte for byte.
+TEST(JpegWriteBack, APointerIsFollowedAsOtherReadersFollowIt) {
+  TScratch scratch;
+  const TPicture picture = Picture(scratch, "p", 48, 32);
+  const std::string tags =
+      "-Make=Canon -Model=Pointer -DateTimeOriginal='2008:07:14 10:00:00' -ExposureTime=1/250 "
+      "-ISO=200 -InteropIndex=R98 -GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=100";
+  const auto whole = [&picture](const Bytes& exif) {
+    Bytes out = {0xFF, 0xD8};
+    Append(out, picture.jfif);
+    Append(out, exif);
+    Append(out, picture.coded);
+    return out;
+  };
+  const Bytes intel = whole(ExifSegmentOf(scratch, picture, "-ExifByteOrder=II " + tags));
+  const Bytes motorola = whole(ExifSegmentOf(scratch, picture, "-ExifByteOrder=MM " + tags));
+  const auto number = [](int size, uint32_t count = 1) {
+    return [=](const TExifEdit& t, uint32_t at) { return Numbers(t, size, at, count); };
+  };
+  // The directory's own bytes: its count, entries and link.
+  const auto directory = [](const TExifEdit& t, uint32_t at) {
+    return t.Tiff().substr(at, 2 + 12 * t.Get(at, 2) + 4);
+  };
+  enum class TReads { Followed, Unfollowed };
+  const struct {
+    const char* name;
+    uint16_t pointer;
+    TPointerForm form;
+    TReads reads = TReads::Followed;
+  } rows[] = {
+      {"EXIF, LONG", kExifPointer, {4, 1, number(4)}},
+      {"EXIF, IFD", kExifPointer, {13, 1, number(4)}},
+      {"EXIF, SLONG", kExifPointer, {9, 1, number(4)}},
+      {"EXIF, SHORT", kExifPointer, {3, 1, number(2)}},
+      {"EXIF, SSHORT", kExifPointer, {8, 1, number(2)}},
+      {"EXIF, BYTE", kExifPointer, {1, 1, number(1)}},
+      {"EXIF, UNDEFINED", kExifPointer, {7, 1, number(1)}},
+      {"GPS, SLONG", kGpsPointer, {9, 1, number(4)}},
+      {"GPS, IFD", kGpsPointer, {13, 1, number(4)}},
+      {"GPS, SHORT, two", kGpsPointer, {3, 2, number(2, 2)}},
+      {"GPS, LONG, two", kGpsPointer, {4, 2, number(4, 2)}},
+      {"interoperability, SSHORT", kInteropPointer, {8, 1, number(2)}},
+      {"interoperability, SHORT, two", kInteropPointer, {3, 2, number(2, 2)}},
+      {"EXIF, a text that is the directory", kExifPointer, {2, 0, directory}},
+      {"GPS, a text that is the directory", kGpsPointer, {2, 0, directory}},
+      {"EXIF, RATIONAL", kExifPointer, {5, 1, number(4, 2)}, TReads::Unfollowed},
+      {"EXIF, LONG, two", kExifPointer, {4, 2, number(4, 2)}, TReads::Unfollowed},
+      {"GPS, FLOAT", kGpsPointer, {11, 1, number(4)}, TReads::Unfollowed},
+      {"GPS, UNDEFINED, four", kGpsPointer, {7, 4, number(4)}, TReads::Unfollowed},
+      {"interoperability, a short text", kInteropPointer, {2, 4, number(4)}, TReads::Unfollowed},
+  };
+  const auto load = [&scratch](velmora_test::MemberClient& control, const std::string& file) {
+    control.Call("LoadFromFile", {Wide(scratch.Path(file))});
+  };
+  for (const Bytes& camera : {intel, motorola}) {
+    WriteBytes(scratch.Path("camera.jpg"), camera);
+    const std::set<std::string> found = ExifEntries(scratch, "camera.jpg");
+    velmora_test::TestImageBox camera_box;
+    velmora_test::MemberClient camera_control{camera_box};
+    load(camera_control, "camera.jpg");
+    const std::set<std::string> listed = Listed(camera_control);
+    ASSERT_TRUE(listed.contains("GPSAltitude=100/1"));
+    for (const auto& row : rows) {
+      const bool big = camera == motorola;
+      SCOPED_TRACE(std::string(row.name) + (big ? ", big-endian" : ""));
+      const Bytes source = WithExifEdited(camera, [&row](TExifEdit& t) {
+        const size_t first = t.Get(4, 4);
+        const size_t in =
+            row.pointer == kInteropPointer ? t.Get(t.EntryIn(first, kExifPointer) + 8, 4) : first;
+        const size_t entry = t.EntryIn(in, row.pointer);
+        TPointerForm form = row.form;
+        // A text's count is its bytes'.
+        if (form.count == 0)
+          form.count = static_cast<uint32_t>(form.value(t, t.Get(entry + 8, 4)).size());
+        SetPointer(t, entry, form);
+      });
+      // Pointers of one byte reach only so far.
+      if (row.form.count == 1 && (row.form.type == 1 || row.form.type == 7)) {
+        const Bytes segment = SegmentsOfKind(camera, 0xE1, "Exif");
+        const TExifEdit t(std::string(segment.begin() + 10, segment.end()));
+        if (t.Get(t.EntryOf(row.pointer) + 8, 4) > 255) continue;
+      }
+      WriteBytes(scratch.Path("source.jpg"), source);
+      velmora_test::TestImageBox box;
+      velmora_test::MemberClient control{box};
+      load(control, "source.jpg");
+      const auto reason = std::get<std::u16string>(control.Get("ExifIncompleteReason"));
+      if (row.reads == TReads::Unfollowed) {
+        const std::string why = QString::fromStdU16String(reason).toStdString();
+        EXPECT_NE(why.find("points at its directory"), std::string::npos) << why;
+        EXPECT_EQ(
+            control.Call("ExifSetAttribute", {std::u16string(u"Artist"), std::u16string(u"Ann")}),
+            velmora_test::TCallValue(false));
+        WriteBytes(scratch.Path("f.jpg"), source);
+        WriteBack(scratch.Path("f.jpg"), TRoad::Caption);
+        ExpectWritten(scratch, "f.jpg", TRoad::Caption);
+        EXPECT_EQ(SegmentsOfKind(ReadBytes(scratch.Path("f.jpg")), 0xE1, "Exif"),
+                  SegmentsOfKind(source, 0xE1, "Exif"));
+        continue;
+      }
+      EXPECT_EQ(reason, u"");
+      EXPECT_EQ(Listed(control), listed);
+      EXPECT_EQ(
+          control.Call("ExifSetAttribute", {std::u16string(u"Artist"), std::u16string(u"Ann")}),
+          velmora_test::TCallValue(true));
+      control.Call("SaveToFile", {Wide(scratch.Path("new.jpg"))});
+      WriteBytes(scratch.Path("f.jpg"), source);
+      WriteBack(scratch.Path("f.jpg"), TRoad::Exif);
+      for (const char* file : {"f.jpg", "new.jpg"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(ExifTool(scratch, std::string("-s3 -EXIF:Artist ") + file), "Ann\n");
+        EXPECT_EQ(Missing(found, ExifEntries(scratch, file)), std::set<std::string>{});
+        EXPECT_EQ(ExifWarnings(scratch, file), "");
+      }
     }
   }
 }

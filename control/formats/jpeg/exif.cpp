@@ -569,6 +569,10 @@ void TExif::Clear() {
 
 std::string TExif::UnreadReason() const {
   if (!Unread) return {};
+  if (Unread->Pointer)
+    return "The EXIF entry " + Unread->Name +
+           " points at its directory in a form other programs do not follow: the EXIF list "
+           "leaves that directory out, and the file's EXIF cannot be changed.";
   return "The EXIF entry " + Unread->Name + " holds " + std::to_string(Unread->Count) +
          " values, more than can be kept: the EXIF list leaves it out, and the file's EXIF "
          "cannot be changed.";
@@ -861,23 +865,56 @@ void TExif::KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffFie
   Kept.push_back({std::move(name), std::move(field)});
 }
 
+namespace {
+
+// The entry read as a pointer: its value in the entry or, longer, where the entry points (none
+// where that lies outside the data, as a write leaves such an entry out).
+plat::TiffField PointerField(const plat::TByteCursor& cursor, uint64_t base, uint16_t tag,
+                             uint16_t type, uint32_t count, uint64_t valueField) {
+  plat::TiffField field{tag, type, count, {}, {}};
+  const uint64_t size = uint64_t{count} * plat::TiffTypeSize(type);
+  std::span<const uint8_t> value;
+  if (size <= 4) {
+    value = cursor.BytesAt(valueField, size);
+  } else if (const uint32_t at = cursor.DWordAt(valueField); cursor.Holds(base + at, size)) {
+    field.at = at;
+    value = cursor.BytesAt(base + at, size);
+  }
+  field.value.assign(value.begin(), value.end());
+  return field;
+}
+
+}  // namespace
+
 void TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory,
                     uint64_t& exif_offset, uint64_t& gps_offset) {
-  const uint16_t entries = cursor.Word();
+  // As far as a write reads the directory: a count that runs past the data is read as far as
+  // its entries are entries, not into the values behind them.
+  const uint16_t entries = plat::TiffEntriesRead(cursor, cursor.Position());
+  cursor.Skip(2);
   for (uint16_t i = 0; i < entries; ++i) {
     uint16_t tag = cursor.Word();
     uint16_t field_type = cursor.Word();
     uint32_t count = cursor.DWord();
     size_t value_field = cursor.Position();
     uint32_t offset = cursor.DWord();
-    if (tag == kExifIFDPointerTag || tag == kGPSIFDPointerTag) {
-      const std::span<const uint8_t> value = cursor.BytesAt(value_field, 4);
-      const plat::TiffField pointer{tag, field_type, count, {value.begin(), value.end()}, {}};
-      if (directory == kIFD0)
-        (tag == kExifIFDPointerTag ? exif_offset : gps_offset) =
-            ExifDirectoryPointer(pointer, cursor.BigEndian()).value_or(0);
+    const bool pointer_here = directory == kIFD0
+                                  ? tag == kExifIFDPointerTag || tag == kGPSIFDPointerTag
+                                  : directory == kExif && tag == kInteropPointerTag;
+    if (pointer_here) {
+      const plat::TiffPointer pointer = plat::ReadTiffPointer(
+          PointerField(cursor, base, tag, field_type, count, value_field), cursor.BigEndian());
+      // A directory no reader finds is unread, and a write would lose it.
+      if (pointer.unfollowed && !Unread)
+        Unread = TExifUnreadEntry{tag == kExifIFDPointerTag  ? "ExifOffset"
+                                  : tag == kGPSIFDPointerTag ? "GPSInfo"
+                                                             : "InteroperabilityOffset",
+                                  count, true};
+      if (tag == kExifIFDPointerTag) exif_offset = pointer.at.value_or(0);
+      if (tag == kGPSIFDPointerTag) gps_offset = pointer.at.value_or(0);
       continue;
     }
+    if (tag == kExifIFDPointerTag || tag == kGPSIFDPointerTag) continue;
     const TExifLookupRecord* row = ExifRowOf(tag, directory);
     if (!row || count == 0) continue;
     const std::string name = row->Name;

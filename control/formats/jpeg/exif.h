@@ -46,6 +46,7 @@ int TiffFieldType(TExifDataType type);
 
 constexpr uint16_t kExifIFDPointerTag = 0x8769;
 constexpr uint16_t kGPSIFDPointerTag = 0x8825;
+constexpr uint16_t kInteropPointerTag = 0xA005;
 constexpr uint16_t kExifVersionTag = 0x9000;
 
 // An entry with more values than the store converts: held apart from Tags as the data stores
@@ -55,11 +56,12 @@ struct TExifKeptEntry {
   plat::TiffField Field;
 };
 
-// An entry the store can neither convert nor keep (past the bytes it keeps): the store then
-// does not hold all of its data's EXIF.
+// An entry the store can neither convert nor keep (past the bytes it keeps), or a pointer to a
+// directory in a form no reader follows: the store then does not hold all of its data's EXIF.
 struct TExifUnreadEntry {
   std::string Name;
   uint32_t Count = 0;
+  bool Pointer = false;  // the pointer's directory is what is unread
 };
 
 class TExif {

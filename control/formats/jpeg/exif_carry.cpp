@@ -19,7 +19,6 @@ using plat::TiffDirectory;
 using plat::TiffField;
 
 constexpr std::string_view kExifHeader("Exif\0\0", 6);
-constexpr uint16_t kInteropPointerTag = 0xA005;
 constexpr uint16_t kGPSVersionTag = 0x0000;
 constexpr uint16_t kMakerNoteTag = 0x927C;
 constexpr uint16_t kThumbnailOffsetTag = 0x0201;
@@ -60,20 +59,27 @@ struct ExifBlock {
   bool whole = true;
 };
 
-std::optional<uint32_t> PointerOf(const TiffDirectory& from, uint16_t pointer, bool bigEndian) {
+// Where the pointer of `from` leads, as the load reads it; a pointer no reader follows leaves its
+// directory unread.
+std::optional<uint32_t> PointerOf(ExifBlock& block, const TiffDirectory& from, uint16_t pointer) {
   const TiffField* field = from.Find(pointer);
-  return field ? ExifDirectoryPointer(*field, bigEndian) : std::nullopt;
+  if (!field) return std::nullopt;
+  const plat::TiffPointer read = plat::ReadTiffPointer(*field, block.bigEndian);
+  if (read.unfollowed) block.whole = false;
+  return read.at;
 }
 
-// The directory at `at` of the block, with the bytes it and its values take noted; an entry whose
-// value lies outside the block is left out, as no reader finds a value there. Raises EReadError
-// when the directory's entries lie outside the block.
+// The directory at `at` of the block as the load reads it, with the bytes it and its values take
+// noted: an entry whose value lies outside the block is left out, as no reader finds a value
+// there, and so is one of a type TIFF does not define, which no write writes; a count that runs
+// past the block is read as far as its entries are entries. Raises EReadError when the
+// directory's count lies outside the block.
 TiffDirectory ReadDirectory(ExifBlock& block, uint64_t at) {
   TiffDirectory directory =
       plat::ReadTiffDirectory(block.bytes, block.bigEndian, at, plat::TiffValueOutside::LeaveOut);
-  if (directory.fields.size() < JpegCursor(block.bytes, block.bigEndian).WordAt(at))
-    block.whole = false;
-  block.structure.emplace_back(at, at + 2 + 12 * uint64_t{directory.fields.size()} + 4);
+  const plat::TByteCursor cursor = JpegCursor(block.bytes, block.bigEndian);
+  if (directory.fields.size() < cursor.WordAt(at)) block.whole = false;
+  block.structure.emplace_back(at, at + 2 + 12 * uint64_t{plat::TiffEntriesRead(cursor, at)} + 4);
   for (const TiffField& field : directory.fields)
     if (field.at) block.structure.emplace_back(*field.at, *field.at + field.value.size());
   return directory;
@@ -98,9 +104,9 @@ ExifBlock ReadDirectories(std::span<const uint8_t> bytes, bool bigEndian, uint64
   block.bigEndian = bigEndian;
   block.bytes = bytes;
   block.ifd0 = ReadDirectory(block, ifd0);
-  block.exif = ReadLinked(block, PointerOf(block.ifd0, kExifIFDPointerTag, bigEndian));
-  block.gps = ReadLinked(block, PointerOf(block.ifd0, kGPSIFDPointerTag, bigEndian));
-  block.interop = ReadLinked(block, PointerOf(block.exif, kInteropPointerTag, bigEndian));
+  block.exif = ReadLinked(block, PointerOf(block, block.ifd0, kExifIFDPointerTag));
+  block.gps = ReadLinked(block, PointerOf(block, block.ifd0, kGPSIFDPointerTag));
+  block.interop = ReadLinked(block, PointerOf(block, block.exif, kInteropPointerTag));
   return block;
 }
 
@@ -438,15 +444,6 @@ std::optional<TExifHeader> ReadExifHeader(std::span<const uint8_t> tiff) {
   const bool big = tiff[0] == 'M' && tiff[1] == 'M';
   if (!big && (tiff[0] != 'I' || tiff[1] != 'I')) return std::nullopt;
   return TExifHeader{big, JpegCursor(tiff, big).DWordAt(4)};
-}
-
-std::optional<uint32_t> ExifDirectoryPointer(const TiffField& field, bool bigEndian) {
-  constexpr uint16_t kTiffTypeIfd = 13;
-  if (field.count != 1) return std::nullopt;
-  TiffField number = field;
-  if (number.type == kTiffTypeIfd) number.type = plat::kTiffTypeLong;
-  const std::optional<uint32_t> at = plat::TiffNumber(number, bigEndian);
-  return at == 0u ? std::nullopt : at;
 }
 
 std::string ExifPayloadKeeping(const std::string& storePayload, std::span<const uint8_t> oldPayload,

@@ -28,9 +28,6 @@ struct TExifHeader {
   uint32_t FirstDirectory = 0;
 };
 std::optional<TExifHeader> ReadExifHeader(std::span<const uint8_t> tiff);
-// Where an entry that points at the EXIF, GPS or interoperability directory leads: its one value
-// as a LONG, an IFD or a SHORT; nothing for another type, another count, or 0.
-std::optional<uint32_t> ExifDirectoryPointer(const plat::TiffField& field, bool bigEndian);
 
 // The APP1 payload ("Exif\0\0" and the TIFF structure) made of `storePayload` (the store's own
 // payload; empty for an empty store) and of `oldPayload` (the block the store was read from,

@@ -60,7 +60,7 @@ std::optional<TLargestEntry> LargestEntry(std::string_view payload) {
                                        std::pair{kGPSIFDPointerTag, TExifIFD::GPS}}) {
       const plat::TiffField* field = ifd0.Find(pointer);
       const std::optional<uint32_t> at =
-          field ? plat::TiffNumber(*field, big_endian) : std::nullopt;
+          field ? plat::ReadTiffPointer(*field, big_endian).at : std::nullopt;
       if (at) consider(plat::ReadTiffDirectory(tiff, big_endian, *at), ifd);
     }
   } catch (const plat::Exception&) {
