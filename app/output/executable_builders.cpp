@@ -275,10 +275,10 @@ BuildEnd RunReported(Routine routine, const std::function<int()>& build,
 
 // The last word on a build of `total` rows. The rows left out are named only beside a file that
 // was written: without one, they would read as the only images missing from it. A build stopped
-// by an error ends saying, after the error report, that nothing was written and why. A file that
-// holds fewer images than rows were worked was cut short by a cancel: that is said first, with
-// what the file holds, as the rows named after it are not all that it lacks. A cancel before the
-// first image says nothing, as the user stopped it and nothing changed.
+// by an error ends saying, after the error report, that nothing was written and why. A file whose
+// images and rows left out together are fewer than the rows was cut short by a cancel: that is
+// said first, with what the file holds, as the rows named after it are not all that it lacks. A
+// cancel before the first image says nothing, as the user stopped it and nothing changed.
 void TellEnd(Executable what, const BuildEnd& end, const QStringList& skipped, int total) {
   if (end.error) {
     shell::Ui().Message(QStringLiteral("No ") + Noun(what) + QStringLiteral(" was written.\r\n") +

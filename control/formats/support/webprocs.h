@@ -7,7 +7,9 @@
 // - HTTPS certificates are verified (names and dates are never ignored);
 // - escape sequences in the path and query are sent as they are, never decoded first;
 // - redirects are not followed: a 3xx answer is reported (False, with its status);
-// - a dead or stalled server ends the transfer after the platform's connect and low-speed limits.
+// - a dead or stalled server ends the transfer after the platform's connect and low-speed limits;
+// - a post that reads no answer reports status 0, not the status an earlier post left behind,
+//   and both say why they failed.
 #include <cstdint>
 #include <string>
 
