@@ -217,9 +217,7 @@ std::optional<shell::TrappedError> BatchRun::Attempt(int position, bool throughL
 void BatchRun::WorkEntry(int position, bool throughLoader) {
   const browse::BasketItem& row = rows_.at(position - 1);
   box_.Clear();
-  if (!Load(row.Tag, throughLoader))
-    return Fail(row, QFileInfo(row.Tag).isFile() ? Utf8("the file could not be read as an image")
-                                                 : Utf8("the file no longer exists"));
+  if (!Load(row.Tag, throughLoader)) return Fail(row, UnreadReason(row.Tag));
   const QString damage = QString::fromStdString(box_.get_LastWarning().Utf8());
   const QSize read(box_.get_ImageWidth(), box_.get_ImageHeight());
   control_.setProperty(output::kContainerTag, QString::number(read.width()) + QLatin1Char('x') +
@@ -386,6 +384,11 @@ QString UnconvertedSummary(const QStringList& names, int total) {
   return QString::number(names.size()) + Utf8(" of ") + QString::number(total) +
          Utf8(" images could not be converted:") + QLatin1Char('\n') +
          names.join(QLatin1Char('\n'));
+}
+
+QString UnreadReason(const QString& path) {
+  return QFileInfo(path).isFile() ? Utf8("the file could not be read as an image")
+                                  : Utf8("the file no longer exists");
 }
 
 bool fncSaveSinglePage(const QList<browse::BasketItem>& basket, const tasks::TaskList& taskList,

@@ -46,8 +46,12 @@ bool fncSaveSinglePage(const QList<browse::BasketItem>& basket, const tasks::Tas
 QString BatchSummary(const BatchTally& tally);
 
 // The message listing entries not converted: "N of M images could not be converted:" and the
-// names, one a line.
+// entries, one a line.
 QString UnconvertedSummary(const QStringList& names, int total);
+
+// Why a file that neither the control nor the picture loader read was not converted: gone from
+// its place, or no picture either could read.
+QString UnreadReason(const QString& path);
 
 // Whether the image control reads path itself (by its extension); every other file goes through
 // the picture loader.

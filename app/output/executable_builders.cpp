@@ -127,12 +127,15 @@ void ShowStatus(shell::frmStatus* status, const QString& text, bool progressShow
   status->pbQueue->setVisible(progressShown);
 }
 
-// The basket row loop of a package: true when row `i` went in.
-bool AddRow(BuildTools& tools, PackageWriter& writer, const PackageJob& job, int i) {
+// The basket row loop of a package: true when row `i` went in; else why goes to `why`.
+bool AddRow(BuildTools& tools, PackageWriter& writer, const PackageJob& job, int i, QString& why) {
   const browse::BasketItem& row = job.rows.at(i - 1);
-  if (!QFileInfo(row.Tag).isFile()) return false;
+  if (!QFileInfo(row.Tag).isFile()) {
+    why = modJPEG2000Common::UnreadReason(row.Tag);
+    return false;
+  }
   const QString jpeg =
-      SaveTempJPEG(tools, row.Tag, static_cast<int16_t>(i), job.quality, job.replayFlag);
+      SaveTempJPEG(tools, row.Tag, static_cast<int16_t>(i), job.quality, job.replayFlag, &why);
   if (jpeg.isEmpty()) return false;
   const QByteArray bytes = ReadWhole(jpeg);
   QFile::remove(jpeg);
@@ -142,8 +145,8 @@ bool AddRow(BuildTools& tools, PackageWriter& writer, const PackageJob& job, int
   return true;
 }
 
-bool WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJob& job,
-                     const QString& outPath, shell::frmStatus* status, QStringList& skipped);
+int WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJob& job,
+                    const QString& outPath, shell::frmStatus* status, QStringList& skipped);
 
 }  // namespace
 
@@ -163,7 +166,7 @@ QString fncGetExtractPluginPath(const QString& name) {
 }
 
 QString SaveTempJPEG(BuildTools& tools, const QString& path, int16_t imageNumber, int16_t quality,
-                     uint8_t replayFlag) {
+                     uint8_t replayFlag, QString* why) {
   const QString temp =
       TempFile(QStringLiteral("temp000") + QString::number(imageNumber) + QStringLiteral(".jpg"));
   bool saved = false;
@@ -185,20 +188,21 @@ QString SaveTempJPEG(BuildTools& tools, const QString& path, int16_t imageNumber
   QFile::remove(temp);
   // A picture whose metadata the JPEG cannot carry is named by its own file, not the temporary's.
   if (error) shell::HandleTrapped(*error, Routine::modScreensaver_SaveTempJPEG, path);
+  if (why) *why = error ? error->description : modJPEG2000Common::UnreadReason(path);
   return {};
 }
 
-bool WritePackage(BuildTools& tools, const QByteArray& player, const PackageJob& job,
-                  const QString& outPath, shell::frmStatus* status, QStringList& skipped) {
-  bool written = false;
-  AsAppError([&] { written = WriteAndReplace(tools, player, job, outPath, status, skipped); });
-  return written;
+int WritePackage(BuildTools& tools, const QByteArray& player, const PackageJob& job,
+                 const QString& outPath, shell::frmStatus* status, QStringList& skipped) {
+  int images = 0;
+  AsAppError([&] { images = WriteAndReplace(tools, player, job, outPath, status, skipped); });
+  return images;
 }
 
 namespace {
 
-bool WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJob& job,
-                     const QString& outPath, shell::frmStatus* status, QStringList& skipped) {
+int WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJob& job,
+                    const QString& outPath, shell::frmStatus* status, QStringList& skipped) {
   std::ostringstream bytes;
   PackageWriter writer(bytes, Bytes(player));
   int added = 0;
@@ -216,14 +220,15 @@ bool WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJ
       shell::gbCancel = false;
       if (cancelled) break;
     }
-    if (AddRow(tools, writer, job, i))
+    QString why;
+    if (AddRow(tools, writer, job, i, why))
       ++added;
     else
-      skipped.append(job.rows.at(i - 1).Text);
+      skipped.append(job.rows.at(i - 1).Text + QStringLiteral(": ") + why);
     if (status) status->pbQueue->setValue(i);
   }
   // Cancelled before an image went in: there is nothing to build, and nothing went wrong.
-  if (added == 0 && cancelled) return false;
+  if (added == 0 && cancelled) return 0;
   if (added == 0)
     throw shell::AppError(shell::kErrInvalidProcedureCall, NoImageMessage().toStdString());
   ShowStatus(status, QStringLiteral("Saving Options..."), false);
@@ -231,7 +236,7 @@ bool WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJ
   writer.Finish();
   WriteExecutable(outPath, bytes.str());
   shell::AnnounceFileWritten(outPath);
-  return true;
+  return added;
 }
 
 }  // namespace
@@ -251,35 +256,45 @@ QString Noun(Executable what) {
   return QString::fromLatin1(kNouns[static_cast<size_t>(what)]);
 }
 
-// How a package build ended: with its file, or without it, stopped by error or by a cancel before
-// its first image (no error).
+// How a package build ended: with its file of `images` images, or without it (0), stopped by
+// error or by a cancel before its first image (no error).
 struct BuildEnd {
-  bool written = false;
+  int images = 0;
   std::optional<shell::TrappedError> error;
 };
 
-// Runs build (which tells whether it wrote its file) as a trapping routine: an error is reported
-// under routine's label.
-BuildEnd RunReported(Routine routine, const std::function<bool()>& build,
+// Runs build (which tells how many images its file holds) as a trapping routine: an error is
+// reported under routine's label.
+BuildEnd RunReported(Routine routine, const std::function<int()>& build,
                      uint32_t line = __builtin_LINE()) {
   BuildEnd end;
-  end.error = shell::RunTrapped([&] { end.written = build(); }, line);
+  end.error = shell::RunTrapped([&] { end.images = build(); }, line);
   if (end.error) shell::HandleTrapped(*end.error, routine);
   return end;
 }
 
 // The last word on a build of `total` rows. The rows left out are named only beside a file that
 // was written: without one, they would read as the only images missing from it. A build stopped
-// by an error ends saying, after the error report, that nothing was written and why; a cancelled
-// one says nothing, as the user stopped it.
+// by an error ends saying, after the error report, that nothing was written and why. A file whose
+// images and rows left out together are fewer than the rows was cut short by a cancel: that is
+// said first, with what the file holds, as the rows named after it are not all that it lacks. A
+// cancel before the first image says nothing, as the user stopped it and nothing changed.
 void TellEnd(Executable what, const BuildEnd& end, const QStringList& skipped, int total) {
-  if (end.error)
+  if (end.error) {
     shell::Ui().Message(QStringLiteral("No ") + Noun(what) + QStringLiteral(" was written.\r\n") +
                             end.error->description,
                         shell::gstrApplicationName, shell::MessageIcon::Exclamation);
-  else if (end.written && !skipped.isEmpty())
-    shell::Ui().Message(modJPEG2000Common::UnconvertedSummary(skipped, total),
-                        shell::gstrApplicationName, shell::MessageIcon::Information);
+    return;
+  }
+  if (end.images == 0) return;
+  QStringList lines;
+  if (end.images + skipped.size() < total)
+    lines << QStringLiteral("The build was cancelled: the ") + Noun(what) +
+                 QStringLiteral(" holds %1 of %2 images.").arg(end.images).arg(total);
+  if (!skipped.isEmpty()) lines << modJPEG2000Common::UnconvertedSummary(skipped, total);
+  if (!lines.isEmpty())
+    shell::Ui().Message(lines.join(QLatin1Char('\n')), shell::gstrApplicationName,
+                        shell::MessageIcon::Information);
 }
 
 // A basket build under the status window.

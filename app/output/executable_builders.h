@@ -53,9 +53,10 @@ QString fncGetExtractPluginPath(const QString& name);
 
 // Loads path into the hidden control (directly or through the picture loader), replays the tasks
 // when replayFlag is 1 and saves it as "temp000<imageNumber>.jpg" in the temporary folder at
-// quality. Returns that path, or empty when the picture cannot be read or saved.
+// quality. Returns that path, or empty when the picture cannot be read or saved; why then goes
+// to `why` when given.
 QString SaveTempJPEG(BuildTools& tools, const QString& path, int16_t imageNumber, int16_t quality,
-                     uint8_t replayFlag);
+                     uint8_t replayFlag, QString* why = nullptr);
 
 // What one package carries besides its player.
 struct PackageJob {
@@ -71,10 +72,11 @@ struct PackageJob {
 // Writes player + job as a package to outPath, replacing it only once complete. A basket build
 // shows its rows in status (when given), yields once a row and ends early, with the images so
 // far, on gbCancel, which it clears; cancelled before its first image, it writes nothing. Rows
-// that cannot be read are left out and named in `skipped`. True when outPath was written.
+// that cannot be read are left out and named in `skipped`, one a line: the row's text, ": " and
+// why. Returns how many images outPath now holds; 0 when it was not written.
 // Throws shell::AppError on an error; the old file then stays as it was.
-bool WritePackage(BuildTools& tools, const QByteArray& player, const PackageJob& job,
-                  const QString& outPath, shell::frmStatus* status, QStringList& skipped);
+int WritePackage(BuildTools& tools, const QByteArray& player, const PackageJob& job,
+                 const QString& outPath, shell::frmStatus* status, QStringList& skipped);
 
 // The "already exists" question: true to go on (the target is replaced only by a complete
 // package). Without ask, always true.

@@ -17,6 +17,9 @@ PICTAVO_CALL(AddFormVar)(TImageBox& box, std::u16string_view name, std::u16strin
 PICTAVO_GET(PostReturnCode)(TImageBox& box) {
   return box.View().PostReturnCode();
 }
+PICTAVO_GET(PostError)(TImageBox& box) {
+  return plat::Utf8ToUtf16(box.View().PostError());
+}
 PICTAVO_CALL(LoadDialog)(TImageBox& box) {
   return box.View().LoadDialog();
 }

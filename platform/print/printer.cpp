@@ -47,6 +47,31 @@ TDeviceMode DefaultRecord(const std::string& name) {
   return record;
 }
 
+// How long the print service is given to take the connection and to answer.
+constexpr int kServiceAnswerMs = 5000;
+
+// Where the print client looks for the service: its socket, or its host and port.
+std::string ServiceAddress() {
+  const std::string server = cupsServer();
+  return server.starts_with('/') ? server : server + ":" + std::to_string(ippPort());
+}
+
+// Whether the print service answers a question every scheduler answers, with or without queues.
+// An empty printer list alone cannot tell: the print client gives one for both.
+bool ServiceAnswers() {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              kServiceAnswerMs, nullptr);
+  if (http == nullptr) return false;
+  // A service that took the connection but is stopped would keep the caller waiting.
+  httpSetTimeout(
+      http, kServiceAnswerMs / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
+  ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+  const bool answered = response != nullptr;
+  ippDelete(response);
+  httpClose(http);
+  return answered;
+}
+
 // The page a paper code names; the printer's own default when the code names none.
 QPageSize PageSizeOf(const TDeviceMode& record, const QPrinterInfo& info) {
   if ((record.dmFields & DM_PAPERSIZE) && record.dmPaperSize > 0) {
@@ -194,6 +219,11 @@ QPainter& TPrinter::Canvas() {
 TPrinter& Printer() {
   static TPrinter printer;
   return printer;
+}
+
+std::string NoPrinterReason() {
+  if (ServiceAnswers()) return "No printer is set up";
+  return "The print service does not answer (" + ServiceAddress() + ")";
 }
 
 }  // namespace plat

@@ -102,4 +102,9 @@ class TPrinter {
 // The process's printer object.
 TPrinter& Printer();
 
+// Why no printer is listed, as the user is told: "No printer is set up" when the print service
+// answered, so it has no queue; "The print service does not answer (<where it was looked for>)"
+// when it could not be reached or gave no answer in a few seconds (stopped, or not running).
+std::string NoPrinterReason();
+
 }  // namespace plat

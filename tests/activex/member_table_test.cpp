@@ -65,9 +65,9 @@ std::string ErrorDescription() {
 
 TEST(MemberTable, HoldsTheWholeInterface) {
   const auto& entries = IImageBox::Table().Entries();
-  EXPECT_EQ(entries.size(), 478u);  // slots 7 to 484, checked in order by the table itself
+  EXPECT_EQ(entries.size(), 479u);  // slots 7 to 485, checked in order by the table itself
   EXPECT_EQ(entries.front().slot, 7);
-  EXPECT_EQ(entries.back().slot, 484);
+  EXPECT_EQ(entries.back().slot, 485);
   std::set<int32_t> dispids;
   for (const MemberInfo& m : ImageBoxMembers()) EXPECT_TRUE(dispids.insert(m.dispid).second);
   EXPECT_EQ(FindMember(-512)->name, "TextFont");
@@ -232,6 +232,7 @@ TEST(NoImageSweep, GettersGiveTheirDocumentedEmptyValues) {
   EXPECT_EQ(box.get_ExifKeptNote().Length(), 0u);
   EXPECT_EQ(box.get_ExifKeptCount(), 0);
   EXPECT_EQ(box.get_ExifKeptName(0).Length(), 0u);
+  EXPECT_EQ(box.get_PostError().Length(), 0u);
   EXPECT_EQ(box.WriteBinary(ax::TxGraphicsFormat{0}).vt, VT_EMPTY);
 }
 

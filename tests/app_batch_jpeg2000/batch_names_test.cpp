@@ -182,6 +182,10 @@ TEST(BatchSummary, CountsEachOutcomeAndListsTheFirstReasons) {
       {{9, 1, 0, {}, true, {}},
        "1 converted, 0 skipped (exists), 0 failed\n8 not converted: the run "
        "was cancelled."},
+      // Cancelled after the eighth of twelve, one of them gone from its folder.
+      {{12, 7, 0, {"big03: the file no longer exists"}, true, {}},
+       "7 converted, 0 skipped (exists), 1 failed\n4 not converted: the run was cancelled.\n\n"
+       "big03: the file no longer exists"},
       {{7, 0, 0, seven, false, {}},
        "0 converted, 0 skipped (exists), 7 failed\n\na: r1\nb: r2\nc: r3\nd: r4\ne: r5\nand 2 "
        "more"},

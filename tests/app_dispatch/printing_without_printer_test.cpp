@@ -1,6 +1,8 @@
-// Printing on a machine without a print queue (no scheduler answers): both print commands say so
-// before any dialog opens, as a message and not as a fault to report. On a real X server, so the
-// message can be looked at: with $VELMORA_SCREENSHOT_DIR set, the screen is kept as it shows it.
+// Printing while the print service does not answer (no scheduler at the socket the print client
+// is pointed at): both print commands say so before any dialog opens, as a message and not as a
+// fault to report; not that no printer is set up, as the queues may well be there. On a real X
+// server, so the message can be looked at: with $VELMORA_SCREENSHOT_DIR set, the screen is kept as
+// it shows it.
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -40,15 +42,19 @@ class PrintingWithoutPrinter : public OutputFixture {
   QStringList opened_;
 };
 
-TEST_F(PrintingWithoutPrinter, BothPrintCommandsSayNoPrinterIsSetUpAndOpenNothingElse) {
+// What the print client reports where no scheduler answers.
+const QString kNoService =
+    QStringLiteral("The print service does not answer (/nonexistent/velmora-cups.sock)");
+
+TEST_F(PrintingWithoutPrinter, BothPrintCommandsSayThePrintServiceDoesNotAnswer) {
   AddRow(QStringLiteral("first"), "red");
   AddRow(QStringLiteral("second"), "blue");
   ShowRow(0);
-  Run([this] { window_->cmdPreviewPrint->click(); }, QStringLiteral("print-no-queue.png"));
-  EXPECT_EQ(opened_, QStringList{QStringLiteral("No printer is set up")});
+  Run([this] { window_->cmdPreviewPrint->click(); }, QStringLiteral("print-no-service.png"));
+  EXPECT_EQ(opened_, QStringList{kNoService});
   opened_.clear();
-  Run([this] { window_->cmdBatchPrint->click(); }, QStringLiteral("batch-print-no-queue.png"));
-  EXPECT_EQ(opened_, QStringList{QStringLiteral("No printer is set up")});
+  Run([this] { window_->cmdBatchPrint->click(); }, QStringLiteral("batch-print-no-service.png"));
+  EXPECT_EQ(opened_, QStringList{kNoService});
 }
 
 // The basket printed from its print button while a page of a multipage file is highlighted and
@@ -64,7 +70,7 @@ TEST_F(PrintingWithoutPrinter, BasketPrintLeavesTheHighlightedRowShown) {
   ASSERT_EQ(ShownTag(), page2File);
   QTest::mouseClick(window_->cmdBatchPrint, Qt::LeftButton);
   ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_EQ(ui_.messages[0].text, "No printer is set up");
+  EXPECT_EQ(ui_.messages[0].text, kNoService);
   EXPECT_EQ(basket->currentItem(), page2);
   EXPECT_EQ(basket->selectedItems(), QList<QTreeWidgetItem*>{page2});
   EXPECT_EQ(ShownTag(), page2File);

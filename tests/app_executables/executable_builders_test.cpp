@@ -229,7 +229,9 @@ TEST_F(Builders, RowsThatCannotBeReadAreLeftOutAndNamed) {
   const QList<BasketItem> rows = {Row("gone", work_ / "deleted.png"),
                                   Row("broken", Fixture("bad.tga")), Row("good", Fixture("d.png"))};
   const QString out = Out("saver.scr");
-  EXPECT_EQ(Build({rows, 80, 0, std::nullopt, false}, out), (QStringList{"gone", "broken"}));
+  EXPECT_EQ(Build({rows, 80, 0, std::nullopt, false}, out),
+            (QStringList{"gone: the file no longer exists",
+                         "broken: the file could not be read as an image"}));
   const std::string file = ReadAll(out.toStdString());
   const PackageReader reader(Bytes(file), PackageKind::kImages);
   ASSERT_EQ(reader.Entries().size(), 1u);
@@ -253,8 +255,11 @@ TEST_F(Builders, APictureWhoseExifAJpegCannotCarryIsLeftOutAndToldByItsName) {
     }
   });
   closer.start(20);
-  EXPECT_EQ(Build({rows, 80, 0, std::nullopt, false}, Out("saver.scr")), QStringList{"private"});
+  const QStringList skipped = Build({rows, 80, 0, std::nullopt, false}, Out("saver.scr"));
   closer.stop();
+  ASSERT_EQ(skipped.size(), 1);
+  EXPECT_TRUE(skipped[0].startsWith(u"private: ")) << skipped[0].toStdString();
+  EXPECT_TRUE(skipped[0].contains(u"tag 50000 (70001 bytes)")) << skipped[0].toStdString();
   EXPECT_EQ(reports, 0);
   EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
   ASSERT_EQ(ui_.messages.size(), 1u);
@@ -398,8 +403,10 @@ TEST_F(Builders, AFolderThatCannotBeWrittenKeepsNothing) {
 }
 
 // A build whose file is not written ends with a message that says so and why, after the error
-// report; the rows a basket build left out are named only when its file was written. The folder
-// is left as it was: a file there is replaced only by a complete build.
+// report; the rows a basket build left out are named, with why, only when its file was written.
+// The folder is left as it was: a file there is replaced only by a complete build. A basket build
+// cancelled after an image went in ends saying so and how many images its file holds, before the
+// rows it left out (a single-image build has no Cancel).
 TEST_F(Builders, ABuildWithoutItsFileEndsSayingNothingWasWrittenAndWhy) {
   const auto oldFile = [](const fs::path& folder) {
     WriteAll(folder / "show", "old");
@@ -411,6 +418,7 @@ TEST_F(Builders, ABuildWithoutItsFileEndsSayingNothingWasWrittenAndWhy) {
     std::function<fs::path(const fs::path& folder)> make;
     bool readable;       // whether the images can be read
     const char* reason;  // why nothing is written ("{out}" for the path), or none: it is
+    int cancelAt = 0;    // the row whose end Cancel is pressed at; 0: never
   } destinations[] = {
       // As root, too, no file can be made there.
       {"a folder that is a file",
@@ -437,10 +445,12 @@ TEST_F(Builders, ABuildWithoutItsFileEndsSayingNothingWasWrittenAndWhy) {
       {"a file, with no image that can be read", oldFile, false,
        "No image could be added to the executable!"},
       {"a file, replaced", oldFile, true, nullptr},
+      {"a file, cancelled after the second row", oldFile, true, nullptr, 2},
   };
   // The second picture's file was deleted after it was put in the basket.
   const QList<BasketItem> readable = {Row("b1", Fixture("a.png")),
-                                      Row("b2_alpha", work_ / "deleted.png")};
+                                      Row("b2_alpha", work_ / "deleted.png"),
+                                      Row("b3", Fixture("d.png"))};
   const QList<BasketItem> unreadable = {Row("gone", work_ / "deleted.png"),
                                         Row("broken", Fixture("bad.tga"))};
   int folders = 0;
@@ -459,6 +469,12 @@ TEST_F(Builders, ABuildWithoutItsFileEndsSayingNothingWasWrittenAndWhy) {
       };
       std::vector<Report> reports;
       {
+        const OnShow canceller([&d](QWidget* window) {
+          if (auto* status = dynamic_cast<shell::frmStatus*>(window))
+            QObject::connect(status->pbQueue, &QProgressBar::valueChanged, [&d](int value) {
+              if (d.cancelAt > 0 && value == d.cancelAt) shell::gbCancel = true;
+            });
+        });
         const OnShow closer([&](QWidget* window) {
           if (window->objectName() != u"frmErrorReport") return;
           reports.push_back({shell::gstrErrorText, ui_.messages.size()});
@@ -478,13 +494,21 @@ TEST_F(Builders, ABuildWithoutItsFileEndsSayingNothingWasWrittenAndWhy) {
           EXPECT_LT(report.messagesBefore, ui_.messages.size()) << "the report comes first";
         }
       } else {
-        EXPECT_EQ(Told(), builder.basket ? std::vector<std::string>{"1 of 2 images could not be "
-                                                                    "converted:\nb2_alpha"}
-                                         : std::vector<std::string>());
+        const bool cancelled = builder.basket && d.cancelAt > 0;
+        const size_t images = builder.basket ? (cancelled ? 1u : 2u) : 1u;
+        std::vector<std::string> told;
+        if (builder.basket)
+          told.push_back((cancelled ? "The build was cancelled: the " + std::string(builder.noun) +
+                                          " holds 1 of 3 images.\n"
+                                    : std::string()) +
+                         "1 of 3 images could not be converted:\nb2_alpha: the file no longer "
+                         "exists");
+        EXPECT_EQ(Told(), told);
         EXPECT_TRUE(reports.empty());
+        EXPECT_FALSE(shell::gbCancel);
         const std::string file = ReadAll(out.toStdString());
         const PackageReader reader(Bytes(file), builder.kind);
-        EXPECT_EQ(reader.Entries().size(), 1u);
+        EXPECT_EQ(reader.Entries().size(), images);
       }
     }
   }

@@ -11,21 +11,21 @@
 
 namespace velmora_test {
 
-// python3 loopback_server.py in a scratch directory of its own.
-class LoopbackServer {
+// python3 script args...: a server that prints its loopback port on its first line, run as a
+// child process until this is destroyed.
+class ScriptServer {
  public:
-  explicit LoopbackServer(const std::filesystem::path& dir, std::vector<std::string> tls = {}) {
+  ScriptServer(const std::string& script, const std::vector<std::string>& args) {
     int out[2];
     if (::pipe(out) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(out[1], 1);
       ::close(out[0]);
-      std::vector<std::string> args = {
-          "python3", VELMORA_SOURCE_DIR "/tests/net/loopback_server.py", dir.string()};
-      args.insert(args.end(), tls.begin(), tls.end());
+      std::vector<std::string> all = {"python3", script};
+      all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
+      for (auto& a : all) argv.push_back(a.data());
       argv.push_back(nullptr);
       ::execvp("python3", argv.data());
       ::_exit(127);
@@ -37,17 +37,33 @@ class LoopbackServer {
     ::close(out[0]);
     port_ = std::atoi(buf);
   }
-  ~LoopbackServer() {
+  ~ScriptServer() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
     }
   }
+  ScriptServer(const ScriptServer&) = delete;
+  ScriptServer& operator=(const ScriptServer&) = delete;
   int Port() const { return port_; }
 
  private:
   pid_t pid_ = -1;
   int port_ = 0;
+};
+
+// python3 loopback_server.py in a scratch directory of its own.
+class LoopbackServer : public ScriptServer {
+ public:
+  explicit LoopbackServer(const std::filesystem::path& dir, std::vector<std::string> tls = {})
+      : ScriptServer(VELMORA_SOURCE_DIR "/tests/net/loopback_server.py", Arguments(dir, tls)) {}
+
+ private:
+  static std::vector<std::string> Arguments(const std::filesystem::path& dir,
+                                            std::vector<std::string> tls) {
+    tls.insert(tls.begin(), dir.string());
+    return tls;
+  }
 };
 
 }  // namespace velmora_test

@@ -1,10 +1,14 @@
 // Runs with CUPS_SERVER pointing nowhere: the machine has no printer at all.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <memory>
 
 #include "control/engine/print/icprinters.h"
 #include "control/engine/print/print_preview.h"
+#include "net/loopback_server.h"
+#include "support/loopback_port.h"
 
 namespace pictavo {
 namespace {
@@ -29,6 +33,39 @@ TEST(WithoutPrinter, RoutinesReportTheMissingPrinter) {
     EXPECT_STREQ(error.what(), "There is no printer installed");
   }
   EXPECT_FALSE(printer.Printing());
+}
+
+// No printer is listed both when the print service has no queue and when it cannot be reached:
+// the user is told which. The service is looked for where the print client is pointed.
+TEST(WithoutPrinter, AServiceThatDoesNotAnswerIsToldApartFromOneWithoutQueues) {
+  const auto stub = [](const char* mode) {
+    return std::make_unique<velmora_test::ScriptServer>(
+        VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py", std::vector<std::string>{mode});
+  };
+  const std::unique_ptr<velmora_test::ScriptServer> empty = stub("empty");
+  const std::unique_ptr<velmora_test::ScriptServer> mute = stub("mute");
+  ASSERT_GT(empty->Port(), 0);
+  ASSERT_GT(mute->Port(), 0);
+  const auto local = [](int port) { return "127.0.0.1:" + std::to_string(port); };
+  const std::string closed = local(ClosedLoopbackPort());
+  struct Case {
+    const char* what;
+    std::string server;  // empty: where the environment points, a socket that does not exist
+    std::string told;
+  } cases[] = {
+      {"no socket", "", "The print service does not answer (/nonexistent/velmora-cups.sock)"},
+      {"nothing listens on the port", closed, "The print service does not answer (" + closed + ")"},
+      {"the connection is closed unanswered", local(mute->Port()),
+       "The print service does not answer (" + local(mute->Port()) + ")"},
+      {"a scheduler without queues", local(empty->Port()), "No printer is set up"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cupsSetServer(c.server.empty() ? nullptr : c.server.c_str());
+    EXPECT_TRUE(plat::Printer().Printers().empty());
+    EXPECT_EQ(plat::NoPrinterReason(), c.told);
+  }
+  cupsSetServer(nullptr);
 }
 
 TEST(WithoutPrinter, PreviewShowsAnEmptyPageAndKeepsEveryValue) {

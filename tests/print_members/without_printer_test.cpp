@@ -1,4 +1,5 @@
 // Printing through the control when no printer can be reached.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <QWidget>
 
 #include "activex/member_client.h"
+#include "net/loopback_server.h"
 
 namespace pictavo {
 namespace {
@@ -14,33 +16,49 @@ using velmora_test::MemberCall;
 using velmora_test::TCallValue;
 using velmora_test::TestImageBox;
 
-// With the preview or without, the missing printer is said before anything opens or starts.
-TEST(PrintWithoutPrinter, SaysNoPrinterIsSetUpBeforeThePreviewOpens) {
-  for (const bool preview : {false, true}) {
-    SCOPED_TRACE(preview ? "with the preview" : "without the preview");
-    TestImageBox box;
-    velmora_test::MemberClient control{box};
-    control.Put("UsePrintDialog", preview);
-    control.Call("NewImage", {int64_t{20}, int64_t{10}});
-    EXPECT_EQ(control.Get("PrinterCount"), TCallValue(int64_t{0}));
-    // A preview that opened would wait for its user: this closes it and counts it.
-    int opened = 0;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-      if (QWidget* window = QApplication::activeModalWidget()) {
-        ++opened;
-        window->close();
-      }
-    });
-    closer.start(5);
-    MemberCall call;
-    const MemberOutcome outcome = control.Try("PrintImage", Accessor::Call, call);
-    EXPECT_EQ(opened, 0);
-    EXPECT_NE(outcome.hresult, kSOk);
-    EXPECT_EQ(outcome.message, "No printer is set up");
-    EXPECT_NE(call.result, TCallValue(int64_t{1}));
-    EXPECT_EQ(control.Get("ImageWidth"), TCallValue(int64_t{20}));
+// With the preview or without, the missing printer is said before anything opens or starts: a
+// print service that does not answer as such, apart from one that answers without queues.
+TEST(PrintWithoutPrinter, SaysWhyNoPrinterIsThereBeforeThePreviewOpens) {
+  const velmora_test::ScriptServer empty(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
+                                         {"empty"});
+  ASSERT_GT(empty.Port(), 0);
+  const std::string withoutQueues = "127.0.0.1:" + std::to_string(empty.Port());
+  struct Service {
+    const char* server;  // null: where the environment points, a socket that does not exist
+    const char* told;
+  } services[] = {
+      {nullptr, "The print service does not answer (/nonexistent/velmora-cups.sock)"},
+      {withoutQueues.c_str(), "No printer is set up"},
+  };
+  for (const Service& service : services) {
+    cupsSetServer(service.server);
+    for (const bool preview : {false, true}) {
+      SCOPED_TRACE(std::string(service.told) + (preview ? ", with the preview" : ""));
+      TestImageBox box;
+      velmora_test::MemberClient control{box};
+      control.Put("UsePrintDialog", preview);
+      control.Call("NewImage", {int64_t{20}, int64_t{10}});
+      EXPECT_EQ(control.Get("PrinterCount"), TCallValue(int64_t{0}));
+      // A preview that opened would wait for its user: this closes it and counts it.
+      int opened = 0;
+      QTimer closer;
+      QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* window = QApplication::activeModalWidget()) {
+          ++opened;
+          window->close();
+        }
+      });
+      closer.start(5);
+      MemberCall call;
+      const MemberOutcome outcome = control.Try("PrintImage", Accessor::Call, call);
+      EXPECT_EQ(opened, 0);
+      EXPECT_NE(outcome.hresult, kSOk);
+      EXPECT_EQ(outcome.message, service.told);
+      EXPECT_NE(call.result, TCallValue(int64_t{1}));
+      EXPECT_EQ(control.Get("ImageWidth"), TCallValue(int64_t{20}));
+    }
   }
+  cupsSetServer(nullptr);
 }
 
 }  // namespace

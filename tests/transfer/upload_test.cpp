@@ -10,6 +10,7 @@
 #include "activex/member_client.h"
 #include "control/engine/raster/ticbitmap.h"
 #include "net/loopback_server.h"
+#include "platform/base/text.h"
 #include "support/loopback_port.h"
 #include "support/test_files.h"
 #include "transfer/transfer_support.h"
@@ -85,6 +86,11 @@ class Upload : public testing::Test {
   }
   int32_t ReturnCode() {
     return static_cast<int32_t>(std::get<int64_t>(client_.Get("PostReturnCode")));
+  }
+  std::string Error() {
+    const TCallValue text = client_.Get("PostError");
+    const auto* utf16 = std::get_if<std::u16string>(&text);
+    return utf16 ? plat::Utf16ToUtf8(*utf16) : "(not a text)";
   }
   void LoadImage() { client_.Call("NewImage", {int64_t{40}, int64_t{30}}); }
   // The uploaded file part, saved where outside tools can read it.
@@ -177,17 +183,52 @@ TEST_F(Upload, NothingToSendOrNoServerIsFalse) {
   client_.Call("AddFormVar", {std::u16string(u"kept"), std::u16string(u"1")});
   EXPECT_FALSE(Post(Url("/upload"), pictavo::gfJPG));
   EXPECT_FALSE(fs::exists(dir_ / "upload.txt")) << "nothing may be sent without an image";
+  EXPECT_EQ(Error(), "There is no image to send");
 
   LoadImage();
   ASSERT_TRUE(Post(Url("/upload"), pictavo::gfPNG));
   const auto parts = ReceivedParts(dir_);
   ASSERT_EQ(parts.size(), 2u) << "the field kept from the call without an image goes now";
   EXPECT_EQ(parts[0].name, "kept");
+}
 
+// Each post tells its own outcome: PostReturnCode is the status of its answer (0 when none was
+// read, never an earlier post's), and PostError says why it failed, naming the address, and is
+// empty after a success. A fresh control starts with neither.
+TEST_F(Upload, EachPostTellsItsOwnStatusAndWhyItFailed) {
+  const std::string base = "http://127.0.0.1:" + std::to_string(server_->Port());
   const std::string refused =
       "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/upload";
-  EXPECT_FALSE(Post(std::u16string(refused.begin(), refused.end()), pictavo::gfJPG));
-  EXPECT_EQ(ReturnCode(), 200) << "no answer was read, so the last status stays";
+  struct Step {
+    std::string url;
+    bool sent;
+    int32_t code;
+    std::string error;  // as told; one ending in ": " continues with the transport's own words
+  } steps[] = {
+      {refused, false, 0, refused + ": "},
+      {base + "/fail", false, 500, base + "/fail answered with HTTP status 500"},
+      {refused, false, 0, refused + ": "},
+      {base + "/upload", true, 200, ""},
+      {"ftp://127.0.0.1/upload", false, 0,
+       "ftp://127.0.0.1:21/upload: only http and https addresses are posted to"},
+      {base + "/missing", false, 404, base + "/missing answered with HTTP status 404"},
+      {"", false, 0, "No address was given"},
+  };
+  EXPECT_EQ(ReturnCode(), 0);
+  EXPECT_EQ(Error(), "");
+  LoadImage();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.url);
+    EXPECT_EQ(Post(std::u16string(step.url.begin(), step.url.end()), pictavo::gfJPG), step.sent);
+    EXPECT_EQ(ReturnCode(), step.code);
+    const std::string error = Error();
+    if (step.error.ends_with(": ")) {
+      EXPECT_TRUE(error.starts_with(step.error)) << error;
+      EXPECT_GT(error.size(), step.error.size()) << "the transport's words are missing";
+    } else {
+      EXPECT_EQ(error, step.error);
+    }
+  }
 }
 
 }  // namespace

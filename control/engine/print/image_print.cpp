@@ -70,8 +70,9 @@ bool TImagePrint::SelectPrinterByName(const std::vector<std::string>& printers,
 
 int TImagePrint::Print(const TicBitmap& image) {
   // Said before the preview, which would show an empty page and no printer to choose, and the
-  // print then fail on the missing device.
-  if (PrinterCount() == 0) throw plat::EPrinter("No printer is set up");
+  // print then fail on the missing device. A print service that is down lists no printer either:
+  // the user is told which it is, as queues set up are not lost when it stops.
+  if (PrinterCount() == 0) throw plat::EPrinter(plat::NoPrinterReason());
   const int x_dpi = EffectiveDpi(image.GetXPelsPerMeter());
   const int y_dpi = EffectiveDpi(image.GetYPelsPerMeter());
   const double image_w_mm = image.Width() * kMmPerInch / x_dpi;

@@ -174,10 +174,11 @@ class TicBitmap : public TBMPImage {
   int64_t EncodedSize(int format, bool use_lzw, int quality);
   // Encodes in an upload format code (0 BMP, 1 GIF, 2 JPEG, 3 PCX, 4 TIFF, 5 PNG, 6 PSD, 7 WBMP,
   // 8 PDF) and posts it as a multipart form; true when every byte was sent and the server
-  // answered 200. status receives the server's status code.
+  // answered 200. status receives the server's status code (0 without an answer); on false,
+  // failure (when given) why.
   bool PostToURL(const std::string& url, const std::string& file_name, int32_t& status, int quality,
                  bool use_lzw, const plat::TStringList& form_vars, uint8_t upload_format,
-                 const std::string& form_var_name);
+                 const std::string& form_var_name, std::string* failure = nullptr);
   // Inserts the image as page `page` of the TIFF file source, writing dest (names trimmed; the
   // TIFF page routine supplies the name rules). The page carries no EXIF.
   void InsertIntoTIF(const std::string& source, const std::string& dest, int32_t page);

@@ -1,5 +1,6 @@
 #include "control/engine/view/image_upload.h"
 
+#include <exception>
 #include <memory>
 
 #include "control/formats/support/webprocs.h"
@@ -37,16 +38,25 @@ void TImageUpload::AddFormVar(const std::string& name, const std::string& value)
 bool TImageUpload::Post(const TUploadTarget& target, const TPageLists& pending,
                         TImageDocument& document, uint8_t quality, bool use_lzw, int32_t& status) {
   const uint8_t code = UploadFormatOf(target.file_type);
+  // What is left of an earlier post would read as this one's.
+  status = 0;
+  failure_.clear();
   bool sent = false;
   if (auto pending_document = PendingDocument(target.file_type, pending)) {
     sent = webprocs::HTTPPost(target.url, fields_, *pending_document, status, code,
-                              target.form_var_name, target.file_name);
+                              target.form_var_name, target.file_name, &failure_);
   } else if (document.Loaded()) {
-    document.WithWorkingCopy([&](TicBitmap& image) {
-      sent = image.PostToURL(target.url, target.file_name, status, quality, use_lzw, fields_, code,
-                             target.form_var_name);
-    });
+    try {
+      document.WithWorkingCopy([&](TicBitmap& image) {
+        sent = image.PostToURL(target.url, target.file_name, status, quality, use_lzw, fields_,
+                               code, target.form_var_name, &failure_);
+      });
+    } catch (const std::exception& e) {
+      failure_ = e.what();
+      throw;
+    }
   } else {
+    failure_ = "There is no image to send";
     return false;
   }
   fields_.Clear();

@@ -28,13 +28,17 @@ class TImageUpload {
   const plat::TStringList& FormFields() const { return fields_; }
 
   // Posts the pending document, or else the document's image encoded on its working copy with
-  // quality and use_lzw; status receives the server's status. The fields are emptied after a
-  // post; without anything to send, or when encoding raises, they stay.
+  // quality and use_lzw; status receives this post's status, 0 when no answer was read. The
+  // fields are emptied after a post; without anything to send, or when encoding raises, they
+  // stay.
   bool Post(const TUploadTarget& target, const TPageLists& pending, TImageDocument& document,
             uint8_t quality, bool use_lzw, int32_t& status);
+  // Why the last Post failed, naming the address; empty before any and after one that succeeded.
+  const std::string& LastFailure() const { return failure_; }
 
  private:
   plat::TStringList fields_;
+  std::string failure_;
 };
 
 }  // namespace pictavo

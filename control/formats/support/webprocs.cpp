@@ -97,15 +97,26 @@ std::string RequestUrl(const UrlParts& p) {
   return p.scheme + "://" + p.host + ":" + std::to_string(p.port) + EscapeForRequest(object);
 }
 
-// Why a download gave False, in words naming the address (as requested: without the user name
-// and password a URL may carry).
-std::string DownloadFailure(const std::string& address, const plat::net::HttpResponse& response) {
+// Why a transfer that reached the network gave False, in words naming the address (as requested:
+// without the user name and password a URL may carry).
+std::string TransferFailure(const std::string& address, const plat::net::HttpResponse& response) {
   if (!response.complete) return address + ": " + response.error;
   const std::string answered =
       address + " answered with HTTP status " + std::to_string(response.status);
   if (response.status >= 300 && response.status < 400)
     return answered + ", a redirection, which is not followed";
   return answered;
+}
+
+// Why url cannot be transferred before anything is sent; empty when it can. used says what the
+// transfer does with an address ("read", "posted to").
+std::string AddressFault(const std::string& url, const UrlParts& parts, bool cracked,
+                         const char* used) {
+  if (url.empty()) return "No address was given";
+  if (!cracked) return "The address cannot be read: " + url;
+  if (parts.scheme != "http" && parts.scheme != "https")
+    return RequestUrl(parts) + ": only http and https addresses are " + used;
+  return {};
 }
 
 void Append(plat::TMemoryStream& s, const std::string& text) {
@@ -215,14 +226,21 @@ void BuildMultipartBodyWithBoundary(plat::TMemoryStream& body, plat::TMemoryStre
 
 bool HTTPPost(const std::string& url, const plat::TStringList& formFields,
               plat::TMemoryStream& imageData, int32_t& status, uint8_t format,
-              const std::string& formVarName, const std::string& fileName) {
+              const std::string& formVarName, const std::string& fileName, std::string* failure) {
+  // The status of this post, not of an earlier one: none until an answer is read.
+  status = 0;
+  const auto fail = [failure](const std::string& why) {
+    if (failure) *failure = why;
+    return false;
+  };
   imageData.SetPosition(0);
   UrlParts parts;
-  if (!CrackURL(url, parts)) return false;
+  const bool cracked = CrackURL(url, parts);
+  if (const std::string fault = AddressFault(url, parts, cracked, "posted to"); !fault.empty())
+    return fail(fault);
   plat::TMemoryStream body;
   std::string header;
   BuildMultipartBody(body, imageData, header, format, formVarName, fileName, formFields);
-  if (parts.scheme != "http" && parts.scheme != "https") return false;
   plat::net::HttpRequest request;
   request.method = "POST";
   request.url = RequestUrl(parts);
@@ -230,7 +248,8 @@ bool HTTPPost(const std::string& url, const plat::TStringList& formFields,
   request.body = body.TakeBytes();
   const plat::net::HttpResponse response = plat::net::Perform(request);
   if (response.answered) status = response.status;
-  return response.complete && response.status == 200;
+  if (response.complete && response.status == 200) return true;
+  return fail(TransferFailure(request.url, response));
 }
 
 bool HTTPGet(const std::string& url, const std::string& user, const std::string& password,
@@ -243,10 +262,9 @@ bool HTTPGet(const std::string& url, const std::string& user, const std::string&
     return false;
   };
   UrlParts parts;
-  if (url.empty()) return fail("No address was given");
-  if (!CrackURL(url, parts)) return fail("The address cannot be read: " + url);
-  if (parts.scheme != "http" && parts.scheme != "https")
-    return fail(RequestUrl(parts) + ": only http and https addresses are read");
+  const bool cracked = CrackURL(url, parts);
+  if (const std::string fault = AddressFault(url, parts, cracked, "read"); !fault.empty())
+    return fail(fault);
   plat::net::HttpRequest request;
   request.url = RequestUrl(parts);
   request.user = user;
@@ -257,7 +275,7 @@ bool HTTPGet(const std::string& url, const std::string& user, const std::string&
   contentType = response.contentType.substr(0, 255);
   status = response.status;
   if (response.complete && response.status == 200) return true;
-  return fail(DownloadFailure(RequestUrl(parts), response));
+  return fail(TransferFailure(RequestUrl(parts), response));
 }
 
 }  // namespace pictavo::webprocs

@@ -7,7 +7,9 @@
 // - HTTPS certificates are verified (names and dates are never ignored);
 // - escape sequences in the path and query are sent as they are, never decoded first;
 // - redirects are not followed: a 3xx answer is reported (False, with its status);
-// - a dead or stalled server ends the transfer after the platform's connect and low-speed limits.
+// - a dead or stalled server ends the transfer after the platform's connect and low-speed limits;
+// - a post that reads no answer reports status 0, not the status an earlier post left behind,
+//   and both say why they failed.
 #include <cstdint>
 #include <string>
 
@@ -51,12 +53,14 @@ void BuildMultipartBodyWithBoundary(plat::TMemoryStream& body, plat::TMemoryStre
                                     const std::string& fileName,
                                     const plat::TStringList& formFields);
 
-// True when every body byte was sent and the server answered 200. status receives the answer's
-// status code whenever one arrived (else it keeps its value). The URL's own user name and
-// password are not used.
+// True when every body byte was sent and the server answered 200. status receives this post's
+// answer's status code, 0 when no answer was read (an earlier post's is never left there). The
+// URL's own user name and password are not used. On False, failure (when given) receives why,
+// as for HTTPGet.
 bool HTTPPost(const std::string& url, const plat::TStringList& formFields,
               plat::TMemoryStream& imageData, int32_t& status, uint8_t format,
-              const std::string& formVarName, const std::string& fileName);
+              const std::string& formVarName, const std::string& fileName,
+              std::string* failure = nullptr);
 
 // True only for status 200. data receives the answer's body (also for other statuses), rewound;
 // contentType the answer's content type (at most 255 characters). user and password are sent
