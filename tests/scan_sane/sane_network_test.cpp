@@ -63,26 +63,24 @@ std::string Saned() {
   return {};
 }
 
-bool CanListenOn(const std::string& address) {
+// Whether `step` (bind or connect) succeeds for a fresh socket at the SANE port of `address`.
+bool SanePortTakes(const std::string& address, int (*step)(int, const sockaddr*, socklen_t)) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_port = htons(kSanePort);
   ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
-  const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  const bool done = step(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
   ::close(fd);
-  return free;
+  return done;
+}
+
+bool CanListenOn(const std::string& address) {
+  return SanePortTakes(address, ::bind);
 }
 
 bool Answers(const std::string& address) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(kSanePort);
-  ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
-  const bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
-  ::close(fd);
-  return answered;
+  return SanePortTakes(address, ::connect);
 }
 
 // saned in a process group of its own serving the test backend with the given settings. Every
