@@ -394,7 +394,9 @@ class TpvImage : public QWidget {
   // file_type is a TxGraphicsFormat code cut to 8 bits; PostReturnCode receives the status (0
   // when no answer was read) and PostError why it failed.
   bool PostImage(const TUploadTarget& target);
-  const std::string& PostError() const { return upload_.LastFailure(); }
+  const std::string& PostError() const {
+    return upload_.LastFailure();
+  }
   // LoadFromFile of the file picked in an open dialog; false when cancelled.
   bool LoadDialog();
   // SaveToFile under the name a save dialog gives; false when cancelled.
