@@ -29,4 +29,10 @@ constexpr int64_t SizeSum(int64_t a, int64_t b) {
   return a < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
 }
 
+// a / b rounded up, for a size a >= 0 and b > 0, without adding to a: a size held at the limit
+// stays in range.
+constexpr int64_t SizeDividedRoundingUp(int64_t a, int64_t b) {
+  return a / b + (a % b != 0 ? 1 : 0);
+}
+
 }  // namespace plat

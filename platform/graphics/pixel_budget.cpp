@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/base/size_product.h"
+
 namespace plat {
 
 namespace {
@@ -69,7 +71,7 @@ bool DataJustifies(int64_t stored, int64_t decoded, int64_t ratio) {
   if (stored < 0 || decoded < 0) return false;
   // Divides instead of multiplying, and rounds up without adding to `decoded`, so no size a file
   // declares can overflow, not even a product held at the largest value.
-  return decoded / ratio + (decoded % ratio != 0 ? 1 : 0) <= stored;
+  return SizeDividedRoundingUp(decoded, ratio) <= stored;
 }
 
 void RequireDataJustifies(int64_t stored, int64_t decoded, int64_t ratio, const char* message) {

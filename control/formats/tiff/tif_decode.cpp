@@ -78,7 +78,7 @@ void TTIFImage::Allocate(plat::TBitmap& bmp, plat::TPixelFormat format) const {
   // Every size here is the file's word, multiplied so that no product wraps past the checks.
   const int64_t fileRowBits = plat::SizeProduct(imageWidth_, samplesPerPixel_, bitsPerSample_[0]);
   const int64_t decoded =
-      plat::SizeProduct(fileRowBits / 8 + (fileRowBits % 8 != 0 ? 1 : 0), imageLength_);
+      plat::SizeProduct(plat::SizeDividedRoundingUp(fileRowBits, 8), imageLength_);
   const auto stored = static_cast<int64_t>(StoredBytes());
   if (decoded > plat::kCutShortAllowance)
     plat::RequireDataJustifies(stored, decoded, BestRatio(), kTooLarge);
