@@ -416,6 +416,12 @@ TEST_F(ShownFileTest, APageWithoutPixelsIsSaidNotShownAndOffersNoEdit) {
   EXPECT_TRUE(status.contains(u"no pixels")) << status.toStdString();
   EXPECT_EQ(window_->lvExif->topLevelItemCount(), 0);
   EXPECT_EQ(window_->lvIPTC->topLevelItemCount(), 0);
+  // Nothing is shown, so the viewer offers nothing to edit, save or print: an edit of it would
+  // have to save a picture without pixels.
+  window_->subResize();
+  EXPECT_FALSE(window_->CmdPreviewEdit->isEnabled());
+  EXPECT_FALSE(window_->cmdPreviewSave->isEnabled());
+  EXPECT_FALSE(window_->cmdPreviewPrint->isEnabled());
   // Every command of both bars: none opens a dialog (one that did is closed and counted), says
   // anything or writes.
   int opened = 0;

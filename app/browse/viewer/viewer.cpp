@@ -308,12 +308,14 @@ void Viewer::ReadByControl(const QString& Path, const ViewerRow& Shown) {
     const shell::InputHeldOff heldOff;
     box.LoadFromFile(Path.toStdString());
   }
-  // A page without pixels has nothing to show, and its metadata are not offered for a change
-  // that could never be written with it.
+  // A page without pixels has nothing to show: the control lets it go, so that no command
+  // (edit, save, print) works on it, and its metadata are not offered for a change that could
+  // never be written with it.
   if (box.get_ImageWidth() <= 0 || box.get_ImageHeight() <= 0) {
     readFailure_ = QStringLiteral("the picture has no pixels (%1 x %2)")
                        .arg(box.get_ImageWidth())
                        .arg(box.get_ImageHeight());
+    box.Clear();
     return;
   }
   // A blank white page stays loaded but is not taken as the shown file.
