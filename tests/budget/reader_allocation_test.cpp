@@ -301,5 +301,43 @@ TEST_F(ReaderAllocation, EachSaysWhatItSaysWithoutABufferItsPixelsDoNotJustify) 
   }
 }
 
+// A page read without rows (a TIFF page may be) is refused by every writer before it makes a
+// row of the width the page states: the black-and-white copy WBMP writes from read each row
+// through buffers of that width, 8 GB for a page 2^31 - 1 pixels wide, even for no row at all.
+TEST_F(ReaderAllocation, APageWithoutRowsIsRefusedByEveryWriterWithoutItsRowBuffers) {
+  const std::string path = (dir_ / "page.tif").string();
+  velmora::test::WriteBytes(path, BilevelTiff(0x7FFFFFFF, 0));
+  TicBitmap image;
+  image.UseLZW = true;
+  image.LoadImageFile(path, 0);
+  const std::string no_pixels = "An image without pixels cannot be saved";
+  const struct {
+    int format;
+    std::string message;
+  } writers[] = {{gfBMP, no_pixels},
+                 {gfGIF, no_pixels},
+                 {gfJPG, no_pixels},
+                 {gfPCX, no_pixels},
+                 {gfTIF, no_pixels},
+                 {gfPNG, no_pixels},
+                 {gfPSD, "PSD file not saved"},
+                 {gfWBMP, no_pixels},
+                 {gfPDF, no_pixels}};
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.format);
+    std::string said = "(written)";
+    g_largest_refused = 0;
+    g_watch_limit = kSmallFileBlock;
+    try {
+      (void)image.SaveToBytes(w.format, true, 75);
+    } catch (const std::exception& e) {
+      said = e.what();
+    }
+    g_watch_limit = 0;
+    EXPECT_EQ(g_largest_refused.load(), 0u) << "a block of this many bytes was asked for";
+    EXPECT_EQ(said, w.message);
+  }
+}
+
 }  // namespace
 }  // namespace pictavo
