@@ -233,6 +233,11 @@ std::vector<TCase> Cases() {
        [] { return MonoBmpWhiteFirst(1u << 30, 0, 0); }, kRoomy, no_pixels},
       {"packed DIB, height 0, width 1,056,964,610, white first", TRoad::PackedDib,
        [] { return MonoDibWhiteFirst(1056964610, 0, 17); }, kRoomy, ""},
+      // Its pixels are there and justify their 1 MiB; putting black first walks the row in
+      // stretches, not through a byte for each of its 2^23 pixels.
+      {"BMP, one row of 2^23 pixels, white first", TRoad::File,
+       [] { return MonoBmpWhiteFirst(1u << 23, 1, (1u << 23) / 8); }, kRoomy,
+       "(loaded, 8388608 x 1)"},
       {"PNG, one 16-bit RGBA row of 2^20 pixels, 1 MiB budget", TRoad::File,
        [] { return WideRgba16Png(1u << 20, 8200); }, kMebibyte, plat::kImageTooLarge},
       {"PCX, one row of 65536 pixels, white first, 1 MiB budget", TRoad::File,
