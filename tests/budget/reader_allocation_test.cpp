@@ -6,7 +6,6 @@
 // a gigabyte fails here at once instead of taking it.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "control/engine/view/image_transfer.h"
 #include "platform/base/exceptions.h"
 #include "platform/graphics/pixel_budget.h"
+#include "png/png_test_util.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -72,35 +72,28 @@ constexpr int64_t kMebibyte = int64_t{1} << 20;
 // headers say, needs a single block this large.
 constexpr size_t kSmallFileBlock = size_t{4} << 20;
 
-void PutLE16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutLE32(Bytes& b, uint32_t v) {
-  PutLE16(b, v & 0xFFFF);
-  PutLE16(b, v >> 16);
-}
-void PutBE32(Bytes& b, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
+// v as `bytes` bytes, least significant first.
+void PutLE(Bytes& b, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 // A 1-bit packed DIB (info header, no file header) of width x height whose two colours are white
 // and then black, with `pixel_bytes` bytes of pixels behind.
 Bytes MonoDibWhiteFirst(uint32_t width, int32_t height, size_t pixel_bytes) {
   Bytes b;
-  PutLE32(b, 40);
-  PutLE32(b, width);
-  PutLE32(b, static_cast<uint32_t>(height));
-  PutLE16(b, 1);
-  PutLE16(b, 1);
-  PutLE32(b, 0);  // no compression
-  PutLE32(b, 0);
-  PutLE32(b, 0);
-  PutLE32(b, 0);
-  PutLE32(b, 2);  // colours used
-  PutLE32(b, 0);
-  PutLE32(b, 0x00FFFFFF);
-  PutLE32(b, 0x00000000);
+  PutLE(b, 40, 4);
+  PutLE(b, width, 4);
+  PutLE(b, static_cast<uint32_t>(height), 4);
+  PutLE(b, 1, 2);
+  PutLE(b, 1, 2);
+  PutLE(b, 0, 4);  // no compression
+  PutLE(b, 0, 4);
+  PutLE(b, 0, 4);
+  PutLE(b, 0, 4);
+  PutLE(b, 2, 4);  // colours used
+  PutLE(b, 0, 4);
+  PutLE(b, 0x00FFFFFF, 4);
+  PutLE(b, 0x00000000, 4);
   b.resize(b.size() + pixel_bytes, 0);
   return b;
 }
@@ -109,33 +102,21 @@ Bytes MonoDibWhiteFirst(uint32_t width, int32_t height, size_t pixel_bytes) {
 Bytes MonoBmpWhiteFirst(uint32_t width, int32_t height, size_t pixel_bytes) {
   const Bytes dib = MonoDibWhiteFirst(width, height, pixel_bytes);
   Bytes b = {'B', 'M'};
-  PutLE32(b, static_cast<uint32_t>(14 + dib.size()));
-  PutLE32(b, 0);
-  PutLE32(b, 14 + 40 + 8);
+  PutLE(b, static_cast<uint32_t>(14 + dib.size()), 4);
+  PutLE(b, 0, 4);
+  PutLE(b, 14 + 40 + 8, 4);
   b.insert(b.end(), dib.begin(), dib.end());
   return b;
-}
-
-void PutPngChunk(Bytes& png, const char* type, const Bytes& data) {
-  PutBE32(png, static_cast<uint32_t>(data.size()));
-  const size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), data.begin(), data.end());
-  PutBE32(png, static_cast<uint32_t>(crc32(0, png.data() + start, png.size() - start)));
 }
 
 // A 16-bit RGBA PNG of width x 1 whose image data are `data_bytes` zeros: as many as a row of
 // that width could at best be deflated to, so only the budget can refuse it.
 Bytes WideRgba16Png(uint32_t width, size_t data_bytes) {
-  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   Bytes ihdr;
-  PutBE32(ihdr, width);
-  PutBE32(ihdr, 1);
+  pngtest::PutBE32(ihdr, width);
+  pngtest::PutBE32(ihdr, 1);
   ihdr.insert(ihdr.end(), {16, 6, 0, 0, 0});
-  PutPngChunk(png, "IHDR", ihdr);
-  PutPngChunk(png, "IDAT", Bytes(data_bytes, 0));
-  PutPngChunk(png, "IEND", {});
-  return png;
+  return pngtest::JoinChunks({{"IHDR", ihdr}, {"IDAT", Bytes(data_bytes, 0)}, {"IEND", {}}});
 }
 
 // A WBMP whose sides are the multi-byte integers given.
@@ -149,8 +130,8 @@ Bytes Wbmp(Bytes sides) {
 // A GIF 89a whose logical screen is width x height, with a two-colour table and no frame.
 Bytes GifScreen(uint16_t width, uint16_t height) {
   Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
-  PutLE16(b, width);
-  PutLE16(b, height);
+  PutLE(b, width, 2);
+  PutLE(b, height, 2);
   b.insert(b.end(), {0x80, 0, 0, 255, 255, 255, 0, 0, 0, ';'});
   return b;
 }
@@ -159,17 +140,17 @@ Bytes GifScreen(uint16_t width, uint16_t height) {
 // `data_bytes` coded bytes of pixels.
 Bytes MonoPcx(uint16_t width, uint16_t height, size_t data_bytes) {
   Bytes b = {10, 5, 1, 1};
-  PutLE16(b, 0);
-  PutLE16(b, 0);
-  PutLE16(b, width - 1);
-  PutLE16(b, height - 1);
-  PutLE16(b, 72);
-  PutLE16(b, 72);
+  PutLE(b, 0, 2);
+  PutLE(b, 0, 2);
+  PutLE(b, width - 1, 2);
+  PutLE(b, height - 1, 2);
+  PutLE(b, 72, 2);
+  PutLE(b, 72, 2);
   b.insert(b.end(), {255, 255, 255, 0, 0, 0});
   b.resize(65, 0);
   b.push_back(1);  // planes
-  PutLE16(b, (width + 7) / 8 + ((width + 7) / 8) % 2);
-  PutLE16(b, 1);
+  PutLE(b, (width + 7) / 8 + ((width + 7) / 8) % 2, 2);
+  PutLE(b, 1, 2);
   b.resize(128, 0);
   b.resize(b.size() + data_bytes, 0);
   return b;
@@ -178,10 +159,10 @@ Bytes MonoPcx(uint16_t width, uint16_t height, size_t data_bytes) {
 // A PSD header of a grey picture height x width, its sections empty and raw data behind.
 Bytes GreyPsd(uint32_t height, uint32_t width) {
   Bytes b = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 1};
-  PutBE32(b, height);
-  PutBE32(b, width);
+  pngtest::PutBE32(b, height);
+  pngtest::PutBE32(b, width);
   b.insert(b.end(), {0, 8, 0, 1});  // 8 bits, greyscale
-  for (int section = 0; section < 3; ++section) PutBE32(b, 0);
+  for (int section = 0; section < 3; ++section) pngtest::PutBE32(b, 0);
   b.insert(b.end(), {0, 0});  // raw
   b.resize(b.size() + 64, 0);
   return b;
@@ -190,7 +171,7 @@ Bytes GreyPsd(uint32_t height, uint32_t width) {
 // A little-endian bilevel TIFF page of width x length with one strip of 16 bytes.
 Bytes BilevelTiff(uint32_t width, uint32_t length) {
   Bytes b = {'I', 'I', 42, 0};
-  PutLE32(b, 8);
+  PutLE(b, 8, 4);
   constexpr uint16_t kShort = 3, kLong = 4;
   struct Entry {
     uint16_t tag, type;
@@ -200,14 +181,14 @@ Bytes BilevelTiff(uint32_t width, uint32_t length) {
                            {258, kShort, 1},    {259, kShort, 1},
                            {262, kShort, 0},    {273, kLong, 8 + 2 + 7 * 12 + 4},
                            {279, kLong, 16}};
-  PutLE16(b, static_cast<uint32_t>(std::size(entries)));
+  PutLE(b, static_cast<uint32_t>(std::size(entries)), 2);
   for (const Entry& e : entries) {
-    PutLE16(b, e.tag);
-    PutLE16(b, e.type);
-    PutLE32(b, 1);
-    PutLE32(b, e.value);  // a SHORT sits in the first two bytes, little-endian
+    PutLE(b, e.tag, 2);
+    PutLE(b, e.type, 2);
+    PutLE(b, 1, 4);
+    PutLE(b, e.value, 4);  // a SHORT sits in the first two bytes, little-endian
   }
-  PutLE32(b, 0);
+  PutLE(b, 0, 4);
   b.resize(b.size() + 16, 0);
   return b;
 }
