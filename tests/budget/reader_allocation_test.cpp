@@ -68,8 +68,9 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int64_t kMebibyte = int64_t{1} << 20;
-// None of these files is more than a few kilobytes: nothing they could justify, whatever their
-// headers say, needs a single block this large.
+// The files here hold a mebibyte at most, and the pixels a load keeps come from the large-block
+// store, not from operator new: nothing else they justify, whatever their headers say, needs a
+// single block this large.
 constexpr size_t kSmallFileBlock = size_t{4} << 20;
 
 // v as `bytes` bytes, least significant first.
@@ -221,7 +222,7 @@ std::vector<TCase> Cases() {
        "(loaded, 8388608 x 1)"},
       {"PNG, one 16-bit RGBA row of 2^20 pixels, 1 MiB budget", TRoad::File,
        [] { return WideRgba16Png(1u << 20, 8200); }, kMebibyte, plat::kImageTooLarge},
-      {"PCX, one row of 65536 pixels, white first, 1 MiB budget", TRoad::File,
+      {"PCX, one row of 65535 pixels, white first, 1 MiB budget", TRoad::File,
        [] { return MonoPcx(65535, 1, 200); }, kMebibyte, "Error reading PCX file."},
       {"WBMP, width 2^31 - 1, height 0", TRoad::File,
        [] {
@@ -273,7 +274,7 @@ std::string LoadWatched(const TCase& c, const Bytes& bytes, const std::string& p
   return said;
 }
 
-TEST_F(ReaderAllocation, EachSaysWhatItSaysWithoutABufferItsPixelsDoNotJustify) {
+TEST_F(ReaderAllocation, EachIsReadOrRefusedWithoutABufferItsPixelsDoNotJustify) {
   for (const TCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     const Bytes bytes = c.make();
