@@ -349,19 +349,42 @@ uint8_t HighestIndex(const uint8_t* indices, int count) {
   return highest;
 }
 
-// True when some pixel holds an index the map gives another value. A row whose highest index
+// Indices are unpacked a stretch of a row at a time, so the scratch a remap takes stays small
+// however wide the picture: a row of 2^30 pixels that a header of a few bytes states costs no
+// more scratch than a narrow one. A stretch starts on a whole byte at every indexed depth.
+constexpr int kIndexStretch = 4096;
+
+// Calls each(x, count) for the pixels x .. x + count - 1 of a row, one stretch after the other;
+// a false from each ends the walk, and is returned.
+template <typename Each>
+bool ForIndexStretches(int width, const Each& each) {
+  for (int x = 0; x < width; x += kIndexStretch)
+    if (!each(x, std::min(kIndexStretch, width - x))) return false;
+  return true;
+}
+
+// The byte of a row where the stretch of pixel x starts.
+int64_t StretchByte(int x, int bits) {
+  return int64_t{x} * bits / 8;
+}
+
+// True when some pixel holds an index the map gives another value. A stretch whose highest index
 // lies below the first index that moves (the end of a short palette, mostly) needs no look-up.
 bool AnyPixelMoves(const TBitmap::Image& img, const TIndexMap& map) {
   int first_moved = 0;
   while (first_moved < 256 && map[first_moved] == first_moved) ++first_moved;
   const int bits = BitsPerPixel(img.format);
-  std::vector<uint8_t> indices(static_cast<size_t>(img.width));
+  std::vector<uint8_t> indices(static_cast<size_t>(std::min(img.width, kIndexStretch)));
   for (int y = 0; y < img.height; ++y) {
     const uint8_t* row = img.pixels.data() + y * img.row_bytes;
-    const uint8_t* held = IndicesOf(row, img.width, bits, indices.data());
-    if (HighestIndex(held, img.width) < first_moved) continue;
-    for (int x = 0; x < img.width; ++x)
-      if (map[held[x]] != held[x]) return true;
+    const bool none_moves = ForIndexStretches(img.width, [&](int x, int count) {
+      const uint8_t* held = IndicesOf(row + StretchByte(x, bits), count, bits, indices.data());
+      if (HighestIndex(held, count) < first_moved) return true;
+      for (int i = 0; i < count; ++i)
+        if (map[held[i]] != held[i]) return false;
+      return true;
+    });
+    if (!none_moves) return true;
   }
   return false;
 }
@@ -369,11 +392,16 @@ bool AnyPixelMoves(const TBitmap::Image& img, const TIndexMap& map) {
 void RemapRows(const TBitmap::Image& from, TBitmap::Image& to, const TIndexMap& map) {
   const int from_bits = BitsPerPixel(from.format), to_bits = BitsPerPixel(to.format);
   ForRowBands(from, [&](int y0, int y1) {
-    std::vector<uint8_t> indices(static_cast<size_t>(from.width));
+    std::vector<uint8_t> indices(static_cast<size_t>(std::min(from.width, kIndexStretch)));
     for (int y = y0; y < y1; ++y) {
-      UnpackIndices(from.pixels.data() + y * from.row_bytes, from.width, from_bits, indices.data());
-      for (uint8_t& i : indices) i = map[i];
-      PackIndices(indices.data(), from.width, to_bits, to.pixels.data() + y * to.row_bytes);
+      const uint8_t* source = from.pixels.data() + y * from.row_bytes;
+      uint8_t* dest = to.pixels.data() + y * to.row_bytes;
+      ForIndexStretches(from.width, [&](int x, int count) {
+        UnpackIndices(source + StretchByte(x, from_bits), count, from_bits, indices.data());
+        for (int i = 0; i < count; ++i) indices[i] = map[indices[i]];
+        PackIndices(indices.data(), count, to_bits, dest + StretchByte(x, to_bits));
+        return true;
+      });
     }
   });
 }

@@ -50,6 +50,8 @@ class TBgrRows {
 // (width x 3 bytes) into one buffer.
 template <typename Body>
 void ForBgrRows(const TBitmap& bitmap, int y0, int y1, Body&& body) {
+  // No row, no row buffers: a page read without rows may still state a width of 2^31 - 1.
+  if (y0 >= y1) return;
   TBgrRows rows(bitmap);
   std::vector<uint8_t> bgr(size_t(bitmap.Width()) * 3);
   for (int y = y0; y < y1; ++y) {

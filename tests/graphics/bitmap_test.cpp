@@ -199,6 +199,31 @@ TEST(Bitmap, SetPaletteRemapsEveryPixelToTheNearestNewColour) {
   EXPECT_EQ(bmp.PixelColor(0, 0), RGB(255, 0, 0));
 }
 
+// Rows wider than the stretches a remap works in, ending inside a byte at 1 and 4 bits: with the
+// two colours swapped every pixel keeps its colour, the white ones at the start and in the last
+// stretch too, and the padding after the last pixel stays 0.
+TEST(Bitmap, SetPaletteRemapsRowsWiderThanItsScratch) {
+  for (const TPixelFormat format :
+       {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit}) {
+    const int width = 3 * 4096 + 5;
+    TBitmap bmp(width, 2, format);
+    const TColorTable two = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    bmp.SetColorTable(two);
+    const int last = width - 1;
+    bmp.SetPixelColor(last, 1, RGB(255, 255, 255));
+    bmp.SetPixelColor(7, 0, RGB(255, 255, 255));
+    bmp.SetPalette({two[1], two[0]});
+    SCOPED_TRACE(BitsPerPixel(format));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < width; ++x) {
+        const bool white = (x == last && y == 1) || (x == 7 && y == 0);
+        ASSERT_EQ(bmp.PixelColor(x, y), white ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x << "," << y;
+      }
+    const int64_t used = (int64_t{width} * BitsPerPixel(format) + 7) / 8;
+    for (int64_t i = used; i < bmp.RowBytes(); ++i) EXPECT_EQ(bmp.ScanLine(1)[i], 0) << i;
+  }
+}
+
 TEST(Bitmap, SetColorTableKeepsTheIndices) {
   TBitmap bmp(3, 1, TPixelFormat::pf4bit);
   bmp.ScanLine(0)[0] = 0x12;

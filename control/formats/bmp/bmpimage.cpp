@@ -62,9 +62,14 @@ void TBMPImage::LoadFromStream(plat::TStream& stream) {
     }
     stream.SetPosition(0);
   }
-  TBitmap::LoadFromStream(stream);
-  if (Width() == 0 || Height() == 0)
+  // Read into a plain bitmap, so a picture without pixels is refused before this one takes it:
+  // taking it may reorder a palette (white before black, say) over a row as wide as the header
+  // states, a gigabyte for a few bytes of file.
+  plat::TBitmap read;
+  plat::ReadBmp(stream, read);
+  if (read.Width() == 0 || read.Height() == 0)
     throw plat::EInvalidGraphic("Bitmap image is not valid: the image has no pixels");
+  Assign(read);
   x_pels_per_meter_ = x_ppm;
   y_pels_per_meter_ = y_ppm;
   density_unit_ = plat::TDensityUnit::Inch;

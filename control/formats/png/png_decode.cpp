@@ -200,6 +200,15 @@ class RowConverter {
   TRowBuffer swapped_;
 };
 
+// What the budget must hold for a decode: its pixels, or the rows it works in (two filtered rows
+// and one of swapped colour bytes) where those are more. Asked before any row is made: a row of
+// 16-bit samples takes up to eight bytes a pixel where the image keeps three, and a header may
+// state a single row of 2^31 pixels.
+int64_t DecodingBytes(const Header& h, int dst_bits) {
+  const int64_t pixels = plat::SizeProduct(plat::BytesPerRow(h.width, dst_bits), h.height);
+  return std::max(pixels, plat::SizeProduct(3, h.RowBytes(h.width)));
+}
+
 // Rows decoded straight into the image.
 class ImageRows {
  public:
@@ -305,16 +314,17 @@ void TChunkIDAT::ProcessLoaded() {
   if (!plat::DataJustifies(compressed, needed, plat::best_ratio::kDeflate))
     RaisePNGError("Image data incomplete.");
 
+  image.Clear();
+  image.SetPixelFormat(PixelFormatFor(h));
+  image.SetColorTable(palette);
+  const int dst_bits = plat::BitsPerPixel(image.PixelFormat());
+  plat::RequirePixelBudget(DecodingBytes(h, dst_bits));
+
   const int64_t widest = h.RowBytes(h.width);
   // Each row is inflated with its filter type byte in front, into the byte before the data.
   TRowBuffer current(widest);
   TRowBuffer previous(widest);
   const int filter_bpp = std::max(1, h.BitsPerPixel() / 8);
-
-  image.Clear();
-  image.SetPixelFormat(PixelFormatFor(h));
-  image.SetColorTable(palette);
-  const int dst_bits = plat::BitsPerPixel(image.PixelFormat());
   RowConverter converter(h, dst_bits, widest);
   // Rows of whole bytes are written whole, top to bottom, unless the image is interlaced; only
   // those need not be cleared first.
