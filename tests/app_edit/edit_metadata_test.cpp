@@ -1,8 +1,5 @@
 // A metadata edit in the pane after edit mode or the task basket put a picture of their own into
 // the viewer: the file keeps what it held but the edited attribute, and the list shows the file.
-#include <QApplication>
-#include <QDialog>
-#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <set>
@@ -138,15 +135,7 @@ TEST_F(EditMetadataTest, AnArtistEditAfterEditModeOrTheBasketChangesOnlyWhatItMa
 // error report: its snapshots keep the EXIF as read, so that the picture still says what was
 // left unread (and a save as JPEG or TIFF is still refused for it).
 TEST_F(EditMetadataTest, APictureWithExifReadInPartIsEditedAndKeepsItsExifAsRead) {
-  int reports = 0;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&reports] {
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      ++reports;
-      dialog->reject();
-    }
-  });
-  closer.start(5);
+  const ModalCloser reports;
   for (const bool optimized : {false, true}) {
     SCOPED_TRACE(optimized ? "optimized view" : "original view");
     SetOptimizedView(optimized);
@@ -159,7 +148,7 @@ TEST_F(EditMetadataTest, APictureWithExifReadInPartIsEditedAndKeepsItsExifAsRead
     const std::string reason = Box().get_ExifIncompleteReason().Utf8();
     ASSERT_FALSE(reason.empty());
     ConfirmAFlipInEditMode();
-    EXPECT_EQ(reports, 0) << shell::gstrErrorText.toStdString();
+    EXPECT_EQ(reports.Closed(), 0) << shell::gstrErrorText.toStdString();
     EXPECT_EQ(Box().get_ExifIncompleteReason().Utf8(), reason);
     EXPECT_EQ(Box().get_ExifValueByName("Make").Utf8(), "Cam");
   }

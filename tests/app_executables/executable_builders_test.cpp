@@ -257,16 +257,12 @@ TEST_F(Builders, APictureWhoseExifAJpegCannotCarryIsLeftOutAndToldByItsName) {
     ui_.messages.clear();
     shell::gstrErrorText.clear();
     int reports = 0;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&reports] {
-      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        ++reports;
-        dialog->reject();
-      }
-    });
-    closer.start(20);
-    const QStringList skipped = Build({rows, 80, 0, std::nullopt, false}, Out("saver.scr"));
-    closer.stop();
+    QStringList skipped;
+    {
+      const ModalCloser closer(20);
+      skipped = Build({rows, 80, 0, std::nullopt, false}, Out("saver.scr"));
+      reports = closer.Closed();
+    }
     ASSERT_EQ(skipped.size(), 1);
     EXPECT_TRUE(skipped[0].startsWith(u"private: ")) << skipped[0].toStdString();
     EXPECT_TRUE(skipped[0].contains(QString::fromLatin1(c.reason))) << skipped[0].toStdString();

@@ -402,14 +402,20 @@ class WindowDensityTest : public OutputFixture {
     for (int waits = 0; ShownTag() != path && waits < 300; ++waits) QTest::qWait(20);
     ASSERT_EQ(ShownTag(), path);
   }
-  // "Image document" from the viewer's save menu, the path typed into the save dialog.
-  void SaveFromTheDialog(const QString& path) {
+  // "Image document" from the viewer's save menu, the path typed into the save dialog; the
+  // messages the save gives stay in ui_, and no error report comes up.
+  void ChooseImageDocumentAs(const QString& path) {
     ModalAnswers answers;
     answers.save = [&](QFileDialog* dialog) { SaveAs(dialog, path); };
     QMenu* menu = outputs_->ViewerMenu().mnuSavePreviewAsParent();
     emit menu->aboutToShow();
     menu->actions().at(0)->trigger();
-    EXPECT_EQ(answers.reports, 0) << path.toStdString();
+    EXPECT_EQ(answers.saveDialogs, 1);
+    EXPECT_EQ(answers.reports, 0) << path.toStdString() << shell::gstrErrorText.toStdString();
+  }
+  // The same, saying nothing.
+  void SaveFromTheDialog(const QString& path) {
+    ChooseImageDocumentAs(path);
     EXPECT_TRUE(ui_.messages.empty()) << path.toStdString();
   }
   // The same file read and written by the control's own members, with no window in between.
@@ -502,15 +508,7 @@ TEST_F(WindowDensityTest, ExifTooLargeForAJpegIsToldOnceWithTheEntryAndTheWayOut
   QTemporaryDir saved;
   const QString jpeg = saved.filePath(QStringLiteral("out.jpg"));
   ui_.messages.clear();
-  {
-    ModalAnswers answers;
-    answers.save = [&](QFileDialog* dialog) { SaveAs(dialog, jpeg); };
-    QMenu* menu = outputs_->ViewerMenu().mnuSavePreviewAsParent();
-    emit menu->aboutToShow();
-    menu->actions().at(0)->trigger();
-    EXPECT_EQ(answers.saveDialogs, 1);
-    EXPECT_EQ(answers.reports, 0);
-  }
+  ChooseImageDocumentAs(jpeg);
   ASSERT_EQ(ui_.messages.size(), 1u);
   const QString& said = ui_.messages[0].text;
   EXPECT_EQ(ui_.messages[0].caption, "VelmoraJPEG2000B");
@@ -613,15 +611,7 @@ TEST_F(WindowDensityTest, APictureWithExifReadInPartSavesInTheTypesThatCarryNoEx
     SCOPED_TRACE(name);
     const QString file = saved.filePath(QString::fromLatin1(name));
     ui_.messages.clear();
-    {
-      ModalAnswers answers;
-      answers.save = [&](QFileDialog* dialog) { SaveAs(dialog, file); };
-      QMenu* menu = outputs_->ViewerMenu().mnuSavePreviewAsParent();
-      emit menu->aboutToShow();
-      menu->actions().at(0)->trigger();
-      EXPECT_EQ(answers.saveDialogs, 1);
-      EXPECT_EQ(answers.reports, 0) << shell::gstrErrorText.toStdString();
-    }
+    ChooseImageDocumentAs(file);
     ASSERT_EQ(ui_.messages.size(), 1u);
     const QString& said = ui_.messages[0].text;
     EXPECT_EQ(ui_.messages[0].caption, "VelmoraJPEG2000B");
