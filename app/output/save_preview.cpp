@@ -17,6 +17,7 @@
 #include "app/output/output_services.h"
 #include "app/output/save_dialog.h"
 #include "app/output/save_option_panels.h"
+#include "app/shell/control_file_types.h"
 #include "app/shell/errors.h"
 #include "app/shell/paths.h"
 #include "app/shell/settings.h"
@@ -159,6 +160,18 @@ SavePlan PrepareRow(ImageBoxProxy& copy, const QString& ext) {
   if (ext == "sgi") return {Writer::Refused, {}, 0, 0};
   // Any other extension: the control refuses it with its own message.
   return {};
+}
+
+// Why the copy cannot be saved as a file of the extension's type: its EXIF is read in part, and
+// a JPEG or TIFF file would carry it without what was left unread. Empty when it can.
+QString ExifRefusal(ImageBoxProxy& copy, const QString& ext) {
+  if (!shell::IsJpegExtension(ext) && !shell::IsTiffExtension(ext)) return {};
+  const QString reason = QString::fromStdString(copy.get_ExifIncompleteReason().Utf8());
+  if (reason.isEmpty()) return {};
+  return reason + QStringLiteral(
+                      " The picture cannot be saved as a JPEG or TIFF file, which would carry "
+                      "that EXIF; other types, which carry no EXIF, can: BMP, GIF, PCX, PNG, "
+                      "PSD, WBMP, PDF or JPEG 2000.");
 }
 
 // The bitmap handle of a picture object; it lives as long as the object.
@@ -307,7 +320,13 @@ Outcome SavePreviewImage(plat::com::ControlHost& control, const QString& path) {
     ImageBoxProxy shown(control.Dispatch());
     tasks::ReadSnapshotOf(copy, shown);
 
-    const SavePlan plan = PrepareRow(copy, shell::fncGetFileExtension(path).toLower());
+    const QString ext = shell::fncGetFileExtension(path).toLower();
+    if (const QString refusal = ExifRefusal(copy, ext); !refusal.isEmpty()) {
+      shell::TellRefusal(refusal, path);
+      outcome = Outcome::Refused;
+      return;
+    }
+    const SavePlan plan = PrepareRow(copy, ext);
     if (plan.writer == Writer::Refused) {
       shell::Ui().Message(QStringLiteral("This format can be read but not saved."),
                           QCoreApplication::applicationName(), shell::MessageIcon::Information);

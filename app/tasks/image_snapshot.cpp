@@ -30,12 +30,27 @@ std::optional<QString> NewSnapshotFile() {
   return file.fileName();
 }
 
+// The metadata of an image whose EXIF is read in part, which its snapshot file is written
+// without (a TIFF file cannot carry it): kept whole in a control of its own on a picture of one
+// pixel. Nothing for an image whose EXIF the snapshot carries.
+std::unique_ptr<plat::com::ControlHost> PartlyReadMetadataOf(ImageBoxProxy& box) {
+  if (box.get_ExifIncompleteReason().Length() == 0) return nullptr;
+  auto kept = std::make_unique<plat::com::ControlHost>();
+  kept->SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
+  ImageBoxProxy keptBox(kept->Dispatch());
+  keptBox.NewImage(1, 1);
+  plat::com::OleCheck(SnapshotsOf(keptBox)->ReadMetadataOf(box.Dispatch()));
+  return kept;
+}
+
 }  // namespace
 
-// The snapshot's file, removed with the last copy, or its bytes in memory.
+// The snapshot's file, removed with the last copy, or its bytes in memory; beside the file, the
+// metadata it could not carry.
 class ImageSnapshot::Held {
  public:
-  explicit Held(QString path) : path_(std::move(path)) {}
+  Held(QString path, std::unique_ptr<plat::com::ControlHost> metadata)
+      : path_(std::move(path)), metadata_(std::move(metadata)) {}
   explicit Held(plat::com::SharedBytes bytes) : bytes_(std::move(bytes)) {}
   ~Held() {
     if (!path_.isEmpty()) QFile::remove(path_);
@@ -45,17 +60,19 @@ class ImageSnapshot::Held {
 
   const QString& Path() const { return path_; }
   const plat::com::SharedBytes& InMemory() const { return bytes_; }
+  plat::com::ControlHost* Metadata() const { return metadata_.get(); }
 
  private:
   QString path_;
   plat::com::SharedBytes bytes_;
+  std::unique_ptr<plat::com::ControlHost> metadata_;
 };
 
 ImageSnapshot ImageSnapshot::Of(ImageBoxProxy& box) {
   if (const auto writer = SnapshotsOf(box)) {
     if (const std::optional<QString> path = NewSnapshotFile()) {
       // Removes the file again unless the snapshot keeps it.
-      auto held = std::make_shared<const Held>(*path);
+      auto held = std::make_shared<const Held>(*path, PartlyReadMetadataOf(box));
       const plat::com::HRESULT hr = writer->WriteSnapshotFile(path->toUtf8().constData());
       if (hr == plat::com::S_OK) return ImageSnapshot(std::move(held));
       if (hr == plat::com::S_FALSE) return {};
@@ -69,8 +86,12 @@ ImageSnapshot ImageSnapshot::Of(ImageBoxProxy& box) {
 
 void ImageSnapshot::PutInto(ImageBoxProxy& box) const {
   if (const QString path = FilePath(); !path.isEmpty()) {
-    if (const auto reader = SnapshotsOf(box))
-      return plat::com::OleCheck(reader->ReadSnapshotFile(path.toUtf8().constData()));
+    if (const auto reader = SnapshotsOf(box)) {
+      plat::com::OleCheck(reader->ReadSnapshotFile(path.toUtf8().constData()));
+      if (const plat::com::ControlHost* metadata = held_->Metadata())
+        plat::com::OleCheck(reader->ReadMetadataOf(metadata->Dispatch().Get()));
+      return;
+    }
   }
   box.ReadBinary(kTiffSnapshot,
                  held_ ? held_->InMemory().Value() : plat::com::SharedBytes().Value());

@@ -3,7 +3,8 @@
 // back later. A snapshot is as large as the pixels it keeps, so it lies in a file of the
 // program's temporary folder rather than beside the pixels shown; where that file cannot be
 // written, the bytes stay in memory as the control made them, and nothing of the image is lost.
-// Copies share one snapshot; its file goes with the last of them.
+// EXIF read in part, which the control leaves out of a snapshot file, is kept beside it and put
+// back whole. Copies share one snapshot; its file goes with the last of them.
 #include <QByteArray>
 #include <QString>
 #include <memory>

@@ -61,7 +61,9 @@ struct IControlState : plat::com::IUnknown {
 // TIFF snapshots (WriteBinary of gfTIF, then ReadBinary) without a second copy of the pixels:
 // one control given the image of another ImageBox of this process as reading that control's
 // snapshot would (pixels, palette, resolution, EXIF and IPTC data alike, the pixels the TIFF
-// keeps as they are shared), and a snapshot kept in a file instead of in memory.
+// keeps as they are shared), and a snapshot kept in a file instead of in memory. EXIF read in
+// part, which WriteBinary refuses to put in a TIFF, is given over whole by ReadSnapshotOf and
+// left out of a snapshot file (ReadMetadataOf of a control that keeps it puts it back).
 struct IImageSnapshot : plat::com::IUnknown {
   static constexpr plat::com::IID kIid =
       plat::com::MakeGuid("{3E8A51C7-0B6D-4F92-9C14-D27A6E5B8F03}");

@@ -9,6 +9,7 @@
 #include "app/metadata/attribute_dialogs.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_pane.h"
+#include "app/shell/errors.h"
 #include "app_metadata/exiftool_helpers.h"
 #include "app_shell/modal_helper.h"
 #include "edit_fixture.h"
@@ -127,6 +128,29 @@ TEST_F(EditMetadataTest, AnArtistEditAfterEditModeOrTheBasketChangesOnlyWhatItMa
     metadata::ReadFileEXIFInfoFromFile(&fresh, path);
     ASSERT_GT(fresh.topLevelItemCount(), 0);
     EXPECT_EQ(metadata_test::ListedRows(window_->lvExif), metadata_test::ListedRows(&fresh));
+  }
+}
+
+// A picture whose EXIF is read in part goes through edit mode, left in either view, without an
+// error report: its snapshots keep the EXIF as read, so that the picture still says what was
+// left unread (and a save as JPEG or TIFF is still refused for it).
+TEST_F(EditMetadataTest, APictureWithExifReadInPartIsEditedAndKeepsItsExifAsRead) {
+  const ModalCloser reports;
+  for (const bool optimized : {false, true}) {
+    SCOPED_TRACE(optimized ? "optimized view" : "original view");
+    SetOptimizedView(optimized);
+    viewer_->Tasks().Clear();
+    edit_->Basket().subShowTasks();
+    const QString path =
+        dir_.filePath(optimized ? QStringLiteral("optimized.jpg") : QStringLiteral("original.jpg"));
+    ASSERT_TRUE(metadata_test::WriteJpegWithUnfollowedExifPointer(path));
+    ShowFile(path);
+    const std::string reason = Box().get_ExifIncompleteReason().Utf8();
+    ASSERT_FALSE(reason.empty());
+    ConfirmAFlipInEditMode();
+    EXPECT_EQ(reports.Closed(), 0) << shell::gstrErrorText.toStdString();
+    EXPECT_EQ(Box().get_ExifIncompleteReason().Utf8(), reason);
+    EXPECT_EQ(Box().get_ExifValueByName("Make").Utf8(), "Cam");
   }
 }
 

@@ -34,6 +34,7 @@
 #include "app/tasks/bitmap_merge.h"
 #include "app/tasks/editing_task.h"
 #include "app/tasks/task_list.h"
+#include "app_metadata/exiftool_helpers.h"
 #include "app_shell/modal_helper.h"
 #include "app_shell/recording_ui.h"
 #include "control/activex/imagebox_interface.h"
@@ -238,39 +239,45 @@ TEST_F(Builders, RowsThatCannotBeReadAreLeftOutAndNamed) {
   EXPECT_EQ(reader.Entries()[0].Name, "good");
 }
 
-// A picture whose EXIF a JPEG cannot carry is left out and named; the reason is told once under
-// its own file's name, not the temporary JPEG's, and no error report comes up.
+// A picture whose EXIF a JPEG cannot carry (an entry too long for its segment, or EXIF read in
+// part) is left out and named; the reason is told once under its own file's name, not the
+// temporary JPEG's, and no error report comes up.
 TEST_F(Builders, APictureWhoseExifAJpegCannotCarryIsLeftOutAndToldByItsName) {
   WriteAll(Fixture("private.tif"), velmora::test::TiffWithPrivateText(70001));
-  const QList<BasketItem> rows = {Row("private", Fixture("private.tif")),
-                                  Row("good", Fixture("d.png"))};
-  ui_.messages.clear();
-  shell::gstrErrorText.clear();
-  int reports = 0;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&reports] {
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      ++reports;
-      dialog->reject();
+  ASSERT_TRUE(metadata_test::WriteJpegWithUnfollowedExifPointer(
+      QString::fromStdString(Fixture("partly.jpg").string())));
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {{"private.tif", "tag 50000 (70001 bytes)"},
+               {"partly.jpg", "ExifOffset points at its directory"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QList<BasketItem> rows = {Row("private", Fixture(c.file)), Row("good", Fixture("d.png"))};
+    ui_.messages.clear();
+    shell::gstrErrorText.clear();
+    int reports = 0;
+    QStringList skipped;
+    {
+      const ModalCloser closer(20);
+      skipped = Build({rows, 80, 0, std::nullopt, false}, Out("saver.scr"));
+      reports = closer.Closed();
     }
-  });
-  closer.start(20);
-  const QStringList skipped = Build({rows, 80, 0, std::nullopt, false}, Out("saver.scr"));
-  closer.stop();
-  ASSERT_EQ(skipped.size(), 1);
-  EXPECT_TRUE(skipped[0].startsWith(u"private: ")) << skipped[0].toStdString();
-  EXPECT_TRUE(skipped[0].contains(u"tag 50000 (70001 bytes)")) << skipped[0].toStdString();
-  EXPECT_EQ(reports, 0);
-  EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
-  ASSERT_EQ(ui_.messages.size(), 1u);
-  const QString& said = ui_.messages[0].text;
-  EXPECT_TRUE(said.startsWith(QString::fromStdString(Fixture("private.tif").string()) + "\r\n"))
-      << said.toStdString();
-  EXPECT_TRUE(said.contains(u"tag 50000 (70001 bytes)")) << said.toStdString();
-  const std::string file = ReadAll(Out("saver.scr").toStdString());
-  const PackageReader reader(Bytes(file), PackageKind::kImages);
-  ASSERT_EQ(reader.Entries().size(), 1u);
-  EXPECT_EQ(reader.Entries()[0].Name, "good");
+    ASSERT_EQ(skipped.size(), 1);
+    EXPECT_TRUE(skipped[0].startsWith(u"private: ")) << skipped[0].toStdString();
+    EXPECT_TRUE(skipped[0].contains(QString::fromLatin1(c.reason))) << skipped[0].toStdString();
+    EXPECT_EQ(reports, 0);
+    EXPECT_TRUE(shell::gstrErrorText.isEmpty()) << shell::gstrErrorText.toStdString();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    const QString& said = ui_.messages[0].text;
+    EXPECT_TRUE(said.startsWith(QString::fromStdString(Fixture(c.file).string()) + "\r\n"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromLatin1(c.reason))) << said.toStdString();
+    const std::string file = ReadAll(Out("saver.scr").toStdString());
+    const PackageReader reader(Bytes(file), PackageKind::kImages);
+    ASSERT_EQ(reader.Entries().size(), 1u);
+    EXPECT_EQ(reader.Entries()[0].Name, "good");
+  }
 }
 
 TEST_F(Builders, CancelDuringTheThirdOfFiveRowsKeepsThreeImages) {

@@ -110,4 +110,20 @@ inline QByteArray Bytes(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A JPEG by ImageMagick with EXIF by exiftool (Make, DateTimeOriginal) whose EXIF pointer is then
+// stored as a fraction, a form no reader follows: the control leaves the EXIF directory unread.
+// True when the tools succeeded and the pointer was found.
+inline bool WriteJpegWithUnfollowedExifPointer(const QString& path) {
+  const std::string file = "'" + path.toStdString() + "'";
+  if (Shell("convert -size 24x16 gradient:teal-tan -depth 8 " + file) != 0 ||
+      Shell("exiftool -q -overwrite_original -Make=Cam '-DateTimeOriginal=2001:01:01 10:00:00' " +
+            file) != 0)
+    return false;
+  const std::string jpeg = velmora::test::WithExifPointerAsFraction(Bytes(path).toStdString());
+  QFile out(path);
+  return !jpeg.empty() && out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+         out.write(jpeg.data(), static_cast<qint64>(jpeg.size())) ==
+             static_cast<qint64>(jpeg.size());
+}
+
 }  // namespace metadata_test

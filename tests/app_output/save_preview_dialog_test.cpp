@@ -402,14 +402,20 @@ class WindowDensityTest : public OutputFixture {
     for (int waits = 0; ShownTag() != path && waits < 300; ++waits) QTest::qWait(20);
     ASSERT_EQ(ShownTag(), path);
   }
-  // "Image document" from the viewer's save menu, the path typed into the save dialog.
-  void SaveFromTheDialog(const QString& path) {
+  // "Image document" from the viewer's save menu, the path typed into the save dialog; the
+  // messages the save gives stay in ui_, and no error report comes up.
+  void ChooseImageDocumentAs(const QString& path) {
     ModalAnswers answers;
     answers.save = [&](QFileDialog* dialog) { SaveAs(dialog, path); };
     QMenu* menu = outputs_->ViewerMenu().mnuSavePreviewAsParent();
     emit menu->aboutToShow();
     menu->actions().at(0)->trigger();
-    EXPECT_EQ(answers.reports, 0) << path.toStdString();
+    EXPECT_EQ(answers.saveDialogs, 1);
+    EXPECT_EQ(answers.reports, 0) << path.toStdString() << shell::gstrErrorText.toStdString();
+  }
+  // The same, saying nothing.
+  void SaveFromTheDialog(const QString& path) {
+    ChooseImageDocumentAs(path);
     EXPECT_TRUE(ui_.messages.empty()) << path.toStdString();
   }
   // The same file read and written by the control's own members, with no window in between.
@@ -436,6 +442,7 @@ TEST_F(WindowDensityTest, TheShownFilesDensityIsSavedWhateverRoadShowedIt) {
        "-PNG-pHYs:PixelsPerUnitX=1 -PNG-pHYs:PixelsPerUnitY=4 -PNG-pHYs:PixelUnits#=0"},
       {"metric200x100.png", "-size 24x16 xc:olive -units PixelsPerCentimeter -density 200x100", ""},
       {"inch300.bmp", "-size 24x16 xc:navy -units PixelsPerInch -density 300 -type truecolor", ""},
+      {"inch96.psd", "-size 24x16 xc:maroon -units PixelsPerInch -density 96", ""},
   };
   QTemporaryDir saved;
   for (const Source& source : sources) {
@@ -501,15 +508,7 @@ TEST_F(WindowDensityTest, ExifTooLargeForAJpegIsToldOnceWithTheEntryAndTheWayOut
   QTemporaryDir saved;
   const QString jpeg = saved.filePath(QStringLiteral("out.jpg"));
   ui_.messages.clear();
-  {
-    ModalAnswers answers;
-    answers.save = [&](QFileDialog* dialog) { SaveAs(dialog, jpeg); };
-    QMenu* menu = outputs_->ViewerMenu().mnuSavePreviewAsParent();
-    emit menu->aboutToShow();
-    menu->actions().at(0)->trigger();
-    EXPECT_EQ(answers.saveDialogs, 1);
-    EXPECT_EQ(answers.reports, 0);
-  }
+  ChooseImageDocumentAs(jpeg);
   ASSERT_EQ(ui_.messages.size(), 1u);
   const QString& said = ui_.messages[0].text;
   EXPECT_EQ(ui_.messages[0].caption, "VelmoraJPEG2000B");
@@ -525,6 +524,103 @@ TEST_F(WindowDensityTest, ExifTooLargeForAJpegIsToldOnceWithTheEntryAndTheWayOut
   const QString tiff = saved.filePath(QStringLiteral("out.tif"));
   SaveFromTheDialog(tiff);
   EXPECT_EQ(PrivateTextEntry(tiff), "50000 (0xc350) ASCII (2) 70001");
+}
+
+// A PSD as photo programs write it: 96 dpi in its resolution resource and its EXIF, EXIF in its
+// resources, and IPTC.
+void MakeTaggedPsd(const QString& path) {
+  ASSERT_EQ(metadata_test::Shell("convert -size 24x16 xc:orange -units PixelsPerInch -density 96 "
+                                 "-depth 8 '" +
+                                 path.toStdString() +
+                                 "' && exiftool -q -overwrite_original "
+                                 "'-EXIF:ModifyDate=2020:01:02 03:04:05' -EXIF:Orientation#=1 "
+                                 "-EXIF:XResolution=96 -EXIF:YResolution=96 "
+                                 "-EXIF:ResolutionUnit=inches -EXIF:ExifVersion=0221 "
+                                 "-EXIF:ColorSpace#=1 -IPTC:City=Oslo '" +
+                                 path.toStdString() + "'"),
+            0);
+}
+
+std::string IdentifiedDensity(const QString& path) {
+  return velmora::test::CommandOutput("identify -format '%x %y %U' '" + path.toStdString() + "'");
+}
+
+// A PSD the window shows through the picture loader, saved as JPEG and TIFF from the dialog:
+// the file states the density and carries the EXIF and IPTC that the same file read and saved
+// by the control itself does.
+TEST_F(WindowDensityTest, APsdSavedAsJpegOrTiffKeepsItsDensityAndMetadata) {
+  const QString path = File(QStringLiteral("tagged.psd"));
+  ASSERT_NO_FATAL_FAILURE(MakeTaggedPsd(path));
+  ASSERT_NO_FATAL_FAILURE(SettleFolderBrowser());
+  const std::string tags =
+      "-EXIF:ModifyDate -EXIF:Orientation -EXIF:ExifVersion -EXIF:ColorSpace -IPTC:City";
+  QTemporaryDir saved;
+  for (const char* type : {"jpg", "tif"}) {
+    SCOPED_TRACE(type);
+    const QString window = saved.filePath(QStringLiteral("window.") + type);
+    const QString control = saved.filePath(QStringLiteral("control.") + type);
+    ASSERT_NO_FATAL_FAILURE(ClickInFileList(path));
+    SaveFromTheDialog(window);
+    SaveThroughTheControl(path, control);
+    ASSERT_TRUE(QFileInfo::exists(window));
+    EXPECT_EQ(IdentifiedDensity(control), "96 96 PixelsPerInch");
+    EXPECT_EQ(IdentifiedDensity(window), IdentifiedDensity(control));
+    ExpectSameDensity(StatedDensity(window), StatedDensity(control));
+    EXPECT_EQ(metadata_test::ExifToolOutput(control, tags),
+              "2020:01:02 03:04:05\nHorizontal (normal)\n0221\nsRGB\nOslo");
+    EXPECT_EQ(metadata_test::ExifToolOutput(window, tags),
+              metadata_test::ExifToolOutput(control, tags));
+    // The control has read the file itself meanwhile: the next click shows it anew.
+    window_->PicTiff->setProperty("Tag", QString());
+    window_->ibMain->setProperty("Tag", QString());
+  }
+}
+
+// A picture whose EXIF is read in part saves from the window in every type that carries no EXIF;
+// as a JPEG or TIFF file it is refused in one message that gives the reason and the types that
+// work, without an error report, and nothing is written.
+TEST_F(WindowDensityTest, APictureWithExifReadInPartSavesInTheTypesThatCarryNoExif) {
+  const QString path = File(QStringLiteral("partly.jpg"));
+  ASSERT_TRUE(metadata_test::WriteJpegWithUnfollowedExifPointer(path));
+  ASSERT_NO_FATAL_FAILURE(SettleFolderBrowser());
+  ASSERT_NO_FATAL_FAILURE(ClickInFileList(path));
+  QTemporaryDir saved;
+  const struct {
+    const char* file;
+    const char* identified;
+  } written[] = {{"out.bmp", "BMP3"}, {"out.png", "PNG"},   {"out.gif", "GIF"},
+                 {"out.pcx", "PCX"},  {"out.wbmp", "WBMP"}, {"out.jp2", "JP2"},
+                 {"out.psd", "PSD"},  {"out.pdf", nullptr}};
+  for (const auto& row : written) {
+    SCOPED_TRACE(row.file);
+    const QString file = saved.filePath(QString::fromLatin1(row.file));
+    SaveFromTheDialog(file);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    if (row.identified) {
+      const std::string prefix = QFileInfo(file).suffix() == u"wbmp" ? "wbmp:" : "";
+      EXPECT_EQ(velmora::test::CommandOutput("identify -format '%m' " + prefix + "'" +
+                                             file.toStdString() + "'"),
+                row.identified);
+    } else {
+      QFile pdf(file);
+      ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    }
+  }
+  for (const char* name : {"refused.jpg", "refused.tif"}) {
+    SCOPED_TRACE(name);
+    const QString file = saved.filePath(QString::fromLatin1(name));
+    ui_.messages.clear();
+    ChooseImageDocumentAs(file);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    const QString& said = ui_.messages[0].text;
+    EXPECT_EQ(ui_.messages[0].caption, "VelmoraJPEG2000B");
+    for (const char* part :
+         {"ExifOffset points at its directory", "cannot be saved as a JPEG or TIFF",
+          "BMP, GIF, PCX, PNG, PSD, WBMP, PDF or JPEG 2000"})
+      EXPECT_TRUE(said.contains(QString::fromLatin1(part))) << part << "\n" << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+  }
 }
 
 // The file list shows the folder the picture is saved into: the file written appears in the list,

@@ -20,6 +20,26 @@ inline void WhenModalOpens(std::function<void(QDialog*)> act) {
   });
 }
 
+// While it lives, closes every modal dialog that opens (the error report the global handler
+// shows, say) and counts them.
+class ModalCloser {
+ public:
+  explicit ModalCloser(int periodMs = 5) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ++closed_;
+        dialog->reject();
+      }
+    });
+    timer_.start(periodMs);
+  }
+  int Closed() const { return closed_; }
+
+ private:
+  QTimer timer_;
+  int closed_ = 0;
+};
+
 // What the message box a routine under test is about to show offers, after it was answered.
 struct ShownMessageBox {
   QMessageBox::StandardButtons buttons;

@@ -14,6 +14,7 @@
 #include "control/formats/jpeg/exif.h"
 #include "platform/base/exceptions.h"
 #include "tests/graphics/referee.h"
+#include "tests/support/test_files.h"
 
 namespace pictavo {
 namespace {
@@ -305,6 +306,40 @@ TEST(SnapshotFile, OneThatCannotBeOpenedLeavesTheImageAsItWas) {
     EXPECT_THROW(shown.ReadSnapshotFile(scratch.File(name)), plat::EFOpenError);
     ASSERT_TRUE(shown.ImageLoaded());
     EXPECT_TRUE(*shown.WriteBinary(gfTIF) == before);
+  }
+}
+
+// A picture whose EXIF is read in part, which no TIFF file may carry: its snapshot file carries
+// none of that EXIF, the image given over has the pixels the file gives and the EXIF whole, as
+// read, and the shown image keeps its own.
+TEST(SnapshotOfExifReadInPart, TheImageGivenOverHoldsItWholeAndTheSnapshotFileNoneOfIt) {
+  ScratchDir scratch;
+  const std::string source = scratch.File("partly.jpg");
+  velmora::test::Shell("convert -size 24x16 gradient:red-blue '" + source +
+                       "' && exiftool -q -overwrite_original -Make=Cam "
+                       "'-DateTimeOriginal=2001:01:01 10:00:00' '" +
+                       source + "'");
+  velmora::test::WriteAll(source,
+                          velmora::test::WithExifPointerAsFraction(velmora::test::ReadAll(source)));
+  TpvImage shown, given, read;
+  shown.LoadFromFile(source);
+  const TExif before = *shown.CurrentImage()->Exif;
+  ASSERT_TRUE(before.Unread.has_value());
+  ASSERT_NE(before.Value("Make"), "");
+  const std::string file = scratch.File("snapshot.tif");
+  ASSERT_TRUE(shown.WriteSnapshotFile(file));
+  ASSERT_TRUE(given.ReadSnapshotOf(shown));
+  read.ReadSnapshotFile(file);
+  EXPECT_EQ(velmora::test::CommandOutput("exiftool -s -s -s -EXIF:Make '" + file + "'"), "");
+  ASSERT_TRUE(read.ImageLoaded());
+  EXPECT_EQ(Rows(*given.CurrentImage()), Rows(*read.CurrentImage()));
+  EXPECT_FALSE(read.CurrentImage()->Exif->Unread.has_value());
+  for (TpvImage* holder : {&given, &shown}) {
+    const TExif& exif = *holder->CurrentImage()->Exif;
+    EXPECT_EQ(exif.Tags, before.Tags);
+    EXPECT_EQ(exif.TagsAsRead, before.TagsAsRead);
+    EXPECT_EQ(exif.UnreadReason(), before.UnreadReason());
+    EXPECT_EQ(exif.Block, before.Block);
   }
 }
 

@@ -137,4 +137,32 @@ inline std::string TiffWithPrivateText(uint32_t length) {
   return out;
 }
 
+// A JPEG's bytes with the EXIF pointer of its first directory stored as a fraction (RATIONAL), a
+// form no reader follows, so that the EXIF directory is left unread; empty when the file has no
+// EXIF pointer.
+inline std::string WithExifPointerAsFraction(std::string jpeg) {
+  const std::string_view exif("Exif\0\0", 6);
+  const size_t found = jpeg.find(exif);
+  if (found == std::string::npos) return {};
+  const size_t tiff = found + exif.size();
+  const bool big = jpeg.compare(tiff, 2, "MM") == 0;
+  const auto number = [&](size_t at, int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+      value |=
+          uint32_t{static_cast<uint8_t>(jpeg.at(at + static_cast<size_t>(big ? i : bytes - 1 - i)))}
+          << 8 * (bytes - 1 - i);
+    return value;
+  };
+  const size_t first = tiff + number(tiff + 4, 4);
+  for (uint32_t i = 0; i < number(first, 2); ++i) {
+    const size_t entry = first + 2 + 12 * size_t{i};
+    if (number(entry, 2) != 0x8769) continue;
+    jpeg.at(entry + 2) = static_cast<char>(big ? 0 : 5);
+    jpeg.at(entry + 3) = static_cast<char>(big ? 5 : 0);
+    return jpeg;
+  }
+  return {};
+}
+
 }  // namespace velmora::test

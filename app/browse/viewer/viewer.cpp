@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/browse/folder_rows.h"
+#include "app/browse/picture_handover.h"
 #include "app/browse/picture_loader.h"
 #include "app/browse/stored_density.h"
 #include "app/metadata/file_stamp.h"
@@ -325,11 +326,14 @@ void Viewer::ReadByControl(const QString& Path, const ViewerRow& Shown) {
 
 namespace {
 
-// The bitmap carries pixels only; the file's own density goes beside it, so that what the window
-// saves states it as a read by the control would.
-void HandOverStoredDensity(ImageBoxProxy& box, const QString& Path) {
+// The bitmap carries pixels only; what the file states beside them goes with it, so that what
+// the window saves states and carries it as a read by the control would: the density a PNG, BMP
+// or PCX header states, and a PSD's density, EXIF and IPTC.
+void HandOverStoredFacts(plat::com::ControlHost& control, const QString& Path) {
+  if (Lower(QFileInfo(Path).suffix()) == u"psd") return HandOverFileMetadata(control, Path);
   const std::optional<plat::TPelsPerMetre> density = StoredDensity(Path);
   if (!density) return;
+  ImageBoxProxy box(control.Dispatch());
   box.put_XPelsPerMeter(density->x);
   box.put_YPelsPerMeter(density->y);
 }
@@ -342,13 +346,16 @@ void Viewer::ReadByLoader(const QString& Path, const ViewerRow& Shown) {
   bool handedOver = false;
   {
     const shell::InputHeldOff heldOff;
-    const plat::TBitmap bitmap = LoadOwnSizeBitmap(Path, kWhite, width, height);
-    if (!bitmap.GetEmpty()) {
-      ImageBoxProxy box(w_.ibMain->Dispatch());
-      tasks::LoadBitmap(box, bitmap);
-      HandOverStoredDensity(box, Path);
-      handedOver = true;
+    {
+      const plat::TBitmap bitmap = LoadOwnSizeBitmap(Path, kWhite, width, height);
+      if (!bitmap.GetEmpty()) {
+        ImageBoxProxy box(w_.ibMain->Dispatch());
+        tasks::LoadBitmap(box, bitmap);
+        handedOver = true;
+      }
     }
+    // After the loader's bitmap is let go: a read of the file for its facts holds its own pixels.
+    if (handedOver) HandOverStoredFacts(*w_.ibMain, Path);
   }
   if (!handedOver) {
     w_.PicTiff->hide();

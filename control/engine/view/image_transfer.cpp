@@ -176,6 +176,20 @@ std::unique_ptr<TicBitmap> ImageOfSnapshot(const TicBitmap& image,
   return snapshot;
 }
 
+TPartlyReadExifAside::TPartlyReadExifAside(TicBitmap& image) : image_(image) {
+  if (!image.Exif->Unread) return;
+  aside_ = std::make_unique<TExif>(std::move(*image.Exif));
+  image.Exif->Clear();
+}
+
+TPartlyReadExifAside::~TPartlyReadExifAside() {
+  if (aside_) *image_.Exif = std::move(*aside_);
+}
+
+std::unique_ptr<TExif> TPartlyReadExifAside::Copy() const {
+  return aside_ ? std::make_unique<TExif>(*aside_) : nullptr;
+}
+
 std::optional<std::vector<uint8_t>> BmpFileOfPackedDib(const uint8_t* data, int64_t size) {
   const std::optional<int64_t> pixels = PixelsOffset(data, size);
   if (!pixels || *pixels > size) return std::nullopt;

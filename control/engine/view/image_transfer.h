@@ -43,6 +43,24 @@ struct TSnapshotSettings {
 std::unique_ptr<TicBitmap> ImageOfSnapshot(const TicBitmap& image,
                                            const TSnapshotSettings& settings);
 
+// While it lives, an image whose EXIF is read in part holds none of it: a TIFF file cannot carry
+// such EXIF, and the image's TIFF snapshot, the control's own copy and no new file, is written
+// without it. The EXIF comes back whole when it ends; an image made of the snapshot takes a copy.
+class TPartlyReadExifAside {
+ public:
+  explicit TPartlyReadExifAside(TicBitmap& image);
+  ~TPartlyReadExifAside();
+  TPartlyReadExifAside(const TPartlyReadExifAside&) = delete;
+  TPartlyReadExifAside& operator=(const TPartlyReadExifAside&) = delete;
+
+  // A copy of the EXIF set aside; nothing when the image's EXIF was read whole.
+  std::unique_ptr<TExif> Copy() const;
+
+ private:
+  TicBitmap& image_;
+  std::unique_ptr<TExif> aside_;
+};
+
 // The image of a host handle, or nullptr when the handle holds none (0, a dead handle, a block
 // that is no readable DIB). A bitmap handle stays the caller's when release_bitmap is true and
 // is deleted otherwise; a memory handle is always freed.

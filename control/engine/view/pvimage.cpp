@@ -17,6 +17,7 @@
 #include "control/engine/view/image_transfer.h"
 #include "control/engine/view/page_count.h"
 #include "control/engine/view/view_geometry.h"
+#include "control/formats/jpeg/exif.h"
 #include "platform/base/message_pump.h"
 #include "platform/base/streams.h"
 #include "platform/base/text.h"
@@ -672,6 +673,7 @@ std::optional<std::vector<uint8_t>> TpvImage::WriteBinary(uint8_t format) {
 bool TpvImage::WriteSnapshotFile(const std::string& path) {
   if (!ImageLoaded()) return false;
   WithWorkingCopy([&](TicBitmap& image) {
+    const TPartlyReadExifAside partlyRead(image);
     plat::TFileStream file(path, plat::FileMode::Create);
     image.SaveToBytes(gfTIF, UseLZW_, jpeg_quality_, file);
   });
@@ -685,16 +687,21 @@ std::unique_ptr<TicBitmap> TpvImage::SnapshotImage(TSnapshotSettings reading) {
   reading.quality = jpeg_quality_;
   std::unique_ptr<TicBitmap> image;
   std::vector<uint8_t> bytes;
+  std::unique_ptr<TExif> partlyReadExif;
   WithWorkingCopy([&](TicBitmap& exported) {
+    const TPartlyReadExifAside partlyRead(exported);
     if (SnapshotHoldsPixelsAt24Bits(exported))
       image = ImageOfSnapshot(exported, reading);
     else
       bytes = exported.SaveToBytes(gfTIF, reading.write_lzw, reading.quality);
+    partlyReadExif = partlyRead.Copy();
   });
   update();
-  if (image) return image;
-  return ImageOfBytes(gfTIF, bytes.data(), static_cast<int64_t>(bytes.size()), reading.read_lzw,
-                      reading.read_image_number);
+  if (!image)
+    image = ImageOfBytes(gfTIF, bytes.data(), static_cast<int64_t>(bytes.size()), reading.read_lzw,
+                         reading.read_image_number);
+  if (partlyReadExif) image->Exif->CopyFrom(*partlyReadExif);
+  return image;
 }
 
 int64_t TpvImage::NewFileSize(uint8_t format) {

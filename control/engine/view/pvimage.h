@@ -339,10 +339,11 @@ class TpvImage : public QWidget {
   // The encoded image; nothing without an image or for a code above gfPDF.
   std::optional<std::vector<uint8_t>> WriteBinary(uint8_t format);
   // Writes WriteBinary(gfTIF)'s bytes into the file path (created or emptied) as they are
-  // encoded; false, and nothing written, without an image.
+  // encoded; false, and nothing written, without an image. EXIF read in part, for which
+  // WriteBinary refuses, is left out of the file (TPartlyReadExifAside).
   bool WriteSnapshotFile(const std::string& path);
   // The image as ReadBinary under reading's read settings makes it of WriteBinary(gfTIF);
-  // nullptr without an image.
+  // nullptr without an image. EXIF read in part goes over whole, beside the snapshot.
   std::unique_ptr<TicBitmap> SnapshotImage(TSnapshotSettings reading);
   int64_t NewFileSize(uint8_t format);
   std::vector<uint8_t> PictureData();
