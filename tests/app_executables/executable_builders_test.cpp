@@ -612,6 +612,79 @@ TEST_F(Builders, ACancelDuringTheLastPictureIsSaid) {
   }
 }
 
+// Delivered once at each run of the message loop (an event posted while the loop delivers waits
+// for its next run): calls act until it answers true.
+class AtEachLoopRun : public QObject {
+ public:
+  explicit AtEachLoopRun(std::function<bool()> act) : act_(std::move(act)) { Post(); }
+
+ protected:
+  void customEvent(QEvent*) override {
+    if (!act_()) Post();
+  }
+
+ private:
+  void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+  std::function<bool()> act_;
+};
+
+// Cancel clicked while a picture's tasks are replayed, where the build yields inside the
+// picture: the build stops before the next picture, or, during the last, says it came after it.
+TEST_F(Builders, ACancelWhileAPictureIsConvertedIsNeverLost) {
+  tasks_.Append(tasks::NewEditingTask(tasks::TaskIdOfKey(QStringLiteral("Invert"))));
+  shell::gSetup.ScreensaverOptions.ProcessTaskBasket = 1;
+  const QList<BasketItem> rows = {Row("1", Fixture("a.png")), Row("2", Fixture("c.bmp")),
+                                  Row("3", Fixture("d.png")), Row("4", Fixture("e.png")),
+                                  Row("5", Fixture("a.png"))};
+  const QString player = QString::fromUtf8(SLIDESHOW_PLAYER);
+  const struct {
+    const char* noun;
+    PackageKind kind;
+    std::function<void(const QString&)> build;
+  } builds[] = {
+      {"slide show", PackageKind::kSlideShow,
+       [&](const QString& out) {
+         modScreensaver::BuildSlideShow(tools_, rows, {0, 3}, 75, 1, out);
+       }},
+      {"screensaver", PackageKind::kImages,
+       [&](const QString& out) {
+         modScreensaver::subGenerateScreenSaver(tools_, rows, player, out, false);
+       }},
+  };
+  const struct {
+    QString during;  // the row whose tasks are replayed at the click
+    size_t images;
+    std::string told;  // after "The build was cancelled"
+  } cases[] = {
+      {"3", 3, ": the {} holds 3 of 5 images."},
+      {"5", 5, " after its last image: the {} holds 5 of 5 images."},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [noun, kind, build] : builds) {
+      SCOPED_TRACE(noun + (" during " + c.during.toStdString()));
+      ui_.messages.clear();
+      const AtEachLoopRun clicker([&c] {
+        if (shell::gstrCurrentActivity.startsWith(u"Current file")) return false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (auto* status = dynamic_cast<shell::frmStatus*>(top);
+              status && status->isVisible() && status->lblMessage->text() == c.during) {
+            QTest::mouseClick(status->cmdCancel, Qt::LeftButton);
+            return true;
+          }
+        return false;
+      });
+      const QString out = Out("show");
+      build(out);
+      std::string told = "The build was cancelled" + c.told;
+      told.replace(told.find("{}"), 2, noun);
+      EXPECT_EQ(Told(), std::vector<std::string>{told});
+      EXPECT_FALSE(shell::gbCancel);
+      const std::string file = ReadAll(out.toStdString());
+      EXPECT_EQ(PackageReader(Bytes(file), kind).Entries().size(), c.images);
+    }
+  }
+}
+
 // A basket build cancelled before an image went in wrote nothing: it names no rows left out.
 TEST_F(Builders, ABuildCancelledBeforeItsFirstImageNamesNoRowsLeftOut) {
   // The first picture was deleted after it was put in the basket; Cancel is pressed while it is
