@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -36,6 +35,7 @@
 #include "app/tasks/task_list.h"
 #include "app_output/openjpeg_referee.h"
 #include "app_output/rate_pictures.h"
+#include "app_shell/queued_click.h"
 #include "app_shell/recording_ui.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/base/workers.h"
@@ -684,11 +684,7 @@ TEST_F(BatchRunUnderDialog, ACancelDuringTheLastEntryIsSaidAndSpent) {
       {"released later",
        [](shell::frmStatus& s) {
          QTest::mousePress(s.cmdCancel, Qt::LeftButton);
-         const QPointF at = QRectF(s.cmdCancel->rect()).center();
-         QCoreApplication::postEvent(
-             s.cmdCancel,
-             new QMouseEvent(QEvent::MouseButtonRelease, at, at, s.cmdCancel->mapToGlobal(at),
-                             Qt::LeftButton, Qt::NoButton, {}));
+         PostClickHalf(s.cmdCancel, QEvent::MouseButtonRelease);
        }},
   };
   for (const Case& c : cases) {

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +35,7 @@
 #include "app/tasks/editing_task.h"
 #include "app/tasks/task_list.h"
 #include "app_shell/modal_helper.h"
+#include "app_shell/queued_click.h"
 #include "app_shell/recording_ui.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
@@ -567,12 +567,6 @@ TEST_F(Builders, APictureWithoutPixelsIsLeftOutAndNamedByEveryBasketBuild) {
 // saying it was cancelled after its last image, and the flag is spent. The same for a press
 // whose release comes during the last picture, after the build's last look before it.
 TEST_F(Builders, ACancelDuringTheLastPictureIsSaid) {
-  const auto release = [](shell::frmStatus& s) {
-    const QPointF at = QRectF(s.cmdCancel->rect()).center();
-    QCoreApplication::postEvent(s.cmdCancel, new QMouseEvent(QEvent::MouseButtonRelease, at, at,
-                                                             s.cmdCancel->mapToGlobal(at),
-                                                             Qt::LeftButton, Qt::NoButton, {}));
-  };
   struct Case {
     const char* what;
     std::function<void(int value, shell::frmStatus&)> atProgress;
@@ -582,9 +576,9 @@ TEST_F(Builders, ACancelDuringTheLastPictureIsSaid) {
          if (value == 3) QTest::mouseClick(s.cmdCancel, Qt::LeftButton);
        }},
       {"pressed before, released during",
-       [&release](int value, shell::frmStatus& s) {
+       [](int value, shell::frmStatus& s) {
          if (value == 2) QTest::mousePress(s.cmdCancel, Qt::LeftButton);
-         if (value == 3) release(s);
+         if (value == 3) PostClickHalf(s.cmdCancel, QEvent::MouseButtonRelease);
        }},
   };
   const QList<BasketItem> rows = {Row("1", Fixture("a.png")), Row("2", Fixture("c.bmp")),

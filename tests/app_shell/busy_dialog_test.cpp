@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 #include <stdexcept>
 
 #include "app/shell/busy_dialog.h"
+#include "app_shell/queued_click.h"
 
 namespace {
 
@@ -90,16 +90,6 @@ TEST_F(BusyDialogTest, CancelDuringTheThirdItemFinishesItStopsAndTheNextRunDoesA
   EXPECT_EQ(second.processed, FirstItems(10));
 }
 
-// Half of a click on Cancel, waiting in the queue as the window system hands it on.
-void PostToCancel(frmStatus& status, QEvent::Type type) {
-  const QPointF at = QRectF(status.cmdCancel->rect()).center();
-  const QPointF global = status.cmdCancel->mapToGlobal(at);
-  QCoreApplication::postEvent(
-      status.cmdCancel,
-      new QMouseEvent(type, at, at, global, Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
-}
-
 // A Cancel that comes during the last item, or whose release is still queued when it ends, is
 // not lost: the run says it was cancelled after its last item, and the flag is spent.
 TEST_F(BusyDialogTest, CancelDuringTheLastItemIsNotLost) {
@@ -111,8 +101,8 @@ TEST_F(BusyDialogTest, CancelDuringTheLastItemIsNotLost) {
       {"clicked", [](frmStatus& s) { QTest::mouseClick(s.cmdCancel, Qt::LeftButton); }},
       {"both halves queued",
        [](frmStatus& s) {
-         PostToCancel(s, QEvent::MouseButtonPress);
-         PostToCancel(s, QEvent::MouseButtonRelease);
+         PostClickHalf(s.cmdCancel, QEvent::MouseButtonPress);
+         PostClickHalf(s.cmdCancel, QEvent::MouseButtonRelease);
        }},
   };
   for (const Case& c : cases) {
@@ -129,8 +119,8 @@ TEST_F(BusyDialogTest, CancelDuringTheLastItemIsNotLost) {
   EXPECT_EQ(RunWithBusyDialog(&owner_, 10, ItemName,
                               [&processed](int i, frmStatus& s) {
                                 processed.push_back(i);
-                                if (i == 8) PostToCancel(s, QEvent::MouseButtonPress);
-                                if (i == 9) PostToCancel(s, QEvent::MouseButtonRelease);
+                                if (i == 8) PostClickHalf(s.cmdCancel, QEvent::MouseButtonPress);
+                                if (i == 9) PostClickHalf(s.cmdCancel, QEvent::MouseButtonRelease);
                               }),
             BusyRunEnd::kCancelledAfterLast);
   EXPECT_EQ(processed, FirstItems(10));
