@@ -320,11 +320,30 @@ TEST_F(PrintingTest, OptimizedViewPrintsTheImageWithTheTasksReplayed) {
 }
 
 // A basket row whose file became a TIFF page 0 pixels wide after it was added, first, in the
-// middle or last: the other rows print, the print ends naming it with why, and the viewer shows
-// again the row it showed before, as it showed it.
-TEST_F(PrintingTest, ARowWithoutPixelsIsNamedAndTheViewerShowsWhatItShowedBefore) {
-  for (int empty : {0, 2, 4}) {
-    SCOPED_TRACE(empty);
+// middle or last, or whose file was deleted: the other rows print, the print ends naming it with
+// why, no error report comes up, and the viewer shows again the row it showed before, as it
+// showed it.
+TEST_F(PrintingTest, ARowLeftOutIsNamedAndTheViewerShowsWhatItShowedBefore) {
+  const struct {
+    int empty;
+    bool deleted;
+    const char* reason;
+  } cases[] = {{0, false, "the picture has no pixels (0 x 11)"},
+               {2, false, "the picture has no pixels (0 x 11)"},
+               {4, false, "the picture has no pixels (0 x 11)"},
+               {2, true, "The file no longer exists."}};
+  int reports = 0;
+  const auto closer = std::make_unique<QTimer>();
+  QObject::connect(closer.get(), &QTimer::timeout, [&reports] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->objectName() == u"frmErrorReport") {
+      ++reports;
+      static_cast<QDialog*>(modal)->reject();
+    }
+  });
+  closer->start(5);
+  for (const auto& [empty, deleted, reason] : cases) {
+    SCOPED_TRACE(testing::Message() << empty << (deleted ? " deleted" : ""));
     window_->lvPages->clear();
     ui_.messages.clear();
     std::vector<std::string> colours = {"red", "lime", "blue", "yellow", "magenta"};
@@ -344,16 +363,17 @@ TEST_F(PrintingTest, ARowWithoutPixelsIsNamedAndTheViewerShowsWhatItShowedBefore
                                           window_->CmdPreviewEdit->isEnabled()};
     const QString emptyPath = Row(empty)->data(0, browse::kRowTagRole).toString();
     ASSERT_TRUE(QFile::remove(emptyPath));
-    ASSERT_TRUE(QFile::copy(VELMORA_SOURCE_DIR "/fuzz/corpus/tiff/g3width0.tif", emptyPath));
+    if (!deleted) {
+      ASSERT_TRUE(QFile::copy(VELMORA_SOURCE_DIR "/fuzz/corpus/tiff/g3width0.tif", emptyPath));
+    }
 
     const auto watch = BatchPrint();
     EXPECT_EQ(watch->dialogs, 1);
     EXPECT_EQ(watch->printed.size(), 4u);
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].text,
-              QStringLiteral("1 of 5 images were not printed:\nrow%1: the picture has no pixels "
-                             "(0 x 11)")
-                  .arg(empty + 1));
+              QStringLiteral("1 of 5 images were not printed:\nrow%1: ").arg(empty + 1) + reason);
+    EXPECT_EQ(reports, 0);
     EXPECT_EQ(ShownTag(), shownPath);
     EXPECT_EQ(Box().get_ImageWidth(), 40);
     EXPECT_EQ(PanelText("filename"), filename);
