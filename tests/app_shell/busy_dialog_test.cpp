@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "app/shell/busy_dialog.h"
+#include "app/shell/busy_pointer.h"
 #include "app_shell/queued_click.h"
 
 namespace {
@@ -125,6 +126,35 @@ TEST_F(BusyDialogTest, CancelDuringTheLastItemIsNotLost) {
             BusyRunEnd::kCancelledAfterLast);
   EXPECT_EQ(processed, FirstItems(10));
   EXPECT_FALSE(gbCancel);
+}
+
+// A picture loading holds the user's input off (the basket print shows each row so): a Cancel
+// pressed meanwhile, queued for the button or given to the dialog's window by the window system,
+// still reaches the dialog, while a press anywhere else is dropped.
+TEST_F(BusyDialogTest, ACancelPressedWhileInputIsHeldOffIsKept) {
+  for (const bool throughWindow : {false, true}) {
+    SCOPED_TRACE(throughWindow ? "through the window" : "queued for the button");
+    frmStatus status(&owner_);
+    status.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
+    QPushButton other(QStringLiteral("Other"));
+    other.show();
+    int otherClicks = 0;
+    QObject::connect(&other, &QPushButton::clicked, [&otherClicks] { ++otherClicks; });
+    {
+      const InputHeldOff heldOff;
+      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        PostClickHalf(&other, type);
+        if (!throughWindow) PostClickHalf(status.cmdCancel, type);
+      }
+      if (throughWindow)
+        QTest::mouseClick(status.windowHandle(), Qt::LeftButton, {},
+                          status.cmdCancel->mapTo(&status, status.cmdCancel->rect().center()));
+    }
+    EXPECT_TRUE(gbCancel);
+    EXPECT_EQ(otherClicks, 0);
+    gbCancel = false;
+  }
 }
 
 TEST_F(BusyDialogTest, EnterPressesCancelAndEscapeDoesNothing) {
