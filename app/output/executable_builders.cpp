@@ -176,7 +176,7 @@ QString SaveTempJPEG(BuildTools& tools, const QString& path, int16_t imageNumber
         pictavo::ax::ImageBoxProxy box(tools.ibTemp.Dispatch());
         box.put_ColorFormat(static_cast<pictavo::ax::TxColorFormat>(0));
         if (!LoadInto(tools, box, path)) return;
-        // Its JPEG would be refused by the error report: the row is left out and named.
+        // No JPEG can be made of it: the row is left out with why, not through the error report.
         if (box.get_ImageWidth() <= 0 || box.get_ImageHeight() <= 0) {
           pixelless = browse::NoPixelsReason(box.get_ImageWidth(), box.get_ImageHeight());
           return;
@@ -301,11 +301,11 @@ void TellEnd(Executable what, const BuildEnd& end, const QStringList& skipped, i
   }
   if (end.images == 0) return;
   QStringList lines;
-  if (end.images + skipped.size() < total)
-    lines << QStringLiteral("The build was cancelled: the ") + Noun(what) +
-                 QStringLiteral(" holds %1 of %2 images.").arg(end.images).arg(total);
-  else if (end.lateCancel)
-    lines << QStringLiteral("The build was cancelled after its last image: the ") + Noun(what) +
+  const bool cutShort = end.images + skipped.size() < total;
+  if (cutShort || end.lateCancel)
+    lines << QStringLiteral("The build was cancelled") +
+                 (cutShort ? QString() : QStringLiteral(" after its last image")) +
+                 QStringLiteral(": the ") + Noun(what) +
                  QStringLiteral(" holds %1 of %2 images.").arg(end.images).arg(total);
   if (!skipped.isEmpty()) lines << modJPEG2000Common::UnconvertedSummary(skipped, total);
   if (!lines.isEmpty())
