@@ -324,4 +324,8 @@ plat::TBitmap LoadOwnSizeBitmap(const QString& Path, uint32_t BackColor, int32_t
   return BitmapOnBackground(std::move(picture), QSize(OutWidth, OutHeight), BackColor);
 }
 
+QString NoPixelsReason(int32_t Width, int32_t Height) {
+  return QStringLiteral("the picture has no pixels (%1 x %2)").arg(Width).arg(Height);
+}
+
 }  // namespace browse

@@ -84,4 +84,8 @@ using QtReadRoute =
 plat::TBitmap LoadOwnSizeBitmap(const QString& Path, uint32_t BackColor, int32_t& OutWidth,
                                 int32_t& OutHeight, const QtReadRoute& QtRoute = fncReadPicture);
 
+// Why a picture the control read is not taken: it has no pixels (a page 0 pixels wide, say), so
+// nothing can be shown, printed or written of it.
+QString NoPixelsReason(int32_t Width, int32_t Height);
+
 }  // namespace browse

@@ -39,9 +39,7 @@ tasks::ReplayEnd ReplayOnViewer(shell::MainWindow& window, const tasks::TaskList
   bar.setValue(0);
   return replay([&bar](int row, int) {
     bar.setValue(std::min(row, bar.maximum()));
-    if (!shell::gbCancel) return true;
-    shell::gbCancel = false;
-    return false;
+    return !shell::TakeCancel();
   });
 }
 

@@ -97,7 +97,8 @@ class BatchRun {
  private:
   // The busy dialog the progress bar belongs to, when it is one.
   shell::frmStatus* StatusDialog() const;
-  // A Cancel was pressed: nothing more is handed over, and the encodes in flight stop.
+  // A Cancel was pressed (taken from the message loop, where its click may still wait): nothing
+  // more is handed over, and the encodes in flight stop.
   bool CancelSeen();
   // Names in the busy dialog the first entry still at work (being read or encoded), as the bar
   // counts those before it done, and the last one read once none is; after a Cancel the dialog
@@ -180,8 +181,7 @@ shell::frmStatus* BatchRun::StatusDialog() const {
 }
 
 bool BatchRun::CancelSeen() {
-  if (shell::gbCancel) queue_.Stop();
-  shell::gbCancel = false;
+  if (shell::TakeCancel()) queue_.Stop();
   cancelled_ = cancelled_ || queue_.Stopping();
   return cancelled_;
 }
@@ -220,6 +220,8 @@ void BatchRun::WorkEntry(int position, bool throughLoader) {
   if (!Load(row.Tag, throughLoader)) return Fail(row, UnreadReason(row.Tag));
   const QString damage = QString::fromStdString(box_.get_LastWarning().Utf8());
   const QSize read(box_.get_ImageWidth(), box_.get_ImageHeight());
+  // The encoder would refuse it under the output's name: the entry is named, with why.
+  if (read.isEmpty()) return Fail(row, browse::NoPixelsReason(read.width(), read.height()));
   control_.setProperty(output::kContainerTag, QString::number(read.width()) + QLatin1Char('x') +
                                                   QString::number(read.height()));
   if (options_.ProcessTaskBasket == 1) Replay({row.Tag, read});
@@ -369,6 +371,8 @@ QString BatchSummary(const BatchTally& tally) {
     text += QLatin1Char('\n') + QString::number(untouched) +
             (tally.cancelled ? Utf8(" not converted: the run was cancelled.")
                              : Utf8(" not converted: the run stopped at an error."));
+  else if (tally.cancelled)
+    text += QLatin1Char('\n') + Utf8("The run was cancelled after its last image.");
   AppendFirstLines(text, tally.failures);
   AppendFirstLines(text, tally.damaged);
   return text;

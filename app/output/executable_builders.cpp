@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -146,7 +145,8 @@ bool AddRow(BuildTools& tools, PackageWriter& writer, const PackageJob& job, int
 }
 
 int WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJob& job,
-                    const QString& outPath, shell::frmStatus* status, QStringList& skipped);
+                    const QString& outPath, shell::frmStatus* status, QStringList& skipped,
+                    bool* lateCancel);
 
 }  // namespace
 
@@ -170,11 +170,17 @@ QString SaveTempJPEG(BuildTools& tools, const QString& path, int16_t imageNumber
   const QString temp =
       TempFile(QStringLiteral("temp000") + QString::number(imageNumber) + QStringLiteral(".jpg"));
   bool saved = false;
+  QString pixelless;
   const std::optional<shell::TrappedError> error = shell::RunTrapped(
       [&] {
         pictavo::ax::ImageBoxProxy box(tools.ibTemp.Dispatch());
         box.put_ColorFormat(static_cast<pictavo::ax::TxColorFormat>(0));
         if (!LoadInto(tools, box, path)) return;
+        // No JPEG can be made of it: the row is left out with why, not through the error report.
+        if (box.get_ImageWidth() <= 0 || box.get_ImageHeight() <= 0) {
+          pixelless = browse::NoPixelsReason(box.get_ImageWidth(), box.get_ImageHeight());
+          return;
+        }
         if (replayFlag == 1)
           Replay(tools, {path, QSize(box.get_ImageWidth(), box.get_ImageHeight())});
         if (!box.get_ImageLoaded()) return;
@@ -188,21 +194,27 @@ QString SaveTempJPEG(BuildTools& tools, const QString& path, int16_t imageNumber
   QFile::remove(temp);
   // A picture whose metadata the JPEG cannot carry is named by its own file, not the temporary's.
   if (error) shell::HandleTrapped(*error, Routine::modScreensaver_SaveTempJPEG, path);
-  if (why) *why = error ? error->description : modJPEG2000Common::UnreadReason(path);
+  if (why)
+    *why = error                 ? error->description
+           : pixelless.isEmpty() ? modJPEG2000Common::UnreadReason(path)
+                                 : pixelless;
   return {};
 }
 
 int WritePackage(BuildTools& tools, const QByteArray& player, const PackageJob& job,
-                 const QString& outPath, shell::frmStatus* status, QStringList& skipped) {
+                 const QString& outPath, shell::frmStatus* status, QStringList& skipped,
+                 bool* lateCancel) {
   int images = 0;
-  AsAppError([&] { images = WriteAndReplace(tools, player, job, outPath, status, skipped); });
+  AsAppError(
+      [&] { images = WriteAndReplace(tools, player, job, outPath, status, skipped, lateCancel); });
   return images;
 }
 
 namespace {
 
 int WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJob& job,
-                    const QString& outPath, shell::frmStatus* status, QStringList& skipped) {
+                    const QString& outPath, shell::frmStatus* status, QStringList& skipped,
+                    bool* lateCancel) {
   std::ostringstream bytes;
   PackageWriter writer(bytes, Bytes(player));
   int added = 0;
@@ -214,12 +226,8 @@ int WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJo
   bool cancelled = false;
   for (int i = 1; i <= job.rows.size() && !cancelled; ++i) {
     if (status) status->lblMessage->setText(job.rows.at(i - 1).Text);
-    if (!job.single) {
-      QCoreApplication::processEvents();
-      cancelled = shell::gbCancel;
-      shell::gbCancel = false;
-      if (cancelled) break;
-    }
+    cancelled = !job.single && shell::TakeCancel();
+    if (cancelled) break;
     QString why;
     if (AddRow(tools, writer, job, i, why))
       ++added;
@@ -227,6 +235,9 @@ int WriteAndReplace(BuildTools& tools, const QByteArray& player, const PackageJo
       skipped.append(job.rows.at(i - 1).Text + QStringLiteral(": ") + why);
     if (status) status->pbQueue->setValue(i);
   }
+  // A Cancel pressed during the last image found nothing left to stop: the end says so.
+  const bool late = !job.single && !cancelled && shell::TakeCancel();
+  if (lateCancel) *lateCancel = late;
   // Cancelled before an image went in: there is nothing to build, and nothing went wrong.
   if (added == 0 && cancelled) return 0;
   if (added == 0)
@@ -261,6 +272,7 @@ QString Noun(Executable what) {
 struct BuildEnd {
   int images = 0;
   std::optional<shell::TrappedError> error;
+  bool lateCancel = false;  // Cancel came during the last image
 };
 
 // Runs build (which tells how many images its file holds) as a trapping routine: an error is
@@ -277,7 +289,8 @@ BuildEnd RunReported(Routine routine, const std::function<int()>& build,
 // was written: without one, they would read as the only images missing from it. A build stopped
 // by an error ends saying, after the error report, that nothing was written and why. A file whose
 // images and rows left out together are fewer than the rows was cut short by a cancel: that is
-// said first, with what the file holds, as the rows named after it are not all that it lacks. A
+// said first, with what the file holds, as the rows named after it are not all that it lacks;
+// a cancel during the last image, which found nothing left to stop, is said the same way. A
 // cancel before the first image says nothing, as the user stopped it and nothing changed.
 void TellEnd(Executable what, const BuildEnd& end, const QStringList& skipped, int total) {
   if (end.error) {
@@ -288,8 +301,11 @@ void TellEnd(Executable what, const BuildEnd& end, const QStringList& skipped, i
   }
   if (end.images == 0) return;
   QStringList lines;
-  if (end.images + skipped.size() < total)
-    lines << QStringLiteral("The build was cancelled: the ") + Noun(what) +
+  const bool cutShort = end.images + skipped.size() < total;
+  if (cutShort || end.lateCancel)
+    lines << QStringLiteral("The build was cancelled") +
+                 (cutShort ? QString() : QStringLiteral(" after its last image")) +
+                 QStringLiteral(": the ") + Noun(what) +
                  QStringLiteral(" holds %1 of %2 images.").arg(end.images).arg(total);
   if (!skipped.isEmpty()) lines << modJPEG2000Common::UnconvertedSummary(skipped, total);
   if (!lines.isEmpty())
@@ -310,8 +326,11 @@ void BuildBasket(BuildTools& tools, const QByteArray& player, const PackageJob& 
     shell::frmStatus& status = session.Dialog();
     status.lblStatus->setText(firstStatus);
     status.pbQueue->setVisible(false);
-    end = RunReported(routine,
-                      [&] { return WritePackage(tools, player, job, outPath, &status, skipped); });
+    bool lateCancel = false;
+    end = RunReported(routine, [&] {
+      return WritePackage(tools, player, job, outPath, &status, skipped, &lateCancel);
+    });
+    end.lateCancel = lateCancel;
   }
   TellEnd(what, end, skipped, static_cast<int>(job.rows.size()));
 }

@@ -71,12 +71,14 @@ struct PackageJob {
 
 // Writes player + job as a package to outPath, replacing it only once complete. A basket build
 // shows its rows in status (when given), yields once a row and ends early, with the images so
-// far, on gbCancel, which it clears; cancelled before its first image, it writes nothing. Rows
-// that cannot be read are left out and named in `skipped`, one a line: the row's text, ": " and
+// far, on gbCancel, which it clears; cancelled before its first image, it writes nothing. A
+// Cancel pressed during its last image sets lateCancel (when given). Rows that cannot be read,
+// or have no pixels, are left out and named in `skipped`, one a line: the row's text, ": " and
 // why. Returns how many images outPath now holds; 0 when it was not written.
 // Throws shell::AppError on an error; the old file then stays as it was.
 int WritePackage(BuildTools& tools, const QByteArray& player, const PackageJob& job,
-                 const QString& outPath, shell::frmStatus* status, QStringList& skipped);
+                 const QString& outPath, shell::frmStatus* status, QStringList& skipped,
+                 bool* lateCancel = nullptr);
 
 // The "already exists" question: true to go on (the target is replaced only by a complete
 // package). Without ask, always true.

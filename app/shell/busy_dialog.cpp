@@ -61,23 +61,26 @@ BusyDialogSession::~BusyDialogSession() {
   dialog_->hide();
 }
 
-bool RunWithBusyDialog(QWidget* owner, int count, const std::function<QString(int)>& itemText,
-                       const std::function<void(int, frmStatus&)>& processItem,
-                       const std::function<bool()>& stopRequested) {
+bool TakeCancel() {
+  YieldToMessageLoop();
+  if (!gbCancel) return false;
+  gbCancel = false;
+  return true;
+}
+
+BusyRunEnd RunWithBusyDialog(QWidget* owner, int count, const std::function<QString(int)>& itemText,
+                             const std::function<void(int, frmStatus&)>& processItem,
+                             const std::function<bool()>& stopRequested) {
   // A Cancel pressed after the last check of an earlier operation must not stop this one.
   gbCancel = false;
   BusyDialogSession session(owner);
   for (int i = 0; i < count; ++i) {
     session.Dialog().lblMessage->setText(itemText(i));
-    YieldToMessageLoop();
-    if (gbCancel) {
-      gbCancel = false;
-      return false;
-    }
-    if (stopRequested && stopRequested()) return false;
+    if (TakeCancel()) return BusyRunEnd::kCancelled;
+    if (stopRequested && stopRequested()) return BusyRunEnd::kCancelled;
     processItem(i, session.Dialog());
   }
-  return true;
+  return count > 0 && TakeCancel() ? BusyRunEnd::kCancelledAfterLast : BusyRunEnd::kFinished;
 }
 
 }  // namespace shell

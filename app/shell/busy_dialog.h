@@ -41,13 +41,25 @@ class BusyDialogSession {
   std::unique_ptr<frmStatus> dialog_;
 };
 
-// Runs count items under the busy dialog: for each, shows itemText(i) in lblMessage, yields to
-// the message loop, and stops (clearing the flag) when Cancel was pressed; otherwise runs
-// processItem(i, dialog). A flag left over from an earlier operation is cleared at the start.
-// stopRequested, when given, is asked at the same point: a caller's own cancel request (which it
-// clears itself) stops the run as Cancel does. Returns false when cancelled.
-bool RunWithBusyDialog(QWidget* owner, int count, const std::function<QString(int)>& itemText,
-                       const std::function<void(int, frmStatus&)>& processItem,
-                       const std::function<bool()>& stopRequested = {});
+// Yields to the message loop, so that a Cancel pressed meanwhile is delivered (its release may
+// still wait in the queue), then takes gbCancel: true, and the flag cleared, when it was set. The
+// loop that stops on it calls this before each item and once after its last, so no press is lost.
+bool TakeCancel();
+
+// How a run under the busy dialog ended.
+enum class BusyRunEnd {
+  kFinished,
+  kCancelled,           // before an item: those from there on were not run
+  kCancelledAfterLast,  // Cancel came during the last item, which was run: nothing was left
+};
+
+// Runs count items under the busy dialog: for each, shows itemText(i) in lblMessage and stops
+// when TakeCancel finds Cancel pressed; otherwise runs processItem(i, dialog). After the last
+// item it takes a Cancel pressed during it. A flag left over from an earlier operation is cleared
+// at the start. stopRequested, when given, is asked before each item: a caller's own cancel
+// request (which it clears itself) stops the run as Cancel does.
+BusyRunEnd RunWithBusyDialog(QWidget* owner, int count, const std::function<QString(int)>& itemText,
+                             const std::function<void(int, frmStatus&)>& processItem,
+                             const std::function<bool()>& stopRequested = {});
 
 }  // namespace shell

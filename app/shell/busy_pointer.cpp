@@ -1,8 +1,11 @@
 #include "app/shell/busy_pointer.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include "app/shell/busy_dialog.h"
 
 namespace shell {
 
@@ -32,6 +35,17 @@ bool IsUserInput(QEvent::Type type) {
   }
 }
 
+// Whether watched is the busy dialog, one of its widgets, or its window on the screen, which the
+// window system's input reaches first.
+bool InBusyDialog(QObject* watched) {
+  if (auto* widget = qobject_cast<QWidget*>(watched))
+    return dynamic_cast<frmStatus*>(widget->window()) != nullptr;
+  if (auto* window = qobject_cast<QWindow*>(watched))
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->windowHandle() == window) return dynamic_cast<frmStatus*>(top) != nullptr;
+  return false;
+}
+
 }  // namespace
 
 BusyPointer::BusyPointer() {
@@ -56,8 +70,10 @@ InputHeldOff::~InputHeldOff() {
   QCoreApplication::instance()->removeEventFilter(this);
 }
 
-bool InputHeldOff::eventFilter(QObject*, QEvent* event) {
-  return IsUserInput(event->type());
+// The busy dialog's Cancel is meant for the work holding the thread up: a press on it is kept,
+// or the work it asks to stop would never hear of it.
+bool InputHeldOff::eventFilter(QObject* watched, QEvent* event) {
+  return IsUserInput(event->type()) && !InBusyDialog(watched);
 }
 
 BusyWork::BusyWork() {

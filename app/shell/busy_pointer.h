@@ -17,7 +17,8 @@ class BusyPointer {
 // While the GUI thread is held up (a large picture loading), the window system queues the
 // user's clicks and keys; handed on afterwards, each would act on whatever lies under the
 // pointer by then. When it ends, the input that came in meanwhile is taken from the queue and
-// discarded; other events go on as usual. Its owner shows the waiting pointer (BusyPointer).
+// discarded, except the busy dialog's (its Cancel asks the work to stop); other events go on as
+// usual. Its owner shows the waiting pointer (BusyPointer).
 class InputHeldOff final : public QObject {
  public:
   InputHeldOff();

@@ -186,6 +186,10 @@ TEST(BatchSummary, CountsEachOutcomeAndListsTheFirstReasons) {
       {{12, 7, 0, {"big03: the file no longer exists"}, true, {}},
        "7 converted, 0 skipped (exists), 1 failed\n4 not converted: the run was cancelled.\n\n"
        "big03: the file no longer exists"},
+      // Cancelled while the last was being converted: nothing was left to stop.
+      {{3, 2, 0, {"c: the picture has no pixels (0 x 11)"}, true, {}},
+       "2 converted, 0 skipped (exists), 1 failed\nThe run was cancelled after its last image.\n\n"
+       "c: the picture has no pixels (0 x 11)"},
       {{7, 0, 0, seven, false, {}},
        "0 converted, 0 skipped (exists), 7 failed\n\na: r1\nb: r2\nc: r3\nd: r4\ne: r5\nand 2 "
        "more"},

@@ -35,6 +35,7 @@
 #include "app/tasks/task_list.h"
 #include "app_output/openjpeg_referee.h"
 #include "app_output/rate_pictures.h"
+#include "app_shell/queued_click.h"
 #include "app_shell/recording_ui.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/base/workers.h"
@@ -461,6 +462,21 @@ TEST_F(BatchRun, ARowWhoseFileWasDeletedIsSaidToNoLongerExist) {
   EXPECT_EQ(reports_, 0);
 }
 
+// A TIFF put in the basket whose file became a page 0 pixels wide: it is named by its row, with
+// why, beside the others converted, and no error report comes up.
+TEST_F(BatchRun, ARowWhosePictureHasNoPixelsIsNamedWithWhy) {
+  fs::copy_file(VELMORA_SOURCE_DIR "/fuzz/corpus/tiff/g3width0.tif", work_ / "src" / "swap2.tif");
+  const QList<BasketItem> basket = {Row("first", Src("a.png")),
+                                    Row("swap2", work_ / "src" / "swap2.tif"),
+                                    Row("third", Src("c.bmp"))};
+  ASSERT_TRUE(Run(basket));
+  EXPECT_EQ(NamesIn(work_ / "out"), std::set<std::string>({"first.jp2", "third.jp2"}));
+  EXPECT_EQ(Summary(),
+            "2 converted, 0 skipped (exists), 1 failed\n\nswap2: the picture has no pixels (0 x "
+            "11)");
+  EXPECT_EQ(reports_, 0);
+}
+
 TEST_F(BatchRun, ClashingNamesAndTheEntrysOwnFileAreNotWritten) {
   Options().DestinationMode = 0;
   Options().Overwrite = 1;
@@ -654,6 +670,44 @@ TEST_F(BatchRunUnderDialog, AnEncodeWritingItsFileAtCancelCompletesItAndIsCounte
   ExpectImage(Out("e1.jp2"), 40, 30);
   EXPECT_EQ(Summary(),
             "1 converted, 0 skipped (exists), 0 failed\n2 not converted: the run was cancelled.");
+}
+
+// Cancel pressed while the last entry is converted finds nothing left to stop: the summary says
+// it came after the last image, and the flag is spent. Also when its click is only half taken.
+TEST_F(BatchRunUnderDialog, ACancelDuringTheLastEntryIsSaidAndSpent) {
+  struct Case {
+    const char* what;
+    std::function<void(shell::frmStatus&)> press;
+  } cases[] = {
+      {"clicked", [](shell::frmStatus& s) { QTest::mouseClick(s.cmdCancel, Qt::LeftButton); }},
+      // Pressed now, its release still waiting in the queue when the encode ends.
+      {"released later",
+       [](shell::frmStatus& s) {
+         QTest::mousePress(s.cmdCancel, Qt::LeftButton);
+         PostClickHalf(s.cmdCancel, QEvent::MouseButtonRelease);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work_ / "out");
+    fs::create_directories(work_ / "out");
+    ui_.messages.clear();
+    Start(2, 2);
+    shell::frmStatus status(nullptr);
+    status.show();
+    // Both entries, the last handed over, are held as they write their files.
+    HeldEncodes held(HeldEncodes::Stage::Writing, 2, [&] {
+      c.press(status);
+      held.Release();
+    });
+    ASSERT_TRUE(RunUnder(status));
+    EXPECT_EQ(NamesIn(work_ / "out"), std::set<std::string>({"e1.jp2", "e2.jp2"}));
+    EXPECT_EQ(Summary(),
+              "2 converted, 0 skipped (exists), 0 failed\nThe run was cancelled after its last "
+              "image.");
+    EXPECT_FALSE(shell::gbCancel);
+    EXPECT_EQ(reports_, 0);
+  }
 }
 
 // SIGTERM during a batch, as a logout sends it: the window's close cancels the run as Cancel

@@ -319,6 +319,70 @@ TEST_F(PrintingTest, OptimizedViewPrintsTheImageWithTheTasksReplayed) {
   EXPECT_TRUE(Near(InkColour(watch->printed[1]), qRgb(255, 255, 0)));
 }
 
+// A basket row whose file became a TIFF page 0 pixels wide after it was added, first, in the
+// middle or last, or whose file was deleted: the other rows print, the print ends naming it with
+// why, no error report comes up, and the viewer shows again the row it showed before, as it
+// showed it.
+TEST_F(PrintingTest, ARowLeftOutIsNamedAndTheViewerShowsWhatItShowedBefore) {
+  const struct {
+    int empty;
+    bool deleted;
+    const char* reason;
+  } cases[] = {{0, false, "the picture has no pixels (0 x 11)"},
+               {2, false, "the picture has no pixels (0 x 11)"},
+               {4, false, "the picture has no pixels (0 x 11)"},
+               {2, true, "The file no longer exists."}};
+  int reports = 0;
+  const auto closer = std::make_unique<QTimer>();
+  QObject::connect(closer.get(), &QTimer::timeout, [&reports] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->objectName() == u"frmErrorReport") {
+      ++reports;
+      static_cast<QDialog*>(modal)->reject();
+    }
+  });
+  closer->start(5);
+  for (const auto& [empty, deleted, reason] : cases) {
+    SCOPED_TRACE(testing::Message() << empty << (deleted ? " deleted" : ""));
+    window_->lvPages->clear();
+    ui_.messages.clear();
+    std::vector<std::string> colours = {"red", "lime", "blue", "yellow", "magenta"};
+    for (int i = 0; i < 5; ++i) {
+      const QString text = QStringLiteral("row%1").arg(i + 1);
+      const QString path = File(text + QStringLiteral(".tif"));
+      Make("-size 40x30 xc:" + colours[static_cast<size_t>(i)], path);
+      pane_->Basket().AppendEntry({text, path, -1, {}, {}, {}, path}, QPixmap());
+    }
+    const int shownRow = empty == 0 ? 1 : 0;
+    ClickRow(window_->lvPages, Row(shownRow));
+    const QString shownPath = Row(shownRow)->data(0, browse::kRowTagRole).toString();
+    ASSERT_EQ(ShownTag(), shownPath);
+    const QString filename = PanelText("filename");
+    const std::vector<bool> shownState = {window_->ibMain->isVisible(),
+                                          window_->PicTiff->isVisible(),
+                                          window_->CmdPreviewEdit->isEnabled()};
+    const QString emptyPath = Row(empty)->data(0, browse::kRowTagRole).toString();
+    ASSERT_TRUE(QFile::remove(emptyPath));
+    if (!deleted) {
+      ASSERT_TRUE(QFile::copy(VELMORA_SOURCE_DIR "/fuzz/corpus/tiff/g3width0.tif", emptyPath));
+    }
+
+    const auto watch = BatchPrint();
+    EXPECT_EQ(watch->dialogs, 1);
+    EXPECT_EQ(watch->printed.size(), 4u);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text,
+              QStringLiteral("1 of 5 images were not printed:\nrow%1: ").arg(empty + 1) + reason);
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(ShownTag(), shownPath);
+    EXPECT_EQ(Box().get_ImageWidth(), 40);
+    EXPECT_EQ(PanelText("filename"), filename);
+    EXPECT_EQ((std::vector<bool>{window_->ibMain->isVisible(), window_->PicTiff->isVisible(),
+                                 window_->CmdPreviewEdit->isEnabled()}),
+              shownState);
+  }
+}
+
 TEST_F(PrintingTest, ACancelRequestLeftFromBeforeDoesNotStopABatchPrint) {
   AddRows({"red", "lime", "blue"});
   browser_->pbQueue_MouseDown();  // a press on the progress bar after the listing had ended
@@ -354,6 +418,21 @@ TEST_F(PrintingTest, CancelDuringRowThreeStopsBeforeRowFour) {
     for (QWidget* widget : QApplication::topLevelWidgets())
       EXPECT_FALSE(dynamic_cast<shell::frmStatus*>(widget) && widget->isVisible()) << c.what;
   }
+}
+
+// Cancel pressed while the last row prints finds nothing left to stop: the print ends saying so,
+// and the flag is spent.
+TEST_F(PrintingTest, CancelDuringTheLastRowIsSaid) {
+  AddRows({"red", "lime", "blue"});
+  const auto watch = BatchPrint(PressPrint(), [&](PrintWatch& w) {
+    w.onProgress = [&](int value, shell::frmStatus& status) {
+      if (value == 3) QTest::mouseClick(status.cmdCancel, Qt::LeftButton);
+    };
+  });
+  EXPECT_EQ(watch->printed.size(), 3u);
+  EXPECT_FALSE(shell::gbCancel);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, "The print was cancelled after its last image.");
 }
 
 // While the batch print runs, the output commands are disabled and refuse to start another run.

@@ -36,6 +36,7 @@
 #include "app/tasks/task_list.h"
 #include "app_metadata/exiftool_helpers.h"
 #include "app_shell/modal_helper.h"
+#include "app_shell/queued_click.h"
 #include "app_shell/recording_ui.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
@@ -119,6 +120,8 @@ class Builders : public testing::Test {
     Shell("convert -size 16x16 xc:orange " + Quoted(Fixture("d.png")));
     Shell("convert -size 12x8 xc:navy " + Quoted(Fixture("e.png")));
     WriteAll(Fixture("bad.tga"), "not an image at all");
+    // A TIFF page 0 pixels wide, as a file put in the basket may have become since.
+    fs::copy_file(VELMORA_SOURCE_DIR "/fuzz/corpus/tiff/g3width0.tif", Fixture("empty.tif"));
   }
   static void TearDownTestSuite() { fs::remove_all(scratch_); }
   static fs::path Fixture(const std::string& name) { return scratch_ / "fixtures" / name; }
@@ -227,12 +230,14 @@ TEST_F(Builders, SlideShowReadsBackWithItsEntriesOptionsAndQuality) {
 }
 
 TEST_F(Builders, RowsThatCannotBeReadAreLeftOutAndNamed) {
-  const QList<BasketItem> rows = {Row("gone", work_ / "deleted.png"),
-                                  Row("broken", Fixture("bad.tga")), Row("good", Fixture("d.png"))};
+  const QList<BasketItem> rows = {
+      Row("gone", work_ / "deleted.png"), Row("broken", Fixture("bad.tga")),
+      Row("swap2", Fixture("empty.tif")), Row("good", Fixture("d.png"))};
   const QString out = Out("saver.scr");
   EXPECT_EQ(Build({rows, 80, 0, std::nullopt, false}, out),
             (QStringList{"gone: the file no longer exists",
-                         "broken: the file could not be read as an image"}));
+                         "broken: the file could not be read as an image",
+                         "swap2: the picture has no pixels (0 x 11)"}));
   const std::string file = ReadAll(out.toStdString());
   const PackageReader reader(Bytes(file), PackageKind::kImages);
   ASSERT_EQ(reader.Entries().size(), 1u);
@@ -517,6 +522,166 @@ TEST_F(Builders, ABuildWithoutItsFileEndsSayingNothingWasWrittenAndWhy) {
         const PackageReader reader(Bytes(file), builder.kind);
         EXPECT_EQ(reader.Entries().size(), images);
       }
+    }
+  }
+}
+
+// A picture without pixels is left out by every basket build, with or without the tasks
+// replayed, and named with why at the end; no error report comes up.
+TEST_F(Builders, APictureWithoutPixelsIsLeftOutAndNamedByEveryBasketBuild) {
+  tasks_.Append(tasks::NewEditingTask(tasks::TaskIdOfKey(QStringLiteral("Invert"))));
+  const QList<BasketItem> rows = {Row("first", Fixture("a.png")),
+                                  Row("swap2", Fixture("empty.tif"))};
+  for (uint8_t replay : {0, 1}) {
+    shell::gSetup.ScreensaverOptions.ProcessTaskBasket = replay;
+    const QString player = QString::fromUtf8(SLIDESHOW_PLAYER);
+    const struct {
+      const char* noun;
+      PackageKind kind;
+      std::function<void(const QString&)> build;
+    } builds[] = {
+        {"slide show", PackageKind::kSlideShow,
+         [&](const QString& out) {
+           modScreensaver::BuildSlideShow(tools_, rows, {0, 3}, 75, replay, out);
+         }},
+        {"screensaver", PackageKind::kImages,
+         [&](const QString& out) {
+           modScreensaver::subGenerateScreenSaver(tools_, rows, player, out, false);
+         }},
+    };
+    for (const auto& [noun, kind, build] : builds) {
+      SCOPED_TRACE(std::string(noun) + (replay ? ", tasks replayed" : ""));
+      ui_.messages.clear();
+      shell::gstrErrorText.clear();
+      int reports = 0;
+      const OnShow closer([&reports](QWidget* window) {
+        if (window->objectName() != u"frmErrorReport") return;
+        ++reports;
+        QMetaObject::invokeMethod(window, "reject", Qt::QueuedConnection);
+      });
+      const QString out = Out("show");
+      build(out);
+      EXPECT_EQ(reports, 0) << shell::gstrErrorText.toStdString();
+      EXPECT_EQ(Told(), std::vector<std::string>{"1 of 2 images could not be converted:\nswap2: "
+                                                 "the picture has no pixels (0 x 11)"});
+      const std::string file = ReadAll(out.toStdString());
+      EXPECT_EQ(PackageReader(Bytes(file), kind).Entries().size(), 1u);
+    }
+  }
+}
+
+// Cancel pressed while the last picture is converted finds nothing left to stop: the build ends
+// saying it was cancelled after its last image, and the flag is spent. The same for a press
+// whose release comes during the last picture, after the build's last look before it.
+TEST_F(Builders, ACancelDuringTheLastPictureIsSaid) {
+  struct Case {
+    const char* what;
+    std::function<void(int value, shell::frmStatus&)> atProgress;
+  } cases[] = {
+      {"clicked",
+       [](int value, shell::frmStatus& s) {
+         if (value == 3) QTest::mouseClick(s.cmdCancel, Qt::LeftButton);
+       }},
+      {"pressed before, released during",
+       [](int value, shell::frmStatus& s) {
+         if (value == 2) QTest::mousePress(s.cmdCancel, Qt::LeftButton);
+         if (value == 3) PostClickHalf(s.cmdCancel, QEvent::MouseButtonRelease);
+       }},
+  };
+  const QList<BasketItem> rows = {Row("1", Fixture("a.png")), Row("2", Fixture("c.bmp")),
+                                  Row("3", Fixture("d.png"))};
+  for (const Case& c : cases) {
+    for (const Builder& builder : EveryBuilder()) {
+      if (!builder.basket) continue;
+      SCOPED_TRACE(std::string(c.what) + ", " + builder.noun);
+      ui_.messages.clear();
+      const OnShow canceller([&c](QWidget* window) {
+        if (auto* status = dynamic_cast<shell::frmStatus*>(window))
+          QObject::connect(status->pbQueue, &QProgressBar::valueChanged,
+                           [&c, status](int value) { c.atProgress(value, *status); });
+      });
+      const QString out = Out("show");
+      builder.build(rows, out);
+      EXPECT_EQ(Told(),
+                std::vector<std::string>{"The build was cancelled after its last image: "
+                                         "the " +
+                                         std::string(builder.noun) + " holds 3 of 3 images."});
+      EXPECT_FALSE(shell::gbCancel);
+      const std::string file = ReadAll(out.toStdString());
+      EXPECT_EQ(PackageReader(Bytes(file), builder.kind).Entries().size(), 3u);
+    }
+  }
+}
+
+// Delivered once at each run of the message loop (an event posted while the loop delivers waits
+// for its next run): calls act until it answers true.
+class AtEachLoopRun : public QObject {
+ public:
+  explicit AtEachLoopRun(std::function<bool()> act) : act_(std::move(act)) { Post(); }
+
+ protected:
+  void customEvent(QEvent*) override {
+    if (!act_()) Post();
+  }
+
+ private:
+  void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+  std::function<bool()> act_;
+};
+
+// Cancel clicked while a picture's tasks are replayed, where the build yields inside the
+// picture: the build stops before the next picture, or, during the last, says it came after it.
+TEST_F(Builders, ACancelWhileAPictureIsConvertedIsNeverLost) {
+  tasks_.Append(tasks::NewEditingTask(tasks::TaskIdOfKey(QStringLiteral("Invert"))));
+  shell::gSetup.ScreensaverOptions.ProcessTaskBasket = 1;
+  const QList<BasketItem> rows = {Row("1", Fixture("a.png")), Row("2", Fixture("c.bmp")),
+                                  Row("3", Fixture("d.png")), Row("4", Fixture("e.png")),
+                                  Row("5", Fixture("a.png"))};
+  const QString player = QString::fromUtf8(SLIDESHOW_PLAYER);
+  const struct {
+    const char* noun;
+    PackageKind kind;
+    std::function<void(const QString&)> build;
+  } builds[] = {
+      {"slide show", PackageKind::kSlideShow,
+       [&](const QString& out) {
+         modScreensaver::BuildSlideShow(tools_, rows, {0, 3}, 75, 1, out);
+       }},
+      {"screensaver", PackageKind::kImages,
+       [&](const QString& out) {
+         modScreensaver::subGenerateScreenSaver(tools_, rows, player, out, false);
+       }},
+  };
+  const struct {
+    QString during;  // the row whose tasks are replayed at the click
+    size_t images;
+    std::string told;  // after "The build was cancelled"
+  } cases[] = {
+      {"3", 3, ": the {} holds 3 of 5 images."},
+      {"5", 5, " after its last image: the {} holds 5 of 5 images."},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [noun, kind, build] : builds) {
+      SCOPED_TRACE(noun + (" during " + c.during.toStdString()));
+      ui_.messages.clear();
+      const AtEachLoopRun clicker([&c] {
+        if (shell::gstrCurrentActivity.startsWith(u"Current file")) return false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (auto* status = dynamic_cast<shell::frmStatus*>(top);
+              status && status->isVisible() && status->lblMessage->text() == c.during) {
+            QTest::mouseClick(status->cmdCancel, Qt::LeftButton);
+            return true;
+          }
+        return false;
+      });
+      const QString out = Out("show");
+      build(out);
+      std::string told = "The build was cancelled" + c.told;
+      told.replace(told.find("{}"), 2, noun);
+      EXPECT_EQ(Told(), std::vector<std::string>{told});
+      EXPECT_FALSE(shell::gbCancel);
+      const std::string file = ReadAll(out.toStdString());
+      EXPECT_EQ(PackageReader(Bytes(file), kind).Entries().size(), c.images);
     }
   }
 }

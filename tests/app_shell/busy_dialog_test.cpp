@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "app/shell/busy_dialog.h"
+#include "app/shell/busy_pointer.h"
+#include "app_shell/queued_click.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ struct TenItems {
   QPointer<frmStatus> dialog;
   bool wasVisible = false;
 
-  bool Run(QWidget* owner) {
+  BusyRunEnd Run(QWidget* owner) {
     return RunWithBusyDialog(owner, 10, ItemName, [this](int i, frmStatus& status) {
       dialog = &status;
       wasVisible = status.isVisible();
@@ -74,7 +76,7 @@ TEST_F(BusyDialogTest, CancelDuringTheThirdItemFinishesItStopsAndTheNextRunDoesA
   TenItems first;
   first.pressAt = 2;
   first.press = [](frmStatus& s) { QTest::mouseClick(s.cmdCancel, Qt::LeftButton); };
-  EXPECT_FALSE(first.Run(&owner_));
+  EXPECT_EQ(first.Run(&owner_), BusyRunEnd::kCancelled);
   EXPECT_EQ(first.processed, FirstItems(3));
   EXPECT_EQ(first.messages, (std::vector<QString>{"item 1.tif", "item 2.tif", "item 3.tif"}));
   EXPECT_EQ(first.statusAfterPress, "Please wait...... cancelling operaration");
@@ -85,8 +87,74 @@ TEST_F(BusyDialogTest, CancelDuringTheThirdItemFinishesItStopsAndTheNextRunDoesA
   EXPECT_TRUE(first.dialog.isNull()) << "the dialog is unloaded";
 
   TenItems second;
-  EXPECT_TRUE(second.Run(&owner_));
+  EXPECT_EQ(second.Run(&owner_), BusyRunEnd::kFinished);
   EXPECT_EQ(second.processed, FirstItems(10));
+}
+
+// A Cancel that comes during the last item, or whose release is still queued when it ends, is
+// not lost: the run says it was cancelled after its last item, and the flag is spent.
+TEST_F(BusyDialogTest, CancelDuringTheLastItemIsNotLost) {
+  struct Case {
+    const char* what;
+    std::function<void(frmStatus&)> press;
+  };
+  std::vector<Case> cases = {
+      {"clicked", [](frmStatus& s) { QTest::mouseClick(s.cmdCancel, Qt::LeftButton); }},
+      {"both halves queued",
+       [](frmStatus& s) {
+         PostClickHalf(s.cmdCancel, QEvent::MouseButtonPress);
+         PostClickHalf(s.cmdCancel, QEvent::MouseButtonRelease);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TenItems run;
+    run.pressAt = 9;
+    run.press = c.press;
+    EXPECT_EQ(run.Run(&owner_), BusyRunEnd::kCancelledAfterLast);
+    EXPECT_EQ(run.processed, FirstItems(10));
+    EXPECT_FALSE(gbCancel);
+  }
+  // Pressed during the ninth item, released during the tenth: the click is whole after it.
+  std::vector<int> processed;
+  EXPECT_EQ(RunWithBusyDialog(&owner_, 10, ItemName,
+                              [&processed](int i, frmStatus& s) {
+                                processed.push_back(i);
+                                if (i == 8) PostClickHalf(s.cmdCancel, QEvent::MouseButtonPress);
+                                if (i == 9) PostClickHalf(s.cmdCancel, QEvent::MouseButtonRelease);
+                              }),
+            BusyRunEnd::kCancelledAfterLast);
+  EXPECT_EQ(processed, FirstItems(10));
+  EXPECT_FALSE(gbCancel);
+}
+
+// A picture loading holds the user's input off (the basket print shows each row so): a Cancel
+// pressed meanwhile, queued for the button or given to the dialog's window by the window system,
+// still reaches the dialog, while a press anywhere else is dropped.
+TEST_F(BusyDialogTest, ACancelPressedWhileInputIsHeldOffIsKept) {
+  for (const bool throughWindow : {false, true}) {
+    SCOPED_TRACE(throughWindow ? "through the window" : "queued for the button");
+    frmStatus status(&owner_);
+    status.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
+    QPushButton other(QStringLiteral("Other"));
+    other.show();
+    int otherClicks = 0;
+    QObject::connect(&other, &QPushButton::clicked, [&otherClicks] { ++otherClicks; });
+    {
+      const InputHeldOff heldOff;
+      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        PostClickHalf(&other, type);
+        if (!throughWindow) PostClickHalf(status.cmdCancel, type);
+      }
+      if (throughWindow)
+        QTest::mouseClick(status.windowHandle(), Qt::LeftButton, {},
+                          status.cmdCancel->mapTo(&status, status.cmdCancel->rect().center()));
+    }
+    EXPECT_TRUE(gbCancel);
+    EXPECT_EQ(otherClicks, 0);
+    gbCancel = false;
+  }
 }
 
 TEST_F(BusyDialogTest, EnterPressesCancelAndEscapeDoesNothing) {
@@ -98,14 +166,14 @@ TEST_F(BusyDialogTest, EnterPressesCancelAndEscapeDoesNothing) {
     EXPECT_TRUE(s.isVisible());
     QTest::keyClick(&s, Qt::Key_Return);
   };
-  EXPECT_FALSE(run.Run(&owner_));
+  EXPECT_EQ(run.Run(&owner_), BusyRunEnd::kCancelled);
   EXPECT_EQ(run.processed, FirstItems(3));
 }
 
 TEST_F(BusyDialogTest, FlagLeftSetBeforeARunDoesNotStopIt) {
   gbCancel = true;
   TenItems run;
-  EXPECT_TRUE(run.Run(&owner_));
+  EXPECT_EQ(run.Run(&owner_), BusyRunEnd::kFinished);
   EXPECT_EQ(run.processed, FirstItems(10));
 }
 
@@ -114,16 +182,17 @@ TEST_F(BusyDialogTest, CallersOwnRequestStopsBeforeTheNextItem) {
   bool requested = false;
   std::vector<int> processed;
   int asked = 0;
-  EXPECT_FALSE(RunWithBusyDialog(
-      &owner_, 10, ItemName,
-      [&](int i, frmStatus&) {
-        processed.push_back(i);
-        if (i == 3) requested = true;
-      },
-      [&] {
-        ++asked;
-        return requested;
-      }));
+  EXPECT_EQ(RunWithBusyDialog(
+                &owner_, 10, ItemName,
+                [&](int i, frmStatus&) {
+                  processed.push_back(i);
+                  if (i == 3) requested = true;
+                },
+                [&] {
+                  ++asked;
+                  return requested;
+                }),
+            BusyRunEnd::kCancelled);
   EXPECT_EQ(processed, FirstItems(4));
   EXPECT_EQ(asked, 5);
   EXPECT_FALSE(gbCancel);

@@ -313,9 +313,7 @@ void Viewer::ReadByControl(const QString& Path, const ViewerRow& Shown) {
   // (edit, save, print) works on it, and its metadata are not offered for a change that could
   // never be written with it.
   if (box.get_ImageWidth() <= 0 || box.get_ImageHeight() <= 0) {
-    readFailure_ = QStringLiteral("the picture has no pixels (%1 x %2)")
-                       .arg(box.get_ImageWidth())
-                       .arg(box.get_ImageHeight());
+    readFailure_ = NoPixelsReason(box.get_ImageWidth(), box.get_ImageHeight());
     box.Clear();
     return;
   }

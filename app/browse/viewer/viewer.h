@@ -47,6 +47,9 @@ class Viewer : public QObject {
 
   // The file last read completely; empty before the first and after a read that stopped early.
   QString ShownPath() const;
+  // Why the last file asked for was not shown ("the picture has no pixels (0 x 11)"); empty once
+  // one is shown.
+  const QString& ReadFailure() const { return readFailure_; }
   // The shown file with the size of its image as read: the picture the task list is applied to.
   tasks::TaskPicture ShownPicture() const { return {ShownPath(), shownSize_, true}; }
   // The image as read, encoded as TIFF (gvarOriginalSnapshot); empty whenever ShownPath is, and

@@ -91,28 +91,43 @@ void PreviewPrinter::subBatchPrint() {
   const output::OutputRun run;
   // Each row is shown to be printed; printed or not, the viewer goes back to the row it showed.
   const std::unique_ptr<ViewerRow> shown = ShownRow();
+  leftOut_.clear();
+  // Told unless the user cancelled in the print dialog.
+  bool tell = true;
+  bool lateCancel = false;
   shell::Trap(shell::Routine::FrmMain_cmdBatchPrint_Click, [&] {
     ImageBoxProxy box(w_.ibMain->Dispatch());
     PushPrintSettings(box);
-    if (ShowRow(0) && PrintWithDialog(box) == kPrinted && rows > 1) PrintOtherRows(box, rows);
+    const int first = ShowFirstPrintableRow(rows);
+    tell = first == rows || PrintWithDialog(box) == kPrinted;
+    if (tell && first + 1 < rows)
+      lateCancel = PrintOtherRows(box, first + 1, rows) == shell::BusyRunEnd::kCancelledAfterLast;
     TakePrintSettingsBack(box);
   });
   if (shown && shown->Listed()) viewer_.subShowSelectedItem(*shown);
+  if (tell) TellEnd(rows, lateCancel);
 }
 
-// The rows after the first go without the dialog, with the choices the control kept from it.
-// The loop yields before each row, so the busy dialog's Cancel and a cancel request of the
-// window are both seen; a request left over from before this run does not count.
-void PreviewPrinter::PrintOtherRows(ImageBoxProxy& box, int rows) {
+int PreviewPrinter::ShowFirstPrintableRow(int rows) {
+  int first = 0;
+  while (first < rows && !ShowRow(first)) ++first;
+  return first;
+}
+
+// The rows after the first printed go without the dialog, with the choices the control kept
+// from it. The loop yields before each row, so the busy dialog's Cancel and a cancel request of
+// the window are both seen; a request left over from before this run does not count.
+shell::BusyRunEnd PreviewPrinter::PrintOtherRows(ImageBoxProxy& box, int first, int rows) {
   TakeCancelRequest();
-  shell::RunWithBusyDialog(
-      &w_, rows - 1, [this](int i) { return QStringLiteral("Printing.. ") + RowText(i + 1); },
+  return shell::RunWithBusyDialog(
+      &w_, rows - first,
+      [this, first](int i) { return QStringLiteral("Printing.. ") + RowText(first + i); },
       [&](int i, shell::frmStatus& dialog) {
         dialog.pbQueue->setMaximum(rows);
-        if (!ShowRow(i + 1)) return;
+        if (!ShowRow(first + i)) return;
         box.put_UsePrintDialog(false);
         box.PrintImage();
-        dialog.pbQueue->setValue(i + 2);
+        dialog.pbQueue->setValue(first + i + 1);
       },
       [this] { return TakeCancelRequest(); });
 }
@@ -123,7 +138,22 @@ bool PreviewPrinter::ShowRow(int index) {
   QTreeWidgetItem* item = w_.lvPages->topLevelItem(index);
   if (item == nullptr) return false;
   ListViewRow row(w_.lvPages, item, RowList::Basket);
-  return viewer_.subShowSelectedItem(row) && viewer_.ShownPath() == row.Path();
+  if (viewer_.subShowSelectedItem(row) && viewer_.ShownPath() == row.Path()) return true;
+  if (!viewer_.ReadFailure().isEmpty())
+    leftOut_.append(item->text(0) + QStringLiteral(": ") + viewer_.ReadFailure());
+  return false;
+}
+
+void PreviewPrinter::TellEnd(int rows, bool lateCancel) const {
+  QStringList lines;
+  if (lateCancel) lines << QStringLiteral("The print was cancelled after its last image.");
+  if (!leftOut_.isEmpty())
+    lines << QStringLiteral("%1 of %2 images were not printed:").arg(leftOut_.size()).arg(rows)
+          << leftOut_;
+  if (!lines.isEmpty())
+    shell::Ui().Message(lines.join(QLatin1Char('\n')), shell::gstrApplicationName,
+                        lateCancel && leftOut_.isEmpty() ? shell::MessageIcon::Information
+                                                         : shell::MessageIcon::Exclamation);
 }
 
 // The row naming the file the viewer shows: the highlighted row of either list, else the first

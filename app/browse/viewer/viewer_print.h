@@ -5,6 +5,7 @@
 // changed becomes the next default.
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "app/browse/folder_browser.h"
@@ -15,6 +16,7 @@ class ImageBoxProxy;
 namespace shell {
 class MainWindow;
 class frmStatus;
+enum class BusyRunEnd;
 }  // namespace shell
 
 namespace browse {
@@ -40,10 +42,14 @@ class PreviewPrinter {
   void subBatchPrint();
 
  private:
-  void PrintOtherRows(pictavo::ax::ImageBoxProxy& box, int rows);
+  // Shows the rows from the first on until one is shown; answers its index (rows when none is).
+  int ShowFirstPrintableRow(int rows);
+  shell::BusyRunEnd PrintOtherRows(pictavo::ax::ImageBoxProxy& box, int first, int rows);
   // Shows basket row `index` in the viewer; false when the basket has no such row, or the viewer
-  // does not show its file.
+  // does not show its file, which then goes into leftOut_ with why.
   bool ShowRow(int index);
+  // The print's last word: the rows left out, with why, and a Cancel that came after the last.
+  void TellEnd(int rows, bool lateCancel) const;
   std::unique_ptr<ViewerRow> ShownRow() const;
   QString RowText(int index) const;
   // Answers whether a cancel was asked for, and clears the request.
@@ -52,6 +58,8 @@ class PreviewPrinter {
   shell::MainWindow& w_;
   Viewer& viewer_;
   QPointer<FolderBrowser> cancelSource_;
+  // The rows of the running print that were not printed: the row's text, ": " and why.
+  QStringList leftOut_;
 };
 
 }  // namespace browse
