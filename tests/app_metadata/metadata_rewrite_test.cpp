@@ -292,6 +292,87 @@ TEST_F(MetadataRewrite, ATiffWhosePointersHaveOtherTypesIsWritten) {
   }
 }
 
+// The first directory of a little-endian TIFF moved to its end with one more entry, first or
+// last: `tag` as a LONG that leads to `leads`.
+QByteArray WithPointerAdded(QByteArray tiff, uint16_t tag, uint32_t leads, bool first) {
+  const qsizetype from = Le(tiff, 4, 4), count = Le(tiff, from, 2);
+  QByteArray entry(12, '\0');
+  PutLe(entry, 0, 2, tag);
+  PutLe(entry, 2, 2, 4);
+  PutLe(entry, 4, 4, 1);
+  PutLe(entry, 8, 4, leads);
+  QByteArray entries = tiff.mid(from + 2, 12 * count);
+  entries.insert(first ? 0 : entries.size(), entry);
+  if (tiff.size() % 2 != 0) tiff.append('\0');
+  const qsizetype at = tiff.size();
+  tiff += tiff.mid(from, 2) + entries + tiff.mid(from + 2 + 12 * count, 4);
+  PutLe(tiff, at, 2, uint32_t(count + 1));
+  PutLe(tiff, 4, 4, uint32_t(at));
+  return tiff;
+}
+
+// A TIFF whose first directory holds two EXIF pointers that lead to two directories (exiftool
+// reads both, warning of the duplicate): the control says its EXIF is read in part, and a
+// caption write, which would write one directory in place of two, is refused with that reason,
+// the file left byte for byte. Two pointers that lead to one directory are one: a caption and
+// a date are written, and everything exiftool read of the EXIF stays.
+TEST_F(MetadataRewrite, ATiffWithTwoPointersOfOneTagLosesNothing) {
+  Shell(
+      "convert -size 20x20 gradient:red-blue -depth 8 source.tif && exiftool -q "
+      "-overwrite_original -Make=Cam '-DateTimeOriginal=2001:01:01 10:00:00' -ExposureTime=1/250 "
+      "-GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=100 -IPTC:Caption-Abstract=Old "
+      "source.tif");
+  const QByteArray source = Bytes(Path("source.tif"));
+  const std::string kExif = "-a -G1 -s -n -EXIF:all --DateTimeOriginal '";
+  const std::string found = Output("exiftool " + kExif + Path("source.tif").toStdString() + "'");
+  ASSERT_NE(found.find("GPSAltitude"), std::string::npos) << found;
+  constexpr uint16_t kExifPointer = 0x8769, kGpsPointer = 0x8825;
+  const uint32_t exif = Le(source, EntryAt(source, kExifPointer) + 8, 4);
+  const uint32_t gps = Le(source, EntryAt(source, kGpsPointer) + 8, 4);
+  const struct {
+    const char* name;
+    QByteArray tiff;
+    bool followed;
+  } rows[] = {
+      {"two EXIF pointers, the GPS directory's first",
+       WithPointerAdded(source, kExifPointer, gps, true), false},
+      {"two EXIF pointers, the camera's first", WithPointerAdded(source, kExifPointer, gps, false),
+       false},
+      {"two GPS pointers, the EXIF directory's second",
+       WithPointerAdded(source, kGpsPointer, exif, false), false},
+      {"two EXIF pointers to one directory", WithPointerAdded(source, kExifPointer, exif, false),
+       true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString path = Path("pointer.tif");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(row.tiff);
+    file.close();
+    Box().LoadFromFile(path.toStdString());
+    EXPECT_EQ(Box().get_ExifIncompleteReason().Length() > 0, !row.followed);
+    if (!row.followed) {
+      try {
+        Update(path, 1, "Caption", QStringLiteral("New caption"));
+        ADD_FAILURE() << "written";
+      } catch (const metadata::FileRefused& refused) {
+        EXPECT_TRUE(refused.Reason().contains(u"two directories"))
+            << refused.Reason().toStdString();
+      }
+      EXPECT_EQ(Bytes(path), row.tiff);
+      continue;
+    }
+    ASSERT_TRUE(Update(path, 1, "Caption", QStringLiteral("New caption")));
+    EXPECT_TRUE(shell::gstrErrorRoutine.isEmpty()) << shell::gstrErrorText.toStdString();
+    EXPECT_EQ(Tag(path, "IPTC:Caption-Abstract"), "New caption");
+    ASSERT_TRUE(Update(path, 0, "DateTimeOriginal", QStringLiteral("7/4/2003 1:05:09 PM")));
+    EXPECT_EQ(Tag(path, "DateTimeOriginal"), "2003:07:04 13:05:09");
+    EXPECT_EQ(Output("exiftool " + kExif + path.toStdString() + "' --Software"), found);
+    EXPECT_EQ(Output("exiftool -a -s3 -warning '" + path.toStdString() + "'"), "");
+  }
+}
+
 TEST_F(MetadataRewrite, FilesThatCannotBeRewrittenAreReportedAndLeftAlone) {
   Shell(
       "convert -size 20x20 xc:red -depth 8 plain.tif && tiffcp -8 plain.tif big.tif && "
