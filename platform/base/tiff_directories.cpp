@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -188,11 +187,10 @@ TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian) {
   const bool bytes = field.type == 2 || field.type == 7;
   if (bytes && field.at && value.size() > 4) {
     const uint16_t entries = cursor.WordAt(0);
-    const auto belongs = [&](uint16_t entry) {
-      return BelongsToPointedDirectory(field.tag, cursor.WordAt(2 + 12 * uint64_t{entry}));
-    };
-    if (entries > 0 && 2 + 12 * uint64_t{entries} <= value.size() &&
-        std::ranges::all_of(std::views::iota(uint16_t{0}, entries), belongs)) {
+    bool directory = entries > 0 && 2 + 12 * uint64_t{entries} <= value.size();
+    for (uint16_t i = 0; directory && i < entries; ++i)
+      directory = BelongsToPointedDirectory(field.tag, cursor.WordAt(2 + 12 * uint64_t{i}));
+    if (directory) {
       pointer.at = static_cast<uint32_t>(*field.at);
       return pointer;
     }
