@@ -792,22 +792,6 @@ void AddPointer(TExifEdit& t, size_t pointerAt, uint16_t tag, uint32_t leads, bo
 // every entry, and exiftool finds nothing to warn of.
 TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
   TScratch scratch;
-  MakeCameraFile(scratch, {.fullExif = true}, "camera.jpg");
-  Shell(scratch,
-        "exiftool -q -overwrite_original -GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=100 "
-        "camera.jpg");
-  const Bytes camera = ReadBytes(scratch.Path("camera.jpg"));
-  const std::set<std::string> found = ExifEntries(scratch, "camera.jpg");
-  ASSERT_TRUE(found.contains("[GPS]           GPSAltitude                     : 100"));
-  ASSERT_TRUE(std::ranges::any_of(found, [](const std::string& entry) {
-    return entry.starts_with("[Canon]");
-  })) << "exiftool finds the maker note";
-  velmora_test::TestImageBox camera_box;
-  velmora_test::MemberClient camera_control{camera_box};
-  camera_control.Call("LoadFromFile", {Wide(scratch.Path("camera.jpg"))});
-  const std::set<std::string> listed = Listed(camera_control);
-  ASSERT_TRUE(listed.contains("GPSAltitude=100/1"));
-
   const auto exif = [](const TExifEdit& t) { return t.Get(t.EntryOf(kExifPointer) + 8, 4); };
   const auto gps = [](const TExifEdit& t) { return t.Get(t.EntryOf(kGpsPointer) + 8, 4); };
   // Where the EXIF directory's offset stands: in IFD0's EXIF pointer.
@@ -841,44 +825,63 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
       {"two EXIF pointers to one directory",
        [&](TExifEdit& t) { AddPointer(t, 4, kExifPointer, exif(t), false); }, nullptr},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const Bytes source = WithExifEdited(camera, row.edit);
-    WriteBytes(scratch.Path("source.jpg"), source);
-    velmora_test::TestImageBox box;
-    velmora_test::MemberClient control{box};
-    control.Call("LoadFromFile", {Wide(scratch.Path("source.jpg"))});
-    const std::string why =
-        QString::fromStdU16String(std::get<std::u16string>(control.Get("ExifIncompleteReason")))
-            .toStdString();
-    if (!row.unread) {
-      EXPECT_EQ(why, "");
-      EXPECT_EQ(Listed(control), listed);
+  for (const char* note : {"canon", "nikon"}) {
+    MakeCameraFile(scratch, {.note = note, .fullExif = true}, "camera.jpg");
+    Shell(scratch,
+          "exiftool -q -overwrite_original -GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=100 "
+          "camera.jpg");
+    const Bytes camera = ReadBytes(scratch.Path("camera.jpg"));
+    const std::set<std::string> found = ExifEntries(scratch, "camera.jpg");
+    ASSERT_TRUE(found.contains("[GPS]           GPSAltitude                     : 100"));
+    ASSERT_TRUE(std::ranges::any_of(found, [note](const std::string& entry) {
+      return entry.starts_with(note == std::string("canon") ? "[Canon]" : "[Nikon]");
+    })) << "exiftool finds the maker note";
+    velmora_test::TestImageBox camera_box;
+    velmora_test::MemberClient camera_control{camera_box};
+    camera_control.Call("LoadFromFile", {Wide(scratch.Path("camera.jpg"))});
+    const std::set<std::string> listed = Listed(camera_control);
+    ASSERT_TRUE(listed.contains("GPSAltitude=100/1"));
+
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + ", " + note);
+      const Bytes source = WithExifEdited(camera, row.edit);
+      WriteBytes(scratch.Path("source.jpg"), source);
+      velmora_test::TestImageBox box;
+      velmora_test::MemberClient control{box};
+      control.Call("LoadFromFile", {Wide(scratch.Path("source.jpg"))});
+      const std::string why =
+          QString::fromStdU16String(std::get<std::u16string>(control.Get("ExifIncompleteReason")))
+              .toStdString();
+      if (!row.unread) {
+        EXPECT_EQ(why, "");
+        EXPECT_EQ(Listed(control), listed);
+        WriteBytes(scratch.Path("f.jpg"), source);
+        WriteBack(scratch.Path("f.jpg"), TRoad::Exif);
+        EXPECT_EQ(ExifTool(scratch, "-s3 -EXIF:Artist f.jpg"), "Ann\n");
+        EXPECT_EQ(Missing(found, ExifEntries(scratch, "f.jpg")), std::set<std::string>{});
+        EXPECT_EQ(ExifWarnings(scratch, "f.jpg"), "");
+        continue;
+      }
+      EXPECT_NE(why.find(std::string("The EXIF entry ") + row.unread), std::string::npos) << why;
+      EXPECT_EQ(
+          control.Call("ExifSetAttribute", {std::u16string(u"Artist"), std::u16string(u"Ann")}),
+          velmora_test::TCallValue(false));
+      for (const char* copy : {"new.jpg", "new.tif"}) {
+        SCOPED_TRACE(copy);
+        std::filesystem::remove(scratch.Path(copy));
+        velmora_test::MemberCall call;
+        call.args = {Wide(scratch.Path(copy))};
+        const pictavo::MemberOutcome outcome =
+            control.Try("SaveToFile", pictavo::Accessor::Call, call);
+        EXPECT_NE(outcome.message.find(why), std::string::npos) << outcome.message;
+        EXPECT_FALSE(std::filesystem::exists(scratch.Path(copy)));
+      }
       WriteBytes(scratch.Path("f.jpg"), source);
-      WriteBack(scratch.Path("f.jpg"), TRoad::Exif);
-      EXPECT_EQ(ExifTool(scratch, "-s3 -EXIF:Artist f.jpg"), "Ann\n");
-      EXPECT_EQ(Missing(found, ExifEntries(scratch, "f.jpg")), std::set<std::string>{});
-      EXPECT_EQ(ExifWarnings(scratch, "f.jpg"), "");
-      continue;
+      WriteBack(scratch.Path("f.jpg"), TRoad::Caption);
+      ExpectWritten(scratch, "f.jpg", TRoad::Caption);
+      EXPECT_EQ(SegmentsOfKind(ReadBytes(scratch.Path("f.jpg")), 0xE1, "Exif"),
+                SegmentsOfKind(source, 0xE1, "Exif"));
     }
-    EXPECT_NE(why.find(std::string("The EXIF entry ") + row.unread), std::string::npos) << why;
-    EXPECT_EQ(control.Call("ExifSetAttribute", {std::u16string(u"Artist"), std::u16string(u"Ann")}),
-              velmora_test::TCallValue(false));
-    for (const char* copy : {"new.jpg", "new.tif"}) {
-      SCOPED_TRACE(copy);
-      std::filesystem::remove(scratch.Path(copy));
-      velmora_test::MemberCall call;
-      call.args = {Wide(scratch.Path(copy))};
-      const pictavo::MemberOutcome outcome =
-          control.Try("SaveToFile", pictavo::Accessor::Call, call);
-      EXPECT_NE(outcome.message.find(why), std::string::npos) << outcome.message;
-      EXPECT_FALSE(std::filesystem::exists(scratch.Path(copy)));
-    }
-    WriteBytes(scratch.Path("f.jpg"), source);
-    WriteBack(scratch.Path("f.jpg"), TRoad::Caption);
-    ExpectWritten(scratch, "f.jpg", TRoad::Caption);
-    EXPECT_EQ(SegmentsOfKind(ReadBytes(scratch.Path("f.jpg")), 0xE1, "Exif"),
-              SegmentsOfKind(source, 0xE1, "Exif"));
   }
 }
 
