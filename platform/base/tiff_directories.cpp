@@ -216,8 +216,12 @@ TiffPointer ReadTiffPointer(const TiffDirectory& directory, uint16_t tag, bool b
 
 bool BelongsToPointedDirectory(uint16_t pointerTag, uint16_t entryTag) {
   constexpr uint16_t kFirstPrivateTag = 0x8000, kFirstTiffTag = 0x00FE;
+  // The related image's file format, width and length.
+  constexpr uint16_t kFirstRelatedImageTag = 0x1000, kLastRelatedImageTag = 0x1002;
   if (pointerTag == kExifPointerTag) return entryTag >= kFirstPrivateTag;
-  if (pointerTag == kInteropPointerTag && entryTag >= 0x1000 && entryTag <= 0x1002) return true;
+  if (pointerTag == kInteropPointerTag && entryTag >= kFirstRelatedImageTag &&
+      entryTag <= kLastRelatedImageTag)
+    return true;
   return entryTag < kFirstTiffTag;
 }
 
