@@ -60,16 +60,14 @@ struct Tiff {
   bool bigEndian = false;
   uint32_t firstDirectory = 0;
   TiffDirectory ifd0, exif, gps;
-  // A pointer to the EXIF or GPS directory in a form no reader follows: the file's EXIF is not
-  // read whole, and its entries stay as they are.
+  // A pointer to the EXIF or GPS directory in a form no reader follows, or one of two that lead
+  // to two directories: the file's EXIF is not read whole, and its entries stay as they are.
   bool unfollowed = false;
 };
 
 // The directory a pointer leads to, read as the control's load reads the pointer.
 std::optional<TiffDirectory> Pointed(Tiff& tiff, uint16_t pointer) {
-  const TiffField* field = tiff.ifd0.Find(pointer);
-  if (!field) return std::nullopt;
-  const plat::TiffPointer read = plat::ReadTiffPointer(*field, tiff.bigEndian);
+  const plat::TiffPointer read = plat::ReadTiffPointer(tiff.ifd0, pointer, tiff.bigEndian);
   tiff.unfollowed = tiff.unfollowed || read.unfollowed;
   if (!read.at) return std::nullopt;
   return plat::ReadTiffDirectory(tiff.bytes, tiff.bigEndian, *read.at);

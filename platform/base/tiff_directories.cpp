@@ -13,6 +13,8 @@ namespace plat {
 
 namespace {
 
+constexpr uint16_t kExifPointerTag = 0x8769, kInteropPointerTag = 0xA005;
+
 [[noreturn]] void OutsideTheData(std::string_view) {
   throw EReadError("TIFF directory lies outside the data");
 }
@@ -145,8 +147,7 @@ TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, 
 }
 
 TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian) {
-  constexpr uint16_t kExifPointerTag = 0x8769;
-  const bool several = field.tag != kExifPointerTag;
+  const bool first_of_several = field.tag != kExifPointerTag;
   TiffPointer pointer;
   const std::vector<uint8_t>& value = field.value;
   if (field.count == 0 || std::all_of(value.begin(), value.end(), [](uint8_t b) { return b == 0; }))
@@ -173,7 +174,7 @@ TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian) {
         return std::nullopt;
     }
   };
-  const bool one = field.count == 1 || (several && field.type != 7);
+  const bool one = field.count == 1 || (first_of_several && field.type != 7);
   if (const std::optional<int64_t> at = number(); at && one && value.size() >= size) {
     if (*at < 0)
       pointer.unfollowed = true;
@@ -181,17 +182,47 @@ TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian) {
       pointer.at = static_cast<uint32_t>(*at);
     return pointer;
   }
-  // Text or bytes that are the directory: its count, then its entries, inside the value.
+  // Text or bytes that are the directory: its count, then its entries of the directory's kind,
+  // inside the value.
   const bool bytes = field.type == 2 || field.type == 7;
   if (bytes && field.at && value.size() > 4) {
     const uint16_t entries = cursor.WordAt(0);
-    if (entries > 0 && 2 + 12 * uint64_t{entries} <= value.size()) {
+    bool directory = entries > 0 && 2 + 12 * uint64_t{entries} <= value.size();
+    for (uint16_t i = 0; directory && i < entries; ++i)
+      directory = BelongsToPointedDirectory(field.tag, cursor.WordAt(2 + 12 * uint64_t{i}));
+    if (directory) {
       pointer.at = static_cast<uint32_t>(*field.at);
       return pointer;
     }
   }
   pointer.unfollowed = true;
   return pointer;
+}
+
+TiffPointer ReadTiffPointer(const TiffDirectory& directory, uint16_t tag, bool bigEndian) {
+  TiffPointer pointer;
+  for (const TiffField& field : directory.fields) {
+    if (field.tag != tag) continue;
+    const TiffPointer read = ReadTiffPointer(field, bigEndian);
+    pointer.unfollowed = pointer.unfollowed || read.unfollowed;
+    if (!read.at || read.at == pointer.at) continue;
+    if (pointer.at)
+      pointer.several = pointer.unfollowed = true;
+    else
+      pointer.at = read.at;
+  }
+  return pointer;
+}
+
+bool BelongsToPointedDirectory(uint16_t pointerTag, uint16_t entryTag) {
+  constexpr uint16_t kFirstPrivateTag = 0x8000, kFirstTiffTag = 0x00FE;
+  // The related image's file format, width and length.
+  constexpr uint16_t kFirstRelatedImageTag = 0x1000, kLastRelatedImageTag = 0x1002;
+  if (pointerTag == kExifPointerTag) return entryTag >= kFirstPrivateTag;
+  if (pointerTag == kInteropPointerTag && entryTag >= kFirstRelatedImageTag &&
+      entryTag <= kLastRelatedImageTag)
+    return true;
+  return entryTag < kFirstTiffTag;
 }
 
 std::optional<uint32_t> TiffNumber(const TiffField& field, bool bigEndian) {

@@ -67,14 +67,28 @@ TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, 
 // ones and one UNDEFINED byte), one value of the EXIF pointer, the first of several of any other
 // (readers ignore the further directories of a GPS or interoperability pointer). A value of text
 // or bytes longer than four (some programs store it so) is the directory itself where it holds
-// the directory's count and entries. `unfollowed` marks a pointer that points somewhere in
-// another way (a number of another type, a negative one, several EXIF pointers): no reader finds
-// its directory.
+// the directory's count and entries, and they are entries of its kind (see
+// BelongsToPointedDirectory). `unfollowed` marks a pointer that points somewhere in another way
+// (a number of another type, a negative one, several EXIF pointers, a directory of entries of
+// another kind): no reader finds its directory.
 struct TiffPointer {
   std::optional<uint32_t> at;  // nothing for none, and for a pointer of 0
   bool unfollowed = false;
+  // Of a directory's entries of one tag: they lead to more than one directory.
+  bool several = false;
 };
 TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian);
+// Where the entries of `tag` in `directory` lead together. Other readers follow each of several
+// (exiftool reads every directory they lead to, warning of the duplicate), but an EXIF block has
+// one directory of each kind: entries that lead to more than one directory are `several` and
+// unfollowed, and `at` is where the first of them leads. Entries that lead to one directory, or
+// nowhere, are one pointer.
+TiffPointer ReadTiffPointer(const TiffDirectory& directory, uint16_t tag, bool bigEndian);
+// True when an entry of `entryTag` can stand in the directory that a pointer of `pointerTag`
+// leads to, by the ranges TIFF and EXIF number them in: the EXIF directory's tags are TIFF's
+// private ones (from 32768), the GPS directory's lie below TIFF's first (254), and the
+// interoperability directory's there or at 4096 to 4098.
+bool BelongsToPointedDirectory(uint16_t pointerTag, uint16_t entryTag);
 
 // The first value of a SHORT or LONG field; nothing for other types or no value.
 std::optional<uint32_t> TiffNumber(const TiffField& field, bool bigEndian);

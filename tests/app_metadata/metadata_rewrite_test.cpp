@@ -235,10 +235,31 @@ qsizetype EntryAt(const QByteArray& tiff, uint16_t tag) {
   return 0;
 }
 
-// A TIFF whose EXIF or GPS pointer has a type other than LONG that its load follows (IFD, SLONG):
-// an EXIF date and a caption are written in place, and everything exiftool read of its EXIF
-// stays. One whose pointer no reader follows is read in part, which the control says: a write
-// would lose the directory, and is refused with that reason, the file left byte for byte.
+// The first directory of a little-endian TIFF moved to its end with one more entry, first or
+// last: `tag` as a LONG that leads to `leads`.
+QByteArray WithPointerAdded(QByteArray tiff, uint16_t tag, uint32_t leads, bool first) {
+  const qsizetype from = Le(tiff, 4, 4), count = Le(tiff, from, 2);
+  QByteArray entry(12, '\0');
+  PutLe(entry, 0, 2, tag);
+  PutLe(entry, 2, 2, 4);
+  PutLe(entry, 4, 4, 1);
+  PutLe(entry, 8, 4, leads);
+  QByteArray entries = tiff.mid(from + 2, 12 * count);
+  entries.insert(first ? 0 : entries.size(), entry);
+  if (tiff.size() % 2 != 0) tiff.append('\0');
+  const qsizetype at = tiff.size();
+  tiff += tiff.mid(from, 2) + entries + tiff.mid(from + 2 + 12 * count, 4);
+  PutLe(tiff, at, 2, uint32_t(count + 1));
+  PutLe(tiff, 4, 4, uint32_t(at));
+  return tiff;
+}
+
+// A TIFF whose EXIF or GPS pointer has a type other than LONG that its load follows (IFD, SLONG),
+// or whose first directory holds two EXIF pointers that lead to one directory: an EXIF date and a
+// caption are written in place, and everything exiftool read of its EXIF stays. One whose pointer
+// no reader follows, or with two pointers of one tag that lead to two directories (exiftool reads
+// both, warning of the duplicate), is read in part, which the control says: a write would lose
+// a directory, and is refused with that reason, the file left byte for byte.
 TEST_F(MetadataRewrite, ATiffWhosePointersHaveOtherTypesIsWritten) {
   Shell(
       "convert -size 20x20 gradient:red-blue -depth 8 source.tif && exiftool -q "
@@ -250,36 +271,48 @@ TEST_F(MetadataRewrite, ATiffWhosePointersHaveOtherTypesIsWritten) {
   const std::string found = Output("exiftool " + kExif + Path("source.tif").toStdString() + "'");
   ASSERT_NE(found.find("GPSAltitude"), std::string::npos) << found;
   constexpr uint16_t kExifPointer = 0x8769, kGpsPointer = 0x8825;
+  const uint32_t exif = Le(source, EntryAt(source, kExifPointer) + 8, 4);
+  const uint32_t gps = Le(source, EntryAt(source, kGpsPointer) + 8, 4);
+  const auto typed = [&source](uint16_t tag, uint16_t type) {
+    QByteArray tiff = source;
+    PutLe(tiff, EntryAt(tiff, tag) + 2, 2, type);
+    return tiff;
+  };
   const struct {
     const char* name;
-    uint16_t tag, type;
-    bool followed;
+    QByteArray tiff;
+    const char* refused = nullptr;  // what the refusal says; nothing where the file is written
   } rows[] = {
-      {"EXIF pointer of type IFD", kExifPointer, 13, true},
-      {"GPS pointer of type IFD", kGpsPointer, 13, true},
-      {"EXIF pointer of type SLONG", kExifPointer, 9, true},
-      {"GPS pointer of type RATIONAL", kGpsPointer, 5, false},
+      {"EXIF pointer of type IFD", typed(kExifPointer, 13)},
+      {"GPS pointer of type IFD", typed(kGpsPointer, 13)},
+      {"EXIF pointer of type SLONG", typed(kExifPointer, 9)},
+      {"two EXIF pointers to one directory", WithPointerAdded(source, kExifPointer, exif, false)},
+      {"GPS pointer of type RATIONAL", typed(kGpsPointer, 5), "GPSInfo points at its directory"},
+      {"two EXIF pointers, the GPS directory's first",
+       WithPointerAdded(source, kExifPointer, gps, true), "ExifOffset stands more than once"},
+      {"two EXIF pointers, the camera's first", WithPointerAdded(source, kExifPointer, gps, false),
+       "ExifOffset stands more than once"},
+      {"two GPS pointers, the EXIF directory's second",
+       WithPointerAdded(source, kGpsPointer, exif, false), "GPSInfo stands more than once"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const QString path = Path("pointer.tif");
-    QByteArray tiff = source;
-    PutLe(tiff, EntryAt(tiff, row.tag) + 2, 2, row.type);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(tiff);
+    file.write(row.tiff);
     file.close();
     Box().LoadFromFile(path.toStdString());
-    EXPECT_EQ(Box().get_ExifIncompleteReason().Length() > 0, !row.followed);
-    if (!row.followed) {
+    EXPECT_EQ(Box().get_ExifIncompleteReason().Length() > 0, row.refused != nullptr);
+    if (row.refused) {
       try {
         Update(path, 1, "Caption", QStringLiteral("New caption"));
         ADD_FAILURE() << "written";
       } catch (const metadata::FileRefused& refused) {
-        EXPECT_TRUE(refused.Reason().contains(u"GPSInfo points at its directory"))
+        EXPECT_TRUE(refused.Reason().contains(QString::fromUtf8(row.refused)))
             << refused.Reason().toStdString();
       }
-      EXPECT_EQ(Bytes(path), tiff);
+      EXPECT_EQ(Bytes(path), row.tiff);
       continue;
     }
     ASSERT_TRUE(Update(path, 1, "Caption", QStringLiteral("New caption")));
@@ -289,6 +322,7 @@ TEST_F(MetadataRewrite, ATiffWhosePointersHaveOtherTypesIsWritten) {
     EXPECT_EQ(Tag(path, "DateTimeOriginal"), "2003:07:04 13:05:09");
     // The pane writes the software's name with an EXIF change.
     EXPECT_EQ(Output("exiftool " + kExif + path.toStdString() + "' --Software"), found);
+    EXPECT_EQ(Output("exiftool -a -s3 -warning '" + path.toStdString() + "'"), "");
   }
 }
 

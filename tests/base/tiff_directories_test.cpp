@@ -237,8 +237,14 @@ TEST(TiffDirectories, APointerIsFollowedAsOtherReadersFollowIt) {
         }
       return value;
     };
-    std::vector<uint8_t> directory = numbers(2, 1, 1);  // one entry
-    directory.resize(2 + 12 + 4, 1);
+    // A directory of one entry of `entry`'s tag.
+    const auto directory = [&numbers](uint16_t entry) {
+      std::vector<uint8_t> bytes = numbers(2, 1, 1);
+      const std::vector<uint8_t> tag = numbers(2, 1, entry);
+      bytes.insert(bytes.end(), tag.begin(), tag.end());
+      bytes.resize(2 + 12 + 4, 1);
+      return bytes;
+    };
     const struct {
       const char* what;
       uint16_t tag, type;
@@ -258,8 +264,34 @@ TEST(TiffDirectories, APointerIsFollowedAsOtherReadersFollowIt) {
         {"UNDEFINED", kExif, 7, 1, numbers(1, 1, 200), {}, 200, false},
         {"GPS SHORT, two", kGps, 3, 2, numbers(2, 2, 300), {}, 300, false},
         {"interoperability LONG, two", kInterop, 4, 2, numbers(4, 2, 300), 40, 300, false},
-        {"text that is the directory", kExif, 2, 18, directory, 60, 60, false},
-        {"bytes that are the directory", kGps, 7, 18, directory, 60, 60, false},
+        {"text that is the directory", kExif, 2, 18, directory(0x829A), 60, 60, false},
+        {"bytes that are the directory", kGps, 7, 18, directory(0x0002), 60, 60, false},
+        {"bytes that are the interoperability directory", kInterop, 7, 18, directory(0x1001), 60,
+         60, false},
+        {"text that is a directory of EXIF entries, for GPS",
+         kGps,
+         2,
+         18,
+         directory(0x829A),
+         60,
+         {},
+         true},
+        {"text that is a directory of GPS entries, for EXIF",
+         kExif,
+         2,
+         18,
+         directory(0x0002),
+         60,
+         {},
+         true},
+        {"bytes that are a directory of IFD0 entries, for interoperability",
+         kInterop,
+         7,
+         18,
+         directory(0x010F),
+         60,
+         {},
+         true},
         {"0", kExif, 4, 1, numbers(4, 1, 0), {}, {}, false},
         {"no value", kGps, 4, 0, {}, {}, {}, false},
         {"EXIF SHORT, two", kExif, 3, 2, numbers(2, 2, 300), {}, {}, true},
@@ -276,6 +308,74 @@ TEST(TiffDirectories, APointerIsFollowedAsOtherReadersFollowIt) {
           plat::ReadTiffPointer(TiffField{p.tag, p.type, p.count, p.value, p.at}, big);
       EXPECT_EQ(read.at, p.leads);
       EXPECT_EQ(read.unfollowed, p.unfollowed);
+    }
+  }
+}
+
+// Several entries of one pointer tag in a directory. Other readers follow each (exiftool reads
+// every directory they lead to and warns of the duplicate); one store holds one directory of a
+// kind, so entries that lead to two directories are unfollowed, and the first leads the load.
+// Entries that lead to one directory, or nowhere but one, are one pointer.
+TEST(TiffDirectories, SeveralPointersOfOneTagLeadOneWayOrAreUnfollowed) {
+  constexpr uint16_t kExif = 0x8769, kGps = 0x8825, kInterop = 0xA005;
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    const auto pointer = [big](uint16_t tag, uint32_t at) {
+      return plat::TiffLongField(tag, at, big);
+    };
+    const TiffField rational{kExif, 5, 1, std::vector<uint8_t>(8, 1), 40};
+    const struct {
+      const char* what;
+      uint16_t tag;
+      std::vector<TiffField> fields;
+      std::optional<uint32_t> leads;
+      bool unfollowed, several;
+    } rows[] = {
+        {"two EXIF pointers, two directories",
+         kExif,
+         {pointer(kExif, 300), pointer(kGps, 200), pointer(kExif, 500)},
+         300,
+         true,
+         true},
+        {"two GPS pointers, two directories",
+         kGps,
+         {pointer(kGps, 500), pointer(kGps, 300)},
+         500,
+         true,
+         true},
+        {"three interoperability pointers, the last elsewhere",
+         kInterop,
+         {pointer(kInterop, 300), pointer(kInterop, 300), pointer(kInterop, 80)},
+         300,
+         true,
+         true},
+        {"two EXIF pointers, one directory",
+         kExif,
+         {pointer(kExif, 300), pointer(kExif, 300)},
+         300,
+         false,
+         false},
+        {"a pointer of 0, then one",
+         kExif,
+         {pointer(kExif, 0), pointer(kExif, 300)},
+         300,
+         false,
+         false},
+        {"one in a form no reader follows, then one",
+         kExif,
+         {rational, pointer(kExif, 300)},
+         300,
+         true,
+         false},
+        {"none of the tag", kGps, {pointer(kExif, 300)}, {}, false, false},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.what);
+      const plat::TiffPointer read =
+          plat::ReadTiffPointer(TiffDirectory{row.fields, 0}, row.tag, big);
+      EXPECT_EQ(read.at, row.leads);
+      EXPECT_EQ(read.unfollowed, row.unfollowed);
+      EXPECT_EQ(read.several, row.several);
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -755,6 +756,131 @@ TEST(JpegWriteBack, APointerIsFollowedAsOtherReadersFollowIt) {
         EXPECT_EQ(Missing(found, ExifEntries(scratch, file)), std::set<std::string>{});
         EXPECT_EQ(ExifWarnings(scratch, file), "");
       }
+    }
+  }
+}
+
+// The directory whose offset stands at `pointerAt` moved to the block's end with one more entry
+// (first or last; its values stay where they are): `tag` as a LONG that leads to `leads`.
+void AddPointer(TExifEdit& t, size_t pointerAt, uint16_t tag, uint32_t leads, bool first) {
+  const size_t from = t.Get(pointerAt, 4), count = t.Get(from, 2);
+  std::string entry = t.Tiff().substr(from + 2, 12);
+  {
+    TExifEdit number(t.Order() + entry);
+    number.Put(2, 2, tag);
+    number.Put(4, 2, 4);
+    number.Put(6, 4, 1);
+    number.Put(10, 4, leads);
+    entry = number.Tiff().substr(2);
+  }
+  std::string entries = t.Tiff().substr(from + 2, 12 * count);
+  entries.insert(first ? 0 : entries.size(), entry);
+  const size_t at = t.Tiff().size() + t.Tiff().size() % 2;
+  t.Tiff().resize(at);
+  t.Tiff() += t.Tiff().substr(from, 2) + entries + t.Tiff().substr(from + 2 + 12 * count, 4);
+  t.Put(at, 2, static_cast<uint32_t>(count + 1));
+  t.Put(pointerAt, 4, static_cast<uint32_t>(at));
+}
+
+// Two pointers of one tag that lead to two directories, as damaged or merged blocks hold them:
+// exiftool reads both directories, and warns of the duplicate. The control holds one directory
+// of a kind: it lists the first, says why its EXIF is read in part, refuses EXIF changes and a
+// save as a new JPEG or TIFF file, and a caption written back keeps the block byte for byte, so
+// that neither directory, the maker note nor the interoperability directory is lost or moved.
+// So does a GPS pointer in a text whose bytes are a directory of EXIF entries, which no reader
+// reads as GPS. Two pointers that lead to one directory are one: an artist written back keeps
+// every entry, and exiftool finds nothing to warn of.
+TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
+  TScratch scratch;
+  const auto exif = [](const TExifEdit& t) { return t.Get(t.EntryOf(kExifPointer) + 8, 4); };
+  const auto gps = [](const TExifEdit& t) { return t.Get(t.EntryOf(kGpsPointer) + 8, 4); };
+  // Where the EXIF directory's offset stands: in IFD0's EXIF pointer.
+  const auto at_exif = [](const TExifEdit& t) { return t.EntryOf(kExifPointer) + 8; };
+  const struct {
+    const char* name;
+    std::function<void(TExifEdit&)> edit;
+    const char* unread;  // the entry the control names, nothing where it follows the block
+  } rows[] = {
+      {"two EXIF pointers, the GPS directory's first",
+       [&](TExifEdit& t) { AddPointer(t, 4, kExifPointer, gps(t), true); }, "ExifOffset"},
+      {"two EXIF pointers, the camera's first",
+       [&](TExifEdit& t) { AddPointer(t, 4, kExifPointer, gps(t), false); }, "ExifOffset"},
+      {"two GPS pointers, the EXIF directory's second",
+       [&](TExifEdit& t) { AddPointer(t, 4, kGpsPointer, exif(t), false); }, "GPSInfo"},
+      {"two interoperability pointers, the GPS directory's first",
+       [&](TExifEdit& t) { AddPointer(t, at_exif(t), kInteropPointer, gps(t), true); },
+       "InteroperabilityOffset"},
+      {"two interoperability pointers, the camera's first",
+       [&](TExifEdit& t) { AddPointer(t, at_exif(t), kInteropPointer, gps(t), false); },
+       "InteroperabilityOffset"},
+      {"a GPS pointer in a text that holds the EXIF directory",
+       [&](TExifEdit& t) {
+         const uint32_t from = exif(t);
+         const std::string directory = t.Tiff().substr(from, 2 + 12 * t.Get(from, 2) + 4);
+         SetPointer(t, t.EntryOf(kGpsPointer),
+                    {2, static_cast<uint32_t>(directory.size()),
+                     [directory](const TExifEdit&, uint32_t) { return directory; }});
+       },
+       "GPSInfo"},
+      {"two EXIF pointers to one directory",
+       [&](TExifEdit& t) { AddPointer(t, 4, kExifPointer, exif(t), false); }, nullptr},
+  };
+  for (const char* note : {"canon", "nikon"}) {
+    MakeCameraFile(scratch, {.note = note, .fullExif = true}, "camera.jpg");
+    Shell(scratch,
+          "exiftool -q -overwrite_original -GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=100 "
+          "camera.jpg");
+    const Bytes camera = ReadBytes(scratch.Path("camera.jpg"));
+    const std::set<std::string> found = ExifEntries(scratch, "camera.jpg");
+    ASSERT_TRUE(found.contains("[GPS]           GPSAltitude                     : 100"));
+    ASSERT_TRUE(std::ranges::any_of(found, [note](const std::string& entry) {
+      return entry.starts_with(note == std::string("canon") ? "[Canon]" : "[Nikon]");
+    })) << "exiftool finds the maker note";
+    velmora_test::TestImageBox camera_box;
+    velmora_test::MemberClient camera_control{camera_box};
+    camera_control.Call("LoadFromFile", {Wide(scratch.Path("camera.jpg"))});
+    const std::set<std::string> listed = Listed(camera_control);
+    ASSERT_TRUE(listed.contains("GPSAltitude=100/1"));
+
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + ", " + note);
+      const Bytes source = WithExifEdited(camera, row.edit);
+      WriteBytes(scratch.Path("source.jpg"), source);
+      velmora_test::TestImageBox box;
+      velmora_test::MemberClient control{box};
+      control.Call("LoadFromFile", {Wide(scratch.Path("source.jpg"))});
+      const std::string why =
+          QString::fromStdU16String(std::get<std::u16string>(control.Get("ExifIncompleteReason")))
+              .toStdString();
+      if (!row.unread) {
+        EXPECT_EQ(why, "");
+        EXPECT_EQ(Listed(control), listed);
+        WriteBytes(scratch.Path("f.jpg"), source);
+        WriteBack(scratch.Path("f.jpg"), TRoad::Exif);
+        EXPECT_EQ(ExifTool(scratch, "-s3 -EXIF:Artist f.jpg"), "Ann\n");
+        EXPECT_EQ(Missing(found, ExifEntries(scratch, "f.jpg")), std::set<std::string>{});
+        EXPECT_EQ(ExifWarnings(scratch, "f.jpg"), "");
+        continue;
+      }
+      EXPECT_NE(why.find(std::string("The EXIF entry ") + row.unread), std::string::npos) << why;
+      EXPECT_EQ(
+          control.Call("ExifSetAttribute", {std::u16string(u"Artist"), std::u16string(u"Ann")}),
+          velmora_test::TCallValue(false));
+      for (const char* copy : {"new.jpg", "new.tif"}) {
+        SCOPED_TRACE(copy);
+        std::filesystem::remove(scratch.Path(copy));
+        velmora_test::MemberCall call;
+        call.args = {Wide(scratch.Path(copy))};
+        const pictavo::MemberOutcome outcome =
+            control.Try("SaveToFile", pictavo::Accessor::Call, call);
+        EXPECT_NE(outcome.message.find(why), std::string::npos) << outcome.message;
+        EXPECT_FALSE(std::filesystem::exists(scratch.Path(copy)));
+      }
+      WriteBytes(scratch.Path("f.jpg"), source);
+      WriteBack(scratch.Path("f.jpg"), TRoad::Caption);
+      ExpectWritten(scratch, "f.jpg", TRoad::Caption);
+      EXPECT_EQ(SegmentsOfKind(ReadBytes(scratch.Path("f.jpg")), 0xE1, "Exif"),
+                SegmentsOfKind(source, 0xE1, "Exif"));
     }
   }
 }

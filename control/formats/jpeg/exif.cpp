@@ -569,10 +569,14 @@ void TExif::Clear() {
 
 std::string TExif::UnreadReason() const {
   if (!Unread) return {};
-  if (Unread->Pointer)
+  if (Unread->Kind == TExifUnread::Pointer)
     return "The EXIF entry " + Unread->Name +
            " points at its directory in a form other programs do not follow: the EXIF list "
            "leaves that directory out, and the file's EXIF cannot be changed.";
+  if (Unread->Kind == TExifUnread::SeveralPointers)
+    return "The EXIF entry " + Unread->Name +
+           " stands more than once, pointing at two directories or more: the EXIF list shows "
+           "the first, and the file's EXIF cannot be changed.";
   return "The EXIF entry " + Unread->Name + " holds " + std::to_string(Unread->Count) +
          " values, more than can be kept: the EXIF list leaves it out, and the file's EXIF "
          "cannot be changed.";
@@ -892,6 +896,7 @@ void TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory
   // its entries are entries, not into the values behind them.
   const uint16_t entries = plat::TiffEntriesRead(cursor, cursor.Position());
   cursor.Skip(2);
+  plat::TiffDirectory pointers;
   for (uint16_t i = 0; i < entries; ++i) {
     uint16_t tag = cursor.Word();
     uint16_t field_type = cursor.Word();
@@ -902,16 +907,7 @@ void TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory
                                   ? tag == kExifIFDPointerTag || tag == kGPSIFDPointerTag
                                   : directory == kExif && tag == kInteropPointerTag;
     if (pointer_here) {
-      const plat::TiffPointer pointer = plat::ReadTiffPointer(
-          PointerField(cursor, base, tag, field_type, count, value_field), cursor.BigEndian());
-      // A directory no reader finds is unread, and a write would lose it.
-      if (pointer.unfollowed && !Unread)
-        Unread = TExifUnreadEntry{tag == kExifIFDPointerTag  ? "ExifOffset"
-                                  : tag == kGPSIFDPointerTag ? "GPSInfo"
-                                                             : "InteroperabilityOffset",
-                                  count, true};
-      if (tag == kExifIFDPointerTag) exif_offset = pointer.at.value_or(0);
-      if (tag == kGPSIFDPointerTag) gps_offset = pointer.at.value_or(0);
+      pointers.fields.push_back(PointerField(cursor, base, tag, field_type, count, value_field));
       continue;
     }
     if (tag == kExifIFDPointerTag || tag == kGPSIFDPointerTag) continue;
@@ -934,6 +930,19 @@ void TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory
         TableFormText(Lookup(name).DataType, type, data, count, cursor.BigEndian(), ConvertUTF8);
     if (tag == kCopyrightTag && type == kAscii) text += EditorPart(data, ConvertUTF8);
     Tags.push_back(name + "=" + std::move(text));
+  }
+  for (const auto& [tag, name] :
+       {std::pair{kExifIFDPointerTag, "ExifOffset"}, std::pair{kGPSIFDPointerTag, "GPSInfo"},
+        std::pair{kInteropPointerTag, "InteroperabilityOffset"}}) {
+    if (!pointers.Find(tag)) continue;
+    const plat::TiffPointer pointer = plat::ReadTiffPointer(pointers, tag, cursor.BigEndian());
+    // A directory no reader finds, or one of two, is unread, and a write would lose it.
+    if (pointer.unfollowed && !Unread)
+      Unread =
+          TExifUnreadEntry{name, pointers.Find(tag)->count,
+                           pointer.several ? TExifUnread::SeveralPointers : TExifUnread::Pointer};
+    if (tag == kExifIFDPointerTag) exif_offset = pointer.at.value_or(0);
+    if (tag == kGPSIFDPointerTag) gps_offset = pointer.at.value_or(0);
   }
 }
 

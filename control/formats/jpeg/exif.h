@@ -56,12 +56,17 @@ struct TExifKeptEntry {
   plat::TiffField Field;
 };
 
+// What of an entry is unread: its values (too many to keep), the directory it points at in a
+// form no reader follows, or the further directories of a pointer that stands more than once.
+enum class TExifUnread : uint8_t { Values, Pointer, SeveralPointers };
+
 // An entry the store can neither convert nor keep (past the bytes it keeps), or a pointer to a
-// directory in a form no reader follows: the store then does not hold all of its data's EXIF.
+// directory in a form no reader follows or to several: the store then does not hold all of its
+// data's EXIF.
 struct TExifUnreadEntry {
   std::string Name;
   uint32_t Count = 0;
-  bool Pointer = false;  // the pointer's directory is what is unread
+  TExifUnread Kind = TExifUnread::Values;
 };
 
 class TExif {

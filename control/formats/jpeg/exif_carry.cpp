@@ -59,12 +59,10 @@ struct ExifBlock {
   bool whole = true;
 };
 
-// Where the pointer of `from` leads, as the load reads it; a pointer no reader follows leaves its
-// directory unread.
+// Where the pointer of `from` leads, as the load reads it; a pointer no reader follows, or one
+// that stands more than once and leads to several directories, leaves its directories unread.
 std::optional<uint32_t> PointerOf(ExifBlock& block, const TiffDirectory& from, uint16_t pointer) {
-  const TiffField* field = from.Find(pointer);
-  if (!field) return std::nullopt;
-  const plat::TiffPointer read = plat::ReadTiffPointer(*field, block.bigEndian);
+  const plat::TiffPointer read = plat::ReadTiffPointer(from, pointer, block.bigEndian);
   if (read.unfollowed) block.whole = false;
   return read.at;
 }
