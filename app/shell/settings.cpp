@@ -121,7 +121,8 @@ void Clamp(T& value, int low, int high) {
 }  // namespace
 
 QString GenericNameProblem(const QString& name) {
-  const QString said = QStringLiteral("The generic name \"%1\" cannot be part of a file name: ").arg(name);
+  const QString said =
+      QStringLiteral("The generic name \"%1\" cannot be part of a file name: ").arg(name);
   if (!std::all_of(name.begin(), name.end(), IsFileNameCharacter)) {
     QStringList characters;
     for (const char16_t c : std::u16string_view(kNotInFileNames)) characters << QChar(c);
@@ -129,7 +130,8 @@ QString GenericNameProblem(const QString& name) {
                       .arg(characters.join(QLatin1Char(' ')));
   }
   const QString longest_end = QString::number(kMaxAcquiredNumber) + QStringLiteral(".png");
-  if ((name + longest_end).toUtf8().size() > NAME_MAX) return said + QStringLiteral("it is too long.");
+  if ((name + longest_end).toUtf8().size() > NAME_MAX)
+    return said + QStringLiteral("it is too long.");
   return {};
 }
 

@@ -22,7 +22,7 @@ struct TSaneLife {
   int held = 0;     // threads left inside SANE
   int devices = 0;  // devices open
   bool running = false;
-  bool used = false;  // the running session has listed or opened a device
+  bool used = false;                  // the running session has listed or opened a device
   std::vector<TDeviceRecord> listed;  // the list last made
 };
 

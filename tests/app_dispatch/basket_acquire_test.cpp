@@ -157,10 +157,10 @@ TEST_F(BasketAcquireTest, ATargetThatCannotTakeTheFileSaysWhyFirstAndNoRow) {
     EXPECT_TRUE(Written().isEmpty()) << label << ": " << Written().join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(QDir(out_).filePath("Invoice"))) << label;
     ASSERT_EQ(ui_.messages.size(), 1u) << label;
-    EXPECT_EQ(ui_.messages[0].text,
-              QStringLiteral("The image could not be saved in the folder \"%1\".\r\n")
-                      .arg(c.folder) +
-                  c.cause)
+    EXPECT_EQ(
+        ui_.messages[0].text,
+        QStringLiteral("The image could not be saved in the folder \"%1\".\r\n").arg(c.folder) +
+            c.cause)
         << label;
   }
 }
