@@ -2,9 +2,13 @@
 
 #include <sane/sane.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace plat::scan {
@@ -16,14 +20,21 @@ struct TDeviceRecord {
   std::string name, vendor, model, type;
 };
 
+// How long the window's thread waits for a listing. A healthy one with every backend of a
+// distribution takes a few seconds; one that waits on a network scanner that answers nothing
+// (stopped, or switched off without closing its connection) goes on by itself past it.
+constexpr auto kListingLimit = std::chrono::seconds(15);
+
 struct TSaneLife {
   std::mutex mutex;
+  std::condition_variable listed_anew;
   int users = 0;    // managers open
-  int held = 0;     // threads left inside SANE
+  int held = 0;     // threads inside SANE that the window's thread does not wait for
   int devices = 0;  // devices open
   bool running = false;
   bool used = false;                  // the running session has listed or opened a device
   std::vector<TDeviceRecord> listed;  // the list last made
+  uint64_t listings = 0;              // lists made
 };
 
 // Never destroyed: a thread left inside SANE may still need it while the program ends.
@@ -51,6 +62,12 @@ bool Start(TSaneLife& life) {
   return true;
 }
 
+void EndIfUnused(TSaneLife& life) {
+  if (life.users > 0 || life.held > 0 || !life.running) return;
+  sane_exit();
+  life.running = false;
+}
+
 std::string OrEmpty(const char* text) {
   return text ? text : "";
 }
@@ -66,26 +83,22 @@ std::vector<TDeviceRecord> DevicesOfSane() {
   return records;
 }
 
-// Makes the list afresh unless SANE cannot be asked now; a session that has listed or opened
-// before is ended and started again first, since it may hold a connection that has ended.
-void Relist(TSaneLife& life) {
-  if (life.users == 0 || life.held > 0 || life.devices > 0) return;
-  if (life.running && life.used) {
-    sane_exit();
-    life.running = false;
-  }
-  if (!life.running && !Start(life)) {
-    life.listed.clear();
-    return;
-  }
-  life.used = true;
-  life.listed = DevicesOfSane();
-}
-
-void EndIfUnused(TSaneLife& life) {
-  if (life.users > 0 || life.held > 0 || !life.running) return;
-  sane_exit();
-  life.running = false;
+// On a thread of its own, holding SANE: a session that has listed or opened before is ended
+// and started again, since it may hold a connection that has ended, and the list is made.
+void Relist(TSaneLife& life, bool running, bool used) {
+  if (running && used) sane_exit();
+  // A session that has listed and opened nothing yet serves as it is.
+  const bool started = (running && !used) || sane_init(nullptr, nullptr) == SANE_STATUS_GOOD;
+  std::vector<TDeviceRecord> listed;
+  if (started) listed = DevicesOfSane();
+  std::lock_guard lock(life.mutex);
+  life.running = started;
+  life.used = started;
+  life.listed = std::move(listed);
+  ++life.listings;
+  --life.held;
+  EndIfUnused(life);
+  life.listed_anew.notify_all();
 }
 
 }  // namespace
@@ -93,7 +106,8 @@ void EndIfUnused(TSaneLife& life) {
 bool StartSane() {
   TSaneLife& life = Life();
   std::lock_guard lock(life.mutex);
-  if (!life.running) {
+  // A listing left inside SANE starts it again itself.
+  if (!life.running && life.held == 0) {
     IgnoreBrokenConnections();
     if (!Start(life)) return false;
   }
@@ -144,8 +158,14 @@ void ListSaneDevices(const std::function<void(const SANE_Device* const*)>& take)
   TSaneLife& life = Life();
   std::vector<TDeviceRecord> listed;
   {
-    std::lock_guard lock(life.mutex);
-    Relist(life);
+    std::unique_lock lock(life.mutex);
+    if (life.users > 0 && life.held == 0 && life.devices == 0) {
+      // Until the listing is done it holds SANE like any thread the window does not wait for.
+      ++life.held;
+      const uint64_t made = life.listings;
+      std::thread(Relist, std::ref(life), life.running, life.used).detach();
+      life.listed_anew.wait_for(lock, kListingLimit, [&] { return life.listings != made; });
+    }
     listed = life.listed;
   }
   std::vector<SANE_Device> devices;

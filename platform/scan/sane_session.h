@@ -9,7 +9,9 @@
 // backend cannot list again over one whose other end has gone (it ends the program). Nothing
 // says when that happened, so every listing but a session's first is made in a session started
 // afresh; while a device is open or a thread is held the session cannot end, and the list last
-// made in the process serves.
+// made in the process serves. A listing runs on a thread of its own, waited for a bounded
+// while: one that waits on a scanner that answers nothing is left to finish by itself, holding
+// SANE meanwhile, and the list as it was serves.
 #include <sane/sane.h>
 
 #include <functional>
@@ -24,7 +26,8 @@ void EndSane();
 void HoldSane();
 // That thread is done (on the thread itself).
 void ReleaseSane();
-// A thread left inside SANE is not done yet: SANE must not be called.
+// A thread left inside SANE (reading a page or listing) is not done yet: SANE must not be
+// called.
 bool SaneHeld();
 // A device was opened, or closed (its sane_close done or left to a held thread).
 void SaneDeviceOpened();

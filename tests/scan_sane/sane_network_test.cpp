@@ -162,6 +162,41 @@ class TSaned {
   bool running_ = false;
 };
 
+// Should the window's thread wait on a stopped scanner, saned is ended after a bound so the test
+// comes back to say so.
+class TWatchdog {
+ public:
+  explicit TWatchdog(pid_t group)
+      : watch_([this, group] {
+          std::unique_lock lock(mutex_);
+          if (done_.wait_for(lock, std::chrono::milliseconds(kScanLimitMs),
+                             [this] { return over_; }))
+            return;
+          fired_ = true;
+          ::kill(-group, SIGKILL);
+        }) {}
+  ~TWatchdog() { Fired(); }
+  TWatchdog(const TWatchdog&) = delete;
+  TWatchdog& operator=(const TWatchdog&) = delete;
+  // Ends the watch; true when it had to end saned.
+  bool Fired() {
+    {
+      std::lock_guard lock(mutex_);
+      over_ = true;
+    }
+    done_.notify_all();
+    if (watch_.joinable()) watch_.join();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool over_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread watch_;
+};
+
 // A page at 300 dpi handed over a buffer a second: long enough to be caught in the middle.
 const TSettings kSlowPage = {
     {"resolution", "300"}, {"read-delay", "true"}, {"read-delay-duration", "1000000"}};
@@ -321,29 +356,11 @@ TEST_P(NetworkScanner, CancelWhileTheScannerAnswersNothingLeavesTheWindowFree) {
   TSaned saned(address_, kSlowPage);
   StartPageAndWaitForData();
   saned.Stop();
-  // Should the window's thread wait on the stopped scanner, saned is ended after a bound so the
-  // test comes back to say so.
-  std::mutex mutex;
-  std::condition_variable done;
-  bool ended = false;
-  std::atomic<bool> watchdog_fired{false};
-  std::thread watchdog([&] {
-    std::unique_lock lock(mutex);
-    if (!done.wait_for(lock, std::chrono::milliseconds(kScanLimitMs), [&] { return ended; })) {
-      watchdog_fired = true;
-      ::kill(-saned.Group(), SIGKILL);
-    }
-  });
+  TWatchdog watchdog(saned.Group());
   ClickCancel();
   const bool scan_ended = QTest::qWaitFor([this] { return Ended(); }, kScanLimitMs);
-  {
-    std::lock_guard lock(mutex);
-    ended = true;
-  }
-  done.notify_all();
-  watchdog.join();
+  EXPECT_FALSE(watchdog.Fired());
   ASSERT_TRUE(scan_ended) << "the scan did not end while the scanner answered nothing";
-  EXPECT_FALSE(watchdog_fired);
   EXPECT_EQ(events_, (std::vector<std::string>{"finish", "cancel"}));
   EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
   EXPECT_FALSE(box_->View().ImageLoaded());
@@ -355,6 +372,25 @@ TEST_P(NetworkScanner, CancelWhileTheScannerAnswersNothingLeavesTheWindowFree) {
   EXPECT_NE(client_.Try("Acquire", pictavo::Accessor::Call, acquire).hresult, pictavo::kSOk);
   EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
   EXPECT_TRUE(events_.empty());
+  ExpectGoneAndBack(saned);
+}
+
+// A scanner that keeps its connection and answers nothing between two listings: the next
+// listing waits a bounded while and then the list as it was serves, and a scan says why it
+// cannot start; once the scanner's connection ends, the program goes on.
+TEST_P(NetworkScanner, ScannerStoppedBetweenTwoListingsLeavesTheWindowFree) {
+  TSaned saned(address_, {});
+  ASSERT_EQ(Listed(), LocalScanners() + 1);
+  const int device = NetworkDevice();
+  saned.Stop();
+  TWatchdog watchdog(saned.Group());
+  const int64_t listed = Listed();
+  EXPECT_FALSE(watchdog.Fired()) << "the listing waited on the stopped scanner";
+  EXPECT_EQ(listed, LocalScanners() + 1);
+  client_.Put("CurrentTwainDevice", int64_t{device});
+  MemberCall acquire;
+  EXPECT_NE(client_.Try("Acquire", pictavo::Accessor::Call, acquire).hresult, pictavo::kSOk);
+  EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
   ExpectGoneAndBack(saned);
 }
 
