@@ -7,6 +7,7 @@
 // scan says none was found or scans one that answers, and once the scanner is back its page is
 // whole.
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -219,6 +220,10 @@ class NetworkScanner : public SaneControl, public testing::WithParamInterface<bo
     ::setenv("SANE_CONFIG_DIR", ClientFolder().c_str(), 1);
     ::setenv("SANE_NET_TIMEOUT", "10", 1);
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Kept loaded after sane_exit, so a leak report names the backend rather than a module that
+    // has gone.
+    static void* const backend = ::dlopen(VELMORA_SANE_NET_BACKEND, RTLD_LAZY | RTLD_NODELETE);
+    EXPECT_NE(backend, nullptr) << VELMORA_SANE_NET_BACKEND;
   }
 
   static void TearDownTestSuite() {
