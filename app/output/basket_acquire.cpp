@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <exception>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 
 #include "app/shell/errors.h"
 #include "app/shell/settings.h"
@@ -16,11 +18,35 @@ namespace output {
 
 namespace {
 
-// Above this the folder is taken as unusable rather than searched on.
-constexpr int kMaxCounter = 100000;
-
 void Tell(const QString& text) {
   shell::Ui().Message(text, shell::gstrApplicationName, shell::MessageIcon::Exclamation);
+}
+
+// Tells that no image can be saved into the target, and why.
+void TellNotSaved(const shell::AcquireTarget& target, const QString& cause) {
+  Tell(QStringLiteral("The image could not be saved in the folder \"%1\".\r\n").arg(target.Folder) +
+       cause);
+}
+
+QString ChooseAnotherFolder(const QString& why) {
+  return why + QStringLiteral("\r\nChoose another folder in Settings and try again.");
+}
+
+// Why the target cannot take a new file, making its folder when it is missing (the pictures
+// folder of a new account); empty when it can.
+QString TargetProblem(const shell::AcquireTarget& target) {
+  const QString name = shell::GenericNameProblem(target.GenericName);
+  if (!name.isEmpty())
+    return name + QStringLiteral("\r\nChoose another name in Settings and try again.");
+  if (target.Folder.isEmpty()) return ChooseAnotherFolder(QStringLiteral("No folder is set."));
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(target.Folder.toStdU16String()), error);
+  if (error || !QFileInfo(target.Folder).isDir()) {
+    const QString reason =
+        error ? QString::fromLocal8Bit(error.message()) : QStringLiteral("it is not a folder");
+    return ChooseAnotherFolder(QStringLiteral("The folder cannot be made: %1.").arg(reason));
+  }
+  return {};
 }
 
 // Runs `bring` on an emptied control; true when it left an image there. What the control
@@ -35,40 +61,62 @@ bool BringImage(pictavo::ax::ImageBoxProxy& box, const std::function<void()>& br
   }
 }
 
-// Writes the control's image as PNG under the target's next free name.
+// Writes the control's image as PNG under the target's next free name; a failure names its cause.
 QStringList SaveImage(pictavo::ax::ImageBoxProxy& box, const shell::AcquireTarget& target) {
-  const QString path = ReserveImageName(target);
-  if (!path.isEmpty()) {
-    try {
-      box.SaveToFile(QDir::toNativeSeparators(path).toStdU16String());
-      if (QFileInfo(path).size() > 0) return {path};
-    } catch (const std::exception&) {
-    }
-    QFile::remove(path);
+  QString why;
+  const QString path = ReserveImageName(target, why);
+  if (path.isEmpty()) {
+    TellNotSaved(target, why);
+    return {};
   }
-  Tell(QStringLiteral("The image could not be saved in the folder \"%1\".\r\n"
-                      "Choose another folder in Settings and try again.")
-           .arg(target.Folder));
+  try {
+    box.SaveToFile(QDir::toNativeSeparators(path).toStdU16String());
+    if (QFileInfo(path).size() > 0) return {path};
+    why = QStringLiteral("The file \"%1\" was written empty.").arg(path);
+  } catch (const std::exception& error) {
+    why = QString::fromUtf8(error.what());
+  }
+  QFile::remove(path);
+  TellNotSaved(target, ChooseAnotherFolder(why));
   return {};
+}
+
+// Checked before an image is brought, so that none is made only to be thrown away; false, told,
+// when the target cannot take a file.
+bool TargetTakesFiles(const shell::AcquireTarget& target) {
+  const QString problem = TargetProblem(target);
+  if (problem.isEmpty()) return true;
+  TellNotSaved(target, problem);
+  return false;
 }
 
 }  // namespace
 
-QString ReserveImageName(const shell::AcquireTarget& target) {
+QString ReserveImageName(const shell::AcquireTarget& target, QString& why) {
+  if (const QString problem = TargetProblem(target); !problem.isEmpty()) {
+    why = problem;
+    return {};
+  }
   const QDir folder(target.Folder);
-  // A folder that is not there yet (the pictures folder of a new account) is made.
-  if (target.Folder.isEmpty() || !QDir().mkpath(target.Folder)) return {};
-  for (int counter = 1; counter <= kMaxCounter; ++counter) {
+  for (int counter = 1; counter <= shell::kMaxAcquiredNumber; ++counter) {
     const QString path = folder.filePath(target.GenericName + QString::number(counter) + ".png");
     if (QFileInfo::exists(path)) continue;
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
-    if (!QFileInfo::exists(path)) return {};  // the folder takes no new file
+    if (QFileInfo::exists(path)) continue;
+    // The folder takes no new file.
+    why = ChooseAnotherFolder(
+        QStringLiteral("The file \"%1\" cannot be made: %2.").arg(path, file.errorString()));
+    return {};
   }
+  why = ChooseAnotherFolder(QStringLiteral("Every name from \"%1\" to number %2 is taken.")
+                                .arg(folder.filePath(target.GenericName + "1.png"),
+                                     QString::number(shell::kMaxAcquiredNumber)));
   return {};
 }
 
 QStringList ScanIntoFolder(pictavo::ax::ImageBoxProxy& box, const shell::AcquireTarget& target) {
+  if (!TargetTakesFiles(target)) return {};
   const int32_t devices = box.get_TwainDeviceCount();
   if (devices <= 0) {
     Tell(
@@ -96,6 +144,7 @@ QStringList ScanIntoFolder(pictavo::ax::ImageBoxProxy& box, const shell::Acquire
 }
 
 QStringList CaptureIntoFolder(pictavo::ax::ImageBoxProxy& box, const shell::AcquireTarget& target) {
+  if (!TargetTakesFiles(target)) return {};
   if (!BringImage(box, [&box] { box.CaptureScreen(); })) {
     Tell(
         QStringLiteral("The screen could not be captured.\r\n"

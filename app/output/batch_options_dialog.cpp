@@ -40,12 +40,6 @@ auto& Options() {
   return shell::gSetup.BatchNamingOptions;
 }
 
-// The characters a file name on the original platform cannot hold; names built from these lists
-// must stay portable.
-bool IsFileNameCharacter(QChar c) {
-  return !QStringLiteral("\"*/:<>?\\|").contains(c);
-}
-
 bool IsCounterKey(QChar c) {
   if (c.unicode() > 0x7FFF) return false;
   int16_t code = static_cast<int16_t>(c.unicode());
@@ -80,7 +74,7 @@ class FileNameValidator final : public QValidator {
     QString kept;
     int keptBeforeCaret = 0;
     for (int i = 0; i < input.size(); ++i) {
-      if (!IsFileNameCharacter(input.at(i))) continue;
+      if (!shell::IsFileNameCharacter(input.at(i))) continue;
       kept += input.at(i);
       if (i < pos) ++keptBeforeCaret;
     }
@@ -95,7 +89,7 @@ QComboBox* FileNameList(QWidget* parent, TokenList list) {
   combo->setEditable(true);
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->addItems(TokensOf(list));
-  combo->lineEdit()->installEventFilter(new TypedKeyFilter(combo, IsFileNameCharacter));
+  combo->lineEdit()->installEventFilter(new TypedKeyFilter(combo, shell::IsFileNameCharacter));
   combo->lineEdit()->setValidator(new FileNameValidator(combo));
   return combo;
 }

@@ -5,13 +5,17 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringList>
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "app/controls/twips.h"
 #include "app/shell/errors.h"
 #include "app/shell/file_facts.h"
+#include "app/shell/text_entry.h"
 #include "app/shell/ui_service.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
@@ -115,6 +119,21 @@ void Clamp(T& value, int low, int high) {
 }
 
 }  // namespace
+
+QString GenericNameProblem(const QString& name) {
+  const QString said =
+      QStringLiteral("The generic name \"%1\" cannot be part of a file name: ").arg(name);
+  if (!std::all_of(name.begin(), name.end(), IsFileNameCharacter)) {
+    QStringList characters;
+    for (const char16_t c : std::u16string_view(kNotInFileNames)) characters << QChar(c);
+    return said + QStringLiteral("a file name cannot hold any of the characters %1.")
+                      .arg(characters.join(QLatin1Char(' ')));
+  }
+  const QString longest_end = QString::number(kMaxAcquiredNumber) + QStringLiteral(".png");
+  if ((name + longest_end).toUtf8().size() > NAME_MAX)
+    return said + QStringLiteral("it is too long.");
+  return {};
+}
 
 QString DefaultSetupFolder() {
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);

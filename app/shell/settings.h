@@ -368,6 +368,10 @@ struct AcquireTarget {
 };
 extern AcquireTarget gCaptureTarget;
 extern AcquireTarget gTwainTarget;
+// The files are "<GenericName><n>.png", n from 1 to this.
+inline constexpr int kMaxAcquiredNumber = 100000;
+// Why a generic name cannot start the name of such a file, as a sentence; empty when it can.
+QString GenericNameProblem(const QString& name);
 
 // Reads the settings file into gSetup. Without a usable file the defaults are assigned and
 // written at once; a damaged file is first kept beside as "<file>.bad".

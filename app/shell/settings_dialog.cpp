@@ -19,6 +19,7 @@
 #include "app/shell/errors.h"
 #include "app/shell/settings.h"
 #include "app/shell/text_entry.h"
+#include "app/shell/ui_service.h"
 
 namespace shell {
 
@@ -200,7 +201,24 @@ void frmSettings::ClampThumbnailBoxes() {
     subClampControlValue(box, kThumbMin, kThumbMax);
 }
 
+bool frmSettings::GenericNamesTaken() {
+  // Tab indexes of the Capture and Twain panes.
+  for (auto [box, tab] : {std::pair(txtCaptureGeneric, 1), std::pair(txtTwainGeneric, 2)}) {
+    const QString problem = GenericNameProblem(box->text());
+    if (problem.isEmpty()) continue;
+    Ui().Message(problem, gstrApplicationName, MessageIcon::Exclamation);
+    tbsSettings->setCurrentIndex(tab);
+    tbsSettings_Click(tab + 1);
+    box->setFocus();
+    box->selectAll();
+    return false;
+  }
+  return true;
+}
+
 void frmSettings::cmdOK_Click() {
+  // A name the scans or captures could not be saved under is refused before anything is written.
+  if (!GenericNamesTaken()) return;
   // A value confirmed with Enter never lost the focus: clamp it as leaving the box does.
   ClampThumbnailBoxes();
   auto& folder = gSetup.FolderListOptions;

@@ -57,6 +57,8 @@ class frmSettings : public QDialog {
   void FillControls();
   void SetUpThumbnailBox(QLineEdit* box);
   void tbsSettings_Click(int index);
+  // Tells why a generic name cannot start a file name and shows its box; false for such a name.
+  bool GenericNamesTaken();
   void cmdOK_Click();
   void Browse(QLineEdit* box);
   void ClampThumbnailBoxes();

@@ -148,4 +148,8 @@ bool fncListViewFullRowSelect(QAbstractItemView* listView, bool fullRow, bool sh
   return false;
 }
 
+bool IsFileNameCharacter(QChar c) {
+  return !QStringView(kNotInFileNames).contains(c);
+}
+
 }  // namespace shell

@@ -21,6 +21,10 @@ void subSelectAllText(QLineEdit* box);
 void subSelectAllControlText(QLineEdit* box, const QString& defaultText);
 // Forces the box's value into minimum..maximum; a value that is no 16-bit number becomes maximum.
 void subClampControlValue(QLineEdit* box, int16_t minimum, int16_t maximum);
+// Whether a name the user gives for the program's files may hold c: the names stay portable to
+// the original platform, whose file names cannot hold the characters kNotInFileNames lists.
+inline constexpr char16_t kNotInFileNames[] = u"\\/:*?\"<>|";
+bool IsFileNameCharacter(QChar c);
 // Opens a document in its program or a web address in the browser.
 void subOpenWithShell(const QString& target);
 // Puts the mouse pointer back to the default, ending an hourglass.

@@ -26,8 +26,11 @@ constexpr auto kCancelLimit = std::chrono::seconds(4);
 std::unique_ptr<TSaneSource> TSaneSource::Open(const std::string& device, const std::string& title,
                                                QObject* parent, std::string& refusal) {
   SANE_Handle handle = nullptr;
+  // Counted from the attempt: a failed open may leave the backend a connection as well.
+  SaneDeviceOpened();
   const SANE_Status status = sane_open(device.c_str(), &handle);
   if (status != SANE_STATUS_GOOD || !handle) {
+    SaneDeviceClosed();
     refusal = ScannerFailure(status == SANE_STATUS_GOOD ? SANE_STATUS_INVAL : status);
     return nullptr;
   }
@@ -45,6 +48,7 @@ TSaneSource::TSaneSource(SANE_Handle handle, const std::string& title, QObject* 
 TSaneSource::~TSaneSource() {
   Disable();
   if (!lost_) sane_close(handle_);
+  SaneDeviceClosed();
 }
 
 bool TSaneSource::Reading() const {

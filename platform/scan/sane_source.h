@@ -37,10 +37,10 @@ class TSaneSource {
   TW_UINT16 ResetTransfers(TW_PENDINGXFERS& pending);
   // Why the last transfer brought no image (empty after an image or the user's cancel).
   TW_UINT16 Status(TW_STATUSUTF8& status);
-  // A page is being read: the backend belongs to the reader's thread meanwhile.
-  bool Reading() const;
 
  private:
+  // A page is being read: the backend belongs to the reader's thread meanwhile.
+  bool Reading() const;
   TSaneSource(SANE_Handle handle, const std::string& title, QObject* parent);
 
   void StartScanning();

@@ -88,12 +88,9 @@ TW_UINT16 TSaneSourceManager::CloseManager() {
 }
 
 void TSaneSourceManager::ListSources() {
-  // SANE is not asked for its devices while a page is read, nor while a scanner that stopped
-  // answering holds it: the list as it was serves.
-  if ((source_ && source_->Reading()) || SaneHeld()) return;
-  const SANE_Device** devices = nullptr;
-  if (sane_get_devices(&devices, SANE_FALSE) != SANE_STATUS_GOOD) devices = nullptr;
-  sources_ = ListedSources(devices);
+  // While a device is open (a page may be being read) or a scanner that stopped answering holds
+  // SANE, the list last made serves.
+  ListSaneDevices([this](const SANE_Device* const* devices) { sources_ = ListedSources(devices); });
 }
 
 TW_UINT16 TSaneSourceManager::Identity(TW_UINT16 message, TW_IDENTITY& identity) {

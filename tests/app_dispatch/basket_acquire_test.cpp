@@ -1,6 +1,7 @@
 // Scanning and capturing into the basket on a shown main window under a real X server: SANE's
 // test backend is the scanner, scanimage on the same backend and ImageMagick's identify are the
 // referees for the written files.
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -119,14 +120,49 @@ TEST_F(BasketAcquireTest, WithoutAScannerTheMessageComesAndNoRow) {
   EXPECT_TRUE(ui_.messages[0].text.startsWith(QStringLiteral("No scanner or camera was found.")));
 }
 
-TEST_F(BasketAcquireTest, AFolderThatCannotBeWrittenGivesTheMessageAndNoRow) {
+// A folder that cannot be made or a name that cannot be part of a file name is told, with its
+// cause, before the scanner or the screen is asked: no image is made only to be thrown away.
+TEST_F(BasketAcquireTest, ATargetThatCannotTakeTheFileSaysWhyFirstAndNoRow) {
   // A path running through a regular file cannot hold a folder, even for root.
   std::ofstream(File("plain").toStdString()) << "x";
-  shell::gCaptureTarget.Folder = File("plain") + "/sub";
-  window_->cmdCapture->click();
-  EXPECT_EQ(Rows(), 0);
-  ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_TRUE(ui_.messages[0].text.startsWith(QStringLiteral("The image could not be saved")));
+  const QString plain = File("plain") + "/sub";
+  const QString name_cause = QStringLiteral(
+      "The generic name \"Invoice/Dec\" cannot be part of a file name: a file name cannot hold "
+      "any of the characters \\ / : * ? \" < > |.\r\nChoose another name in Settings and try "
+      "again.");
+  const QString folder_cause = QStringLiteral(
+      "The folder cannot be made: Not a directory.\r\nChoose another folder in Settings and try "
+      "again.");
+  struct Case {
+    QAbstractButton* button;
+    shell::AcquireTarget* target;
+    QString folder, name, cause;
+  };
+  const Case cases[] = {
+      {window_->cmdCapture, &shell::gCaptureTarget, plain, QStringLiteral("Shot"), folder_cause},
+      {window_->cmdTwainAcquire, &shell::gTwainTarget, plain, QStringLiteral("Page"), folder_cause},
+      {window_->cmdCapture, &shell::gCaptureTarget, out_, QStringLiteral("Invoice/Dec"),
+       name_cause},
+      {window_->cmdTwainAcquire, &shell::gTwainTarget, out_, QStringLiteral("Invoice/Dec"),
+       name_cause},
+  };
+  for (const Case& c : cases) {
+    const shell::AcquireTarget kept = *c.target;
+    *c.target = {c.folder, c.name};
+    ui_.messages.clear();
+    c.button->click();
+    *c.target = kept;
+    const std::string label = c.button->objectName().toStdString() + " " + c.name.toStdString();
+    EXPECT_EQ(Rows(), 0) << label;
+    EXPECT_TRUE(Written().isEmpty()) << label << ": " << Written().join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(out_).filePath("Invoice"))) << label;
+    ASSERT_EQ(ui_.messages.size(), 1u) << label;
+    EXPECT_EQ(
+        ui_.messages[0].text,
+        QStringLiteral("The image could not be saved in the folder \"%1\".\r\n").arg(c.folder) +
+            c.cause)
+        << label;
+  }
 }
 
 // What scanimage prints as the reason it could not scan with the same settings.

@@ -193,6 +193,62 @@ TEST_F(SettingsDialogTest, CaptureAndTwainBoxesShowAndOkSetsTheTargets) {
   EXPECT_EQ(gTwainTarget.GenericName, QStringLiteral("Page"));
 }
 
+// A generic name starts the names of the files a scan or capture writes: one that cannot be part
+// of a file name is refused at OK, by the mouse or by Enter, saying why, with its tab shown and
+// its box ready for another name; nothing is put in force.
+TEST_F(SettingsDialogTest, OkRefusesAGenericNameThatCannotBePartOfAFileName) {
+  const QString long_name(246, QLatin1Char('n'));
+  struct Case {
+    QLineEdit* box;
+    int tab;
+    QString typed, reason;
+  };
+  const QString characters = QStringLiteral(
+      "cannot be part of a file name: a file name cannot hold any of the characters "
+      "\\ / : * ? \" < > |.");
+  const Case cases[] = {
+      {dialog_->txtTwainGeneric, 2, QStringLiteral("Invoice/Dec"), characters},
+      {dialog_->txtCaptureGeneric, 1, QStringLiteral("Desk?"), characters},
+      {dialog_->txtTwainGeneric, 2, long_name,
+       QStringLiteral("cannot be part of a file name: it is too long.")},
+  };
+  gCaptureTarget = {QStringLiteral("/tmp/shots"), QStringLiteral("Shot")};
+  gTwainTarget = {QStringLiteral("/tmp/scans"), QStringLiteral("Page")};
+  for (const bool by_keyboard : {false, true})
+    for (const Case& c : cases) {
+      dialog_->subSetup();
+      dialog_->chkAllowTip->setChecked(false);
+      TypeAndLeave(c.box, c.typed);
+      ui_.messages.clear();
+      if (by_keyboard) {
+        dialog_->txtFolderThumbnailWidth->setFocus();
+        QTest::keyClick(dialog_->txtFolderThumbnailWidth, Qt::Key_Return);
+      } else {
+        QTest::mouseClick(dialog_->cmdOK, Qt::LeftButton);
+      }
+      const std::string label = c.typed.left(20).toStdString() + (by_keyboard ? " Enter" : " OK");
+      EXPECT_TRUE(dialog_->isVisible()) << label;
+      EXPECT_EQ(updates_, 0) << label;
+      ASSERT_EQ(ui_.messages.size(), 1u) << label;
+      EXPECT_EQ(ui_.messages[0].text,
+                QStringLiteral("The generic name \"%1\" ").arg(c.typed) + c.reason)
+          << label;
+      EXPECT_EQ(ui_.messages[0].icon, MessageIcon::Exclamation) << label;
+      EXPECT_EQ(gSetup.TooltipOptions.ShowTooltips, 1) << label;
+      EXPECT_EQ(gCaptureTarget.GenericName, QStringLiteral("Shot")) << label;
+      EXPECT_EQ(gTwainTarget.GenericName, QStringLiteral("Page")) << label;
+      EXPECT_EQ(dialog_->tbsSettings->currentIndex(), c.tab) << label;
+      EXPECT_TRUE(c.box->isVisible()) << label;
+      EXPECT_TRUE(c.box->hasFocus()) << label;
+      EXPECT_EQ(c.box->selectedText(), c.typed) << label;
+    }
+  // The name is mended in its box and OK takes it.
+  TypeAndLeave(dialog_->txtTwainGeneric, QStringLiteral("Invoice-Dec"));
+  QTest::mouseClick(dialog_->cmdOK, Qt::LeftButton);
+  EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+  EXPECT_EQ(gTwainTarget.GenericName, QStringLiteral("Invoice-Dec"));
+}
+
 TEST_F(SettingsDialogTest, EachTabShowsOnlyItsPaneAndAllKeepTheGeneralPanesPlace) {
   QWidget* panes[] = {dialog_->picGeneral, dialog_->picCapture, dialog_->picTwain,
                       dialog_->picShortcuts};

@@ -76,8 +76,9 @@ TScratchConfig& ScratchConfig() {
   return config;
 }
 
-TReferee ScanimagePnm(const std::string& arguments) {
-  const std::string command = "scanimage -d test:0 " + arguments + " --format=pnm 2>/dev/null";
+TReferee ScanimagePnm(const std::string& arguments, const std::string& device) {
+  const std::string command =
+      "scanimage -d " + device + " " + arguments + " --format=pnm 2>/dev/null";
   std::string bytes;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char chunk[65536];

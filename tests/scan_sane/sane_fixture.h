@@ -32,8 +32,9 @@ struct TReferee {
   int width = 0, height = 0;
   std::vector<uint32_t> colours;
 };
-// Runs scanimage on the test backend with these arguments (--format=pnm is added).
-TReferee ScanimagePnm(const std::string& arguments);
+// Runs scanimage on the device (the test backend's first by default) with these arguments
+// (--format=pnm is added).
+TReferee ScanimagePnm(const std::string& arguments, const std::string& device = "test:0");
 
 // What scanimage says went wrong when it scans with the test backend's settings: the device's
 // reason as it prints it ("scanimage: sane_read: Device busy" gives "Device busy"); empty when

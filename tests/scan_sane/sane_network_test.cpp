@@ -1,9 +1,13 @@
-// A scanner on the network that goes away in the middle of a page: saned on a loopback address
-// serves SANE's test backend with a slow read, the control reaches it through SANE's network
-// backend, and the test ends saned (the scanner switched off) or stops it (a scanner that keeps
-// its connection and answers nothing) once the page has begun to arrive. The scan must end with
-// the scanner's reason, a cancel must never hold the window, and the program must go on.
+// A scanner on the network that goes away: saned on a loopback address serves SANE's test
+// backend, the control reaches it through SANE's network backend, alone or beside a local test
+// scanner, and the test ends saned (the scanner switched off) between two scans or listings, or
+// ends or stops it (a scanner that keeps its connection and answers nothing) once a slow page has
+// begun to arrive. The scan must end with the scanner's reason, a cancel must never hold the
+// window, and the program must go on: the next listing finds the scanners that answer, the next
+// scan says none was found or scans one that answers, and once the scanner is back its page is
+// whole.
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -159,22 +163,67 @@ class TSaned {
   bool running_ = false;
 };
 
+// Should the window's thread wait on a stopped scanner, saned is ended after a bound so the test
+// comes back to say so.
+class TWatchdog {
+ public:
+  explicit TWatchdog(pid_t group)
+      : watch_([this, group] {
+          std::unique_lock lock(mutex_);
+          if (done_.wait_for(lock, std::chrono::milliseconds(kScanLimitMs),
+                             [this] { return over_; }))
+            return;
+          fired_ = true;
+          ::kill(-group, SIGKILL);
+        }) {}
+  ~TWatchdog() { Fired(); }
+  TWatchdog(const TWatchdog&) = delete;
+  TWatchdog& operator=(const TWatchdog&) = delete;
+  // Ends the watch; true when it had to end saned.
+  bool Fired() {
+    {
+      std::lock_guard lock(mutex_);
+      over_ = true;
+    }
+    done_.notify_all();
+    if (watch_.joinable()) watch_.join();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool over_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread watch_;
+};
+
 // A page at 300 dpi handed over a buffer a second: long enough to be caught in the middle.
 const TSettings kSlowPage = {
     {"resolution", "300"}, {"read-delay", "true"}, {"read-delay-duration", "1000000"}};
+// A page whose every pixel tells whether the whole of it arrived in its place.
+const TSettings kPattern = {{"mode", "Color"}, {"test-picture", "\"Color pattern\""}};
 
-class NetworkScanner : public SaneControl {
+// The parameter: whether a local scanner (the test backend's one device) is configured beside.
+class NetworkScanner : public SaneControl, public testing::WithParamInterface<bool> {
  protected:
   static void SetUpTestSuite() {
-    // Before SANE first starts in this process: the client side knows the network backend only.
+    // Before SANE first starts in this process: the client side knows the network backend, and
+    // the test backend configured as in the other scanning tests, with one device.
     const char* base = std::getenv("SANE_CONFIG_DIR");
     ::setenv("VELMORA_SANE_BASE", base ? base : "", 1);
     ClientFolder() = TempFolder();
     std::ofstream(ClientFolder() + "/dll.conf") << "net\n";
-    std::ofstream(ClientFolder() + "/test.conf") << "";
+    std::ofstream(ClientFolder() + "/test.conf")
+        << velmora::test::ReadAll(std::string(base ? base : "") + "/test.conf")
+        << "number_of_devices 1\n";
     ::setenv("SANE_CONFIG_DIR", ClientFolder().c_str(), 1);
     ::setenv("SANE_NET_TIMEOUT", "10", 1);
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Kept loaded after sane_exit, so a leak report names the backend rather than a module that
+    // has gone.
+    static void* const backend = ::dlopen(VELMORA_SANE_NET_BACKEND, RTLD_LAZY | RTLD_NODELETE);
+    EXPECT_NE(backend, nullptr) << VELMORA_SANE_NET_BACKEND;
   }
 
   static void TearDownTestSuite() {
@@ -195,11 +244,29 @@ class NetworkScanner : public SaneControl {
     }
     ASSERT_FALSE(address_.empty()) << "no free loopback address for saned";
     ::setenv("SANE_NET_HOSTS", address_.c_str(), 1);
+    // The folder SANE reads in this process, which the fixture made; read at each start. SANE
+    // lists the network scanner first, so once it is gone the local one takes its index.
+    std::ofstream(std::string(std::getenv("SANE_CONFIG_DIR")) + "/dll.conf")
+        << (LocalScanners() > 0 ? "test\nnet\n" : "net\n");
+  }
+
+  int LocalScanners() const { return GetParam() ? 1 : 0; }
+  std::string NetworkDeviceName() const { return "net:" + address_ + ":test:0"; }
+  int64_t Listed() { return std::get<int64_t>(client_.Get("TwainDeviceCount")); }
+  // The index of the network scanner: a local one beside it is named after its device.
+  int NetworkDevice() {
+    for (int64_t i = 0, count = Listed(); i < count; ++i) {
+      const std::string name =
+          plat::Utf16ToUtf8(std::get<std::u16string>(client_.Get("TwainDeviceName", {i})));
+      if (!name.ends_with(" test:0")) return static_cast<int>(i);
+    }
+    ADD_FAILURE() << "the network scanner is not listed";
+    return 0;
   }
 
   // Starts a page with the progress dialog shown and waits for its first part to arrive.
   void StartPageAndWaitForData() {
-    PrepareQuietScan();
+    PrepareQuietScan(NetworkDevice());
     client_.Put("ShowTwainProgress", true);
     client_.Put("WaitForAcquire", false);
     client_.Call("Acquire");
@@ -223,28 +290,46 @@ class NetworkScanner : public SaneControl {
     return plat::Utf16ToUtf8(std::get<std::u16string>(client_.Get("TwainFailureReason")));
   }
 
-  // After the scanner's end, SANE is free again and the next page from a scanner that answers
-  // is whole: the session goes on.
-  void ExpectTheNextScanWorks(TSaned& saned) {
-    saned.Kill();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !plat::scan::SaneHeld(); }, kScanLimitMs))
-        << "a thread left with the scanner never came back";
-    const TSaned again(address_, {});
-    client_.Call("UnloadTwain");
-    PrepareQuietScan();
+  // Scans the device's page without the source dialog; it must equal scanimage's of the device.
+  void ExpectAWholePage(int device, const std::string& name) {
+    client_.Call("Clear");
+    PrepareQuietScan(device);
     client_.Put("WaitForAcquire", false);
     events_.clear();
-    client_.Call("Acquire");
+    MemberCall acquire;
+    const pictavo::MemberOutcome started = client_.Try("Acquire", pictavo::Accessor::Call, acquire);
+    ASSERT_EQ(started.hresult, pictavo::kSOk) << started.message << " " << Reason();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !events_.empty() && events_.back() != "acquire"; },
                                 kScanLimitMs));
     EXPECT_EQ(events_, (std::vector<std::string>{"acquire", "finish"}));
-    EXPECT_TRUE(box_->View().ImageLoaded());
+    ExpectSameImage(box_->View(), ScanimagePnm("", name));
+  }
+
+  // The scanner switched off, or ended after it was lost: the same control, never unloaded,
+  // lists the scanners that answer, its next scan says none was found or scans the local one,
+  // and once the scanner is back its page comes whole.
+  void ExpectGoneAndBack(TSaned& saned) {
+    saned.Kill();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !plat::scan::SaneHeld(); }, kScanLimitMs))
+        << "a thread left with the scanner never came back";
+    EXPECT_EQ(Listed(), LocalScanners());
+    if (LocalScanners() > 0) {
+      ExpectAWholePage(0, "test:0");
+    } else {
+      client_.Call("Clear");
+      MemberCall acquire;
+      EXPECT_NE(client_.Try("Acquire", pictavo::Accessor::Call, acquire).hresult, pictavo::kSOk);
+      EXPECT_FALSE(box_->View().ImageLoaded());
+    }
+    const TSaned again(address_, kPattern);
+    ASSERT_EQ(Listed(), LocalScanners() + 1);
+    ExpectAWholePage(NetworkDevice(), NetworkDeviceName());
   }
 
   std::string address_;
 };
 
-TEST_F(NetworkScanner, ScannerSwitchedOffEndsThePageSayingItStoppedAnswering) {
+TEST_P(NetworkScanner, ScannerSwitchedOffEndsThePageSayingItStoppedAnswering) {
   TSaned saned(address_, kSlowPage);
   StartPageAndWaitForData();
   saned.Kill();
@@ -254,10 +339,10 @@ TEST_F(NetworkScanner, ScannerSwitchedOffEndsThePageSayingItStoppedAnswering) {
   EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
   EXPECT_FALSE(box_->View().ImageLoaded());
   EXPECT_EQ(Progress(), nullptr);
-  ExpectTheNextScanWorks(saned);
+  ExpectGoneAndBack(saned);
 }
 
-TEST_F(NetworkScanner, CancelAfterTheScannerWasSwitchedOffEndsTheScanOnly) {
+TEST_P(NetworkScanner, CancelAfterTheScannerWasSwitchedOffEndsTheScanOnly) {
   TSaned saned(address_, kSlowPage);
   StartPageAndWaitForData();
   saned.Kill();
@@ -269,49 +354,67 @@ TEST_F(NetworkScanner, CancelAfterTheScannerWasSwitchedOffEndsTheScanOnly) {
   // scanner is told, never a device error the scanner did not report.
   EXPECT_TRUE(Reason().empty() || Reason().find("stopped answering") != std::string::npos)
       << Reason();
-  ExpectTheNextScanWorks(saned);
+  ExpectGoneAndBack(saned);
 }
 
-TEST_F(NetworkScanner, CancelWhileTheScannerAnswersNothingLeavesTheWindowFree) {
+TEST_P(NetworkScanner, CancelWhileTheScannerAnswersNothingLeavesTheWindowFree) {
   TSaned saned(address_, kSlowPage);
   StartPageAndWaitForData();
   saned.Stop();
-  // Should the window's thread wait on the stopped scanner, saned is ended after a bound so the
-  // test comes back to say so.
-  std::mutex mutex;
-  std::condition_variable done;
-  bool ended = false;
-  std::atomic<bool> watchdog_fired{false};
-  std::thread watchdog([&] {
-    std::unique_lock lock(mutex);
-    if (!done.wait_for(lock, std::chrono::milliseconds(kScanLimitMs), [&] { return ended; })) {
-      watchdog_fired = true;
-      ::kill(-saned.Group(), SIGKILL);
-    }
-  });
+  TWatchdog watchdog(saned.Group());
   ClickCancel();
   const bool scan_ended = QTest::qWaitFor([this] { return Ended(); }, kScanLimitMs);
-  {
-    std::lock_guard lock(mutex);
-    ended = true;
-  }
-  done.notify_all();
-  watchdog.join();
+  EXPECT_FALSE(watchdog.Fired());
   ASSERT_TRUE(scan_ended) << "the scan did not end while the scanner answered nothing";
-  EXPECT_FALSE(watchdog_fired);
   EXPECT_EQ(events_, (std::vector<std::string>{"finish", "cancel"}));
   EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
   EXPECT_FALSE(box_->View().ImageLoaded());
   // The control answers at once while the scanner still holds its connection, and a new scan
   // says why it cannot start rather than waiting on it.
-  EXPECT_EQ(client_.Get("TwainDeviceCount"), TCallValue{int64_t{1}});
+  EXPECT_EQ(Listed(), LocalScanners() + 1);
   events_.clear();
   MemberCall acquire;
   EXPECT_NE(client_.Try("Acquire", pictavo::Accessor::Call, acquire).hresult, pictavo::kSOk);
   EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
   EXPECT_TRUE(events_.empty());
-  ExpectTheNextScanWorks(saned);
+  ExpectGoneAndBack(saned);
 }
+
+// A scanner that keeps its connection and answers nothing between two listings: the next
+// listing waits a bounded while and then the list as it was serves, and a scan says why it
+// cannot start; once the scanner's connection ends, the program goes on.
+TEST_P(NetworkScanner, ScannerStoppedBetweenTwoListingsLeavesTheWindowFree) {
+  TSaned saned(address_, {});
+  ASSERT_EQ(Listed(), LocalScanners() + 1);
+  const int device = NetworkDevice();
+  saned.Stop();
+  TWatchdog watchdog(saned.Group());
+  const int64_t listed = Listed();
+  EXPECT_FALSE(watchdog.Fired()) << "the listing waited on the stopped scanner";
+  EXPECT_EQ(listed, LocalScanners() + 1);
+  client_.Put("CurrentTwainDevice", int64_t{device});
+  MemberCall acquire;
+  EXPECT_NE(client_.Try("Acquire", pictavo::Accessor::Call, acquire).hresult, pictavo::kSOk);
+  EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
+  ExpectGoneAndBack(saned);
+}
+
+TEST_P(NetworkScanner, ScannerSwitchedOffBetweenTwoListingsIsListedNoMore) {
+  TSaned saned(address_, {});
+  ASSERT_EQ(Listed(), LocalScanners() + 1);
+  ExpectGoneAndBack(saned);
+}
+
+TEST_P(NetworkScanner, ScannerSwitchedOffBetweenTwoScansIsListedNoMore) {
+  TSaned saned(address_, kPattern);
+  ASSERT_EQ(Listed(), LocalScanners() + 1);
+  ExpectAWholePage(NetworkDevice(), NetworkDeviceName());
+  ExpectGoneAndBack(saned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Network, NetworkScanner, testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "BesideALocalScanner" : "Alone");
+});
 
 }  // namespace
 }  // namespace velmora_test

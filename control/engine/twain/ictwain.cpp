@@ -168,7 +168,9 @@ bool TicTwain::SelectDevice() {
 }
 
 void TicTwain::SetCurrentDevice(int index) {
-  if (index == device_index_ || source_enabled_) return;
+  // The same index names again the source now listed there: the list may have changed since
+  // (a scanner went away, and the one after it took its place).
+  if ((index == device_index_ && source_open_) || source_enabled_) return;
   if (source_open_) CloseSource();
   device_index_ = index;
   SelectSourceByIndex();
