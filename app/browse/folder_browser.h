@@ -75,9 +75,9 @@ class FolderBrowser : public QObject {
 
   // The folder fileMain points at: the one listed last.
   QString CurrentFolder() const { return currentFolder_; }
-  // A file this program wrote: listed at once when it lies in the listed folder and matches the
-  // pattern, or, already listed, brought up to date; its picture follows from a worker. The
-  // highlighted row and the rows in view stay.
+  // A file this program wrote, or found changed by another: listed at once when it lies in the
+  // listed folder and matches the pattern, or, already listed, brought up to date; its picture
+  // follows from a worker. The highlighted row and the rows in view stay.
   void FileWritten(const QString& path);
   // The thumbnail a row was listed with (a null pixmap for a details listing, and until the
   // thumbnail has come).

@@ -60,6 +60,8 @@ FolderBrowser* AttachFolderBrowser(shell::MainWindow& window) {
   auto* browser = new FolderBrowser(widgets, std::move(options), &window);
   browser->ResizeHook = [&window] { window.subResize(); };
   shell::OnFileWritten(browser, [browser](const QString& path) { browser->FileWritten(path); });
+  shell::OnFileChangedElsewhere(browser,
+                                [browser](const QString& path) { browser->FileWritten(path); });
   AddViewButtons(window, browser);
   QObject::connect(window.ftvBrowse, &shell::FolderTree::FolderSelected, browser,
                    &FolderBrowser::ftvBrowse_FolderSelected);

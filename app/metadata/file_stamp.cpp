@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <algorithm>
 
+#include "app/metadata/metadata_service.h"
+
 namespace metadata {
 
 namespace {
@@ -66,6 +68,12 @@ void NoteFileRead(QObject& imageControl, const QString& path) {
 
 void NoteFileWritten(QObject& imageControl, const QString& path) {
   if (HoldsReadOf(imageControl, path)) NoteFileRead(imageControl, path);
+}
+
+void FollowFileWritten(QObject& imageControl, const QString& path) {
+  if (!ChangedSinceRead(imageControl, path)) return;
+  NoteFileRead(imageControl, path);
+  MarkShowsProcessedPicture(imageControl);
 }
 
 bool ChangedSinceRead(const QObject& imageControl, const QString& path) {

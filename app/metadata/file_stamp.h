@@ -40,6 +40,13 @@ void NoteFileRead(QObject& imageControl, const QString& path);
 // After this program wrote into the file `imageControl` holds a read of: the read is of the file
 // as written. A control holding no read of `path` stays so.
 void NoteFileWritten(QObject& imageControl, const QString& path);
+// After any write of this program into the file at `path` (shell::AnnounceFileWritten). A write
+// that did not note itself above put there what another of the program's roads made (a picture
+// saved over the file), whose metadata its writer chose: the read is then of the file as
+// written, and the control's metadata, no longer the file's own, are marked so
+// (kShowsProcessedPicture), so that a later change goes into the metadata the file holds. A
+// control holding no read of `path` stays so.
+void FollowFileWritten(QObject& imageControl, const QString& path);
 // True when `imageControl` holds a read of `path` noted above and a file is at `path` that is not
 // the one read. A control without such a note, or a path with no file (which the write then
 // refuses by itself), answers false.

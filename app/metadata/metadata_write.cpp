@@ -280,6 +280,8 @@ void WriteMetadataBack(const QString& path, WriteBack how, plat::com::ControlHos
     WriteChangeIntoFile(path, how, change);
   else
     WriteControlMetadata(path, how, control);
+  // The file now holds what the control holds: the next write is into the file as written.
+  NoteFileWritten(*control, path);
   shell::AnnounceFileWritten(path);
 }
 
@@ -302,8 +304,6 @@ bool ChangeAndWriteBack(const QString& path, plat::com::ControlHost* control,
     before.PutBack();
     throw;
   }
-  // The file now holds what the control holds: the next write is into the file as written.
-  NoteFileWritten(*control, path);
   return true;
 }
 

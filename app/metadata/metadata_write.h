@@ -84,7 +84,8 @@ using MetadataChange = std::function<bool(const pictavo::ax::ImageBoxProxy& imag
 // it, so that no later write carries what was refused, and FileRefused is raised with the
 // control's or the system's reason. A file that is no longer the one the control read (another
 // program wrote it or put another file in its place, file_stamp.h) is refused before anything
-// changes. The write is announced (shell::AnnounceFileWritten).
+// changes. The file written is noted as the control's read (NoteFileWritten), then the write is
+// announced (shell::AnnounceFileWritten).
 bool ChangeAndWriteBack(const QString& path, plat::com::ControlHost* control,
                         const MetadataChange& change);
 

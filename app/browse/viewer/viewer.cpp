@@ -15,6 +15,7 @@
 #include "app/browse/picture_handover.h"
 #include "app/browse/picture_loader.h"
 #include "app/browse/stored_density.h"
+#include "app/browse/viewer/pane_place.h"
 #include "app/metadata/file_stamp.h"
 #include "app/metadata/metadata_service.h"
 #include "app/shell/busy_pointer.h"
@@ -50,6 +51,19 @@ constexpr int kOptimized = 1;
 
 QString Lower(const QString& text) {
   return text.toLower();
+}
+
+// The file's size as the file list gives it.
+QString SizeOfFile(const QString& path) {
+  return shell::clsFileInfo::FormatSize(QFileInfo(path).size(),
+                                        shell::gSetup.FolderListOptions.FileSizeFormat);
+}
+
+// Whether a row's "Resolution" text ("W X H X bits", "W x H") begins with the size `size`.
+bool TellsSize(const QString& resolution, QSize size) {
+  const QStringList words = resolution.split(u' ', Qt::SkipEmptyParts);
+  return words.size() >= 3 && words[1].compare(u"x", Qt::CaseInsensitive) == 0 &&
+         words[0] == QString::number(size.width()) && words[2] == QString::number(size.height());
 }
 
 bool ReadByTheControl(const QString& ext) {
@@ -170,8 +184,9 @@ bool Viewer::IsShown(const QString& path) const {
 void Viewer::ShownFileWritten(const QString& path) {
   if (!IsShown(path)) return;
   shownFileWritten_ = true;
-  const QString size = shell::clsFileInfo::FormatSize(
-      QFileInfo(path).size(), shell::gSetup.FolderListOptions.FileSizeFormat);
+  // The file shown is now the one written: the pane writes into it.
+  metadata::FollowFileWritten(*w_.ibMain, path);
+  const QString size = SizeOfFile(path);
   // The row's texts end with its size.
   if (!rowResolution_.isEmpty())
     rowResolution_ = rowResolution_.chopped(rowFileSize_.size()) + size;
@@ -186,7 +201,12 @@ bool Viewer::ShowWrittenFileAgain() {
 bool Viewer::ShowAgain() {
   if (!shownRow_ || shownRow_->Path() != ShownPath()) return false;
   const std::unique_ptr<ViewerRow> row = shownRow_->Clone();
-  Show(*row);
+  const PanePlace place(w_.tbsMetadata->Tabs(), w_.lvExif, w_.lvIPTC);
+  {
+    const QScopedValueRollback<bool> changed(rowOutdated_, true);
+    Show(*row);
+  }
+  if (IsShown(row->Path())) place.Restore();
   return true;
 }
 
@@ -400,8 +420,15 @@ void Viewer::ShowFilePanels(const ViewerRow& Shown) {
   const std::optional<QString> pages = Shown.Pages();
   w_.Panel(QStringLiteral("pages"))
       ->setText(pages ? *pages + QStringLiteral(" page(s)") : QString());
-  rowResolution_ = Shown.Resolution() + QStringLiteral("     ") + Shown.Size();
+  QString resolution = Shown.Resolution();
   rowFileSize_ = Shown.Size();
+  // The file changed since the row was listed: its texts may tell of the file it was then.
+  if (rowOutdated_) {
+    if (!TellsSize(resolution, shownSize_))
+      resolution = QStringLiteral("%1 x %2").arg(shownSize_.width()).arg(shownSize_.height());
+    rowFileSize_ = SizeOfFile(Shown.Path());
+  }
+  rowResolution_ = resolution + QStringLiteral("     ") + rowFileSize_;
   ShowPictureSize();
 }
 

@@ -83,11 +83,12 @@ class Viewer : public QObject {
   void ShowReadFailure(const QString& Path);
   // Reads the row's file in place of the shown one.
   void Show(ViewerRow& Item);
-  // A write of the shown file: the "resolution" panel gives its new size, and the image as read
-  // is no longer the file's.
+  // A write of the shown file: the pane writes into the file as written, the "resolution" panel
+  // gives its new size, and the image as read is no longer the file's.
   void ShownFileWritten(const QString& path);
   bool IsShown(const QString& path) const;
-  // Reads the shown row's file again; false, changing nothing, when no row is shown.
+  // Reads the shown row's file again, the metadata pane kept on the tab and rows the user was
+  // on; false, changing nothing, when no row is shown.
   bool ShowAgain();
   // Each stops early, without naming the file as shown, where the read cannot complete.
   void ReadByControl(const QString& Path, const ViewerRow& Shown);
@@ -126,6 +127,9 @@ class Viewer : public QObject {
   // The shown row as it was asked for, and whether this program wrote its file since the read.
   std::unique_ptr<ViewerRow> shownRow_;
   bool shownFileWritten_ = false;
+  // While the shown file is read again after it changed: the row's texts may be of the file as
+  // it was listed, so the panels give the picture read and the file's size.
+  bool rowOutdated_ = false;
   // Why the last read did not show its file; empty after a read that did.
   QString readFailure_;
   bool reading_ = false;
