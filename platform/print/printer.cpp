@@ -59,6 +59,8 @@ TDeviceMode DefaultRecord(const std::string& name) {
 
 // How long the print service is given to take the connection and to answer one question.
 constexpr int kServiceAnswerMs = 5000;
+// How long a service at work may take to answer before the caller's events go on meanwhile.
+constexpr int kServiceAtWorkMs = 250;
 
 // Where the print client looks for the service: its socket, or its host and port.
 std::string ServiceAddress() {
@@ -111,23 +113,26 @@ class Question {
     done_.notify_all();
   }
 
-  // Waits for the answer for kServiceAnswerMs, the caller's events going on meanwhile; past it
+  // Waits for the answer for kServiceAnswerMs, the caller's events going on once the answer is
+  // slow to come (a service at work answers first: its callers' events keep their order); past it
   // the service is noted as not answering until this question comes back. User input waits
   // for the answer: a click meanwhile could start another print inside this one.
   bool AnsweredInTime() {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kServiceAnswerMs);
+    const auto start = std::chrono::steady_clock::now();
+    const auto slow = start + std::chrono::milliseconds(kServiceAtWorkMs);
+    const auto deadline = start + std::chrono::milliseconds(kServiceAnswerMs);
     for (;;) {
       std::unique_lock lock(mutex_);
       if (done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return answered_; }))
         return true;
-      if (std::chrono::steady_clock::now() >= deadline) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) {
         given_up_ = true;
         Unanswered().Add(address_);
         return false;
       }
       lock.unlock();
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      if (now >= slow) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
   }
 
@@ -225,7 +230,7 @@ std::unique_ptr<QPrinter> MakePrinter(const JobSetup& setup) {
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(QString::fromStdString(setup.output_file));
   }
-  const TDeviceMode record = setup.record ? *setup.record
+  const TDeviceMode record = setup.record         ? *setup.record
                              : setup.name.empty() ? TDeviceMode{}
                                                   : DefaultRecord(setup.name);
   if (record.dmPrintQuality > 0) printer->setResolution(record.dmPrintQuality);
@@ -260,9 +265,9 @@ std::vector<std::string> TPrinter::Printers() const {
 int TPrinter::ResolvedIndex(const std::vector<std::string>& printers) const {
   if (printers.empty()) return -1;
   if (index_ >= 0 && index_ < static_cast<int>(printers.size())) return index_;
-  const std::string default_name =
-      AskService([] { return QPrinterInfo::defaultPrinterName().toStdString(); })
-          .value_or(std::string());
+  const std::string default_name = AskService([] {
+                                     return QPrinterInfo::defaultPrinterName().toStdString();
+                                   }).value_or(std::string());
   const auto found = std::find(printers.begin(), printers.end(), default_name);
   return found == printers.end() ? 0 : static_cast<int>(found - printers.begin());
 }

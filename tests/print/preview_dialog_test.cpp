@@ -184,11 +184,9 @@ TEST_F(PreviewDialog, PrinterRemovedWhileShownIsReportedToTheUser) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_LT(velmora_test::PrinterIndexOf(gone), 0);
   QString message;
-  QTimer::singleShot(0, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      message = box->text();
-      box->close();
-    }
+  velmora_test::WhenShown<QMessageBox>([&](QMessageBox& box) {
+    message = box.text();
+    box.close();
   });
   QMetaObject::invokeMethod(Child<QTimer>(form, "tmr1"), "timeout");
   EXPECT_EQ(message, "Printer selected is not valid");
@@ -197,11 +195,9 @@ TEST_F(PreviewDialog, PrinterRemovedWhileShownIsReportedToTheUser) {
 // Runs ShowPrintPreview and acts on the shown dialog from inside its event loop.
 bool ShowAndAct(TPrintSettings& settings, const plat::TBitmap& bitmap,
                 const std::function<void(TfPrintPreview&)>& act) {
-  QTimer::singleShot(0, [&] {
-    auto* form = qobject_cast<TfPrintPreview*>(QApplication::activeModalWidget());
-    if (form == nullptr) return;
-    Child<QLineEdit>(*form, "edtCopies")->setText("3");
-    act(*form);
+  velmora_test::WhenShown<TfPrintPreview>([&](TfPrintPreview& form) {
+    Child<QLineEdit>(form, "edtCopies")->setText("3");
+    act(form);
   });
   return ShowPrintPreview(settings, bitmap, 100, 50, 0);
 }

@@ -237,9 +237,7 @@ TEST_F(PrintMembers, PrinterListMembersFollowTheSpooler) {
 
 // Acts on the preview once it is shown.
 void OnPreview(const std::function<void(TfPrintPreview&)>& act) {
-  QTimer::singleShot(0, [act] {
-    if (auto* form = qobject_cast<TfPrintPreview*>(QApplication::activeModalWidget())) act(*form);
-  });
+  velmora_test::WhenShown<TfPrintPreview>(act);
 }
 
 template <typename Widget>
