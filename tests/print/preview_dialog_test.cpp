@@ -179,10 +179,15 @@ TEST_F(PreviewDialog, PrinterRemovedWhileShownIsReportedToTheUser) {
   Load(form);
   Child<QComboBox>(form, "cboPrinter")->setCurrentIndex(velmora_test::PrinterIndexOf(gone));
   ASSERT_TRUE(velmora_test::Run("lpadmin -x " + gone));
-  // The scheduler may list the queue for a moment after removing it.
-  for (int i = 0; i < 100 && velmora_test::PrinterIndexOf(gone) >= 0; ++i)
+  // The scheduler may list the queue for a moment after removing it, or list nothing while it
+  // takes the change in: the other queues are listed again first.
+  const auto settled = [&] {
+    return velmora_test::PrinterIndexOf(gone) < 0 &&
+           velmora_test::PrinterIndexOf(velmora_test::kA4Queue) >= 0;
+  };
+  for (int i = 0; i < 100 && !settled(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_LT(velmora_test::PrinterIndexOf(gone), 0);
+  ASSERT_TRUE(settled());
   QString message;
   velmora_test::WhenShown<QMessageBox>([&](QMessageBox& box) {
     message = box.text();
