@@ -1,10 +1,20 @@
 #include "platform/print/printer.h"
 
+#include <QCoreApplication>
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <type_traits>
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
@@ -47,13 +57,132 @@ TDeviceMode DefaultRecord(const std::string& name) {
   return record;
 }
 
-// How long the print service is given to take the connection and to answer.
+// How long the print service is given to take the connection and to answer one question.
 constexpr int kServiceAnswerMs = 5000;
+// How long a service at work may take to answer before the caller's events go on meanwhile.
+constexpr int kServiceAtWorkMs = 250;
 
 // Where the print client looks for the service: its socket, or its host and port.
 std::string ServiceAddress() {
   const std::string server = cupsServer();
   return server.starts_with('/') ? server : server + ":" + std::to_string(ippPort());
+}
+
+std::string NotAnswering(const std::string& address) {
+  return "The print service does not answer (" + address + ")";
+}
+
+// The services with a question still unanswered past its time, once for each such question.
+// Asking one of them again would only keep the caller waiting as long once more.
+class UnansweredServices {
+ public:
+  void Add(const std::string& address) {
+    const std::lock_guard lock(mutex_);
+    addresses_.insert(address);
+  }
+  void Remove(const std::string& address) {
+    const std::lock_guard lock(mutex_);
+    addresses_.erase(addresses_.find(address));
+  }
+  bool Holds(const std::string& address) {
+    const std::lock_guard lock(mutex_);
+    return addresses_.contains(address);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::multiset<std::string> addresses_;
+};
+
+// Never destroyed: a question given up on may come back while the process ends.
+UnansweredServices& Unanswered() {
+  static auto* services = new UnansweredServices;
+  return *services;
+}
+
+// One question on its thread: whether it was answered, and whether its caller gave up on it.
+class Question {
+ public:
+  explicit Question(std::string address) : address_(std::move(address)) {}
+
+  // Called by the question's thread once it has its answer.
+  void Answered() {
+    const std::lock_guard lock(mutex_);
+    answered_ = true;
+    if (given_up_) Unanswered().Remove(address_);
+    done_.notify_all();
+  }
+
+  // Waits for the answer for kServiceAnswerMs, the caller's events going on once the answer is
+  // slow to come (a service at work answers first: its callers' events keep their order); past it
+  // the service is noted as not answering until this question comes back. User input waits
+  // for the answer: a click meanwhile could start another print inside this one.
+  bool AnsweredInTime() {
+    const auto start = std::chrono::steady_clock::now();
+    const auto slow = start + std::chrono::milliseconds(kServiceAtWorkMs);
+    const auto deadline = start + std::chrono::milliseconds(kServiceAnswerMs);
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      if (done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return answered_; }))
+        return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) {
+        given_up_ = true;
+        Unanswered().Add(address_);
+        return false;
+      }
+      lock.unlock();
+      if (now >= slow) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+  }
+
+ private:
+  const std::string address_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool answered_ = false;
+  bool given_up_ = false;
+};
+
+// Asks the print service on a thread of its own: the print client waits minutes for a service
+// that took the connection and stopped working, and this caller waits kServiceAnswerMs at most.
+// The thread keeps what the question needs, so a question given up on ends by itself whenever
+// the service lets it. The print client's settings are per thread: the question's thread is
+// pointed where the caller's is. Nullopt when no answer came in time.
+template <typename Ask>
+std::optional<std::invoke_result_t<Ask>> AskOnItsThread(Ask ask) {
+  using Answer = std::invoke_result_t<Ask>;
+  const std::string address = ServiceAddress();
+  auto question = std::make_shared<Question>(address);
+  std::promise<Answer> promise;
+  std::future<Answer> answer = promise.get_future();
+  std::thread([question, address, ask = std::move(ask), promise = std::move(promise)]() mutable {
+    cupsSetServer(address.c_str());
+    try {
+      promise.set_value(ask());
+    } catch (...) {
+      promise.set_exception(std::current_exception());
+    }
+    question->Answered();
+  }).detach();
+  if (!question->AnsweredInTime()) return std::nullopt;
+  return answer.get();
+}
+
+// The same, answered at once with nullopt while an earlier question to the same service is
+// still unanswered.
+template <typename Ask>
+std::optional<std::invoke_result_t<Ask>> AskService(Ask ask) {
+  if (Unanswered().Holds(ServiceAddress())) return std::nullopt;
+  return AskOnItsThread(std::move(ask));
+}
+
+// The answer; EPrinter naming the service when none came in time.
+template <typename Ask>
+std::invoke_result_t<Ask> AnswerOf(Ask ask) {
+  std::optional<std::invoke_result_t<Ask>> answer = AskService(std::move(ask));
+  if (!answer) throw EPrinter(NotAnswering(ServiceAddress()));
+  return std::move(*answer);
 }
 
 // Whether the print service answers a question every scheduler answers, with or without queues.
@@ -81,6 +210,39 @@ QPageSize PageSizeOf(const TDeviceMode& record, const QPrinterInfo& info) {
   return info.defaultPageSize();
 }
 
+// What a job's printer object is set up from, handed to the question that makes it.
+struct JobSetup {
+  std::string name;  // the selected printer; empty without one
+  std::string output_file;
+  std::optional<TDeviceMode> record;  // none: the printer's defaults
+  TPrinterOrientation orientation;
+  std::string title;
+  int copies;
+};
+
+// Making it asks the print service: Qt looks up its default printer and the selected printer's
+// description.
+std::unique_ptr<QPrinter> MakePrinter(const JobSetup& setup) {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  if (setup.output_file.empty()) {
+    printer->setPrinterName(QString::fromStdString(setup.name));
+  } else {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(setup.output_file));
+  }
+  const TDeviceMode record = setup.record         ? *setup.record
+                             : setup.name.empty() ? TDeviceMode{}
+                                                  : DefaultRecord(setup.name);
+  if (record.dmPrintQuality > 0) printer->setResolution(record.dmPrintQuality);
+  printer->setPageSize(PageSizeOf(record, InfoOf(setup.name)));
+  printer->setPageOrientation(setup.orientation == TPrinterOrientation::poLandscape
+                                  ? QPageLayout::Landscape
+                                  : QPageLayout::Portrait);
+  printer->setDocName(QString::fromStdString(setup.title));
+  printer->setCopyCount(setup.copies);
+  return printer;
+}
+
 }  // namespace
 
 TPrinter::TPrinter() = default;
@@ -90,17 +252,23 @@ TPrinter::~TPrinter() {
 }
 
 std::vector<std::string> TPrinter::Printers() const {
-  std::vector<std::string> names;
-  for (const QString& name : QPrinterInfo::availablePrinterNames())
-    names.push_back(name.toStdString());
-  return names;
+  // A service that does not answer in time lists no printer, as a stopped one does.
+  return AskService([] {
+           std::vector<std::string> names;
+           for (const QString& name : QPrinterInfo::availablePrinterNames())
+             names.push_back(name.toStdString());
+           return names;
+         })
+      .value_or(std::vector<std::string>{});
 }
 
 int TPrinter::ResolvedIndex(const std::vector<std::string>& printers) const {
   if (printers.empty()) return -1;
   if (index_ >= 0 && index_ < static_cast<int>(printers.size())) return index_;
-  const auto found =
-      std::find(printers.begin(), printers.end(), QPrinterInfo::defaultPrinterName().toStdString());
+  const std::string default_name = AskService([] {
+                                     return QPrinterInfo::defaultPrinterName().toStdString();
+                                   }).value_or(std::string());
+  const auto found = std::find(printers.begin(), printers.end(), default_name);
   return found == printers.end() ? 0 : static_cast<int>(found - printers.begin());
 }
 
@@ -109,8 +277,10 @@ int TPrinter::PrinterIndex() const {
 }
 
 void TPrinter::SetPrinterIndex(int index) {
-  const int count = static_cast<int>(Printers().size());
-  if (index < -1 || index >= count) throw EPrinter("Printer selected is not valid");
+  const std::vector<std::string> printers = Printers();
+  if (index < -1 || index >= static_cast<int>(printers.size()))
+    // With none listed the index is not the cause: the user is told why none is.
+    throw EPrinter(printers.empty() ? NoPrinterReason() : "Printer selected is not valid");
   index_ = index;
 }
 
@@ -124,49 +294,41 @@ TDeviceMode* TPrinter::DeviceMode() {
   const std::string name = SelectedName();
   if (name.empty()) return nullptr;
   auto found = records_.find(name);
-  if (found == records_.end()) found = records_.emplace(name, DefaultRecord(name)).first;
+  if (found == records_.end())
+    found = records_.emplace(name, AnswerOf([name] { return DefaultRecord(name); })).first;
   return &found->second;
 }
 
 void TPrinter::ResetDeviceMode() {
   const std::string name = SelectedName();
-  if (!name.empty()) records_[name] = DefaultRecord(name);
+  if (!name.empty()) records_[name] = AnswerOf([name] { return DefaultRecord(name); });
 }
 
 std::vector<int> TPrinter::SupportedResolutions() const {
   const std::string name = SelectedName();
   if (name.empty()) return {};
-  const QList<int> resolutions = InfoOf(name).supportedResolutions();
-  return {resolutions.begin(), resolutions.end()};
+  return AnswerOf([name] {
+    const QList<int> resolutions = InfoOf(name).supportedResolutions();
+    return std::vector<int>(resolutions.begin(), resolutions.end());
+  });
 }
 
-void TPrinter::Configure(QPrinter& printer) const {
-  const std::string name = SelectedName();
-  if (output_file_.empty()) {
-    printer.setPrinterName(QString::fromStdString(name));
-  } else {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(output_file_));
-  }
-  const auto found = records_.find(name);
-  const TDeviceMode record = found != records_.end() ? found->second
-                             : name.empty()          ? TDeviceMode{}
-                                                     : DefaultRecord(name);
-  if (record.dmPrintQuality > 0) printer.setResolution(record.dmPrintQuality);
-  printer.setPageSize(PageSizeOf(record, InfoOf(name)));
-  printer.setPageOrientation(orientation_ == TPrinterOrientation::poLandscape
-                                 ? QPageLayout::Landscape
-                                 : QPageLayout::Portrait);
-  printer.setDocName(QString::fromStdString(title_));
-  printer.setCopyCount(copies_);
+std::unique_ptr<QPrinter> TPrinter::ConfiguredPrinter() const {
+  JobSetup setup{.name = SelectedName(),
+                 .output_file = output_file_,
+                 .record = std::nullopt,
+                 .orientation = orientation_,
+                 .title = title_,
+                 .copies = copies_};
+  if (const auto found = records_.find(setup.name); found != records_.end())
+    setup.record = found->second;
+  return AnswerOf([setup] { return MakePrinter(setup); });
 }
 
 QRect TPrinter::PageRectInDots() const {
   if (job_) return job_->pageRect(QPrinter::DevicePixel).toRect();
   if (SelectedName().empty()) return {};
-  QPrinter printer(QPrinter::HighResolution);
-  Configure(printer);
-  return printer.pageRect(QPrinter::DevicePixel).toRect();
+  return ConfiguredPrinter()->pageRect(QPrinter::DevicePixel).toRect();
 }
 
 int TPrinter::PageWidth() const {
@@ -179,17 +341,14 @@ int TPrinter::PageHeight() const {
 
 double TPrinter::PhysicalPageWidthMm() const {
   if (SelectedName().empty()) return 0;
-  QPrinter printer(QPrinter::HighResolution);
-  Configure(printer);
-  return printer.pageLayout().fullRect(QPageLayout::Millimeter).width();
+  return ConfiguredPrinter()->pageLayout().fullRect(QPageLayout::Millimeter).width();
 }
 
 void TPrinter::BeginDoc() {
   if (painter_) throw EPrinter("Printing in progress");
   if (output_file_.empty() && SelectedName().empty())
     throw EPrinter("There is no printer installed");
-  job_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  Configure(*job_);
+  job_ = ConfiguredPrinter();
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(job_.get())) {
     painter_.reset();
@@ -200,10 +359,19 @@ void TPrinter::BeginDoc() {
 
 void TPrinter::EndDoc() {
   if (!painter_) throw EPrinter("Printer is not currently printing");
-  const bool sent = painter_->end();
-  painter_.reset();
-  job_.reset();
-  if (!sent) throw EPrinter("The print job could not be completed");
+  // Ending a queue's job sends it to the service. The job goes to the question, which outlives
+  // this call when the service does not answer; it is asked even of a service that left an
+  // earlier question unanswered, as a painter left active would send it on this thread.
+  const std::shared_ptr<QPainter> painter = std::move(painter_);
+  const std::shared_ptr<QPrinter> job = std::move(job_);
+  const auto end = [painter, job] { return painter->end(); };
+  if (!output_file_.empty()) {
+    if (!end()) throw EPrinter("The print job could not be completed");
+    return;
+  }
+  const std::optional<bool> sent = AskOnItsThread(end);
+  if (!sent) throw EPrinter(NotAnswering(ServiceAddress()));
+  if (!*sent) throw EPrinter("The print job could not be completed");
 }
 
 void TPrinter::NewPage() {
@@ -222,8 +390,8 @@ TPrinter& Printer() {
 }
 
 std::string NoPrinterReason() {
-  if (ServiceAnswers()) return "No printer is set up";
-  return "The print service does not answer (" + ServiceAddress() + ")";
+  if (AskService(ServiceAnswers).value_or(false)) return "No printer is set up";
+  return NotAnswering(ServiceAddress());
 }
 
 }  // namespace plat

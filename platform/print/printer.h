@@ -5,6 +5,10 @@
 // Printers are the CUPS destinations in the order QPrinterInfo lists them. Each printer has a
 // settings record (paper code in the Windows paper numbering, print quality in dots per inch, and
 // which of the two are set) that starts at the printer's defaults and lives as long as this object.
+//
+// Every question to the print service is given a few seconds, the caller's events (all but user
+// input) going on meanwhile: a service that takes the connection and stops working answers as a
+// stopped one, with no printer listed, or raises EPrinter naming where it was looked for.
 #include <QPainter>
 #include <QPrinter>
 #include <cstdint>
@@ -38,12 +42,12 @@ class TPrinter {
   TPrinter(const TPrinter&) = delete;
   TPrinter& operator=(const TPrinter&) = delete;
 
-  // Names of the installed printers, as the spooler shows them.
+  // Names of the installed printers, as the spooler shows them; none when it does not answer.
   std::vector<std::string> Printers() const;
   // The selected printer's place in Printers(); -1 when no printer is installed.
   int PrinterIndex() const;
   // -1 selects the default printer (the first one when none is the default). An index outside
-  // the list raises EPrinter.
+  // the list raises EPrinter; with no printer listed, it says why none is (NoPrinterReason).
   void SetPrinterIndex(int index);
 
   TPrinterOrientation Orientation() const { return orientation_; }
@@ -85,8 +89,9 @@ class TPrinter {
   // Index into the printer list of the selected printer, with -1 resolved.
   int ResolvedIndex(const std::vector<std::string>& printers) const;
   std::string SelectedName() const;
-  // A QPrinter for the selected printer set up from the record and the job fields.
-  void Configure(QPrinter& printer) const;
+  // A QPrinter for the selected printer set up from the record and the job fields; EPrinter
+  // when the print service does not answer.
+  std::unique_ptr<QPrinter> ConfiguredPrinter() const;
   QRect PageRectInDots() const;
 
   int index_ = -1;

@@ -3,6 +3,8 @@
 // fault to report; not that no printer is set up, as the queues may well be there. On a real X
 // server, so the message can be looked at: with $VELMORA_SCREENSHOT_DIR set, the screen is kept as
 // it shows it.
+#include <cups/cups.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -12,6 +14,7 @@
 
 #include "app/browse/row_tag.h"
 #include "control/activex/imagebox_interface.h"
+#include "net/loopback_server.h"
 #include "output_fixture.h"
 
 namespace {
@@ -26,7 +29,10 @@ class PrintingWithoutPrinter : public OutputFixture {
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
-      if (!modal) return;
+      if (!modal) {
+        ++ticksWithoutModal_;
+        return;
+      }
       auto* box = qobject_cast<QMessageBox*>(modal);
       opened_ << (box ? box->text() : modal->metaObject()->className());
       const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
@@ -40,6 +46,7 @@ class PrintingWithoutPrinter : public OutputFixture {
   }
 
   QStringList opened_;
+  int ticksWithoutModal_ = 0;  // the window's timer went on while nothing modal was open
 };
 
 // What the print client reports where no scheduler answers.
@@ -55,6 +62,30 @@ TEST_F(PrintingWithoutPrinter, BothPrintCommandsSayThePrintServiceDoesNotAnswer)
   opened_.clear();
   Run([this] { window_->cmdBatchPrint->click(); }, QStringLiteral("batch-print-no-service.png"));
   EXPECT_EQ(opened_, QStringList{kNoService});
+}
+
+// A print service that takes the connection and never answers, as a scheduler that stopped
+// working: both print commands say that it does not answer, naming where it was looked for, and
+// the window's events go on while it is waited for.
+TEST_F(PrintingWithoutPrinter, BothPrintCommandsSayAServiceThatNeverAnswersDoesNotAnswer) {
+  const velmora_test::ScriptServer hang(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
+                                        {"hang"});
+  ASSERT_GT(hang.Port(), 0);
+  const std::string address = "127.0.0.1:" + std::to_string(hang.Port());
+  const QString told =
+      QStringLiteral("The print service does not answer (%1)").arg(QString::fromStdString(address));
+  AddRow(QStringLiteral("first"), "red");
+  AddRow(QStringLiteral("second"), "blue");
+  ShowRow(0);
+  cupsSetServer(address.c_str());
+  Run([this] { window_->cmdPreviewPrint->click(); }, QStringLiteral("print-hanging-service.png"));
+  EXPECT_EQ(opened_, QStringList{told});
+  EXPECT_GT(ticksWithoutModal_, 0);
+  opened_.clear();
+  Run([this] { window_->cmdBatchPrint->click(); },
+      QStringLiteral("batch-print-hanging-service.png"));
+  EXPECT_EQ(opened_, QStringList{told});
+  cupsSetServer(nullptr);
 }
 
 // The basket printed from its print button while a page of a multipage file is highlighted and

@@ -179,16 +179,19 @@ TEST_F(PreviewDialog, PrinterRemovedWhileShownIsReportedToTheUser) {
   Load(form);
   Child<QComboBox>(form, "cboPrinter")->setCurrentIndex(velmora_test::PrinterIndexOf(gone));
   ASSERT_TRUE(velmora_test::Run("lpadmin -x " + gone));
-  // The scheduler may list the queue for a moment after removing it.
-  for (int i = 0; i < 100 && velmora_test::PrinterIndexOf(gone) >= 0; ++i)
+  // The scheduler may list the queue for a moment after removing it, or list nothing while it
+  // takes the change in: the other queues are listed again first.
+  const auto settled = [&] {
+    return velmora_test::PrinterIndexOf(gone) < 0 &&
+           velmora_test::PrinterIndexOf(velmora_test::kA4Queue) >= 0;
+  };
+  for (int i = 0; i < 100 && !settled(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_LT(velmora_test::PrinterIndexOf(gone), 0);
+  ASSERT_TRUE(settled());
   QString message;
-  QTimer::singleShot(0, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      message = box->text();
-      box->close();
-    }
+  velmora_test::WhenShown<QMessageBox>([&](QMessageBox& box) {
+    message = box.text();
+    box.close();
   });
   QMetaObject::invokeMethod(Child<QTimer>(form, "tmr1"), "timeout");
   EXPECT_EQ(message, "Printer selected is not valid");
@@ -197,11 +200,9 @@ TEST_F(PreviewDialog, PrinterRemovedWhileShownIsReportedToTheUser) {
 // Runs ShowPrintPreview and acts on the shown dialog from inside its event loop.
 bool ShowAndAct(TPrintSettings& settings, const plat::TBitmap& bitmap,
                 const std::function<void(TfPrintPreview&)>& act) {
-  QTimer::singleShot(0, [&] {
-    auto* form = qobject_cast<TfPrintPreview*>(QApplication::activeModalWidget());
-    if (form == nullptr) return;
-    Child<QLineEdit>(*form, "edtCopies")->setText("3");
-    act(*form);
+  velmora_test::WhenShown<TfPrintPreview>([&](TfPrintPreview& form) {
+    Child<QLineEdit>(form, "edtCopies")->setText("3");
+    act(form);
   });
   return ShowPrintPreview(settings, bitmap, 100, 50, 0);
 }

@@ -3,6 +3,10 @@
 // pages an outside renderer makes of our PDF files.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +38,21 @@ inline int PrinterIndexOf(const std::string& name) {
   const std::vector<std::string> printers = plat::Printer().Printers();
   const auto found = std::find(printers.begin(), printers.end(), name);
   return found == printers.end() ? -1 : static_cast<int>(found - printers.begin());
+}
+
+// Acts once on the modal window of this type when it is shown. Polled: a slow print service's
+// questions let events run before the window opens.
+template <typename Window>
+void WhenShown(std::function<void(Window&)> act) {
+  auto* poll = new QTimer(QCoreApplication::instance());
+  QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+    if (window == nullptr || !window->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    act(*window);
+  });
+  poll->start(10);
 }
 
 inline bool QueuesAvailable() {

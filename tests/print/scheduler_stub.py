@@ -1,11 +1,12 @@
 """A stand-in print scheduler on loopback for the tests that tell a missing queue from a print
 service that does not answer.
 
-usage: scheduler_stub.py empty|mute
+usage: scheduler_stub.py empty|mute|hang
 Binds 127.0.0.1 on a free port, prints the port on the first line of stdout and serves until
 killed. "empty" answers every IPP request as a scheduler without queues does (the printer list
 and the default printer: not found; anything else: successful); "mute" takes each connection and
-closes it without a word.
+closes it without a word; "hang" takes each connection and keeps it open without a word, as a
+scheduler that stopped working does.
 """
 import http.server
 import socket
@@ -44,18 +45,22 @@ class Scheduler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
-def mute():
+def silent(keep_open):
     listener = socket.socket()
     listener.bind(("127.0.0.1", 0))
     listener.listen(16)
     print(listener.getsockname()[1], flush=True)
+    kept = []
     while True:
         connection, _ = listener.accept()
-        connection.close()
+        if keep_open:
+            kept.append(connection)
+        else:
+            connection.close()
 
 
-if sys.argv[1] == "mute":
-    mute()
+if sys.argv[1] in ("mute", "hang"):
+    silent(keep_open=sys.argv[1] == "hang")
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Scheduler)
 server.daemon_threads = True
 print(server.server_address[1], flush=True)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTimer>
 #include <memory>
 
 #include "control/engine/print/icprinters.h"
@@ -44,8 +45,10 @@ TEST(WithoutPrinter, AServiceThatDoesNotAnswerIsToldApartFromOneWithoutQueues) {
   };
   const std::unique_ptr<velmora_test::ScriptServer> empty = stub("empty");
   const std::unique_ptr<velmora_test::ScriptServer> mute = stub("mute");
+  const std::unique_ptr<velmora_test::ScriptServer> hang = stub("hang");
   ASSERT_GT(empty->Port(), 0);
   ASSERT_GT(mute->Port(), 0);
+  ASSERT_GT(hang->Port(), 0);
   const auto local = [](int port) { return "127.0.0.1:" + std::to_string(port); };
   const std::string closed = local(ClosedLoopbackPort());
   struct Case {
@@ -57,6 +60,8 @@ TEST(WithoutPrinter, AServiceThatDoesNotAnswerIsToldApartFromOneWithoutQueues) {
       {"nothing listens on the port", closed, "The print service does not answer (" + closed + ")"},
       {"the connection is closed unanswered", local(mute->Port()),
        "The print service does not answer (" + local(mute->Port()) + ")"},
+      {"the connection is taken and never answered", local(hang->Port()),
+       "The print service does not answer (" + local(hang->Port()) + ")"},
       {"a scheduler without queues", local(empty->Port()), "No printer is set up"},
   };
   for (const Case& c : cases) {
@@ -64,6 +69,32 @@ TEST(WithoutPrinter, AServiceThatDoesNotAnswerIsToldApartFromOneWithoutQueues) {
     cupsSetServer(c.server.empty() ? nullptr : c.server.c_str());
     EXPECT_TRUE(plat::Printer().Printers().empty());
     EXPECT_EQ(plat::NoPrinterReason(), c.told);
+  }
+  cupsSetServer(nullptr);
+}
+
+// A service that takes the connection and never answers is not waited for as the print client
+// would, minutes on end with the caller's events stopped: each question returns, the events going
+// on meanwhile, and what the user is told names where the service was looked for.
+TEST(WithoutPrinter, AServiceThatNeverAnswersIsWaitedForAFewSecondsWithTheEventsGoingOn) {
+  const velmora_test::ScriptServer hang(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
+                                        {"hang"});
+  ASSERT_GT(hang.Port(), 0);
+  const std::string address = "127.0.0.1:" + std::to_string(hang.Port());
+  const std::string told = "The print service does not answer (" + address + ")";
+  cupsSetServer(address.c_str());
+  bool asking = true, events_meanwhile = false;
+  QTimer::singleShot(0, [&] { events_meanwhile = asking; });
+  EXPECT_TRUE(plat::Printer().Printers().empty());
+  asking = false;
+  EXPECT_TRUE(events_meanwhile);
+  EXPECT_EQ(plat::NoPrinterReason(), told);
+  EXPECT_EQ(plat::Printer().PrinterIndex(), -1);
+  try {
+    plat::Printer().SetPrinterIndex(0);
+    ADD_FAILURE() << "no error";
+  } catch (const plat::EPrinter& error) {
+    EXPECT_EQ(error.what(), told);
   }
   cupsSetServer(nullptr);
 }

@@ -1,8 +1,10 @@
 // Printing through the control's members onto print-to-PDF queues, read back with poppler.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
@@ -13,7 +15,9 @@
 
 #include "activex/member_client.h"
 #include "control/engine/print/print_preview.h"
+#include "net/loopback_server.h"
 #include "print/print_support.h"
+#include "support/qstring_print.h"
 
 namespace pictavo {
 namespace {
@@ -233,9 +237,7 @@ TEST_F(PrintMembers, PrinterListMembersFollowTheSpooler) {
 
 // Acts on the preview once it is shown.
 void OnPreview(const std::function<void(TfPrintPreview&)>& act) {
-  QTimer::singleShot(0, [act] {
-    if (auto* form = qobject_cast<TfPrintPreview*>(QApplication::activeModalWidget())) act(*form);
-  });
+  velmora_test::WhenShown<TfPrintPreview>(act);
 }
 
 template <typename Widget>
@@ -295,6 +297,48 @@ TEST_F(PrintDialogMembers, ScaleOfZeroTypedInTheDialogKeepsThePreviousOne) {
   });
   EXPECT_EQ(control_.Call("PrintImage"), TCallValue(int64_t{1}));
   EXPECT_EQ(control_.Get("PrintScale"), TCallValue(80.0));
+}
+
+// The print service went away while the preview was open, stopped or taking the connection and
+// never answering: the preview's timer finds nothing to re-read and says nothing, and Print says
+// that the service does not answer, naming where it was looked for, with the default printer or
+// one chosen. The print client is pointed elsewhere for it: the shared scheduler keeps running.
+TEST_F(PrintDialogMembers, PrintSaysThePrintServiceWentAwayWhileThePreviewWasOpen) {
+  const velmora_test::ScriptServer hang(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
+                                        {"hang"});
+  ASSERT_GT(hang.Port(), 0);
+  const std::string stopped = "/nonexistent/velmora-cups.sock";
+  const std::string hanging = "127.0.0.1:" + std::to_string(hang.Port());
+  BlackImage(30, 30, 300);
+  control_.Put("UsePrintDialog", true);
+  const int64_t a4 = velmora_test::PrinterIndexOf(velmora_test::kA4Queue);
+  for (const std::string& gone : {stopped, hanging}) {
+    for (const int64_t index : {int64_t{-1}, a4}) {
+      SCOPED_TRACE(gone + ", printer " + std::to_string(index));
+      control_.Put("PrinterIndex", index);
+      QStringList messages;
+      QTimer closer;
+      QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          messages << box->text();
+          box->close();
+        }
+      });
+      closer.start(20);
+      OnPreview([&gone](TfPrintPreview& form) {
+        cupsSetServer(gone.c_str());
+        QMetaObject::invokeMethod(Child<QTimer>(form, "tmr1"), "timeout");
+        Child<QPushButton>(form, "btnPrint")->click();
+      });
+      MemberCall call;
+      const MemberOutcome outcome = control_.Try("PrintImage", Accessor::Call, call);
+      cupsSetServer(nullptr);
+      EXPECT_EQ(messages, QStringList());
+      EXPECT_NE(outcome.hresult, kSOk);
+      EXPECT_EQ(outcome.message, "The print service does not answer (" + gone + ")");
+      EXPECT_FALSE(std::filesystem::exists(pdf_));
+    }
+  }
 }
 
 // --- settings without a printer ---

@@ -21,14 +21,22 @@ using velmora_test::TestImageBox;
 TEST(PrintWithoutPrinter, SaysWhyNoPrinterIsThereBeforeThePreviewOpens) {
   const velmora_test::ScriptServer empty(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
                                          {"empty"});
+  const velmora_test::ScriptServer hang(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
+                                        {"hang"});
   ASSERT_GT(empty.Port(), 0);
+  ASSERT_GT(hang.Port(), 0);
   const std::string withoutQueues = "127.0.0.1:" + std::to_string(empty.Port());
+  const std::string neverAnswering = "127.0.0.1:" + std::to_string(hang.Port());
+  const std::string toldNeverAnswering =
+      "The print service does not answer (" + neverAnswering + ")";
   struct Service {
     const char* server;  // null: where the environment points, a socket that does not exist
     const char* told;
   } services[] = {
       {nullptr, "The print service does not answer (/nonexistent/velmora-cups.sock)"},
       {withoutQueues.c_str(), "No printer is set up"},
+      // Taking the connection and never answering, as a scheduler that stopped working.
+      {neverAnswering.c_str(), toldNeverAnswering.c_str()},
   };
   for (const Service& service : services) {
     cupsSetServer(service.server);

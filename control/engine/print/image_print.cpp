@@ -68,16 +68,24 @@ bool TImagePrint::SelectPrinterByName(const std::vector<std::string>& printers,
   return found;
 }
 
+void TImagePrint::RequireAPrinter() const {
+  if (PrinterCount() == 0) throw plat::EPrinter(plat::NoPrinterReason());
+}
+
 int TImagePrint::Print(const TicBitmap& image) {
   // Said before the preview, which would show an empty page and no printer to choose, and the
   // print then fail on the missing device. A print service that is down lists no printer either:
   // the user is told which it is, as queues set up are not lost when it stops.
-  if (PrinterCount() == 0) throw plat::EPrinter(plat::NoPrinterReason());
+  RequireAPrinter();
   const int x_dpi = EffectiveDpi(image.GetXPelsPerMeter());
   const int y_dpi = EffectiveDpi(image.GetYPelsPerMeter());
   const double image_w_mm = image.Width() * kMmPerInch / x_dpi;
   const double image_h_mm = image.Height() * kMmPerInch / y_dpi;
-  if (UsePrintDialog && !AskSettings(image, image_w_mm, image_h_mm)) return prCancelled;
+  if (UsePrintDialog) {
+    if (!AskSettings(image, image_w_mm, image_h_mm)) return prCancelled;
+    // The service or the queues may have gone while the preview was open.
+    RequireAPrinter();
+  }
 
   const int resolution = PreparePrinter();
   plat::TPrinter& printer = plat::Printer();

@@ -51,6 +51,8 @@ class TImagePrint {
  private:
   double FromCm(double cm) const { return PrintUnits == 0 ? cm : cm / 2.54; }
   double ToCm(double value) const { return PrintUnits == 0 ? value : value * 2.54; }
+  // EPrinter saying why, when no printer is listed.
+  void RequireAPrinter() const;
   // Shows the preview; on Print its values become the settings. False when cancelled.
   bool AskSettings(const TicBitmap& image, double image_w_mm, double image_h_mm);
   // Selects and sets up the printer; returns its resolution in dots per inch.

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <array>
 
@@ -364,7 +365,14 @@ void TfPrintPreview::edtCopiesChange() {
 }
 
 void TfPrintPreview::Ontmr1Timer() {
+  // The print service is waited for with the events going on, this timer's too: a tick that
+  // comes meanwhile has nothing to add.
+  if (reading_) return;
+  const QScopedValueRollback<bool> reading(reading_, true);
   plat::TPrinter& printer = plat::Printer();
+  // With no printer listed (the service or the queues went away) there is nothing to re-read;
+  // Print says why, rather than this every second.
+  if (printer.Printers().empty()) return;
   printer.SetPrinterIndex(values_.printer_index);
   // A printer without a settings record has nothing to re-read; asking it for its quality
   // would raise an error every second.

@@ -97,6 +97,7 @@ class TfPrintPreview : public QDialog {
   int resolution_ = 0;
   bool suppress_edits_ = false;
   bool fitting_ = false;
+  bool reading_ = false;  // the timer is reading the printer
   int custom_code_ = 0;
 
   QLabel* imgPrev;
