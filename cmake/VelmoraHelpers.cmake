@@ -62,14 +62,17 @@ function(velmora_add_test_objects)
 endfunction()
 
 # velmora_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [EACH_CASE]
-#                   [WITHOUT_QT])
+#                   [WITHOUT_QT] [SHARDS n])
 # One GoogleTest executable, registered with CTest as one test; with EACH_CASE every TEST and
 # TEST_F of its sources is a CTest test of its own, run in a fresh process (for code whose
-# failures can outlive the case that caused them, such as a third-party library's threads).
+# failures can outlive the case that caused them, such as a third-party library's threads); with
+# SHARDS n (for a program whose cases take long) its cases are dealt out to the n tests
+# name/1 .. name/n, which ctest runs side by side (see velmora_add_gtest_runs).
 # Label "sanitize" marks codec and engine tests that the sanitizer build runs in CI. WITHOUT_QT
 # marks a program that links no Qt.
 function(velmora_add_gtest)
-  cmake_parse_arguments(T "EACH_CASE;WITHOUT_QT" "NAME" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "EACH_CASE;WITHOUT_QT" "NAME;SHARDS" "SOURCES;LIBS;LABELS;ENVIRONMENT"
+                        ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_WITHOUT_QT)
     velmora_compile_as_test(${T_NAME})
@@ -80,23 +83,57 @@ function(velmora_add_gtest)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE
     VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # Each test program gets its own settings and cache folders, so no test touches the user's.
-  set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
   if(T_EACH_CASE)
     include(GoogleTest)
     gtest_add_tests(TARGET ${T_NAME} SOURCES ${T_SOURCES} TEST_PREFIX "${T_NAME}."
                     EXTRA_ARGS --gtest_brief=1 TEST_LIST tests)
-    set(timeout 120)
+    velmora_test_home(home ${T_NAME})
+    set_tests_properties(${tests} PROPERTIES
+      LABELS "${T_LABELS}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${home};${T_ENVIRONMENT}"
+      TIMEOUT 120)
   else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1)
-    set(tests ${T_NAME})
-    set(timeout 900)
+    velmora_add_gtest_runs(NAME ${T_NAME} SHARDS "${T_SHARDS}" TIMEOUT 900 LABELS "${T_LABELS}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}"
+      COMMAND ${T_NAME} --gtest_brief=1)
   endif()
-  set_tests_properties(${tests} PROPERTIES
-    LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;${T_ENVIRONMENT}"
-    TIMEOUT ${timeout})
   velmora_note_test_program(${T_NAME} "${T_LABELS}")
+endfunction()
+
+# velmora_test_home(<out> <test>): the environment that gives a test settings and cache folders
+# of its own, so no test touches the user's or another test's.
+function(velmora_test_home out test)
+  set(home ${CMAKE_BINARY_DIR}/test-home/${test})
+  set(${out} "XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache" PARENT_SCOPE)
+endfunction()
+
+# velmora_add_gtest_runs(NAME name [SHARDS n] TIMEOUT seconds LABELS ... ENVIRONMENT ...
+#                        COMMAND ...)
+# Registers a GoogleTest program's command as the CTest test `name`; with SHARDS n as the tests
+# name/1 .. name/n instead, each running every n-th case (GoogleTest's own sharding), so one long
+# program keeps several processors busy. Every test has its own settings and cache folders: two
+# shards never share a settings file, a registry store or a cache; scratch files of a case belong
+# in a temporary folder of its own. A shard gets the whole program's time limit, as a loaded
+# machine with two processors may run it no faster than the program as one.
+function(velmora_add_gtest_runs)
+  cmake_parse_arguments(T "" "NAME;SHARDS;TIMEOUT" "LABELS;ENVIRONMENT;COMMAND" ${ARGN})
+  if(NOT T_SHARDS OR T_SHARDS LESS 2)
+    velmora_test_home(home ${T_NAME})
+    add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
+    set_tests_properties(${T_NAME} PROPERTIES
+      LABELS "${T_LABELS}" ENVIRONMENT "${home};${T_ENVIRONMENT}" TIMEOUT ${T_TIMEOUT})
+    return()
+  endif()
+  foreach(shard RANGE 1 ${T_SHARDS})
+    set(test ${T_NAME}/${shard})
+    math(EXPR index "${shard} - 1")
+    velmora_test_home(home ${test})
+    add_test(NAME ${test} COMMAND ${T_COMMAND})
+    set_tests_properties(${test} PROPERTIES
+      LABELS "${T_LABELS}"
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index};${home};${T_ENVIRONMENT}"
+      TIMEOUT ${T_TIMEOUT})
+  endforeach()
 endfunction()
 
 # velmora_xvfb_command(<out> <width>x<height>): the command that runs a test under an X server of
@@ -105,22 +142,20 @@ function(velmora_xvfb_command out screen)
   set(${out} ${CMAKE_SOURCE_DIR}/tests/support/with_xvfb.sh ${screen} PARENT_SCOPE)
 endfunction()
 
-# velmora_add_x11_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...])
-# A GoogleTest program that needs a real X server: run under Xvfb (1024 x 768) on the xcb platform.
+# velmora_add_x11_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...] [SHARDS n])
+# A GoogleTest program that needs a real X server: run under Xvfb (1024 x 768) on the xcb platform;
+# with SHARDS n as n tests side by side (see velmora_add_gtest_runs), each on an X server of its own.
 function(velmora_add_x11_gtest)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   velmora_compile_test_program(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   velmora_xvfb_command(xvfb 1024x768)
-  add_test(NAME ${T_NAME} COMMAND ${xvfb} $<TARGET_FILE:${T_NAME}> --gtest_brief=1)
-  set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES
-    LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache"
-    TIMEOUT 300)
+  velmora_add_gtest_runs(NAME ${T_NAME} SHARDS "${T_SHARDS}" TIMEOUT 300 LABELS "${T_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb"
+    COMMAND ${xvfb} $<TARGET_FILE:${T_NAME}> --gtest_brief=1)
   velmora_note_test_program(${T_NAME} "${T_LABELS}")
 endfunction()
 

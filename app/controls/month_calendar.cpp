@@ -287,6 +287,8 @@ void ucDateTimePicker::PlaceCalendar() {
   panel_->move(topLeft.x(), topLeft.y() + height() - 1);
   panel_->show();
   panel_->raise();
+  // The end of a move may come while the month list is open over the panel's title.
+  if (m_bMonthListOpen) monthList_->raise();
 }
 
 void ucDateTimePicker::CloseAll() {

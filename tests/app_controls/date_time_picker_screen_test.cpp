@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMoveEvent>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "app/controls/date_time_picker.h"
+#include "app/controls/message_hook.h"
 #include "app/controls/month_calendar.h"
 #include "app/controls/month_list.h"
 #include "app/controls/property_bag.h"
@@ -73,14 +75,11 @@ class PickerOnScreen : public testing::Test {
   }
   // The screen area under the form and everything the picker shows over it.
   void ExpectScreenMatchesGolden(const char* name) {
-    QTest::qWait(200);
     QRect area = form->frameGeometry();
     if (picker->Panel()->isVisible()) area |= picker->Panel()->frameGeometry();
     area.adjust(0, 0, 4, 4);
     const std::string golden = std::string(kGoldenDir) + name;
-    ExpectImageMatchesGolden(
-        form->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
-        golden.c_str());
+    ExpectImageMatchesGolden(SettledScreenArea(*form, area), golden.c_str());
   }
   // Where the picker's bottom border line is, from the X server's position of the form.
   QPoint BottomBorderOnScreen(const QPoint& formOnScreen) {
@@ -143,6 +142,36 @@ TEST_F(PickerOnScreen, MonthListOverTheTitle) {
   ExpectScreenMatchesGolden("picker_month_list.png");
   QTest::mouseRelease(title, Qt::LeftButton);
   EXPECT_FALSE(picker->MonthListOpen());
+}
+
+// Counts the ends of moves of one window, as the picker's own hook sees them.
+class MoveEnds : public HookOwner {
+ public:
+  explicit MoveEnds(QWidget& window) : hook_(*this) {
+    hook_.HookWindow(&window);
+    hook_.HookMessage(&window, MessageHook::MoveResizeEnded(), MessageHook::kAfter);
+  }
+  void zSubclass_Proc(bool, bool&, int&, QWidget*, QEvent*) override { ++count; }
+  int count = 0;
+
+ private:
+  MessageHook hook_;
+};
+
+// A move of the form that ends while the month list is open (the window manager's last move of
+// a window just shown may come that late) places the panel again, and the list stays over it.
+TEST_F(PickerOnScreen, MonthListStaysOverThePanelWhenAMoveEnds) {
+  Build("Classic");
+  Open();
+  MoveEnds ends(*form);
+  QMoveEvent moved(form->pos(), form->pos());
+  QApplication::sendEvent(&*form, &moved);
+  QLabel* title = picker->Panel()->lblDateTitle;
+  QTest::mousePress(title, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(picker->MonthList()));
+  VELMORA_TRY_VERIFY(ends.count == 1);
+  ExpectScreenMatchesGolden("picker_month_list.png");
+  QTest::mouseRelease(title, Qt::LeftButton);
 }
 
 }  // namespace

@@ -86,9 +86,8 @@ class PaneOnScreen : public testing::Test {
   }
   // The pane as the X server shows it, saved as a PNG file.
   QString Capture() {
-    QTest::qWait(200);
     const QString file = dir.filePath("shot.png");
-    pane->screen()->grabWindow(pane->winId()).save(file);
+    SettledGrab([&] { return pane->screen()->grabWindow(pane->winId()); }).save(file);
     return file;
   }
   const BarGroup& Group(int n) { return pane->Model().m_Groups[static_cast<size_t>(n)]; }

@@ -133,12 +133,9 @@ TEST_F(WorkbenchScreenshot, DamagedFileRow) {
   const QRect row = list.visualItemRect(damaged);
   QToolTip::showText(list.viewport()->mapToGlobal(QPoint(row.left() + 20, row.center().y())),
                      damaged->toolTip(0), list.viewport());
-  QTest::qWait(300);
-  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-  const QImage shot = window.screen()
-                          ->grabWindow(0, origin.x(), origin.y(), 640, 130)
-                          .toImage()
-                          .convertToFormat(QImage::Format_RGB32);
+  const QImage shot =
+      SettledScreenArea(window, QRect(window.mapToGlobal(QPoint(0, 0)), QSize(640, 130)))
+          .convertToFormat(QImage::Format_RGB32);
   if (std::getenv("VELMORA_UPDATE_GOLDEN")) {
     ASSERT_TRUE(shot.save(kDamagedGolden));
     return;

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <chrono>
 
+#include "app_shell/screenshot_compare.h"
 #include "edit_fixture.h"
 #include "pane_fit.h"
 
@@ -26,7 +27,8 @@ void SaveScreen(const QWidget& window, const QString& name) {
                            .arg(screen.height())
                            .arg(name);
   ASSERT_TRUE(QDir().mkpath(folder));
-  ASSERT_TRUE(window.screen()->grabWindow(0).toImage().save(file)) << file.toStdString();
+  ASSERT_TRUE(SettledGrab([&] { return window.screen()->grabWindow(0); }).save(file))
+      << file.toStdString();
 }
 
 class MaximisedTest : public PanelTest {
@@ -44,7 +46,7 @@ class MaximisedTest : public PanelTest {
         << window_->frameGeometry().width() << "x" << window_->frameGeometry().height() << " on "
         << free.width() << "x" << free.height();
     ASSERT_GT(window_->frameGeometry().height(), window_->height()) << "no window manager";
-    QTest::qWait(100);  // the last expose events
+    SettledGrab([&] { return window_->screen()->grabWindow(0); });  // the last expose events
   }
 };
 
@@ -60,7 +62,6 @@ TEST_F(MaximisedTest, EveryPanelShowsWhole) {
     ExpectControlsWhole(*window_->picDialog, item.key);
     ExpectShownWhole(window_->picDialog, TaskPane(), item.key);
     ExpectShownWhole(edit_->picEditPreview, TaskPane(), item.key);
-    QTest::qWait(50);
     SaveScreen(*window_, QStringLiteral("%1_%2").arg(i + 1, 2, 10, QLatin1Char('0')).arg(item.key));
   }
 }
@@ -81,7 +82,7 @@ TEST_F(MaximisedTest, MessageBoxesShowTheirTitles) {
       auto* box = qobject_cast<QMessageBox*>(window);
       if (box == nullptr || !box->isVisible()) continue;
       watch.stop();
-      QTest::qWait(300);  // placed and drawn by the window manager
+      SettledGrab([&] { return box->screen()->grabWindow(0); });  // placed, framed and drawn
       QFont bold = box->font();
       bold.setBold(true);
       EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(title) + 100);

@@ -123,11 +123,8 @@ TEST_F(MetadataDialogsScreenshot, CalendarsFollowTheirDialogsMovedByTheWindowMan
     VELMORA_TRY_VERIFY(panelAt().has_value() && panelAt() == expectedAt());
     EXPECT_TRUE(picker.DropDownOpen());
 
-    QTest::qWait(300);
     const QRect area = dialog.frameGeometry() | picker.Panel()->frameGeometry();
-    ExpectImageMatchesGolden(
-        dialog.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
-        c.golden);
+    ExpectImageMatchesGolden(SettledScreenArea(dialog, area), c.golden);
     picker.CloseAll();
     dialog.hide();
   }

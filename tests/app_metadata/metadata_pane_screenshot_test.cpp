@@ -139,7 +139,7 @@ TEST_F(MetadataPaneScreenshot, MaximisedTheToolbarsAreWhole) {
   ASSERT_TRUE(openbox.Running());
   window_->showMaximized();
   VELMORA_TRY_VERIFY(window_->isMaximized() && window_->width() > kWindowSize.width());
-  QTest::qWait(300);
+  SettledGrab([&] { return window_->screen()->grabWindow(0); });  // placed, framed and drawn
   const QRect pane(window_->PicMetadata->mapToGlobal(QPoint()), window_->PicMetadata->size());
   const QRect screen = window_->screen()->availableGeometry();
   for (int tab : {0, 1}) {

@@ -3,14 +3,19 @@
 // VELMORA_UPDATE_GOLDEN=1 rewrites the picture instead of comparing.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+
+#include "support/try_wait.h"
 
 // Pixels whose channels differ by more than a rounding step of antialiased text.
 inline double ShareOfDifferentPixels(const QImage& a, const QImage& b) {
@@ -23,6 +28,34 @@ inline double ShareOfDifferentPixels(const QImage& a, const QImage& b) {
       if (delta > 24) ++different;
     }
   return static_cast<double>(different) / (static_cast<double>(a.width()) * a.height());
+}
+
+// What `grab` shows once the screen is still: grabs are taken, the event loop running between
+// them, until two in a row agree pixel for pixel. A window being mapped, placed, framed or
+// painted (a popup half drawn) differs from one grab to the next, and a loaded machine can take
+// seconds over it, so no fixed wait is long enough. A picture that still changes after
+// kTryWaitMs fails the test: comparing it would compare a moment, not what the window shows.
+inline QImage SettledGrab(const std::function<QPixmap()>& grab) {
+  QImage last = grab().toImage();
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    QTest::qWait(50);
+    QImage next = grab().toImage();
+    if (next == last) return next;
+    if (clock.hasExpired(kTryWaitMs)) {
+      ADD_FAILURE() << "the screen still changed after " << kTryWaitMs << " ms";
+      return next;
+    }
+    last = std::move(next);
+  }
+}
+
+// The part of the screen that `area` covers (global coordinates), once it is still.
+inline QImage SettledScreenArea(const QWidget& window, const QRect& area) {
+  QScreen* screen = window.screen();
+  return SettledGrab(
+      [&] { return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()); });
 }
 
 // Compares `picture` with the one in `golden` (or rewrites it, see above).
@@ -44,8 +77,7 @@ inline void ExpectWindowMatchesGolden(QWidget& window, const char* golden,
                                       const QWidget* area = nullptr) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(200);
-  QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+  QImage shot = SettledGrab([&] { return window.screen()->grabWindow(window.winId()); });
   if (area) shot = shot.copy(QRect(area->mapTo(&window, QPoint(0, 0)), area->size()));
   ExpectImageMatchesGolden(shot, golden);
 }
@@ -56,17 +88,20 @@ inline void ExpectWindowMatchesGolden(QWidget& window, const char* golden,
 inline void ExpectNotResizable(QWidget& window) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(100);
   const std::string command =
       "xprop -id " + std::to_string(window.winId()) + " WM_NORMAL_HINTS 2>&1";
-  std::string hints;
-  if (FILE* out = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, out)) hints += buffer;
-    ::pclose(out);
-  }
   const std::string size =
       std::to_string(window.width()) + " by " + std::to_string(window.height());
-  EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
-  EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
+  std::string hints;
+  const auto fixedSize = [&] {
+    hints.clear();
+    if (FILE* out = ::popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, out)) hints += buffer;
+      ::pclose(out);
+    }
+    return hints.find("minimum size: " + size) != std::string::npos &&
+           hints.find("maximum size: " + size) != std::string::npos;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(fixedSize, kTryWaitMs)) << hints;
 }

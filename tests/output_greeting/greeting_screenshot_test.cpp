@@ -34,7 +34,7 @@ TEST(GreetingScreenshot, BeforeAndAfterAClickAndFullScreen) {
   for (int i = 0; i < 25; ++i) window.Tick();
   ExpectWindowMatchesGolden(window, GOLDEN("greeting_burst.png"));
   QTest::keyClick(&window, 'f');
-  QTest::qWait(200);
+  VELMORA_TRY_VERIFY(window.geometry() == window.screen()->geometry());
   ExpectWindowMatchesGolden(window, GOLDEN("greeting_full_screen.png"));
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "activex/member_client.h"
+#include "app_shell/screenshot_compare.h"
 #include "platform/graphics/handles.h"
 
 namespace pictavo {
@@ -35,7 +36,7 @@ TEST(Capture, WindowPartlyOffTheLeftGivesItsVisiblePart) {
   window.move(-50, 40);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(200);
+  SettledGrab([&] { return window.screen()->grabWindow(window.winId()); });
 
   TestImageBox box;
   velmora_test::MemberClient control{box};
