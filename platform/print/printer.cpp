@@ -59,6 +59,10 @@ TDeviceMode DefaultRecord(const std::string& name) {
 
 // How long the print service is given to take the connection and to answer one question.
 constexpr int kServiceAnswerMs = 5000;
+// How long a job is given to reach a service that has just answered: a large job takes a while
+// to hand over on a busy machine, and a job said not to have gone may still go, and be printed
+// twice.
+constexpr int kJobHandOverMs = 60000;
 // How long a service at work may take to answer before the caller's events go on meanwhile.
 constexpr int kServiceAtWorkMs = 250;
 
@@ -103,7 +107,7 @@ UnansweredServices& Unanswered() {
 // One question on its thread: whether it was answered, and whether its caller gave up on it.
 class Question {
  public:
-  explicit Question(std::string address) : address_(std::move(address)) {}
+  Question(std::string address, int limit_ms) : address_(std::move(address)), limit_ms_(limit_ms) {}
 
   // Called by the question's thread once it has its answer.
   void Answered() {
@@ -113,14 +117,14 @@ class Question {
     done_.notify_all();
   }
 
-  // Waits for the answer for kServiceAnswerMs, the caller's events going on once the answer is
+  // Waits for the answer for the question's limit, the caller's events going on once the answer is
   // slow to come (a service at work answers first: its callers' events keep their order); past it
   // the service is noted as not answering until this question comes back. User input waits
   // for the answer: a click meanwhile could start another print inside this one.
   bool AnsweredInTime() {
     const auto start = std::chrono::steady_clock::now();
     const auto slow = start + std::chrono::milliseconds(kServiceAtWorkMs);
-    const auto deadline = start + std::chrono::milliseconds(kServiceAnswerMs);
+    const auto deadline = start + std::chrono::milliseconds(limit_ms_);
     for (;;) {
       std::unique_lock lock(mutex_);
       if (done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return answered_; }))
@@ -138,6 +142,7 @@ class Question {
 
  private:
   const std::string address_;
+  const int limit_ms_;
   std::mutex mutex_;
   std::condition_variable done_;
   bool answered_ = false;
@@ -145,15 +150,15 @@ class Question {
 };
 
 // Asks the print service on a thread of its own: the print client waits minutes for a service
-// that took the connection and stopped working, and this caller waits kServiceAnswerMs at most.
+// that took the connection and stopped working, and this caller waits limit_ms at most.
 // The thread keeps what the question needs, so a question given up on ends by itself whenever
 // the service lets it. The print client's settings are per thread: the question's thread is
 // pointed where the caller's is. Nullopt when no answer came in time.
 template <typename Ask>
-std::optional<std::invoke_result_t<Ask>> AskOnItsThread(Ask ask) {
+std::optional<std::invoke_result_t<Ask>> AskOnItsThread(Ask ask, int limit_ms = kServiceAnswerMs) {
   using Answer = std::invoke_result_t<Ask>;
   const std::string address = ServiceAddress();
-  auto question = std::make_shared<Question>(address);
+  auto question = std::make_shared<Question>(address, limit_ms);
   std::promise<Answer> promise;
   std::future<Answer> answer = promise.get_future();
   std::thread([question, address, ask = std::move(ask), promise = std::move(promise)]() mutable {
@@ -361,7 +366,9 @@ void TPrinter::EndDoc() {
   if (!painter_) throw EPrinter("Printer is not currently printing");
   // Ending a queue's job sends it to the service. The job goes to the question, which outlives
   // this call when the service does not answer; it is asked even of a service that left an
-  // earlier question unanswered, as a painter left active would send it on this thread.
+  // earlier question unanswered, as a painter left active would send it on this thread. The
+  // service is asked first whether it answers at all, so that the job, once handed over, may
+  // take the time a large one needs.
   const std::shared_ptr<QPainter> painter = std::move(painter_);
   const std::shared_ptr<QPrinter> job = std::move(job_);
   const auto end = [painter, job] { return painter->end(); };
@@ -369,7 +376,8 @@ void TPrinter::EndDoc() {
     if (!end()) throw EPrinter("The print job could not be completed");
     return;
   }
-  const std::optional<bool> sent = AskOnItsThread(end);
+  const bool answers = AskService(ServiceAnswers).value_or(false);
+  const std::optional<bool> sent = AskOnItsThread(end, answers ? kJobHandOverMs : 0);
   if (!sent) throw EPrinter(NotAnswering(ServiceAddress()));
   if (!*sent) throw EPrinter("The print job could not be completed");
 }
