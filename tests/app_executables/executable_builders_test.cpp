@@ -183,6 +183,19 @@ class Builders : public testing::Test {
          single(modScreensaver::Executable::kScreensaver)},
         {"greeting", false, PackageKind::kImages, single(modScreensaver::Executable::kGreeting)}};
   }
+  // The basket's builders as their forms call them, the slide show replaying the task list as
+  // replay says (the screensaver as its options say), replacing their output without asking.
+  std::vector<Builder> BasketBuilders(uint8_t replay) {
+    const QString player = QString::fromUtf8(SLIDESHOW_PLAYER);
+    return {{"slide show", true, PackageKind::kSlideShow,
+             [this, replay](const QList<BasketItem>& rows, const QString& out) {
+               modScreensaver::BuildSlideShow(tools_, rows, {0, 3}, 75, replay, out);
+             }},
+            {"screensaver", true, PackageKind::kImages,
+             [this, player](const QList<BasketItem>& rows, const QString& out) {
+               modScreensaver::subGenerateScreenSaver(tools_, rows, player, out, false);
+             }}};
+  }
   // The messages told, leaving out the questions asked.
   std::vector<std::string> Told() const {
     std::vector<std::string> told;
@@ -534,23 +547,8 @@ TEST_F(Builders, APictureWithoutPixelsIsLeftOutAndNamedByEveryBasketBuild) {
                                   Row("swap2", Fixture("empty.tif"))};
   for (uint8_t replay : {0, 1}) {
     shell::gSetup.ScreensaverOptions.ProcessTaskBasket = replay;
-    const QString player = QString::fromUtf8(SLIDESHOW_PLAYER);
-    const struct {
-      const char* noun;
-      PackageKind kind;
-      std::function<void(const QString&)> build;
-    } builds[] = {
-        {"slide show", PackageKind::kSlideShow,
-         [&](const QString& out) {
-           modScreensaver::BuildSlideShow(tools_, rows, {0, 3}, 75, replay, out);
-         }},
-        {"screensaver", PackageKind::kImages,
-         [&](const QString& out) {
-           modScreensaver::subGenerateScreenSaver(tools_, rows, player, out, false);
-         }},
-    };
-    for (const auto& [noun, kind, build] : builds) {
-      SCOPED_TRACE(std::string(noun) + (replay ? ", tasks replayed" : ""));
+    for (const Builder& builder : BasketBuilders(replay)) {
+      SCOPED_TRACE(std::string(builder.noun) + (replay ? ", tasks replayed" : ""));
       ui_.messages.clear();
       shell::gstrErrorText.clear();
       int reports = 0;
@@ -560,12 +558,12 @@ TEST_F(Builders, APictureWithoutPixelsIsLeftOutAndNamedByEveryBasketBuild) {
         QMetaObject::invokeMethod(window, "reject", Qt::QueuedConnection);
       });
       const QString out = Out("show");
-      build(out);
+      builder.build(rows, out);
       EXPECT_EQ(reports, 0) << shell::gstrErrorText.toStdString();
       EXPECT_EQ(Told(), std::vector<std::string>{"1 of 2 images could not be converted:\nswap2: "
                                                  "the picture has no pixels (0 x 11)"});
       const std::string file = ReadAll(out.toStdString());
-      EXPECT_EQ(PackageReader(Bytes(file), kind).Entries().size(), 1u);
+      EXPECT_EQ(PackageReader(Bytes(file), builder.kind).Entries().size(), 1u);
     }
   }
 }
@@ -637,21 +635,6 @@ TEST_F(Builders, ACancelWhileAPictureIsConvertedIsNeverLost) {
   const QList<BasketItem> rows = {Row("1", Fixture("a.png")), Row("2", Fixture("c.bmp")),
                                   Row("3", Fixture("d.png")), Row("4", Fixture("e.png")),
                                   Row("5", Fixture("a.png"))};
-  const QString player = QString::fromUtf8(SLIDESHOW_PLAYER);
-  const struct {
-    const char* noun;
-    PackageKind kind;
-    std::function<void(const QString&)> build;
-  } builds[] = {
-      {"slide show", PackageKind::kSlideShow,
-       [&](const QString& out) {
-         modScreensaver::BuildSlideShow(tools_, rows, {0, 3}, 75, 1, out);
-       }},
-      {"screensaver", PackageKind::kImages,
-       [&](const QString& out) {
-         modScreensaver::subGenerateScreenSaver(tools_, rows, player, out, false);
-       }},
-  };
   const struct {
     QString during;  // the row whose tasks are replayed at the click
     size_t images;
@@ -661,8 +644,8 @@ TEST_F(Builders, ACancelWhileAPictureIsConvertedIsNeverLost) {
       {"5", 5, " after its last image: the {} holds 5 of 5 images."},
   };
   for (const auto& c : cases) {
-    for (const auto& [noun, kind, build] : builds) {
-      SCOPED_TRACE(noun + (" during " + c.during.toStdString()));
+    for (const Builder& builder : BasketBuilders(1)) {
+      SCOPED_TRACE(builder.noun + (" during " + c.during.toStdString()));
       ui_.messages.clear();
       const AtEachLoopRun clicker([&c] {
         if (shell::gstrCurrentActivity.startsWith(u"Current file")) return false;
@@ -675,13 +658,13 @@ TEST_F(Builders, ACancelWhileAPictureIsConvertedIsNeverLost) {
         return false;
       });
       const QString out = Out("show");
-      build(out);
+      builder.build(rows, out);
       std::string told = "The build was cancelled" + c.told;
-      told.replace(told.find("{}"), 2, noun);
+      told.replace(told.find("{}"), 2, builder.noun);
       EXPECT_EQ(Told(), std::vector<std::string>{told});
       EXPECT_FALSE(shell::gbCancel);
       const std::string file = ReadAll(out.toStdString());
-      EXPECT_EQ(PackageReader(Bytes(file), kind).Entries().size(), c.images);
+      EXPECT_EQ(PackageReader(Bytes(file), builder.kind).Entries().size(), c.images);
     }
   }
 }
