@@ -90,6 +90,57 @@ bool TargetTakesFiles(const shell::AcquireTarget& target) {
   return false;
 }
 
+void TellNotScanned(const QString& cause) {
+  Tell(QStringLiteral("No image was scanned.\r\n") + cause);
+}
+
+QString ScannerName(pictavo::ax::ImageBoxProxy& box, int32_t index) {
+  return QString::fromStdString(box.get_TwainDeviceName(index).Utf8());
+}
+
+// The only scanner listed is not the one the last scan used: the user says whether to use it.
+bool UseTheOnlyScanner(const QString& before, const QString& only) {
+  return shell::Ui().AskYesNo(QStringLiteral("The scanner \"%1\" used before is not found.\r\n"
+                                             "Scan with \"%2\", the only scanner found?")
+                                  .arg(before, only),
+                              shell::gstrApplicationName, shell::MessageIcon::Question);
+}
+
+// Makes the scanner to scan with the control's current one: the user chooses among several;
+// the only one listed is used, after asking when it is not `scanner`, the one the last scan
+// used, which then names the one now used. False when nothing is to be scanned: none is listed
+// (told) or the user said no.
+bool ChooseScanner(pictavo::ax::ImageBoxProxy& box, QString& scanner) {
+  const int32_t devices = box.get_TwainDeviceCount();
+  if (devices <= 0) {
+    Tell(
+        QStringLiteral("No scanner or camera was found.\r\n"
+                       "Connect the device, switch it on and try again."));
+    return false;
+  }
+  if (devices > 1) {
+    // Closing the chooser asks for nothing.
+    if (!plat::com::IsTrue(box.SelectTwainDevice())) return false;
+  } else {
+    const QString only = ScannerName(box, 0);
+    if (!scanner.isEmpty() && scanner != only && !UseTheOnlyScanner(scanner, only)) return false;
+    box.put_CurrentTwainDevice(0);
+  }
+  scanner = ScannerName(box, box.get_CurrentTwainDevice());
+  return true;
+}
+
+// Why a scanner could not be chosen or set up, in the control's words but for the usual
+// cause: the control no longer finds the chosen one where it was listed, as a scanner was
+// switched off or disconnected while the user chose (whichever one the user then picked).
+QString ChoiceFailure(const std::exception& error) {
+  const QString said = QString::fromUtf8(error.what());
+  if (said != QLatin1String("Cannot find Twain device")) return said;
+  return QStringLiteral(
+      "The scanners found changed while one was chosen: a scanner was switched off or "
+      "disconnected meanwhile.\r\nScan again to choose from the scanners found now.");
+}
+
 }  // namespace
 
 QString ReserveImageName(const shell::AcquireTarget& target, QString& why) {
@@ -115,29 +166,23 @@ QString ReserveImageName(const shell::AcquireTarget& target, QString& why) {
   return {};
 }
 
-QStringList ScanIntoFolder(pictavo::ax::ImageBoxProxy& box, const shell::AcquireTarget& target) {
+QStringList ScanIntoFolder(pictavo::ax::ImageBoxProxy& box, const shell::AcquireTarget& target,
+                           QString& scanner) {
   if (!TargetTakesFiles(target)) return {};
-  const int32_t devices = box.get_TwainDeviceCount();
-  if (devices <= 0) {
-    Tell(
-        QStringLiteral("No scanner or camera was found.\r\n"
-                       "Connect the device, switch it on and try again."));
+  try {
+    if (!ChooseScanner(box, scanner)) return {};
+  } catch (const std::exception& error) {
+    TellNotScanned(ChoiceFailure(error));
     return {};
-  }
-  if (devices == 1) {
-    box.put_CurrentTwainDevice(0);
-  } else if (box.SelectTwainDevice() == plat::com::ToVariantBool(false)) {
-    return {};  // the user closed the chooser: nothing was asked for
   }
   box.put_UseTwainInterface(plat::com::ToVariantBool(false));
   box.put_ShowTwainProgress(plat::com::ToVariantBool(true));
   if (!BringImage(box, [&box] { box.Acquire(); })) {
     // The device's own reason when it gave one; a cancel has none.
     const QString reason = QString::fromStdString(box.get_TwainFailureReason().Utf8());
-    Tell(QStringLiteral("No image was scanned.\r\n") +
-         (reason.isEmpty()
-              ? QStringLiteral("The scan was cancelled or the device reported an error.")
-              : reason));
+    TellNotScanned(reason.isEmpty()
+                       ? QStringLiteral("The scan was cancelled or the device reported an error.")
+                       : reason);
     return {};
   }
   return SaveImage(box, target);

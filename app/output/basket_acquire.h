@@ -22,8 +22,11 @@ namespace output {
 // taking the same name.
 QString ReserveImageName(const shell::AcquireTarget& target, QString& why);
 
-// Scans one page from the current device; with several devices the user chooses one first.
-QStringList ScanIntoFolder(pictavo::ax::ImageBoxProxy& box, const shell::AcquireTarget& target);
+// Scans one page. With several devices the user chooses one first; the only one listed is used,
+// after asking when it is not `scanner`, the name of the one the last scan used. `scanner` then
+// names the one used (empty before the first scan).
+QStringList ScanIntoFolder(pictavo::ax::ImageBoxProxy& box, const shell::AcquireTarget& target,
+                           QString& scanner);
 
 // Captures the whole screen.
 QStringList CaptureIntoFolder(pictavo::ax::ImageBoxProxy& box, const shell::AcquireTarget& target);

@@ -171,18 +171,29 @@ void BasketMenus::cmdBatchPrint_Click() {
 }
 
 void BasketMenus::cmdTwainAcquire_Click() {
-  if (Blocked()) return;
-  pictavo::ax::ImageBoxProxy box(w_.ibTemp->Dispatch());
-  AddAcquired(ScanIntoFolder(box, shell::gTwainTarget));
+  Acquire([this](pictavo::ax::ImageBoxProxy& box) {
+    return ScanIntoFolder(box, shell::gTwainTarget, scanner_);
+  });
 }
 
 void BasketMenus::cmdCapture_Click() {
-  if (Blocked()) return;
-  pictavo::ax::ImageBoxProxy box(w_.ibTemp->Dispatch());
-  AddAcquired(CaptureIntoFolder(box, shell::gCaptureTarget));
+  Acquire([](pictavo::ax::ImageBoxProxy& box) {
+    return CaptureIntoFolder(box, shell::gCaptureTarget);
+  });
 }
 
-void BasketMenus::AddAcquired(const QStringList& files) {
+void BasketMenus::Acquire(const std::function<QStringList(pictavo::ax::ImageBoxProxy&)>& bring) {
+  if (Blocked()) return;
+  QStringList files;
+  {
+    // A scan waits for its page with the window's events running, on the hidden control the
+    // outputs work on too: until the file is written it runs as an output, so that a second
+    // click, or an output that would take the control, does not start meanwhile.
+    const OutputRun run;
+    pictavo::ax::ImageBoxProxy box(w_.ibTemp->Dispatch());
+    files = bring(box);
+  }
+  // The basket is locked while an output runs.
   if (!files.isEmpty()) basket_.AddFiles(files);
 }
 

@@ -3,7 +3,8 @@
 // "Save Batch" below the basket's caption lblQueue, and "Context Basket" at the mouse on the
 // basket rows. They start the batch conversion, the screensaver and slide-show builders and batch
 // printing, and save a single basket image through the viewer's save targets. The toolbar's scan
-// and capture buttons and their two "Save Batch" items add scanned or captured images.
+// and capture buttons and their two "Save Batch" items add scanned or captured images, running as
+// an output until the image is written.
 //
 // An item whose output form is not registered is disabled; while an output runs every item and
 // both buttons are, and the basket is locked; while the basket is busy (an add, a drop, an open)
@@ -20,6 +21,9 @@ class QAction;
 class QMenu;
 class QTreeWidgetItem;
 
+namespace pictavo::ax {
+class ImageBoxProxy;
+}
 namespace shell {
 class MainWindow;
 }
@@ -86,7 +90,8 @@ class BasketMenus : public QObject {
   QTreeWidgetItem* SelectedRow() const;
   void ShowScreensaverForm();
   void ShowSlideShowForm();
-  void AddAcquired(const QStringList& files);
+  // Runs bring on the hidden control and adds the files it wrote to the basket.
+  void Acquire(const std::function<QStringList(pictavo::ax::ImageBoxProxy&)>& bring);
 
   shell::MainWindow& w_;
   browse::Viewer& viewer_;
@@ -99,6 +104,8 @@ class BasketMenus : public QObject {
   QMenu* mnuContextBasket_;
   // The hidden picture box the batch conversion hands loaded pictures over through (PicTiff).
   QImage PicTiff_;
+  // The scanner the last scan used; empty before the first.
+  QString scanner_;
 };
 
 }  // namespace output

@@ -2,9 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -148,22 +146,6 @@ void ExpectSameImage(const pictavo::TpvImage& view, const TReferee& referee) {
         ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << image.PixelColor(x, y)
                       << " instead of " << referee.colours[size_t(y) * referee.width + x];
   EXPECT_EQ(differences, 0);
-}
-
-void WhenShown(const QString& name, std::function<void(QWidget&)> action) {
-  auto* timer = new QTimer(qApp);
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, action] {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      const bool named = top->objectName() == name || top->findChild<QWidget*>(name);
-      if (!top->isVisible() || !named) continue;
-      timer->stop();
-      timer->deleteLater();
-      action(*top);
-      return;
-    }
-  });
-  timer->start();
 }
 
 TSaneConfig::TSaneConfig(const TSettings& settings) {

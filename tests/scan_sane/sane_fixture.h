@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "activex/member_client.h"
+#include "support/when_shown.h"
 
 namespace velmora_test {
 
@@ -43,10 +44,6 @@ std::string ScanimageFailure(const std::string& arguments = "");
 
 // Expects the control's image to equal the referee in size and in every pixel's colour.
 void ExpectSameImage(const pictavo::TpvImage& view, const TReferee& referee);
-
-// Runs action on the first visible top-level widget of the given object name, or with a child
-// of that name, once the event loop shows one.
-void WhenShown(const QString& name, std::function<void(QWidget&)> action);
 
 // A control whose scanning goes through the SANE manager; records its scanning events.
 class SaneControl : public testing::Test {

@@ -6,14 +6,9 @@
 // window, and the program must go on: the next listing finds the scanners that answer, the next
 // scan says none was found or scans one that answers, and once the scanner is back its page is
 // whole.
-#include <arpa/inet.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -27,7 +22,6 @@
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,133 +29,20 @@
 #include "platform/base/text.h"
 #include "platform/scan/sane_session.h"
 #include "scan_sane/sane_fixture.h"
+#include "scan_sane/saned_fixture.h"
 #include "support/test_files.h"
 
 namespace velmora_test {
 namespace {
 
-// saned listens on SANE's port, which the network backend cannot be told otherwise; each test
-// takes a loopback address of its own, so tests running side by side never meet.
-constexpr uint16_t kSanePort = 6566;
-// Bounds of the waits below; a healthy run takes a fraction of each.
-constexpr int kStartLimitMs = 20000;
+// Bound of the waits below; a healthy run takes a fraction of it.
 constexpr int kScanLimitMs = 60000;
-
-std::string TempFolder() {
-  char pattern[] = "/tmp/velmora-saned-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  return made ? made : "";
-}
 
 // The folder the control's SANE reads: the network backend alone, its hosts from SANE_NET_HOSTS.
 std::string& ClientFolder() {
   static std::string folder;
   return folder;
 }
-
-std::string Saned() {
-  for (const char* folder : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/usr/local/sbin/"}) {
-    const std::string path = std::string(folder) + "saned";
-    if (::access(path.c_str(), X_OK) == 0) return path;
-  }
-  return {};
-}
-
-// Whether `step` (bind or connect) succeeds for a fresh socket at the SANE port of `address`.
-bool SanePortTakes(const std::string& address, int (*step)(int, const sockaddr*, socklen_t)) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(kSanePort);
-  ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
-  const bool done = step(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
-  ::close(fd);
-  return done;
-}
-
-bool CanListenOn(const std::string& address) {
-  return SanePortTakes(address, ::bind);
-}
-
-bool Answers(const std::string& address) {
-  return SanePortTakes(address, ::connect);
-}
-
-// saned in a process group of its own serving the test backend with the given settings. Every
-// process of the group is killed and reaped when the object goes, whatever the test did to it.
-class TSaned {
- public:
-  TSaned(const std::string& address, const TSettings& settings) : address_(address) {
-    folder_ = TempFolder();
-    const std::string base = std::getenv("VELMORA_SANE_BASE");
-    std::ofstream(folder_ + "/dll.conf") << "test\n";
-    std::ofstream(folder_ + "/saned.conf") << "127.0.0.0/8\n";
-    std::ofstream test(folder_ + "/test.conf");
-    test << velmora::test::ReadAll(base + "/test.conf") << "number_of_devices 1\n";
-    for (const auto& [key, value] : settings) test << key << ' ' << value << '\n';
-    test.close();
-    Start();
-  }
-  ~TSaned() {
-    Kill();
-    for (const char* name : {"/dll.conf", "/saned.conf", "/test.conf", "/saned.log"})
-      std::remove((folder_ + name).c_str());
-    std::remove(folder_.c_str());
-  }
-  TSaned(const TSaned&) = delete;
-  TSaned& operator=(const TSaned&) = delete;
-
-  void Start() {
-    // Everything the child needs is made before the fork: the test runs threads of Qt's.
-    const std::string program = Saned();
-    ASSERT_FALSE(program.empty()) << "saned is not installed (sane-utils)";
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry)
-      if (!std::string_view(*entry).starts_with("SANE_CONFIG_DIR=")) environment.push_back(*entry);
-    environment.push_back("SANE_CONFIG_DIR=" + folder_);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string arguments[] = {"saned", "-l", "-e", "-d", "1", "-b", address_};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const int log = ::open((folder_ + "/saned.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setpgid(0, 0);
-      // Should the test itself end abruptly, saned goes with it; a connection's process then
-      // sees its client gone and ends too.
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      ::dup2(log, STDERR_FILENO);
-      ::execve(program.c_str(), argv.data(), envp.data());
-      ::_exit(127);
-    }
-    ::close(log);
-    ::setpgid(pid_, pid_);
-    running_ = true;
-    ASSERT_GT(pid_, 0);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Answers(address_); }, kStartLimitMs))
-        << "saned does not listen on " << address_;
-  }
-  // The scanner switched off: every process of saned ends at once.
-  void Kill() {
-    if (!running_) return;
-    ::kill(-pid_, SIGKILL);
-    // The connection's processes were reparented to us (a subreaper): reap them all.
-    while (::waitpid(-pid_, nullptr, 0) > 0) {
-    }
-    running_ = false;
-  }
-  // The scanner holds its connections and answers nothing.
-  void Stop() { ::kill(-pid_, SIGSTOP); }
-  pid_t Group() const { return pid_; }
-
- private:
-  std::string address_, folder_;
-  pid_t pid_ = -1;
-  bool running_ = false;
-};
 
 // Should the window's thread wait on a stopped scanner, saned is ended after a bound so the test
 // comes back to say so.
@@ -233,16 +114,8 @@ class NetworkScanner : public SaneControl, public testing::WithParamInterface<bo
   }
 
   void SetUp() override {
-    // A loopback address nobody listens on yet, from the process id.
-    const unsigned id = static_cast<unsigned>(::getpid());
-    for (unsigned attempt = 0; attempt < 64 && address_.empty(); ++attempt) {
-      const unsigned n = id * 64 + attempt;
-      const std::string candidate = "127." + std::to_string(1 + n % 250) + "." +
-                                    std::to_string((n / 250) % 256) + "." +
-                                    std::to_string(1 + (n / 64000) % 250);
-      if (CanListenOn(candidate)) address_ = candidate;
-    }
-    ASSERT_FALSE(address_.empty()) << "no free loopback address for saned";
+    address_ = FreeLoopbackAddress();
+    ASSERT_FALSE(address_.empty());
     ::setenv("SANE_NET_HOSTS", address_.c_str(), 1);
     // The folder SANE reads in this process, which the fixture made; read at each start. SANE
     // lists the network scanner first, so once it is gone the local one takes its index.

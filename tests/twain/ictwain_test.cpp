@@ -251,6 +251,23 @@ TEST_F(AcquireTest, SingleImage) {
   EXPECT_FALSE(Twain().GetBusy());
 }
 
+// Acquire asked again while the transfer is awaited (a host's second click, reached from the
+// first acquisition's wait): the running acquisition goes on and its page arrives.
+TEST_F(AcquireTest, AcquireWhileOneRunsLeavesItToEnd) {
+  S().feeder = {Gray2x2()};
+  S().events = {MSG_XFERREADY};
+  Twain().OnImageAcquired = [this](TicTwain&) { S().log.push_back("cb image"); };
+  start_ = S().log.size();
+  Twain().Acquire();
+  EXPECT_NO_THROW(Twain().Acquire());
+  EXPECT_FALSE(Twain().Finished());
+  while (!Twain().Finished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  EXPECT_EQ(Since(),
+            (std::vector<std::string>{"OPENDS Flatbed One", "ENABLEDS", "PROCESSEVENT", "XFER",
+                                      "cb image", "ENDXFER 0", "RESET", "DISABLEDS", "CLOSEDS"}));
+  EXPECT_NE(Twain().AcquiredImage(), nullptr);
+}
+
 TEST_F(AcquireTest, MultiImageStopsAtTheLimitOrTheFeederEnd) {
   for (const int limit : {3, 0}) {
     twain_.reset();

@@ -191,7 +191,14 @@ class ScriptedManager : public TSourceManager {
 
   TW_UINT16 UserInterface(TW_UINT16 msg) {
     Log(msg == MSG_ENABLEDS ? "ENABLEDS" : "DISABLEDS");
-    if (msg != MSG_ENABLEDS || s_->enable_rc != TWRC_SUCCESS) return s_->enable_rc;
+    if (msg != MSG_ENABLEDS) {
+      enabled_ = false;
+      return s_->enable_rc;
+    }
+    // A source enabled already refuses: the call is out of TWAIN's sequence.
+    if (enabled_) return TWRC_FAILURE;
+    if (s_->enable_rc != TWRC_SUCCESS) return s_->enable_rc;
+    enabled_ = true;
     for (uint16_t event : s_->events) {
       s_->pending_events.push_back(event);
       PostSourceMessage(s_->parent, event);
@@ -228,6 +235,7 @@ class ScriptedManager : public TSourceManager {
 
   std::shared_ptr<Script> s_;
   TW_IMAGELAYOUT layout_{};
+  bool enabled_ = false;
 };
 
 // Stands for a system without the manager's library, for the life of the object.

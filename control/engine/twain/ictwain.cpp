@@ -524,6 +524,9 @@ void TicTwain::ActivateRemembered() {
 }
 
 void TicTwain::Acquire() {
+  // Asked again from the running acquisition's own wait (a host's second click): the source is
+  // enabled already, and starting again would end the running one with its page.
+  if (!finished_) return;
   failure_reason_.clear();
   OpenSource();
   if (!source_open_) {

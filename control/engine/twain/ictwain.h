@@ -57,6 +57,7 @@ class TicTwain {
   bool GetBusy() const { return source_open_ && source_enabled_; }
 
   // --- acquisition ---
+  // Starts an acquisition; while one runs, leaves it to go on and starts none.
   void Acquire();
   bool Finished() const { return finished_; }
   const TicBitmap* AcquiredImage() const;
