@@ -290,6 +290,18 @@ TEST(Multipart, BodyIsExactByteForByte) {
            "\r\nContent-Disposition: form-data; name=\"up\"; filename=\"x.psd\"\r\n"
            "Content-Type: application/octet-stream\r\n\r\nP\r\n" +
            D + "--\r\n"},
+      // Quotes and line breaks of names as HTML forms encode them.
+      {{"say \"hi\"\r\nX-Field: 1=v"},
+       "I",
+       5,
+       "Invoice \"Dec\"\r\n2026.png",
+       D +
+           "\r\nContent-Disposition: form-data; name=\"say %22hi%22%0D%0AX-Field: "
+           "1\"\r\n\r\nv\r\n" +
+           D +
+           "\r\nContent-Disposition: form-data; name=\"up\"; filename=\"Invoice "
+           "%22Dec%22%0D%0A2026.png\"\r\nContent-Type: image/png\r\n\r\nI\r\n" +
+           D + "--\r\n"},
   };
   for (const Case& c : cases) {
     plat::TMemoryStream body, image(std::vector<uint8_t>(c.image.begin(), c.image.end()));
