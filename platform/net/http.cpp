@@ -182,7 +182,9 @@ int WatchPace(void* pace, curl_off_t, curl_off_t downloaded, curl_off_t to_uploa
 
 // The transport error in words a user can act on where libcurl's own are vague.
 std::string TransferError(CURLcode rc, const BodySink& sink, const TPace& pace, const Timeouts& t,
-                          bool answered) {
+                          bool connected, bool answered) {
+  if (rc == CURLE_OPERATION_TIMEDOUT && !connected)
+    return "No connection could be made within " + std::to_string(t.connectSeconds) + " seconds";
   if (sink.overflowed || rc == CURLE_FILESIZE_EXCEEDED)
     return "The answer is larger than " + std::to_string(sink.limit) + " bytes";
   if (sink.out_of_memory) return "Out of memory";
@@ -274,7 +276,8 @@ HttpResponse Perform(const HttpRequest& request) {
   response.complete = rc == CURLE_OK;
   curl_off_t connectTime = 0;
   curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
-  if (rc != CURLE_OK) response.error = TransferError(rc, sink, pace, t, response.answered);
+  if (rc != CURLE_OK)
+    response.error = TransferError(rc, sink, pace, t, connectTime > 0, response.answered);
   response.unreachable = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY ||
                          rc == CURLE_COULDNT_CONNECT ||
                          (rc == CURLE_OPERATION_TIMEDOUT && connectTime == 0);

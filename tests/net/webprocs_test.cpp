@@ -14,6 +14,7 @@
 #include "net/loopback_server.h"
 #include "platform/net/http.h"
 #include "platform/registry/registry.h"
+#include "support/loopback_port.h"
 #include "support/test_files.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,32 @@ TEST_F(WebprocsTest, ADeadOrStalledServerDoesNotFreezeTheCaller) {
   status = -1;  // nothing listens on port 1
   EXPECT_FALSE(HTTPGet("http://127.0.0.1:1/ok", "", "", status, type, data));
   EXPECT_EQ(status, 0);
+}
+
+// A receiver that takes no connection, and one that takes the request and never answers: each
+// post gives up at its bound and says which it was.
+TEST_F(WebprocsTest, APostThatGetsNoConnectionOrNoAnswerSaysWhich) {
+  FullLoopbackListener full;
+  ASSERT_GT(full.Port(), 0);
+  const std::string unconnected = "http://127.0.0.1:" + std::to_string(full.Port()) + "/upload";
+  struct Case {
+    std::string url, failure;
+  } cases[] = {
+      {unconnected, unconnected + ": No connection could be made within 2 seconds"},
+      {Url("/silent"),
+       Url("/silent") + ": The server took the request and did not answer within 3 seconds"},
+  };
+  const plat::net::Timeouts saved = plat::net::DefaultTimeouts();
+  plat::net::SetDefaultTimeouts({2, 512, 3});
+  for (const Case& c : cases) {
+    plat::TMemoryStream image(std::vector<uint8_t>{1, 2, 3});
+    int32_t status = -1;
+    std::string failure;
+    EXPECT_FALSE(HTTPPost(c.url, {}, image, status, 5, "file", "pic.png", &failure));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(failure, c.failure);
+  }
+  plat::net::SetDefaultTimeouts(saved);
 }
 
 // A server that trickles, streams without end, or announces a body larger than the limit: each
