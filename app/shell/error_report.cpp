@@ -17,6 +17,7 @@
 #include "app/shell/errors.h"
 #include "app/shell/ui_service.h"
 #include "app/shell/version_record.h"
+#include "platform/base/exceptions.h"
 #include "platform/net/http.h"
 
 namespace shell {
@@ -28,6 +29,7 @@ const char* const kSentMessage =
     "one of our support staff will attend to this error report,\r\n"
     "and you might get a responce from us";
 const char* const kNoConnection = "No active internet connection detected on your system!";
+const char* const kNotSent = "The report was not sent.";
 constexpr int kTextWidth = 440;
 constexpr int kValueWidth = 320;
 
@@ -45,6 +47,14 @@ plat::net::HttpResponse PerformWhileResponsive(const plat::net::HttpRequest& req
   loop.exec();
   worker->wait();
   return response;
+}
+
+// What kept a report that reached the server from arriving: its answer, or what ended the
+// transfer.
+std::string WhyNotSent(const plat::net::HttpResponse& response) {
+  if (response.answered && response.complete)
+    return "The server answered with HTTP status " + std::to_string(response.status);
+  return response.error;
 }
 
 QLabel* AddCaptionedValue(QGridLayout* grid, const char* name, const char* caption,
@@ -107,7 +117,11 @@ bool SendReport(const QString& url, const QString& message) {
     return false;
   }
   const bool arrived = response.answered && response.status >= 200 && response.status < 300;
-  if (arrived) Ui().Message(message, gstrApplicationName, MessageIcon::Information);
+  if (arrived)
+    Ui().Message(message, gstrApplicationName, MessageIcon::Information);
+  else
+    Ui().Message(QString::fromStdString(plat::WithReason(kNotSent, WhyNotSent(response))),
+                 gstrApplicationName, MessageIcon::Error);
   return arrived;
 }
 

@@ -27,7 +27,8 @@ QString ErrorReportHost();
 QString PlaceholderEmail();
 
 // Sends the report without blocking the event loop. Tells the user that it arrived (message,
-// on an HTTP 2xx answer only) or that there is no connection; true when it arrived.
+// on an HTTP 2xx answer only), that there is no connection, or that it was not sent and why;
+// true when it arrived.
 bool SendReport(const QString& url, const QString& message);
 
 class frmErrorReport : public QDialog {

@@ -4,12 +4,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/clipboard_owner.h"
 #include "platform/graphics/qimage_view.h"
 
 namespace plat {
@@ -46,6 +48,18 @@ std::unique_ptr<QMimeData> CurrentContent(QClipboard& clipboard) {
   if (const QMimeData* now = clipboard.mimeData())
     for (const QString& format : now->formats()) copy->setData(format, now->data(format));
   return copy;
+}
+
+// A few seconds: the time a user waits for a paste before thinking the program hangs.
+constexpr std::chrono::seconds kOwnerAnswerBound{3};
+
+// The clipboard, once it is known that whoever holds it answers.
+const QMimeData* AnsweredContent(QClipboard& clipboard) {
+  if (!ClipboardOwnerAnswers(kOwnerAnswerBound))
+    throw EClipboardError(
+        "The clipboard cannot be read: the program holding it did not answer within " +
+        std::to_string(kOwnerAnswerBound.count()) + " seconds");
+  return clipboard.mimeData();
 }
 
 THandle BitmapHandleOf(const QImage& image) {
@@ -114,7 +128,7 @@ bool SetClipboardData(uint16_t format, THandle data) {
 
 THandle GetClipboardData(uint16_t format) {
   QClipboard* clipboard = SystemClipboard();
-  const QMimeData* content = clipboard ? clipboard->mimeData() : nullptr;
+  const QMimeData* content = clipboard ? AnsweredContent(*clipboard) : nullptr;
   if (!content) return 0;
   if (format == CF_BITMAP)
     return content->hasImage() ? BitmapHandleOf(qvariant_cast<QImage>(content->imageData())) : 0;
@@ -124,6 +138,12 @@ THandle GetClipboardData(uint16_t format) {
   const THandle handle = NewMemoryHandle(bytes.size());
   if (!bytes.isEmpty()) std::memcpy(MemoryOfHandle(handle)->data(), bytes.data(), bytes.size());
   return handle;
+}
+
+QImage ClipboardImage() {
+  QClipboard* clipboard = SystemClipboard();
+  const QMimeData* content = clipboard ? AnsweredContent(*clipboard) : nullptr;
+  return content ? qvariant_cast<QImage>(content->imageData()) : QImage();
 }
 
 }  // namespace plat

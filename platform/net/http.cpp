@@ -132,8 +132,13 @@ class TPace {
   TPace(const Timeouts& t, CURL* curl) : t_(t), curl_(curl), start_(Clock::now()) {}
   Stop Stopped() const { return stopped_; }
 
+  // Whether the whole request had gone out at the last call of Stop.
+  bool RequestSent() const { return sent_whole_; }
+
   // libcurl calls this at least once a second; true ends the transfer.
-  bool Stop(int64_t moved) {
+  bool Stop(int64_t sent, int64_t to_send, int64_t received) {
+    sent_whole_ = sent >= to_send;
+    const int64_t moved = sent + received;
     const Clock::time_point now = Clock::now();
     if (t_.totalSeconds > 0 && now - start_ >= std::chrono::seconds(t_.totalSeconds)) {
       stopped_ = Stop::TooLong;
@@ -167,17 +172,25 @@ class TPace {
   Clock::time_point connected_at_;
   std::deque<std::pair<Clock::time_point, int64_t>> samples_;
   enum Stop stopped_ = Stop::None;
+  bool sent_whole_ = false;
 };
 
-int WatchPace(void* pace, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
-  return static_cast<TPace*>(pace)->Stop(downloaded + uploaded) ? 1 : 0;
+int WatchPace(void* pace, curl_off_t, curl_off_t downloaded, curl_off_t to_upload,
+              curl_off_t uploaded) {
+  return static_cast<TPace*>(pace)->Stop(uploaded, to_upload, downloaded) ? 1 : 0;
 }
 
 // The transport error in words a user can act on where libcurl's own are vague.
-std::string TransferError(CURLcode rc, const BodySink& sink, const TPace& pace, const Timeouts& t) {
+std::string TransferError(CURLcode rc, const BodySink& sink, const TPace& pace, const Timeouts& t,
+                          bool connected, bool answered) {
+  if (rc == CURLE_OPERATION_TIMEDOUT && !connected)
+    return "No connection could be made within " + std::to_string(t.connectSeconds) + " seconds";
   if (sink.overflowed || rc == CURLE_FILESIZE_EXCEEDED)
     return "The answer is larger than " + std::to_string(sink.limit) + " bytes";
   if (sink.out_of_memory) return "Out of memory";
+  if (pace.Stopped() == TPace::Stop::Slow && !answered && pace.RequestSent())
+    return "The server took the request and did not answer within " +
+           std::to_string(t.lowSpeedSeconds) + " seconds";
   if (pace.Stopped() == TPace::Stop::Slow)
     return "The transfer was slower than " + std::to_string(t.lowSpeedBytes) +
            " bytes a second for " + std::to_string(t.lowSpeedSeconds) + " seconds";
@@ -263,7 +276,8 @@ HttpResponse Perform(const HttpRequest& request) {
   response.complete = rc == CURLE_OK;
   curl_off_t connectTime = 0;
   curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
-  if (rc != CURLE_OK) response.error = TransferError(rc, sink, pace, t);
+  if (rc != CURLE_OK)
+    response.error = TransferError(rc, sink, pace, t, connectTime > 0, response.answered);
   response.unreachable = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY ||
                          rc == CURLE_COULDNT_CONNECT ||
                          (rc == CURLE_OPERATION_TIMEDOUT && connectTime == 0);

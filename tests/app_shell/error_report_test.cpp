@@ -19,6 +19,7 @@
 #include "app/shell/errors.h"
 #include "modal_helper.h"
 #include "platform/com/errorinfo.h"
+#include "platform/net/http.h"
 #include "recording_ui.h"
 #include "support/loopback_port.h"
 
@@ -127,9 +128,10 @@ class ReportServer {
     process_.waitForFinished();
   }
   QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
-  void AnswerWith(int status) const {
+  // An HTTP status, or "none" for no answer at all.
+  void AnswerWith(const QByteArray& answer) const {
     QFile file(scratch_ + "/status");
-    if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::number(status));
+    if (file.open(QIODevice::WriteOnly)) file.write(answer);
   }
   void Forget() const {
     QFile::remove(scratch_ + "/reports.jsonl");
@@ -242,11 +244,34 @@ TEST_F(ReportSending, ServerDownShowsTheMissingConnectionBoxOnly) {
   EXPECT_EQ(ui_.messages[0].icon, MessageIcon::Error);
 }
 
-TEST_F(ReportSending, AnErrorAnswerIsNoSuccess) {
-  server_->AnswerWith(500);
-  Report("", "server breaks", "cmdSend");
-  EXPECT_EQ(server_->Reports().size(), 1);
-  EXPECT_TRUE(ui_.messages.empty());
+// A server that answers with an error, or takes the report and never answers (its bound lowered
+// here): the user is told that the report was not sent, and why.
+TEST_F(ReportSending, AReportTheServerDidNotTakeIsToldAsNotSent) {
+  struct Case {
+    QByteArray answer;
+    std::string message;
+  } cases[] = {
+      {"500", "The report was not sent. The server answered with HTTP status 500."},
+      {"none",
+       "The report was not sent. The server took the request and did not answer within 2 "
+       "seconds."},
+  };
+  const plat::net::Timeouts saved = plat::net::DefaultTimeouts();
+  plat::net::SetDefaultTimeouts({5, 512, 2});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.toStdString());
+    server_->Forget();
+    ui_.messages.clear();
+    server_->AnswerWith(c.answer);
+    Report("", "server breaks", "cmdSend");
+    EXPECT_EQ(server_->Reports().size(), 1);
+    EXPECT_EQ(ui_.messages.size(), 1u);
+    if (ui_.messages.empty()) continue;  // the bound is restored below
+    EXPECT_EQ(ui_.messages[0].text.toStdString(), c.message);
+    EXPECT_EQ(ui_.messages[0].caption, gstrApplicationName);
+    EXPECT_EQ(ui_.messages[0].icon, MessageIcon::Error);
+  }
+  plat::net::SetDefaultTimeouts(saved);
 }
 
 }  // namespace

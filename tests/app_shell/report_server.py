@@ -2,13 +2,15 @@
 
 usage: report_server.py <scratch dir>
 Binds 127.0.0.1 on a free port, prints the port on the first line of stdout, answers every GET
-with the status written in <scratch dir>/status (200 without it) and appends one JSON line per request to <scratch dir>/reports.jsonl: the path and
-the query as urllib.parse decodes it, pairs in the order they arrived.
+with the status written in <scratch dir>/status (200 without it; never, when it says "none") and
+appends one JSON line per request to <scratch dir>/reports.jsonl: the path and the query as
+urllib.parse decodes it, pairs in the order they arrived.
 """
 import http.server
 import json
 import os
 import sys
+import time
 import urllib.parse
 
 SCRATCH = sys.argv[1]
@@ -29,15 +31,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = b"received"
         try:
             with open(os.path.join(SCRATCH, "status"), encoding="ascii") as status:
-                self.send_response(int(status.read()))
+                answer = status.read()
         except FileNotFoundError:
-            self.send_response(200)
+            answer = "200"
+        if answer == "none":
+            time.sleep(3600)
+            return
+        self.send_response(int(answer))
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
 
 
-server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
 print(server.server_address[1], flush=True)
 server.serve_forever()

@@ -2,7 +2,8 @@
 
 usage: loopback_server.py <scratch dir> [certificate key]
 Binds 127.0.0.1 on a free port, prints the port on the first line of stdout and serves until
-killed. Uploads are parsed with the email package and described in <scratch dir>/upload.txt.
+killed. Uploads are parsed with the email package and described in <scratch dir>/upload.txt, the
+header names of each part in <scratch dir>/upload-headers.txt.
 """
 import email.parser
 import email.policy
@@ -101,12 +102,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
+        if self.path == "/silent":  # takes the whole upload and never answers
+            time.sleep(3600)
+            return
         with open(os.path.join(SCRATCH, "upload.bin"), "wb") as raw:
             raw.write(body)
         head = ("Content-Type: %s\r\n\r\n" % self.headers["Content-Type"]).encode()
         message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(head + body)
         lines = ["path %s" % self.path]
+        headers = []
         for part in message.iter_parts():
+            headers.append("headers %s" % ",".join(part.keys()))
             lines.append("part %s|%s|%s|%s" % (
                 part.get_param("name", header="content-disposition"),
                 part.get_filename() or "-",
@@ -114,6 +120,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 part.get_payload(decode=True).hex()))
         with open(os.path.join(SCRATCH, "upload.txt"), "w") as out:
             out.write("\n".join(lines) + "\n")
+        with open(os.path.join(SCRATCH, "upload-headers.txt"), "w") as out:
+            out.write("\n".join(headers) + "\n")
         status = {"/upload": 200, "/missing": 404}.get(self.path, 500)
         self.answer(status, b"stored")
 

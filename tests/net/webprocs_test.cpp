@@ -14,6 +14,7 @@
 #include "net/loopback_server.h"
 #include "platform/net/http.h"
 #include "platform/registry/registry.h"
+#include "support/loopback_port.h"
 #include "support/test_files.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,32 @@ TEST_F(WebprocsTest, ADeadOrStalledServerDoesNotFreezeTheCaller) {
   status = -1;  // nothing listens on port 1
   EXPECT_FALSE(HTTPGet("http://127.0.0.1:1/ok", "", "", status, type, data));
   EXPECT_EQ(status, 0);
+}
+
+// A receiver that takes no connection, and one that takes the request and never answers: each
+// post gives up at its bound and says which it was.
+TEST_F(WebprocsTest, APostThatGetsNoConnectionOrNoAnswerSaysWhich) {
+  FullLoopbackListener full;
+  ASSERT_GT(full.Port(), 0);
+  const std::string unconnected = "http://127.0.0.1:" + std::to_string(full.Port()) + "/upload";
+  struct Case {
+    std::string url, failure;
+  } cases[] = {
+      {unconnected, unconnected + ": No connection could be made within 2 seconds"},
+      {Url("/silent"),
+       Url("/silent") + ": The server took the request and did not answer within 3 seconds"},
+  };
+  const plat::net::Timeouts saved = plat::net::DefaultTimeouts();
+  plat::net::SetDefaultTimeouts({2, 512, 3});
+  for (const Case& c : cases) {
+    plat::TMemoryStream image(std::vector<uint8_t>{1, 2, 3});
+    int32_t status = -1;
+    std::string failure;
+    EXPECT_FALSE(HTTPPost(c.url, {}, image, status, 5, "file", "pic.png", &failure));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(failure, c.failure);
+  }
+  plat::net::SetDefaultTimeouts(saved);
 }
 
 // A server that trickles, streams without end, or announces a body larger than the limit: each
@@ -289,6 +316,18 @@ TEST(Multipart, BodyIsExactByteForByte) {
        D +
            "\r\nContent-Disposition: form-data; name=\"up\"; filename=\"x.psd\"\r\n"
            "Content-Type: application/octet-stream\r\n\r\nP\r\n" +
+           D + "--\r\n"},
+      // Quotes and line breaks of names as HTML forms encode them.
+      {{"say \"hi\"\r\nX-Field: 1=v"},
+       "I",
+       5,
+       "Invoice \"Dec\"\r\n2026.png",
+       D +
+           "\r\nContent-Disposition: form-data; name=\"say %22hi%22%0D%0AX-Field: "
+           "1\"\r\n\r\nv\r\n" +
+           D +
+           "\r\nContent-Disposition: form-data; name=\"up\"; filename=\"Invoice "
+           "%22Dec%22%0D%0A2026.png\"\r\nContent-Type: image/png\r\n\r\nI\r\n" +
            D + "--\r\n"},
   };
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include "control/engine/raster/ticbitmap.h"
 #include "net/loopback_server.h"
 #include "platform/base/text.h"
+#include "platform/net/http.h"
 #include "support/loopback_port.h"
 #include "support/test_files.h"
 #include "transfer/transfer_support.h"
@@ -229,6 +230,52 @@ TEST_F(Upload, EachPostTellsItsOwnStatusAndWhyItFailed) {
       EXPECT_EQ(error, step.error);
     }
   }
+}
+
+// Names travel inside the parts' Content-Disposition headers, written as HTML forms write them: a
+// quote or a line break in a name is encoded, so it neither cuts the name short nor adds a header
+// line of its own.
+TEST_F(Upload, NamesArriveEncodedAndAddNoHeaderLine) {
+  struct Case {
+    std::u16string field, form_var_name, file_name;
+    std::string field_sent, form_var_name_sent, file_name_sent;
+  } cases[] = {
+      {u"say \"hi\"", u"file", u"Invoice \"Dec\" 2026.png", "say %22hi%22", "file",
+       "Invoice %22Dec%22 2026.png"},
+      {u"note\r\nX-Field: 2", u"up\r\nX-Name: 3", u"a\r\nX-File: 1.png", "note%0D%0AX-Field: 2",
+       "up%0D%0AX-Name: 3", "a%0D%0AX-File: 1.png"},
+  };
+  LoadImage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file_name_sent);
+    client_.Call("AddFormVar", {c.field, std::u16string(u"v")});
+    ASSERT_TRUE(std::get<bool>(client_.Call(
+        "PostImage", {Url("/upload"), c.file_name, c.form_var_name, int64_t{pictavo::gfPNG}})));
+    const auto parts = ReceivedParts(dir_);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].name, c.field_sent);
+    EXPECT_EQ(parts[0].payload_hex, Hex("v"));
+    EXPECT_EQ(parts[1].name, c.form_var_name_sent);
+    EXPECT_EQ(parts[1].file_name, c.file_name_sent);
+    EXPECT_EQ(parts[1].content_type, "image/png");
+    EXPECT_EQ(ReadAll(dir_ / "upload-headers.txt"),
+              "headers Content-Disposition\nheaders Content-Disposition,Content-Type\n");
+  }
+}
+
+// A receiver that takes the upload and never answers: the post gives up at the transfer's bound
+// (lowered here) and says that no answer came.
+TEST_F(Upload, AReceiverThatNeverAnswersIsNamedAsTheCause) {
+  const plat::net::Timeouts saved = plat::net::DefaultTimeouts();
+  plat::net::SetDefaultTimeouts({5, 512, 2});
+  LoadImage();
+  const bool sent = Post(Url("/silent"), pictavo::gfJPG);
+  plat::net::SetDefaultTimeouts(saved);
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(ReturnCode(), 0);
+  EXPECT_EQ(Error(),
+            "http://127.0.0.1:" + std::to_string(server_->Port()) +
+                "/silent: The server took the request and did not answer within 2 seconds");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/base/message_pump.h"
 #include "platform/base/streams.h"
 #include "platform/base/text.h"
+#include "platform/graphics/clipboard.h"
 #include "platform/graphics/handles.h"
 #include "platform/graphics/qimage_view.h"
 #include "platform/screen/screen_capture.h"
@@ -576,7 +577,7 @@ void TpvImage::MergeHandle(uint32_t handle) {
 }
 
 void TpvImage::Paste() {
-  const QImage pasted = QApplication::clipboard()->image();
+  const QImage pasted = plat::ClipboardImage();
   if (!pasted.isNull()) TakePixels(pasted);
 }
 

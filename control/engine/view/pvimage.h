@@ -321,6 +321,8 @@ class TpvImage : public QWidget {
   // far is let go, so that it is never held beside the one read: a file that cannot be decoded
   // leaves no image.
   void ReadSnapshotFile(const std::string& path);
+  // The clipboard's image replaces the image; nothing changes when the clipboard holds none.
+  // Throws plat::EClipboardError, the image kept, when the program holding it does not answer.
   void Paste();
   void Clear();
   // What the screen shows of the X11 window (the desktop for CaptureScreen) becomes the image;

@@ -119,6 +119,24 @@ std::string AddressFault(const std::string& url, const UrlParts& parts, bool cra
   return {};
 }
 
+// A name or file name as HTML forms write it into a part's Content-Disposition: a quote of its
+// own would end the parameter early, a line break would start a header line the caller never
+// asked for.
+std::string DispositionText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"')
+      out += "%22";
+    else if (c == '\r')
+      out += "%0D";
+    else if (c == '\n')
+      out += "%0A";
+    else
+      out += c;
+  }
+  return out;
+}
+
 void Append(plat::TMemoryStream& s, const std::string& text) {
   s.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
 }
@@ -210,13 +228,15 @@ void BuildMultipartBodyWithBoundary(plat::TMemoryStream& body, plat::TMemoryStre
   const std::string delimiter = "--" + boundary;
   for (int i = 0; i < formFields.Count(); ++i) {
     const std::string name = formFields.Names(i);
-    Append(body, delimiter + kCrLf + "Content-Disposition: form-data; name=\"" + name + "\"" +
-                     kCrLf + kCrLf + formFields.Values(name) + kCrLf);
+    Append(body, delimiter + kCrLf + "Content-Disposition: form-data; name=\"" +
+                     DispositionText(name) + "\"" + kCrLf + kCrLf + formFields.Values(name) +
+                     kCrLf);
   }
   if (imageData.Size() > 0) {
-    Append(body, delimiter + kCrLf + "Content-Disposition: form-data; name=\"" + formVarName +
-                     "\"; filename=\"" + fileName + "\"" + kCrLf +
-                     "Content-Type: " + ContentTypeOf(format, fileName) + kCrLf + kCrLf);
+    Append(body, delimiter + kCrLf + "Content-Disposition: form-data; name=\"" +
+                     DispositionText(formVarName) + "\"; filename=\"" + DispositionText(fileName) +
+                     "\"" + kCrLf + "Content-Type: " + ContentTypeOf(format, fileName) + kCrLf +
+                     kCrLf);
     body.WriteBuffer(imageData.Memory(), imageData.Size());
     Append(body, kCrLf);
   }

@@ -9,7 +9,9 @@
 // - redirects are not followed: a 3xx answer is reported (False, with its status);
 // - a dead or stalled server ends the transfer after the platform's connect and low-speed limits;
 // - a post that reads no answer reports status 0, not the status an earlier post left behind,
-//   and both say why they failed.
+//   and both say why they failed;
+// - quotes and line breaks in a part's name and file name are written as HTML forms write them
+//   (%22, %0D, %0A), so a name never ends its parameter early nor adds a header line.
 #include <cstdint>
 #include <string>
 
