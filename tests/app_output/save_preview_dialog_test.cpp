@@ -17,7 +17,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -633,24 +632,10 @@ TEST_F(WindowDensityTest, APictureWithExifReadInPartSavesInTheTypesThatCarryNoEx
 // a line: the maker note, the interoperability directory, the thumbnail, entries of the first and
 // the EXIF directory, the IPTC and the density.
 std::vector<std::string> CarriedTags(const QString& path) {
-  std::istringstream out(velmora::test::CommandOutput(
-      "exiftool -a -G1 -s -Nikon:all -InteropIFD:all -IFD1:ThumbnailImage -IFD0:Make -IFD0:Model "
-      "-IFD0:XResolution -ExifIFD:ExposureTime -ExifIFD:FocalLength -JFIF:XResolution -IPTC:City "
-      "'" +
-      path.toStdString() + "'"));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(out, line);) lines.push_back(line);
-  return lines;
-}
-
-// The lines of `tags` but those of the groups named.
-std::vector<std::string> Without(std::vector<std::string> tags,
-                                 const std::vector<std::string>& groups) {
-  std::erase_if(tags, [&](const std::string& line) {
-    return std::ranges::any_of(
-        groups, [&](const std::string& group) { return line.starts_with("[" + group + "]"); });
-  });
-  return tags;
+  return metadata_test::ExifToolLines(
+      path,
+      "-a -G1 -s -Nikon:all -InteropIFD:all -IFD1:ThumbnailImage -IFD0:Make -IFD0:Model "
+      "-IFD0:XResolution -ExifIFD:ExposureTime -ExifIFD:FocalLength -JFIF:XResolution -IPTC:City");
 }
 
 // A camera's JPEG in the folder of `path`, in colour or grey: a maker note of Nikon's form, an
@@ -707,11 +692,8 @@ TEST_F(WindowDensityTest, ACameraJpegSavedFromTheViewKeepsWhatANewFileOfItsTypeK
   for (const bool grey : {false, true}) {
     ASSERT_NO_FATAL_FAILURE(MakeCameraJpeg(made[grey], grey));
     source[grey] = CarriedTags(made[grey]);
-    for (const char* part : {"[Nikon]", "[InteropIFD]", "[IFD1]", "[IPTC]", "[JFIF]"}) {
-      ASSERT_TRUE(std::ranges::any_of(source[grey], [&](const std::string& line) {
-        return line.starts_with(part);
-      })) << part;
-    }
+    for (const char* group : {"Nikon", "InteropIFD", "IFD1", "IPTC", "JFIF"})
+      ASSERT_NE(metadata_test::WithoutGroups(source[grey], {group}), source[grey]) << group;
   }
   for (size_t i = 0; i < std::size(roads); ++i)
     ASSERT_TRUE(QFile::copy(made[roads[i].grey], File(QStringLiteral("camera%1.jpg").arg(i))));
@@ -725,15 +707,20 @@ TEST_F(WindowDensityTest, ACameraJpegSavedFromTheViewKeepsWhatANewFileOfItsTypeK
     tasks::TaskList& list = pane_->Tasks();
     list = {};
     if (road.tasks) {
-      tasks::TaskRow negative;
-      negative.Text = QStringLiteral("11");
-      tasks::TaskRow border;  // a frame of 3 pixels of black around the picture
-      border.Text = QStringLiteral("13");
-      border.p1 = QStringLiteral("0");
-      border.p2 = QStringLiteral("1");
-      border.p3 = QStringLiteral("3");
-      list.AppendRow(negative);
-      list.AppendRow(border);
+      // A text, the negative, and a frame of 3 black pixels around the picture.
+      const std::pair<const char*, QStringList> rows[] = {
+          {"10",
+           {"False", "True", "False", "0", "0", "Arial", "14", "True", "False", "False", "0",
+            "16777215", "0", "9", "Oslo", "5", "5"}},
+          {"11", {}},
+          {"13", {"0", "1", "3"}},
+      };
+      for (const auto& [id, parameters] : rows) {
+        tasks::TaskRow row;
+        row.Text = QString::fromLatin1(id);
+        for (int n = 1; n <= parameters.size(); ++n) row.Param(n) = parameters[n - 1];
+        list.AppendRow(row);
+      }
     }
     viewer.mnuPreviewType_Click(kOptimized);
     const QString shown = File(QStringLiteral("camera%1.jpg").arg(i));
@@ -746,9 +733,9 @@ TEST_F(WindowDensityTest, ACameraJpegSavedFromTheViewKeepsWhatANewFileOfItsTypeK
     ChooseImageDocumentAs(target);
     EXPECT_EQ(ui_.messages.size(), road.saved ? 0u : 1u);  // over itself: the question only
     std::vector<std::string> kept = source[road.grey];
-    if (road.tasks) kept = Without(kept, {"IFD1"});
+    if (road.tasks) kept = metadata_test::WithoutGroups(kept, {"IFD1"});
     if (road.saved && std::string_view(road.saved) == "tif")
-      kept = Without(kept, {"Nikon", "InteropIFD", "IFD1", "JFIF"});
+      kept = metadata_test::WithoutGroups(kept, {"Nikon", "InteropIFD", "IFD1", "JFIF"});
     EXPECT_EQ(CarriedTags(target), kept);
   }
 }
