@@ -740,6 +740,35 @@ TEST_F(WindowDensityTest, ACameraJpegSavedFromTheViewKeepsWhatANewFileOfItsTypeK
   }
 }
 
+// A TIFF whose EXIF directory holds a camera's maker note, shown in either preview type and saved
+// from the dialog as a new JPEG: the note, whose offsets count from where it stood in the TIFF,
+// stays out, and the rest of the EXIF and the IPTC go in.
+TEST_F(WindowDensityTest, ATiffSourcesMakerNoteStaysOutOfANewJpegFromEitherView) {
+  const QString camera = File(QStringLiteral("camera.jpg"));
+  ASSERT_NO_FATAL_FAILURE(MakeCameraJpeg(camera, false));
+  const QString tiff = File(QStringLiteral("noted.tif"));
+  ASSERT_EQ(metadata_test::Shell(
+                "convert rose: '" + tiff.toStdString() +
+                "' && exiftool -q -overwrite_original -tagsFromFile '" + camera.toStdString() +
+                "' -MakerNotes -Make -ExposureTime -IPTC:City '" + tiff.toStdString() + "'"),
+            0);
+  const std::string tags = "-a -G1 -s -Nikon:all -IFD0:Make -ExifIFD:ExposureTime -IPTC:City";
+  const std::vector<std::string> source = metadata_test::ExifToolLines(tiff, tags);
+  ASSERT_NE(metadata_test::WithoutGroups(source, {"Nikon"}), source);
+  ASSERT_NO_FATAL_FAILURE(SettleFolderBrowser());
+  QTemporaryDir saved;
+  for (const int view : {1, 0}) {  // the Optimized view as read, then the Original one
+    SCOPED_TRACE(view);
+    pane_->View().mnuPreviewType_Click(1);
+    ASSERT_NO_FATAL_FAILURE(ClickInFileList(tiff));
+    pane_->View().mnuPreviewType_Click(view);
+    const QString jpeg = saved.filePath(QStringLiteral("view%1.jpg").arg(view));
+    SaveFromTheDialog(jpeg);
+    EXPECT_EQ(metadata_test::ExifToolLines(jpeg, tags),
+              metadata_test::WithoutGroups(source, {"Nikon"}));
+  }
+}
+
 // The file list shows the folder the picture is saved into: the file written appears in the list,
 // or its row follows it, when the save ends.
 class SaveIntoListedFolder : public SavePreviewDialogTest {
