@@ -30,28 +30,49 @@ std::optional<QString> NewSnapshotFile() {
   return file.fileName();
 }
 
-// The metadata of an image whose EXIF is read in part, which its snapshot file is written
-// without (a TIFF file cannot carry it): kept whole in a control of its own on a picture of one
-// pixel. Nothing for an image whose EXIF the snapshot carries.
-std::unique_ptr<plat::com::ControlHost> PartlyReadMetadataOf(ImageBoxProxy& box) {
-  if (box.get_ExifIncompleteReason().Length() == 0) return nullptr;
-  auto kept = std::make_unique<plat::com::ControlHost>();
-  kept->SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
-  ImageBoxProxy keptBox(kept->Dispatch());
-  keptBox.NewImage(1, 1);
-  plat::com::OleCheck(SnapshotsOf(keptBox)->ReadMetadataOf(box.Dispatch()));
-  return kept;
-}
-
 }  // namespace
 
-// The snapshot's file, removed with the last copy, or its bytes in memory; beside the file, the
-// metadata it could not carry.
+// What of an image's metadata its snapshot file leaves out, kept in a control of its own on a
+// picture of one pixel and put back on the picture read from the file: the EXIF block the image
+// was read from, whose maker note, interoperability directory and thumbnail a TIFF has no place
+// for (a new file made of the picture carries them as its source's), or, for EXIF read in part,
+// which the file is written without, the metadata whole.
+class ImageSnapshot::LeftOutMetadata {
+ public:
+  // Nothing without an image, and for a control of another kind.
+  static std::shared_ptr<const LeftOutMetadata> Of(ImageBoxProxy& box) {
+    if (!SnapshotsOf(box) || !plat::com::IsTrue(box.get_ImageLoaded())) return nullptr;
+    return std::make_shared<const LeftOutMetadata>(box);
+  }
+
+  explicit LeftOutMetadata(ImageBoxProxy& box)
+      : wholeExif_(box.get_ExifIncompleteReason().Length() != 0) {
+    kept_.SetControl(QString::fromUtf16(pictavo::ax::kImageBoxProgId));
+    ImageBoxProxy keptBox(kept_.Dispatch());
+    keptBox.NewImage(1, 1);
+    plat::com::OleCheck(SnapshotsOf(keptBox)->ReadMetadataOf(box.Dispatch()));
+  }
+
+  void PutInto(ImageBoxProxy& box) const {
+    const auto reader = SnapshotsOf(box);
+    if (!reader) return;
+    plat::com::IUnknown* kept = kept_.Dispatch().Get();
+    plat::com::OleCheck(wholeExif_ ? reader->ReadMetadataOf(kept) : reader->ReadExifBlockOf(kept));
+  }
+
+ private:
+  plat::com::ControlHost kept_;
+  bool wholeExif_;
+};
+
+// The snapshot's file, removed with the last copy, or its bytes in memory; beside them, the
+// metadata they leave out.
 class ImageSnapshot::Held {
  public:
-  Held(QString path, std::unique_ptr<plat::com::ControlHost> metadata)
+  Held(QString path, std::shared_ptr<const LeftOutMetadata> metadata)
       : path_(std::move(path)), metadata_(std::move(metadata)) {}
-  explicit Held(plat::com::SharedBytes bytes) : bytes_(std::move(bytes)) {}
+  Held(plat::com::SharedBytes bytes, std::shared_ptr<const LeftOutMetadata> metadata)
+      : bytes_(std::move(bytes)), metadata_(std::move(metadata)) {}
   ~Held() {
     if (!path_.isEmpty()) QFile::remove(path_);
   }
@@ -60,19 +81,23 @@ class ImageSnapshot::Held {
 
   const QString& Path() const { return path_; }
   const plat::com::SharedBytes& InMemory() const { return bytes_; }
-  plat::com::ControlHost* Metadata() const { return metadata_.get(); }
+  // Puts back on the picture read what the snapshot leaves out of its metadata.
+  void PutMetadataInto(ImageBoxProxy& box) const {
+    if (metadata_) metadata_->PutInto(box);
+  }
 
  private:
   QString path_;
   plat::com::SharedBytes bytes_;
-  std::unique_ptr<plat::com::ControlHost> metadata_;
+  std::shared_ptr<const LeftOutMetadata> metadata_;
 };
 
 ImageSnapshot ImageSnapshot::Of(ImageBoxProxy& box) {
+  const std::shared_ptr<const LeftOutMetadata> metadata = LeftOutMetadata::Of(box);
   if (const auto writer = SnapshotsOf(box)) {
     if (const std::optional<QString> path = NewSnapshotFile()) {
       // Removes the file again unless the snapshot keeps it.
-      auto held = std::make_shared<const Held>(*path, PartlyReadMetadataOf(box));
+      auto held = std::make_shared<const Held>(*path, metadata);
       const plat::com::HRESULT hr = writer->WriteSnapshotFile(path->toUtf8().constData());
       if (hr == plat::com::S_OK) return ImageSnapshot(std::move(held));
       if (hr == plat::com::S_FALSE) return {};
@@ -81,20 +106,20 @@ ImageSnapshot ImageSnapshot::Of(ImageBoxProxy& box) {
   // No file could be written (the disk full, the folder unusable): the bytes are kept instead.
   plat::com::SharedBytes bytes(box.WriteBinary(kTiffSnapshot));
   if (bytes.isEmpty()) return {};
-  return ImageSnapshot(std::make_shared<const Held>(std::move(bytes)));
+  return ImageSnapshot(std::make_shared<const Held>(std::move(bytes), metadata));
 }
 
 void ImageSnapshot::PutInto(ImageBoxProxy& box) const {
   if (const QString path = FilePath(); !path.isEmpty()) {
     if (const auto reader = SnapshotsOf(box)) {
       plat::com::OleCheck(reader->ReadSnapshotFile(path.toUtf8().constData()));
-      if (const plat::com::ControlHost* metadata = held_->Metadata())
-        plat::com::OleCheck(reader->ReadMetadataOf(metadata->Dispatch().Get()));
+      held_->PutMetadataInto(box);
       return;
     }
   }
   box.ReadBinary(kTiffSnapshot,
                  held_ ? held_->InMemory().Value() : plat::com::SharedBytes().Value());
+  if (held_) held_->PutMetadataInto(box);
 }
 
 QString ImageSnapshot::FilePath() const {

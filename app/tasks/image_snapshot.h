@@ -3,8 +3,10 @@
 // back later. A snapshot is as large as the pixels it keeps, so it lies in a file of the
 // program's temporary folder rather than beside the pixels shown; where that file cannot be
 // written, the bytes stay in memory as the control made them, and nothing of the image is lost.
-// EXIF read in part, which the control leaves out of a snapshot file, is kept beside it and put
-// back whole. Copies share one snapshot; its file goes with the last of them.
+// What a TIFF has no place for is kept beside it and put back, so that a save of the picture given
+// back carries what a save of the image would: the EXIF block the image was read from (its maker
+// note, interoperability directory and thumbnail), and EXIF read in part, which the control
+// leaves out of a snapshot, whole. Copies share one snapshot; its file goes with the last of them.
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -37,6 +39,7 @@ class ImageSnapshot {
 
  private:
   class Held;
+  class LeftOutMetadata;
   explicit ImageSnapshot(std::shared_ptr<const Held> held) : held_(std::move(held)) {}
 
   std::shared_ptr<const Held> held_;

@@ -63,7 +63,10 @@ struct IControlState : plat::com::IUnknown {
 // snapshot would (pixels, palette, resolution, EXIF and IPTC data alike, the pixels the TIFF
 // keeps as they are shared), and a snapshot kept in a file instead of in memory. EXIF read in
 // part, which WriteBinary refuses to put in a TIFF, is given over whole by ReadSnapshotOf and
-// left out of a snapshot file (ReadMetadataOf of a control that keeps it puts it back).
+// left out of a snapshot file (ReadMetadataOf of a control that keeps it puts it back). The EXIF
+// block the image was read from, whose maker note, interoperability directory and thumbnail a
+// TIFF has no place for, goes over as it is with ReadSnapshotOf; a snapshot file leaves it out
+// (ReadExifBlockOf of a control that keeps it puts it back).
 struct IImageSnapshot : plat::com::IUnknown {
   static constexpr plat::com::IID kIid =
       plat::com::MakeGuid("{3E8A51C7-0B6D-4F92-9C14-D27A6E5B8F03}");
@@ -89,6 +92,12 @@ struct IImageSnapshot : plat::com::IUnknown {
   // host keeps beside an image to put back when a change it made is not to stand. S_FALSE, and
   // nothing changed, when either control holds no image; E_INVALIDARG when source is no ImageBox.
   virtual HRESULT ReadMetadataOf(plat::com::IUnknown* source) = 0;
+  // The EXIF block source's image was read from, and whether its thumbnail still shows the
+  // pixels, in place of this control's image's, the EXIF entries kept: what a snapshot file has
+  // no place for (a maker note, an interoperability directory, a thumbnail), which a new file
+  // carries as the source's. S_FALSE, and nothing changed, when either control holds no image;
+  // E_INVALIDARG when source is no ImageBox.
+  virtual HRESULT ReadExifBlockOf(plat::com::IUnknown* source) = 0;
 
  protected:
   ~IImageSnapshot() = default;

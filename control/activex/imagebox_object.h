@@ -149,6 +149,9 @@ class ImageBoxObject final
   HRESULT ReadMetadataOf(IUnknown* source) override {
     return ReadMetadataPart(source, &TImageMetadata::ReadMetadataOf);
   }
+  HRESULT ReadExifBlockOf(IUnknown* source) override {
+    return ReadMetadataPart(source, &TImageMetadata::ReadExifBlockOf);
+  }
   HRESULT WriteSnapshotFile(const char* path) override {
     if (!path) return E_POINTER;
     bool written = false;

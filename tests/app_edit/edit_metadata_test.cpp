@@ -1,18 +1,26 @@
 // A metadata edit in the pane after edit mode or the task basket put a picture of their own into
 // the viewer: the file keeps what it held but the edited attribute, and the list shows the file.
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTreeWidget>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/edit/task_basket.h"
 #include "app/metadata/attribute_dialogs.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_pane.h"
+#include "app/output/output_services.h"
+#include "app/output/save_preview.h"
 #include "app/shell/errors.h"
 #include "app_metadata/exiftool_helpers.h"
 #include "app_shell/modal_helper.h"
 #include "edit_fixture.h"
+#include "support/maker_note_fixture.h"
 
 namespace edit_test {
 namespace {
@@ -151,6 +159,59 @@ TEST_F(EditMetadataTest, APictureWithExifReadInPartIsEditedAndKeepsItsExifAsRead
     EXPECT_EQ(reports.Closed(), 0) << shell::gstrErrorText.toStdString();
     EXPECT_EQ(Box().get_ExifIncompleteReason().Utf8(), reason);
     EXPECT_EQ(Box().get_ExifValueByName("Make").Utf8(), "Cam");
+  }
+}
+
+// What a new JPEG is to carry of a camera's file beside its pixels, as exiftool reads it: the
+// maker note, the interoperability directory, the thumbnail, entries of the first and the EXIF
+// directory.
+std::vector<std::string> CameraTags(const QString& path) {
+  return metadata_test::ExifToolLines(
+      path,
+      "-a -G1 -s -Nikon:all -InteropIFD:all -IFD1:ThumbnailImage -IFD0:Make "
+      "-ExifIFD:ExposureTime");
+}
+
+// A camera's JPEG flipped in edit mode, left in either view and saved from the viewer's save menu
+// as a new JPEG: the file keeps the maker note and the interoperability directory whichever
+// picture the view shows, and the thumbnail only where the view shows the picture as read (the
+// "Original" view puts it back), not the flipped one.
+TEST_F(EditMetadataTest, ACameraJpegEditedInEditModeSavesAsANewJpegWithItsMakerNote) {
+  output::Outputs().fncSavePreviewToFile_Dialog = nullptr;
+  output::RegisterSavePreview();
+  QFile script(dir_.filePath(QStringLiteral("note.py")));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(QByteArray::fromStdString(
+      velmora::test::CameraBlockScript({.note = "nikon", .fullExif = true})));
+  script.close();
+  for (const bool optimized : {false, true}) {
+    SCOPED_TRACE(optimized ? "optimized view" : "original view");
+    SetOptimizedView(optimized);
+    viewer_->Tasks().Clear();
+    edit_->Basket().subShowTasks();
+    const QString name = optimized ? QStringLiteral("optimized") : QStringLiteral("original");
+    ASSERT_EQ(metadata_test::Shell("cd '" + dir_.path().toStdString() +
+                                   "' && convert rose: -strip note.jpg && convert rose: -resize "
+                                   "16x12 -strip thumb.jpg && python3 note.py && mv note.jpg " +
+                                   name.toStdString() + ".jpg"),
+              0);
+    const QString path = dir_.filePath(name + QStringLiteral(".jpg"));
+    const std::vector<std::string> source = CameraTags(path);
+    for (const char* group : {"Nikon", "InteropIFD", "IFD1"})
+      ASSERT_NE(metadata_test::WithoutGroups(source, {group}), source) << group;
+    ShowFile(path);
+    ConfirmAFlipInEditMode();
+    const QString saved = dir_.filePath(name + QStringLiteral("-saved.jpg"));
+    WhenModalOpens([&](QDialog* dialog) {
+      ASSERT_NE(qobject_cast<QFileDialog*>(dialog), nullptr);
+      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(saved);
+      dialog->accept();
+    });
+    QMenu* menu = outputs_->ViewerMenu().mnuSavePreviewAsParent();
+    emit menu->aboutToShow();
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(CameraTags(saved),
+              optimized ? metadata_test::WithoutGroups(source, {"IFD1"}) : source);
   }
 }
 

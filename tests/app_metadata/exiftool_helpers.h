@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/qstring_print.h"
 #include "support/test_files.h"
@@ -32,6 +33,26 @@ inline std::string ExifToolOutput(const QString& path, const std::string& args) 
       velmora::test::CommandOutput("exiftool -s -s -s " + args + " '" + path.toStdString() + "'");
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
+}
+
+// The lines exiftool prints for `args` ("-a -G1 -s -IFD0:Make", say: "[group] name: value").
+inline std::vector<std::string> ExifToolLines(const QString& path, const std::string& args) {
+  std::istringstream out(
+      velmora::test::CommandOutput("exiftool " + args + " '" + path.toStdString() + "'"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  return lines;
+}
+
+// The "[group] name: value" lines but those of the groups named ("IFD1", say).
+inline std::vector<std::string> WithoutGroups(std::vector<std::string> lines,
+                                              const std::vector<std::string>& groups) {
+  std::erase_if(lines, [&](const std::string& line) {
+    for (const std::string& group : groups)
+      if (line.starts_with("[" + group + "]")) return true;
+    return false;
+  });
+  return lines;
 }
 
 // An image by ImageMagick (its kind by the extension) whose EXIF ImageDescription holds

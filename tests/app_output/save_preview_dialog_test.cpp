@@ -11,11 +11,14 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/browse/folder_rows.h"
@@ -24,10 +27,12 @@
 #include "app/output/encode_progress.h"
 #include "app/output/save_preview.h"
 #include "app/shell/busy_dialog.h"
+#include "app/tasks/task_list.h"
 #include "app_dispatch/output_fixture.h"
 #include "app_metadata/exiftool_helpers.h"
 #include "app_shell/screenshot_compare.h"
 #include "control/activex/imagebox_interface.h"
+#include "support/maker_note_fixture.h"
 #include "support/test_files.h"
 
 namespace {
@@ -620,6 +625,147 @@ TEST_F(WindowDensityTest, APictureWithExifReadInPartSavesInTheTypesThatCarryNoEx
           "BMP, GIF, PCX, PNG, PSD, WBMP, PDF or JPEG 2000"})
       EXPECT_TRUE(said.contains(QString::fromLatin1(part))) << part << "\n" << said.toStdString();
     EXPECT_FALSE(QFileInfo::exists(file));
+  }
+}
+
+// What a new file is to carry of a camera's JPEG, as exiftool reads it, one "[group] name: value"
+// a line: the maker note, the interoperability directory, the thumbnail, entries of the first and
+// the EXIF directory, the IPTC and the density.
+std::vector<std::string> CarriedTags(const QString& path) {
+  return metadata_test::ExifToolLines(
+      path,
+      "-a -G1 -s -Nikon:all -InteropIFD:all -IFD1:ThumbnailImage -IFD0:Make -IFD0:Model "
+      "-IFD0:XResolution -ExifIFD:ExposureTime -ExifIFD:FocalLength -JFIF:XResolution -IPTC:City");
+}
+
+// A camera's JPEG in the folder of `path`, in colour or grey: a maker note of Nikon's form, an
+// interoperability directory and a thumbnail, IPTC and 180 dpi.
+void MakeCameraJpeg(const QString& path, bool grey) {
+  const QFileInfo file(path);
+  QFile script(file.dir().filePath(QStringLiteral("note.py")));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(QByteArray::fromStdString(
+      velmora::test::CameraBlockScript({.note = "nikon", .fullExif = true})));
+  script.close();
+  ASSERT_EQ(
+      metadata_test::Shell(
+          "cd '" + file.dir().path().toStdString() +
+          "' && convert rose: -resize 96x64! -units PixelsPerInch -density 180 " +
+          (grey ? "-colorspace Gray " : "") +
+          "-strip note.jpg && convert rose: -resize 16x12 -strip thumb.jpg && python3 note.py && "
+          "exiftool -q -overwrite_original -IPTC:City=Oslo note.jpg && rm note.py thumb.jpg "
+          "&& mv note.jpg '" +
+          file.fileName().toStdString() + "'"),
+      0);
+}
+
+// A camera's JPEG shown in either preview type, with or without tasks, saved from the dialog as a
+// new JPEG, over itself or as a new TIFF: however the picture reached the view, the file keeps
+// what a new file of its type keeps of the source. A new JPEG keeps the maker note and the
+// interoperability directory, and the thumbnail while the picture is the one it shows; a new TIFF
+// none of the three. The other EXIF entries, the IPTC and the density go into every one.
+TEST_F(WindowDensityTest, ACameraJpegSavedFromTheViewKeepsWhatANewFileOfItsTypeKeeps) {
+  enum class View { Original, Optimized, OptimizedAfterOriginal };
+  struct Road {
+    const char* name;
+    bool grey;  // the camera's picture in grey, which the control holds at 8 bits
+    View view;
+    bool tasks;
+    const char* saved;  // the new file's type, or nullptr to save over the shown file
+  };
+  const Road roads[] = {
+      {"Original, a new JPEG", false, View::Original, false, "jpg"},
+      {"Original, over itself", false, View::Original, false, nullptr},
+      {"Original, a new TIFF", false, View::Original, false, "tif"},
+      {"Optimized without tasks, a new JPEG", false, View::Optimized, false, "jpg"},
+      {"Optimized with tasks, a new JPEG", false, View::Optimized, true, "jpg"},
+      {"Optimized with tasks, over itself", false, View::Optimized, true, nullptr},
+      {"Optimized with tasks, a new TIFF", false, View::Optimized, true, "tif"},
+      {"Optimized with tasks after Original, a new JPEG", false, View::OptimizedAfterOriginal, true,
+       "jpg"},
+      {"grey, Original, a new JPEG", true, View::Original, false, "jpg"},
+      {"grey, Optimized without tasks, a new JPEG", true, View::Optimized, false, "jpg"},
+      {"grey, Optimized with tasks, over itself", true, View::Optimized, true, nullptr},
+  };
+  const QString made[] = {File(QStringLiteral("camera.jpg")), File(QStringLiteral("grey.jpg"))};
+  std::vector<std::string> source[2];
+  for (const bool grey : {false, true}) {
+    ASSERT_NO_FATAL_FAILURE(MakeCameraJpeg(made[grey], grey));
+    source[grey] = CarriedTags(made[grey]);
+    for (const char* group : {"Nikon", "InteropIFD", "IFD1", "IPTC", "JFIF"})
+      ASSERT_NE(metadata_test::WithoutGroups(source[grey], {group}), source[grey]) << group;
+  }
+  for (size_t i = 0; i < std::size(roads); ++i)
+    ASSERT_TRUE(QFile::copy(made[roads[i].grey], File(QStringLiteral("camera%1.jpg").arg(i))));
+  ASSERT_NO_FATAL_FAILURE(SettleFolderBrowser());
+  QTemporaryDir saved;
+  browse::Viewer& viewer = pane_->View();
+  constexpr int kOriginal = 0, kOptimized = 1;
+  for (size_t i = 0; i < std::size(roads); ++i) {
+    const Road& road = roads[i];
+    SCOPED_TRACE(road.name);
+    tasks::TaskList& list = pane_->Tasks();
+    list = {};
+    if (road.tasks) {
+      // A text, the negative, and a frame of 3 black pixels around the picture.
+      const std::pair<const char*, QStringList> rows[] = {
+          {"10",
+           {"False", "True", "False", "0", "0", "Arial", "14", "True", "False", "False", "0",
+            "16777215", "0", "9", "Oslo", "5", "5"}},
+          {"11", {}},
+          {"13", {"0", "1", "3"}},
+      };
+      for (const auto& [id, parameters] : rows) {
+        tasks::TaskRow row;
+        row.Text = QString::fromLatin1(id);
+        for (int n = 1; n <= parameters.size(); ++n) row.Param(n) = parameters[n - 1];
+        list.AppendRow(row);
+      }
+    }
+    viewer.mnuPreviewType_Click(kOptimized);
+    const QString shown = File(QStringLiteral("camera%1.jpg").arg(i));
+    ASSERT_NO_FATAL_FAILURE(ClickInFileList(shown));
+    if (road.view != View::Optimized) viewer.mnuPreviewType_Click(kOriginal);
+    if (road.view == View::OptimizedAfterOriginal) viewer.mnuPreviewType_Click(kOptimized);
+    const QString target =
+        road.saved ? saved.filePath(QStringLiteral("camera%1.").arg(i) + road.saved) : shown;
+    ui_.messages.clear();
+    ChooseImageDocumentAs(target);
+    EXPECT_EQ(ui_.messages.size(), road.saved ? 0u : 1u);  // over itself: the question only
+    std::vector<std::string> kept = source[road.grey];
+    if (road.tasks) kept = metadata_test::WithoutGroups(kept, {"IFD1"});
+    if (road.saved && std::string_view(road.saved) == "tif")
+      kept = metadata_test::WithoutGroups(kept, {"Nikon", "InteropIFD", "IFD1", "JFIF"});
+    EXPECT_EQ(CarriedTags(target), kept);
+  }
+}
+
+// A TIFF whose EXIF directory holds a camera's maker note, shown in either preview type and saved
+// from the dialog as a new JPEG: the note, whose offsets count from where it stood in the TIFF,
+// stays out, and the rest of the EXIF and the IPTC go in.
+TEST_F(WindowDensityTest, ATiffSourcesMakerNoteStaysOutOfANewJpegFromEitherView) {
+  const QString camera = File(QStringLiteral("camera.jpg"));
+  ASSERT_NO_FATAL_FAILURE(MakeCameraJpeg(camera, false));
+  const QString tiff = File(QStringLiteral("noted.tif"));
+  ASSERT_EQ(metadata_test::Shell(
+                "convert rose: '" + tiff.toStdString() +
+                "' && exiftool -q -overwrite_original -tagsFromFile '" + camera.toStdString() +
+                "' -MakerNotes -Make -ExposureTime -IPTC:City '" + tiff.toStdString() + "'"),
+            0);
+  const std::string tags = "-a -G1 -s -Nikon:all -IFD0:Make -ExifIFD:ExposureTime -IPTC:City";
+  const std::vector<std::string> source = metadata_test::ExifToolLines(tiff, tags);
+  ASSERT_NE(metadata_test::WithoutGroups(source, {"Nikon"}), source);
+  ASSERT_NO_FATAL_FAILURE(SettleFolderBrowser());
+  QTemporaryDir saved;
+  for (const int view : {1, 0}) {  // the Optimized view as read, then the Original one
+    SCOPED_TRACE(view);
+    pane_->View().mnuPreviewType_Click(1);
+    ASSERT_NO_FATAL_FAILURE(ClickInFileList(tiff));
+    pane_->View().mnuPreviewType_Click(view);
+    const QString jpeg = saved.filePath(QStringLiteral("view%1.jpg").arg(view));
+    SaveFromTheDialog(jpeg);
+    EXPECT_EQ(metadata_test::ExifToolLines(jpeg, tags),
+              metadata_test::WithoutGroups(source, {"Nikon"}));
   }
 }
 

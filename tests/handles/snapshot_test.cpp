@@ -14,6 +14,7 @@
 #include "control/formats/jpeg/exif.h"
 #include "platform/base/exceptions.h"
 #include "tests/graphics/referee.h"
+#include "tests/support/maker_note_fixture.h"
 #include "tests/support/test_files.h"
 
 namespace pictavo {
@@ -340,6 +341,49 @@ TEST(SnapshotOfExifReadInPart, TheImageGivenOverHoldsItWholeAndTheSnapshotFileNo
     EXPECT_EQ(exif.TagsAsRead, before.TagsAsRead);
     EXPECT_EQ(exif.UnreadReason(), before.UnreadReason());
     EXPECT_EQ(exif.Block, before.Block);
+  }
+}
+
+// What a new JPEG is to carry of a camera's file that a TIFF has no place for, as exiftool reads
+// it: the maker note, the interoperability directory and the thumbnail.
+std::string BeyondTheTiff(const std::string& path) {
+  return velmora::test::CommandOutput(
+      "exiftool -a -G1 -s -Nikon:all -InteropIFD:all -IFD1:ThumbnailImage '" + path + "'");
+}
+
+// A camera's JPEG in colour and in grey (held at 24 and at 8 bits): the image given over keeps
+// the EXIF block the file was read from, and so does the image read from its snapshot file once
+// the block is put back from the shown image; a new JPEG of either carries the maker note, the
+// interoperability directory and the thumbnail as the file does.
+TEST(SnapshotOfACameraFile, KeepsTheExifBlockANewJpegCarries) {
+  for (const bool grey : {false, true}) {
+    SCOPED_TRACE(grey ? "grey" : "colour");
+    ScratchDir scratch;
+    velmora::test::WriteAll(scratch.File("note.py"),
+                            velmora::test::CameraBlockScript({.note = "nikon", .fullExif = true}));
+    velmora::test::Shell("cd '" + scratch.File("") +
+                         "' && convert rose: " + (grey ? "-colorspace Gray " : "") +
+                         "-strip note.jpg && convert rose: -resize 16x12 -strip thumb.jpg && "
+                         "python3 note.py");
+    const std::string source = scratch.File("note.jpg");
+    const std::string expected = BeyondTheTiff(source);
+    ASSERT_NE(expected.find("[Nikon]"), std::string::npos);
+    ASSERT_NE(expected.find("[InteropIFD]"), std::string::npos);
+    ASSERT_NE(expected.find("[IFD1]"), std::string::npos);
+    TpvImage shown, given, read;
+    shown.LoadFromFile(source);
+    ASSERT_EQ(shown.CurrentImage()->PixelFormat(),
+              grey ? plat::TPixelFormat::pf8bit : plat::TPixelFormat::pf24bit);
+    ASSERT_TRUE(given.ReadSnapshotOf(shown));
+    const std::string file = scratch.File("snapshot.tif");
+    ASSERT_TRUE(shown.WriteSnapshotFile(file));
+    read.ReadSnapshotFile(file);
+    ASSERT_TRUE(read.Metadata().ReadExifBlockOf(shown.Metadata()));
+    for (TpvImage* holder : {&given, &read}) {
+      const std::string saved = scratch.File(holder == &given ? "given.jpg" : "read.jpg");
+      holder->SaveToFile(saved);
+      EXPECT_EQ(BeyondTheTiff(saved), expected) << saved;
+    }
   }
 }
 

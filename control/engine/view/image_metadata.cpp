@@ -157,6 +157,11 @@ bool TImageMetadata::ReadMetadataOf(const TImageMetadata& source) {
   Exif()->CopyFrom(*source.Exif());
   return true;
 }
+bool TImageMetadata::ReadExifBlockOf(const TImageMetadata& source) {
+  if (!Exif() || !source.Exif()) return false;
+  Exif()->TakeBlockOf(*source.Exif());
+  return true;
+}
 
 int32_t TImageMetadata::ExifCount() const {
   return Exif() ? static_cast<int32_t>(Exif()->Tags.size()) : 0;

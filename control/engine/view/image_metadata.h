@@ -54,6 +54,10 @@ class TImageMetadata {
   // holds them and the block the store was read from included), in place of this image's; false,
   // and nothing changed, when either has no image.
   bool ReadMetadataOf(const TImageMetadata& source);
+  // The EXIF block source's image was read from, and what is known of its thumbnail, in place of
+  // this image's, the entries kept (TExif::TakeBlockOf); false, and nothing changed, when either
+  // has no image.
+  bool ReadExifBlockOf(const TImageMetadata& source);
 
   // --- EXIF store: entries by index (empty out of range) or by name ---
   int32_t ExifCount() const;

@@ -167,8 +167,7 @@ std::unique_ptr<TicBitmap> ImageOfSnapshot(const TicBitmap& image,
   TakeLine(snapshot->Exif->Tags, tall->Exif->Tags, "ImageLength");
   TakeLine(snapshot->Exif->TagsAsRead, tall->Exif->TagsAsRead, "ImageLength");
   // The block the store was read from goes as it is: a TIFF page has no place for its thumbnail.
-  snapshot->Exif->Block = image.Exif->Block;
-  snapshot->Exif->ThumbnailPixels = image.Exif->ThumbnailPixels;
+  snapshot->Exif->TakeBlockOf(*image.Exif);
   plat::TBitmap pixels(image);
   if (pixels.PixelFormat() != plat::TPixelFormat::pf24bit)
     pixels.SetPixelFormat(plat::TPixelFormat::pf24bit);

@@ -698,9 +698,11 @@ std::unique_ptr<TicBitmap> TpvImage::SnapshotImage(TSnapshotSettings reading) {
     partlyReadExif = partlyRead.Copy();
   });
   update();
-  if (!image)
+  if (!image) {
     image = ImageOfBytes(gfTIF, bytes.data(), static_cast<int64_t>(bytes.size()), reading.read_lzw,
                          reading.read_image_number);
+    image->Exif->TakeBlockOf(*CurrentImage()->Exif);
+  }
   if (partlyReadExif) image->Exif->CopyFrom(*partlyReadExif);
   return image;
 }

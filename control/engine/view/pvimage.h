@@ -345,7 +345,9 @@ class TpvImage : public QWidget {
   // WriteBinary refuses, is left out of the file (TPartlyReadExifAside).
   bool WriteSnapshotFile(const std::string& path);
   // The image as ReadBinary under reading's read settings makes it of WriteBinary(gfTIF);
-  // nullptr without an image. EXIF read in part goes over whole, beside the snapshot.
+  // nullptr without an image. The EXIF block the image was read from goes over as it is (a TIFF
+  // has no place for its maker note, interoperability directory or thumbnail), and EXIF read in
+  // part goes over whole, beside the snapshot.
   std::unique_ptr<TicBitmap> SnapshotImage(TSnapshotSettings reading);
   int64_t NewFileSize(uint8_t format);
   std::vector<uint8_t> PictureData();

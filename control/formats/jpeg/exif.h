@@ -91,6 +91,13 @@ class TExif {
 
   void Clear();
   void CopyFrom(const TExif& source) { *this = source; }
+  // The block source was read from and what is known of its thumbnail, in place of this store's,
+  // the entries kept: what an image read from a TIFF copy of source's image takes of it, as a TIFF
+  // has no place for the block's maker note, interoperability directory or thumbnail.
+  void TakeBlockOf(const TExif& source) {
+    Block = source.Block;
+    ThumbnailPixels = source.ThumbnailPixels;
+  }
 
   // Index of the first line named name (ignoring case), or -1.
   int IndexOfName(std::string_view name) const;
