@@ -683,6 +683,12 @@ void WriteFileReplacing(const std::string& path, const std::function<void(TStrea
   FlushFolder(file);
 }
 
+void WriteFileReplacing(const std::string& path, std::span<const uint8_t> content) {
+  WriteFileReplacing(path, [content](TStream& out) {
+    out.WriteBuffer(content.data(), static_cast<int64_t>(content.size()));
+  });
+}
+
 std::string StagedSiblingName(const std::string& file, const std::string& extension) {
   const std::string tail = "." + extension;
   const auto unused = [](const std::string& candidate) {
