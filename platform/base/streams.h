@@ -231,7 +231,8 @@ std::string StagedSiblingName(const std::string& file, const std::string& extens
 TLargeBytes ReadRestInLargeBlocks(TStream& stream);
 
 // Raises the error of a write to path that failed with the system's error number: the disk being
-// full is EDiskFull naming the file; anything else EWriteError "Stream write error".
+// full is EDiskFull naming the file; anything else EWriteError "Stream write error", followed by
+// the system's reason in parentheses when there is an error number.
 [[noreturn]] void RaiseWriteError(const std::string& path, int error);
 
 // Whole-file helpers.

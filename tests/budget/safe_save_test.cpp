@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -229,6 +231,43 @@ TEST_F(SafeSave, AFailingWriterLeavesNoTemporary) {
                                         }),
                plat::EWriteError);
   EXPECT_EQ(ReadBytes(path), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(Names(), std::vector<std::string>{"kept.bin"});
+}
+
+// A write the system refuses for another reason than a full disk (here a file-size limit, its
+// signal ignored) names that reason; the old file stays whole and nothing is left beside it.
+TEST_F(SafeSave, AWriteTheSystemRefusesNamesWhyAndKeepsTheOldFile) {
+  const std::string path = Path("kept.bin");
+  const std::string old_text(1000, 'o');
+  WriteText(path, old_text);
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string message = "no error";
+    try {
+      plat::WriteFileReplacing(path, [](plat::TStream& out) {
+        const Bytes large(20000, 'n');
+        out.WriteBuffer(large.data(), static_cast<int64_t>(large.size()));
+      });
+    } catch (const plat::Exception& e) {
+      message = e.what();
+    }
+    (void)!write(channel[1], message.data(), message.size());
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string message;
+  char buffer[256];
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
+  close(channel[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(message, std::string("Stream write error (") + std::strerror(EFBIG) + ")");
+  EXPECT_EQ(ReadAll(path), old_text);
   EXPECT_EQ(Names(), std::vector<std::string>{"kept.bin"});
 }
 
