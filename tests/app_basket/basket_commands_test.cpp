@@ -224,8 +224,9 @@ TEST_F(BasketCommandsTest, SavedOnAFullDiskTheOldListStaysAndTheMessageSaysWhy) 
   Add({0, 1});
   const velmora::test::FullDisk disk(scratch_.filePath("disk").toStdString());
   if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a file system: " << disk.WhyNotMounted();
-  std::string old;
-  for (int n = 0; n < 24; ++n) old += "\"/pictures/holiday/" + std::to_string(n) + ".jpg\"\r\n";
+  const std::string old =
+      "\"/pictures/holiday/beach.jpg\"\r\n\"/pictures/holiday/harbour.tif\"\r\n"
+      "\"/pictures/holiday/hills at dusk.png\"\r\n\"/pictures/holiday/old town.jpg\"\r\n";
   const QString list = QString::fromStdString(disk.Put("holiday.ibf", old).string());
   ASSERT_TRUE(disk.Fill());
   ui_.messages.clear();

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -240,11 +241,9 @@ TEST_F(SafeSave, AWriteTheSystemRefusesNamesWhyAndKeepsTheOldFile) {
   const std::string path = Path("kept.bin");
   const std::string old_text(1000, 'o');
   WriteText(path, old_text);
-  int channel[2];
-  ASSERT_EQ(pipe(channel), 0);
+  const std::string expected = std::string("Stream write error (") + std::strerror(EFBIG) + ")";
   const pid_t child = fork();
   if (child == 0) {
-    close(channel[0]);
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -257,16 +256,12 @@ TEST_F(SafeSave, AWriteTheSystemRefusesNamesWhyAndKeepsTheOldFile) {
     } catch (const plat::Exception& e) {
       message = e.what();
     }
-    (void)!write(channel[1], message.data(), message.size());
-    _exit(0);
+    if (message != expected) std::fprintf(stderr, "the save said: %s\n", message.c_str());
+    _exit(message == expected ? 0 : 1);
   }
-  close(channel[1]);
-  std::string message;
-  char buffer[256];
-  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
-  close(channel[0]);
-  waitpid(child, nullptr, 0);
-  EXPECT_EQ(message, std::string("Stream write error (") + std::strerror(EFBIG) + ")");
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(ReadAll(path), old_text);
   EXPECT_EQ(Names(), std::vector<std::string>{"kept.bin"});
 }
