@@ -1,6 +1,7 @@
 #include "app/browse/basket_files.h"
 
 #include <QSet>
+#include <functional>
 
 #include "app/browse/cls_file.h"
 #include "app/shell/errors.h"
@@ -30,6 +31,18 @@ QString PathOfBasketLine(const QString& line) {
   if (trimmed.front() == QLatin1Char('"') && trimmed.back() == QLatin1Char('"'))
     path.replace(QStringLiteral("\"\""), QStringLiteral("\""));
   return path;
+}
+
+// Writes the records write gives to fileName, replacing a file of that name only by the whole
+// of them; false, with why in `fault` when given, when the file could not be written.
+bool WriteRecordFile(const QString& fileName, const std::function<void(clsFile&)>& write,
+                     QString* fault) {
+  clsFile file;
+  file.OpenForWrite(fileName);
+  write(file);
+  if (file.closefile()) return true;
+  if (fault) *fault = file.ErrorText();
+  return false;
 }
 
 QStringList ReadPathLines(clsFile& file) {
@@ -145,20 +158,23 @@ std::optional<QStringList> ReadImageBasketPaths(const QString& fileName) {
   return QStringList();
 }
 
-bool fncSaveImageBasket(int kind, QString& fileName, const QList<BasketItem>& rows) {
+bool fncSaveImageBasket(int kind, QString& fileName, const QList<BasketItem>& rows,
+                        QString* fault) {
   return shell::Trap(Routine::modSaveOpenImageList_fncSaveImageBasket, [&] {
     if (rows.isEmpty()) return false;
     const QStringList paths = UniqueSourcePaths(rows);
     AppendExtension(fileName, QLatin1StringView(kind == kBasketPaths ? ".ibf" : ".ibd"));
-    clsFile file;
-    if (!file.OpenForWrite(fileName)) return false;
-    for (const QString& path : paths) {
-      if (kind == kBasketPaths)
-        file.writeline(path);
-      else
-        file.write_ImageBasket(path, QString());
-    }
-    return file.closefile();
+    return WriteRecordFile(
+        fileName,
+        [&](clsFile& file) {
+          for (const QString& path : paths) {
+            if (kind == kBasketPaths)
+              file.writeline(path);
+            else
+              file.write_ImageBasket(path, QString());
+          }
+        },
+        fault);
   });
 }
 
@@ -172,14 +188,16 @@ bool fncOpenImageBasket(const QString& fileName, BasketFiller& basket) {
   });
 }
 
-bool fncSaveTaskBasket(QString& fileName, const tasks::TaskList& list) {
+bool fncSaveTaskBasket(QString& fileName, const tasks::TaskList& list, QString* fault) {
   return shell::Trap(Routine::modSaveOpenImageList_fncSaveTaskBasket, [&] {
     if (list.Count() == 0) return false;
     AppendExtension(fileName, QLatin1StringView(".tbf"));
-    clsFile file;
-    if (!file.OpenForWrite(fileName)) return false;
-    for (const tasks::TaskRow& row : list.Rows()) file.write_EditingList(row);
-    return file.closefile();
+    return WriteRecordFile(
+        fileName,
+        [&](clsFile& file) {
+          for (const tasks::TaskRow& row : list.Rows()) file.write_EditingList(row);
+        },
+        fault);
   });
 }
 

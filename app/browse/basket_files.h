@@ -35,10 +35,14 @@ QStringList UniqueSourcePaths(const QList<BasketItem>& rows);
 // (raises for a malformed file).
 std::optional<QStringList> ReadImageBasketPaths(const QString& fileName);
 
-// fileName gains the kind's extension unless it already ends in it, in any case.
-bool fncSaveImageBasket(int kind, QString& fileName, const QList<BasketItem>& rows);
+// fileName gains the kind's extension unless it already ends in it, in any case. An existing
+// file is replaced only by the whole list; when it cannot be written the answer is false and
+// `fault`, when given, says why (a full disk, a folder that cannot be written).
+bool fncSaveImageBasket(int kind, QString& fileName, const QList<BasketItem>& rows,
+                        QString* fault = nullptr);
 bool fncOpenImageBasket(const QString& fileName, BasketFiller& basket);
-bool fncSaveTaskBasket(QString& fileName, const tasks::TaskList& list);
+// As fncSaveImageBasket, for the task list in a .tbf file.
+bool fncSaveTaskBasket(QString& fileName, const tasks::TaskList& list, QString* fault = nullptr);
 // False, without an error report, for a file that cannot be opened or holds no task basket;
 // then `fault`, when given, says which row is wrong and how, or why the file cannot be read.
 bool fncOpenTaskBasket(const QString& fileName, tasks::TaskList& list, QString* fault = nullptr);

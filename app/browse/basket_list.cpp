@@ -415,8 +415,12 @@ void BasketList::cmdPagesSave_Click() {
   if (w_.lvPages->topLevelItemCount() == 0) return;
   QString file = ChooseBasketFile(QStringLiteral("Save image basket"), &shell::subShowSaveDialog);
   if (file.isEmpty()) return;
-  if (!fncSaveImageBasket(kBasketPaths, file, Rows()))
-    Inform(QStringLiteral("Error saving image basket!\r\nPlease try again!"));
+  QString fault;
+  if (fncSaveImageBasket(kBasketPaths, file, Rows(), &fault)) return;
+  QString text = QStringLiteral("Error saving image basket!\r\nPlease try again!");
+  // Why, when the file could not be written; the old file of that name is kept.
+  if (!fault.isEmpty()) text += QStringLiteral("\r\n\r\n") + fault;
+  Inform(text);
 }
 
 void BasketList::ClearBasket() {

@@ -3,8 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <span>
+#include <utility>
 
 #include "app/shell/errors.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/streams.h"
 #include "platform/base/text.h"
 
 namespace browse {
@@ -60,20 +64,27 @@ bool clsFile::OpenForRead(const QString& fileName) {
 
 bool clsFile::OpenForWrite(const QString& fileName) {
   fileName_ = fileName;
-  out_ = std::make_unique<QSaveFile>(fileName);
-  if (out_->open(QIODevice::WriteOnly)) return true;
-  const QString reason = out_->errorString();
-  out_.reset();
-  return Fail(reason);
+  writing_ = true;
+  output_.clear();
+  return true;
 }
 
+// Not QSaveFile: some Qt versions commit a file whose writes failed (a full disk leaves an
+// empty file in place of the old one), and no file of the user's may be replaced by less.
 bool clsFile::closefile() {
   reading_ = false;
   text_.clear();
-  if (!out_) return !error_;
-  const bool written = out_->commit();
-  out_.reset();
-  return written || Fail(QStringLiteral("Could not write the file"));
+  if (!writing_) return !error_;
+  writing_ = false;
+  const QByteArray content = std::exchange(output_, QByteArray());
+  try {
+    plat::WriteFileReplacing(QFile::encodeName(fileName_).toStdString(),
+                             std::span(reinterpret_cast<const uint8_t*>(content.constData()),
+                                       static_cast<size_t>(content.size())));
+  } catch (const plat::Exception& e) {
+    return Fail(QString::fromUtf8(e.what()));
+  }
+  return true;
 }
 
 bool clsFile::fEof() const {
@@ -167,11 +178,10 @@ void clsFile::read_ImageBasket(QString& path, QString& description) {
 }
 
 void clsFile::writeRecord(const QStringList& fields) {
-  if (!out_) return;
+  if (!writing_) return;
   QStringList quoted;
   for (const QString& field : fields) quoted.append(Quoted(field));
-  const QByteArray line = quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
-  if (out_->write(line) != line.size()) out_->cancelWriting();
+  output_ += quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
 }
 
 void clsFile::write_EditingList(const tasks::TaskRow& row) {

@@ -3,10 +3,8 @@
 // separated by ",", one record per line. One object serves one read or one write. A file is read
 // whole when it is opened, so a caller can parse all of it before it changes anything.
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 #include "app/tasks/task_list.h"
 
@@ -24,9 +22,11 @@ class clsFile {
  public:
   // Reads the whole file; on failure keeps the reason and returns False.
   bool OpenForRead(const QString& fileName);
-  // Opens for sequential output; the file is replaced only when closefile succeeds.
+  // Starts the output for fileName. The records are held until closefile, which writes them
+  // all through the platform's safe save: the old file stays whole until the new one is.
   bool OpenForWrite(const QString& fileName);
-  // False when a write failed or the written file could not replace the old one.
+  // False when the file could not be written whole; ErrorText then says why (a full disk, a
+  // folder that cannot be written), and an old file of that name is as it was.
   bool closefile();
 
   bool fEof() const;
@@ -60,7 +60,8 @@ class clsFile {
   QString text_;  // the whole input
   qsizetype pos_ = 0;
   bool reading_ = false;
-  std::unique_ptr<QSaveFile> out_;
+  bool writing_ = false;
+  QByteArray output_;  // the records written since OpenForWrite
   bool error_ = false;
   QString errorText_;
 };

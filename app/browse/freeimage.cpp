@@ -146,6 +146,9 @@ bool WriteReplacing(FIBITMAP* bitmap, int32_t format, int32_t flags, const QStri
   try {
     plat::WriteFileReplacing(QFile::encodeName(fileName).toStdString(),
                              [&](plat::TStream& out) { out.WriteBuffer(data, size); });
+  } catch (const plat::EDiskFull& e) {
+    // The caller tells a folder that is missing or cannot be written, not a disk that is full.
+    throw shell::AppRefusal(shell::kErrPathFileAccess, e.what());
   } catch (const plat::Exception&) {
     return false;
   }

@@ -60,7 +60,9 @@ plat::TBitmap fncFullColorToBitmap(FiBitmap Colour);
 // Writes a picture in a FreeImage format with that format's save flags; True when the file was
 // written. FormatCode -1 takes the format from the file name and hands it back; a file name
 // whose extension does not suit the format gets the format's own one appended. Raises
-// shell::AppError 91 without a picture and 481 when it cannot become a FreeImage bitmap.
+// shell::AppError 91 without a picture and 481 when it cannot become a FreeImage bitmap, and
+// shell::AppRefusal 75 naming the file when the disk is full; an old file of that name is then
+// as it was.
 bool fncSavePictureToFile(const QImage& Picture, QString& FileName, int32_t& FormatCode,
                           int32_t Flags, const Side& Width = {}, const Side& Height = {},
                           bool Percent = false, int32_t Filter = kFilterBicubic);

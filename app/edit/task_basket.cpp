@@ -232,20 +232,23 @@ void TaskBasket::OpenBasket() {
   if (edit_.State().glEditMode == 1) TakeConfirmedSnapshot();
 }
 
+void TaskBasket::Say(QString message, const QString& fault) {
+  if (!fault.isEmpty()) message += QStringLiteral("\r\n\r\n") + fault;
+  shell::Ui().Message(message, QApplication::applicationName(), shell::MessageIcon::Information);
+}
+
 void TaskBasket::SayNotOpened(const QString& fault) {
-  QString text =
-      QStringLiteral("Error opening task basket!\r\nPlease select a valid task basket file.");
-  if (!fault.isEmpty()) text += QStringLiteral("\r\n\r\n") + fault;
-  shell::Ui().Message(text, QApplication::applicationName(), shell::MessageIcon::Information);
+  Say(QStringLiteral("Error opening task basket!\r\nPlease select a valid task basket file."),
+      fault);
 }
 
 void TaskBasket::SaveBasket() {
   if (w_.lvEdit->topLevelItemCount() == 0) return;
   if (!AskDialog(QStringLiteral("Save task basket"), true)) return;
-  if (browse::fncSaveTaskBasket(shell::gstrDlgFileName, viewerPane_.Tasks()))
+  QString fault;
+  if (browse::fncSaveTaskBasket(shell::gstrDlgFileName, viewerPane_.Tasks(), &fault))
     return viewerPane_.Tasks().KeepAsSaved();
-  shell::Ui().Message(QStringLiteral("Error saving task basket!\r\nPlease try again!"),
-                      QApplication::applicationName(), shell::MessageIcon::Information);
+  Say(QStringLiteral("Error saving task basket!\r\nPlease try again!"), fault);
 }
 
 void TaskBasket::RemoveTask() {

@@ -46,6 +46,8 @@ class TaskBasket : public QObject {
  private:
   void NewBasket();
   void OpenBasket();
+  // The message, and below it why, when known.
+  static void Say(QString message, const QString& fault);
   // The open failed; `fault`, when known, says what in the file is wrong.
   void SayNotOpened(const QString& fault = QString());
   void SaveBasket();

@@ -784,8 +784,7 @@ void MainWindow::subEnd() {
     meta.IptcValueWidth = width(lvIPTC, 1);
   });
   store([this] { StoreWindowSize(); });
-  subSaveSetup();
-  store([this] { SaveWindowMaximized(isMaximized()); });
+  SaveSettingsAtExit(isMaximized());
   emit Ending();
   SetActivity(Activity::UnsubclassingControls);
   DetachButtonPictures();

@@ -10,6 +10,8 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <functional>
+#include <span>
 #include <string_view>
 
 #include "app/controls/twips.h"
@@ -48,7 +50,6 @@ struct Each {
 constexpr int kMemberCount = 134;
 // The largest record a file can hold: the fixed members and twelve texts of the longest length.
 constexpr size_t kMaxRecordBytes = 304 + 12 * kMaxSetupTextBytes;
-constexpr int32_t kErrPathFileAccess = 75;  // "Path/File access error"
 const char* const kProgramFileName = "VelmoraJPEG2000B";
 const char* const kWindowMaximizedKey = "Window/Maximized";
 
@@ -69,17 +70,42 @@ void WarnCorruptedFile() {
                gstrApplicationName, MessageIcon::Exclamation);
 }
 
-// Writes the record through a temporary beside the file, so the file is always whole.
+// Every settings file is written through a temporary beside it, so it is always whole. (Not
+// through QSettings: some Qt versions put an empty file in place of the old one when the disk
+// is full.)
+void WriteSettingsFile(const QString& file, std::span<const uint8_t> content) {
+  plat::WriteFileReplacing(QFile::encodeName(file).toStdString(), content);
+}
+
 void WriteSetupFile(const SetupRecord& record) {
-  const std::vector<uint8_t> bytes = EncodeSetupRecord(record);
-  try {
-    plat::WriteFileReplacing(QFile::encodeName(gstrSetupFile).toStdString(),
-                             [&](plat::TStream& out) {
-                               out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-                             });
-  } catch (const plat::Exception& e) {
-    throw AppError(kErrPathFileAccess, e.what());
-  }
+  WriteSettingsFile(gstrSetupFile, EncodeSetupRecord(record));
+}
+
+// The window state as QSettings reads it back.
+void WriteWindowState(bool maximized) {
+  const QByteArray ini = QByteArrayLiteral("[Window]\nMaximized=") +
+                         (maximized ? QByteArrayLiteral("true") : QByteArrayLiteral("false")) +
+                         QByteArrayLiteral("\n");
+  WriteSettingsFile(WindowStateFile(), std::span(reinterpret_cast<const uint8_t*>(ini.constData()),
+                                                 static_cast<size_t>(ini.size())));
+}
+
+// Runs the writes of a save of the settings under the save's one guard. A write the place
+// refuses (a full disk, a folder that cannot be written) is told in one message that names
+// why and the file it was for, which keeps what was saved before. Anything else is an error of
+// the program.
+void SaveSettings(const std::function<void()>& write) {
+  Trap(Routine::subSaveSetup, [&] {
+    try {
+      write();
+    } catch (const plat::Exception& e) {
+      if (!plat::IsRefusal(e)) throw AppError(kErrPathFileAccess, e.what());
+      throw AppRefusal(
+          kErrPathFileAccess,
+          plat::WithReason("The settings of this session could not be saved.", e.what()) +
+              " The file keeps the settings saved before.");
+    }
+  });
 }
 
 // A damaged file is kept beside as ".bad" (replacing an older one) for whoever wants to look.
@@ -109,7 +135,11 @@ SetupRecord ReadSetupFile() {
     KeepDamagedFile();
   }
   SetupRecord defaults = DefaultSetupRecord();
-  WriteSetupFile(defaults);
+  try {
+    WriteSetupFile(defaults);
+  } catch (const plat::Exception& e) {
+    throw AppError(kErrPathFileAccess, e.what());
+  }
   return defaults;
 }
 
@@ -186,7 +216,14 @@ void subLoadSetup() {
 }
 
 void subSaveSetup() {
-  Trap(Routine::subSaveSetup, [] { WriteSetupFile(gSetup); });
+  SaveSettings([] { WriteSetupFile(gSetup); });
+}
+
+void SaveSettingsAtExit(bool windowMaximized) {
+  SaveSettings([windowMaximized] {
+    WriteSetupFile(gSetup);
+    WriteWindowState(windowMaximized);
+  });
 }
 
 void subDeleteSetup() {
@@ -199,16 +236,6 @@ bool LoadWindowMaximized() {
   return QSettings(WindowStateFile(), QSettings::IniFormat)
       .value(QLatin1String(kWindowMaximizedKey), false)
       .toBool();
-}
-
-// QSettings replaces the file through a temporary beside it, as the record's own writer does.
-void SaveWindowMaximized(bool maximized) {
-  QSettings store(WindowStateFile(), QSettings::IniFormat);
-  store.setValue(QLatin1String(kWindowMaximizedKey), maximized);
-  store.sync();
-  if (store.status() != QSettings::NoError)
-    throw AppError(kErrPathFileAccess,
-                   ("Cannot write the window state to " + WindowStateFile()).toStdString());
 }
 
 static_assert([] {

@@ -377,15 +377,18 @@ QString GenericNameProblem(const QString& name);
 // written at once; a damaged file is first kept beside as "<file>.bad".
 void subLoadSetup();
 // Writes gSetup to the settings file; the old file stays whole until the new one is complete.
+// A write the place refuses (a full disk, a folder that cannot be written) is told in one message
+// naming why; any other failure is reported under "subSaveSetup".
 void subSaveSetup();
+// At exit: gSetup, then the window's maximised state beside it, as subSaveSetup, with at most
+// one message for both; a write refused leaves its file as it was saved before, and the window
+// state is not tried after the record was refused.
+void SaveSettingsAtExit(bool windowMaximized);
 // Deletes the settings file and the window state beside it; every error is ignored.
 void subDeleteSetup();
 
 // Whether the main window was maximised when the program last ended. The record has no room for
 // it, so it lives in a small INI file beside the settings file; without one the window was not.
 bool LoadWindowMaximized();
-// Remembers the main window's maximised state for the next start; throws AppError when the file
-// cannot be written.
-void SaveWindowMaximized(bool maximized);
 
 }  // namespace shell

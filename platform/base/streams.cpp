@@ -372,7 +372,7 @@ void TFileStream::RaiseWriteError() const {
 void RaiseWriteError(const std::string& path, int error) {
   if (error == ENOSPC || error == EDQUOT)
     throw EDiskFull("Cannot write file \"" + path + "\": the disk is full");
-  throw EWriteError("Stream write error");
+  throw EWriteError(WithReason("Stream write error", error != 0 ? std::strerror(error) : ""));
 }
 
 // ---- whole files
@@ -657,11 +657,12 @@ struct TTemporaryFile {
 // still hold the old name.
 void FlushFolder(const std::string& file) {
   const int fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw EWriteError("Stream write error");
+  if (fd < 0) RaiseWriteError(file, errno);
   // EINVAL: a file system that keeps no folder to flush.
   const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  const int sync_error = errno;
   ::close(fd);
-  if (!synced) throw EWriteError("Stream write error");
+  if (!synced) RaiseWriteError(file, sync_error);
 }
 
 }  // namespace
@@ -681,6 +682,12 @@ void WriteFileReplacing(const std::string& path, const std::function<void(TStrea
   temporary.name.clear();
   temporary.Release();
   FlushFolder(file);
+}
+
+void WriteFileReplacing(const std::string& path, std::span<const uint8_t> content) {
+  WriteFileReplacing(path, [content](TStream& out) {
+    out.WriteBuffer(content.data(), static_cast<int64_t>(content.size()));
+  });
 }
 
 std::string StagedSiblingName(const std::string& file, const std::string& extension) {

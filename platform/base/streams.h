@@ -218,6 +218,8 @@ class TFileStream : public TStream {
 // links is split (this name gets the new content); a file without write bits is refused with
 // EFCreateError, whoever runs the program; the old file's mode is kept.
 void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write);
+// The same for content already held in memory.
+void WriteFileReplacing(const std::string& path, std::span<const uint8_t> content);
 
 // A name beside `file`, unused now, for a copy written first under another extension and then
 // renamed over it: a staged name (as above) followed by "." + extension, so it is no name of the
@@ -229,7 +231,8 @@ std::string StagedSiblingName(const std::string& file, const std::string& extens
 TLargeBytes ReadRestInLargeBlocks(TStream& stream);
 
 // Raises the error of a write to path that failed with the system's error number: the disk being
-// full is EDiskFull naming the file; anything else EWriteError "Stream write error".
+// full is EDiskFull naming the file; anything else EWriteError "Stream write error", followed by
+// the system's reason in parentheses when there is an error number.
 [[noreturn]] void RaiseWriteError(const std::string& path, int error);
 
 // Whole-file helpers.

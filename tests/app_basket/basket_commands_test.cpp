@@ -8,6 +8,7 @@
 
 #include "app_shell/modal_helper.h"
 #include "basket_fixture.h"
+#include "support/full_disk.h"
 
 namespace {
 
@@ -208,9 +209,37 @@ TEST_F(BasketCommandsTest, FailedOpenOrSaveKeepsTheBasketAndSaysSo) {
   ChooseInNextDialog(blocker.fileName() + "/basket.ibf");
   Button("cmdPagesSave")->click();
   ASSERT_EQ(ui_.messages.size(), 3u);
+  // The system's reason below the usual words.
   EXPECT_EQ(ui_.messages[2].text,
-            QStringLiteral("Error saving image basket!\r\nPlease try again!"));
+            QStringLiteral("Error saving image basket!\r\nPlease try again!\r\n\r\n"
+                           "Cannot create file \"%1/basket.ibf\". Not a directory")
+                .arg(blocker.fileName()));
   EXPECT_EQ(pane_->Basket().Rows(), before);
+}
+
+// Save image basket over an older list on a disk with no room left: the old list stays byte for
+// byte and the message says why. (Written through QSaveFile, some Qt versions reported success
+// and left an empty file.)
+TEST_F(BasketCommandsTest, SavedOnAFullDiskTheOldListStaysAndTheMessageSaysWhy) {
+  Add({0, 1});
+  const velmora::test::FullDisk disk(scratch_.filePath("disk").toStdString());
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a file system: " << disk.WhyNotMounted();
+  const std::string old =
+      "\"/pictures/holiday/beach.jpg\"\r\n\"/pictures/holiday/harbour.tif\"\r\n"
+      "\"/pictures/holiday/hills at dusk.png\"\r\n\"/pictures/holiday/old town.jpg\"\r\n";
+  const QString list = QString::fromStdString(disk.Put("holiday.ibf", old).string());
+  ASSERT_TRUE(disk.Fill());
+  ui_.messages.clear();
+  ChooseInNextDialog(list);
+  Button("cmdPagesSave")->click();
+  QFile kept(list);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll().toStdString(), old);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text,
+            QStringLiteral("Error saving image basket!\r\nPlease try again!\r\n\r\n"
+                           "Cannot write file \"%1\": the disk is full")
+                .arg(list));
 }
 
 // Cancel pressed while the first of 20 files is added ends the add after that file. Meanwhile

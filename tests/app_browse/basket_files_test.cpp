@@ -15,12 +15,15 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/browse/basket_files.h"
 #include "app/browse/cls_file.h"
 #include "app/shell/errors.h"
 #include "tests/app_shell/modal_helper.h"
 #include "tests/app_tasks/sound_records.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/qstring_print.h"
 
 namespace {
 
@@ -411,6 +414,55 @@ TEST_F(BasketFiles, ShortTaskRecordTakesTheNextLine) {
   EXPECT_EQ(list.Row(0).Text, "4");
   EXPECT_EQ(list.Row(0).p1, "3");
   EXPECT_EQ(list.Row(0).p17, "last");
+}
+
+// ---- Saves on a full disk ---------------------------------------------------------------------
+
+// A list saved over an older one on a disk with no room left: the old file stays byte for byte,
+// nothing else is left beside it, and the answer says why. (Written through QSaveFile, some Qt
+// versions reported success and left an empty file.)
+TEST_F(BasketFiles, ListsSavedOnAFullDiskKeepTheOldFileAndSayWhy) {
+  const velmora::test::FullDisk disk(PathOf("disk").toStdString());
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a file system: " << disk.WhyNotMounted();
+  struct Case {
+    const char* name;
+    std::function<bool(QString&, QString*)> save;
+  } cases[] = {
+      {"photos.ibf",
+       [](QString& name, QString* fault) {
+         return fncSaveImageBasket(kBasketPaths, name, ThreePagesAndAJpeg("/n/s.tif", "/n/a.jpg"),
+                                   fault);
+       }},
+      {"photos.ibd",
+       [](QString& name, QString* fault) {
+         return fncSaveImageBasket(kBasketDescribed, name,
+                                   ThreePagesAndAJpeg("/n/s.tif", "/n/a.jpg"), fault);
+       }},
+      {"tasks.tbf",
+       [](QString& name, QString* fault) { return fncSaveTaskBasket(name, EveryTask(), fault); }},
+  };
+  std::vector<std::string> before;
+  for (const Case& c : cases) {
+    std::string old;
+    for (int n = 0; n < 20; ++n) old += "\"/pictures/holiday/" + std::to_string(n) + ".jpg\"\r\n";
+    disk.Put(c.name, old);
+    before.push_back(c.name);
+  }
+  before.push_back("filler");
+  std::sort(before.begin(), before.end());
+  ASSERT_TRUE(disk.Fill());
+  for (const Case& c : cases) {
+    const QString path = QString::fromStdString((disk.Folder() / c.name).string());
+    const QByteArray old = Bytes(path);
+    QString name = path;
+    QString fault;
+    EXPECT_FALSE(c.save(name, &fault)) << c.name;
+    EXPECT_EQ(name, path) << c.name;
+    EXPECT_EQ(fault, QStringLiteral("Cannot write file \"%1\": the disk is full").arg(path))
+        << c.name;
+    EXPECT_EQ(Bytes(path), old) << c.name;
+    EXPECT_EQ(disk.Names(), before) << c.name;
+  }
 }
 
 }  // namespace

@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/browse/freeimage_bitmap.h"
 #include "app/shell/errors.h"
 #include "tests/graphics/referee.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -144,6 +147,29 @@ TEST(FreeImageSave, FormatFromTheFileNameAndFailures) {
     EXPECT_EQ(error.Number(), 91);
     EXPECT_STREQ(error.what(), "Object variable or With block variable not set");
   }
+}
+
+// Saved over an older file on a disk with no room left: the old file stays byte for byte and the
+// refusal names the file and why, which the caller could not tell from a False.
+TEST(FreeImageSave, OnAFullDiskTheOldFileStaysAndTheRefusalSaysWhy) {
+  ScratchDir dir;
+  const velmora::test::FullDisk disk(dir.File("disk"));
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a file system: " << disk.WhyNotMounted();
+  const std::string old(3000, 'o');
+  const std::filesystem::path kept = disk.Put("kept.tif", old);
+  ASSERT_TRUE(disk.Fill());
+  QString name = QString::fromStdString(kept.string());
+  int32_t format = FIF_TIFF;
+  try {
+    const bool saved = browse::fncSavePictureToFile(BlockPicture(), name, format, TIFF_LZW);
+    ADD_FAILURE() << "answered " << saved << " without saying why";
+  } catch (const shell::AppRefusal& refusal) {
+    EXPECT_EQ(refusal.Number(), 75);
+    EXPECT_EQ(std::string(refusal.what()),
+              "Cannot write file \"" + kept.string() + "\": the disk is full");
+  }
+  EXPECT_EQ(velmora::test::ReadAll(kept), old);
+  EXPECT_EQ(disk.Names(), (std::vector<std::string>{"filler", "kept.tif"}));
 }
 
 TEST(FreeImageSize, SavesAndLoadsAtAGivenSize) {

@@ -16,6 +16,8 @@
 #include "app_shell/modal_helper.h"
 #include "edit_fixture.h"
 #include "edit_references.h"
+#include "support/full_disk.h"
+#include "support/test_files.h"
 
 namespace edit_test {
 namespace {
@@ -177,6 +179,29 @@ TEST_F(BasketTest, SaveAndOpenThroughTheDialogs) {
   EXPECT_TRUE(SamePixels(Shown(), full));
   // The opened tasks are the confirmed image now.
   EXPECT_EQ(edit_->State().gvarConfirmedSnapshot, Snapshot());
+}
+
+// A task basket saved over an older one on a disk with no room left: the old file stays byte for
+// byte and the message says why. (Written through QSaveFile, some Qt versions reported success
+// and left an empty file.)
+TEST_F(BasketTest, SavedOnAFullDiskTheOldFileStaysAndTheMessageSaysWhy) {
+  RecordThree();
+  const velmora::test::FullDisk disk(dir_.filePath(QStringLiteral("disk")).toStdString());
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a file system: " << disk.WhyNotMounted();
+  std::string old;
+  for (int n = 0; n < 8; ++n)
+    old += "\"4\",\"blur\",\"" + std::to_string(n) + "\"" + std::string(16, ',') + "\r\n";
+  const std::filesystem::path file = disk.Put("kept.tbf", old);
+  ASSERT_TRUE(disk.Fill());
+  ui_.messages.clear();
+  ChooseFile(QString::fromStdString(file.string()));
+  basket_->cmdEditPreview[2]->click();
+  EXPECT_EQ(velmora::test::ReadAll(file), old);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text,
+            QStringLiteral("Error saving task basket!\r\nPlease try again!\r\n\r\n"
+                           "Cannot write file \"%1\": the disk is full")
+                .arg(QString::fromStdString(file.string())));
 }
 
 TEST_F(BasketTest, AnUnreadableTaskBasketOnlySaysSo) {

@@ -396,21 +396,24 @@ TEST_F(MainWindowTest, MetadataPaneLeavesTheOtherPanesInPlace) {
   EXPECT_EQ(placeOf(w->PicViewImage), areaShown);
 }
 
-// A window state that cannot be written is reported with its file; the record is written anyway.
-TEST_F(MainWindowTest, UnwritableWindowStateIsReportedAndTheRecordStillWritten) {
+// A window state that cannot be written is said once with its file and why, not reported as a
+// fault; the record is written anyway.
+TEST_F(MainWindowTest, UnwritableWindowStateIsSaidWithItsFileAndTheRecordStillWritten) {
   auto w = Open();
   const QString stateFile =
       QFileInfo(shell::gstrSetupFile).absolutePath() + QStringLiteral("/window.ini");
   ASSERT_TRUE(QDir().mkpath(stateFile));  // a folder stands where the file would go
   QFile::remove(shell::gstrSetupFile);
-  QString reported;
-  WhenModalOpens([&reported](QDialog* report) {
-    reported = shell::gstrErrorText;
-    report->close();
-  });
-  w->close();
-  EXPECT_TRUE(reported.startsWith(QStringLiteral("75 - "))) << reported.toStdString();
-  EXPECT_TRUE(reported.contains(stateFile)) << reported.toStdString();
+  ui_.messages.clear();
+  {
+    const ModalCloser reports;
+    w->close();
+    EXPECT_EQ(reports.Closed(), 0);
+  }
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text,
+            "The settings of this session could not be saved. Cannot create file \"" + stateFile +
+                "\". Is a directory. The file keeps the settings saved before.");
   EXPECT_TRUE(SettingsFileExists());
   EXPECT_TRUE(QDir(stateFile).removeRecursively());
 }

@@ -54,6 +54,7 @@
 #include "platform/base/datetime.h"
 #include "platform/com/control_host.h"
 #include "support/folder_listing.h"
+#include "support/full_disk.h"
 #include "support/maker_note_fixture.h"
 #include "support/mpf_fixture.h"
 
@@ -1399,6 +1400,27 @@ TEST_F(MetadataPaneTest, ExifSetWithoutEditableRowsWritesNothingAndIsSaid) {
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_TRUE(ui_.messages[0].text.startsWith(u"There is no user editable EXIF attributes"));
   }
+}
+
+// An EXIF set saved over an older one on a disk with no room left: the old file stays byte for
+// byte and the message says why. (Written through QSaveFile, some Qt versions reported success
+// and left an empty file.)
+TEST_F(MetadataPaneTest, ExifSetSavedOnAFullDiskKeepsTheOldFileAndSaysWhy) {
+  ShowJpeg();
+  const velmora::test::FullDisk disk(dir_.filePath(QStringLiteral("disk")).toStdString());
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a file system: " << disk.WhyNotMounted();
+  std::string old;
+  for (int n = 0; n < 30; ++n) old += "\"Artist\",\"Painter " + std::to_string(n) + "\"\r\n";
+  const QString path = QString::fromStdString(disk.Put("kept.xiff", old).string());
+  ASSERT_TRUE(disk.Fill());
+  ui_.messages.clear();
+  ChooseInNextFileDialog(path);
+  EXPECT_FALSE(metadata::fncSaveEXIF(window_->lvExif, window_->ibMain));
+  EXPECT_EQ(Bytes(path), QByteArray::fromStdString(old));
+  const std::vector<QString> told = Told(ui_);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0],
+            "The file could not be written! Cannot write file \"" + path + "\": the disk is full");
 }
 
 TEST_F(MetadataPaneTest, ExifSetWithAMissingFieldWritesNothingAndNamesTheRow) {

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -496,7 +498,7 @@ TEST_F(Fixture, FailedEncodeKeepsTheEarlierFile) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, previous);
 
-  EXPECT_EQ(message, "Stream write error");
+  EXPECT_EQ(message, std::string("Stream write error (") + std::strerror(EFBIG) + ")");
   EXPECT_EQ(plat::ReadWholeFile(target.string()), earlier);
   EXPECT_EQ(Listing(folder), std::vector<fs::path>{"kept.jpc"});
 }

@@ -16,6 +16,7 @@
 #include "modal_helper.h"
 #include "platform/base/streams.h"
 #include "recording_ui.h"
+#include "tests/support/full_disk.h"
 
 namespace {
 
@@ -322,6 +323,52 @@ TEST_F(SettingsFileTest, SaveKilledBeforeTheRenameLeavesTheOldFileWhole) {
   EXPECT_TRUE(DifferingMembers(gSetup, EveryMemberChanged()).empty());
 }
 
+// The settings at exit on a disk with no room left: one message that says why, and the record and
+// the window state as they were saved before, byte for byte.
+TEST_F(SettingsFileTest, SavedAtExitOnAFullDiskKeepsTheOldFilesAndSaysWhyOnce) {
+  QTemporaryDir scratch;
+  const velmora::test::FullDisk disk(scratch.filePath("config").toStdString());
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a file system: " << disk.WhyNotMounted();
+  const Bytes record = EncodeSetupRecord(EveryMemberChanged());
+  const QString file = QString::fromStdString(
+      disk.Put("VelmoraJPEG2000B", std::string(record.begin(), record.end())).string());
+  const QString windowState =
+      QString::fromStdString(disk.Put("window.ini", "[Window]\nMaximized=true\n").string());
+  ASSERT_TRUE(disk.Fill());
+  const QString kept = gstrSetupFile;
+  gstrSetupFile = file;
+  gSetup = DefaultSetupRecord();
+  gstrErrorRoutine.clear();
+  const Bytes window = FileBytes(windowState);
+  {
+    const ModalCloser reports;
+    SaveSettingsAtExit(false);
+    EXPECT_EQ(reports.Closed(), 0);
+  }
+  EXPECT_EQ(gstrErrorRoutine, QString());
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text,
+            "The settings of this session could not be saved. Cannot write file \"" + file +
+                "\": the disk is full. The file keeps the settings saved before.");
+  EXPECT_EQ(FileBytes(file), record);
+  EXPECT_EQ(FileBytes(windowState), window);
+  EXPECT_TRUE(LoadWindowMaximized());
+  gstrSetupFile = kept;
+}
+
+// The window state written at exit is read back at the next start, with the record beside it.
+TEST_F(SettingsFileTest, SavedAtExitTheWindowStateAndTheRecordReadBack) {
+  for (const bool maximized : {true, false}) {
+    gSetup = EveryMemberChanged();
+    SaveSettingsAtExit(maximized);
+    EXPECT_EQ(LoadWindowMaximized(), maximized);
+    gSetup = SetupRecord();
+    subLoadSetup();
+    EXPECT_TRUE(DifferingMembers(gSetup, EveryMemberChanged()).empty()) << maximized;
+  }
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
 // A folder path that runs through a regular file can be neither created nor written.
 class SettingsFolderBlockedTest : public SettingsFileTest {
  protected:
@@ -357,11 +404,20 @@ TEST_F(SettingsFolderBlockedTest, LoadErrorIsReportedAndTheDefaultsApply) {
   EXPECT_TRUE(DifferingMembers(gSetup, DefaultSetupRecord()).empty());
 }
 
-TEST_F(SettingsFolderBlockedTest, SaveErrorIsReportedAndNothingIsWritten) {
+// A place the system will not write is foreseen: said in one message, not reported as a fault.
+TEST_F(SettingsFolderBlockedTest, SaveRefusedIsSaidWithWhyAndNothingIsWritten) {
   gstrSetupFile = blocker_ + "/VelmoraJPEG2000B";
   gstrErrorRoutine.clear();
-  ExpectReportFrom("subSaveSetup");
-  subSaveSetup();
+  {
+    const ModalCloser reports;
+    subSaveSetup();
+    EXPECT_EQ(reports.Closed(), 0);
+  }
+  EXPECT_EQ(gstrErrorRoutine, QString());
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text,
+            "The settings of this session could not be saved. Cannot create file \"" +
+                gstrSetupFile + "\". Not a directory. The file keeps the settings saved before.");
   EXPECT_EQ(QFileInfo(blocker_).size(), 0);
 }
 

@@ -14,9 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -229,6 +232,37 @@ TEST_F(SafeSave, AFailingWriterLeavesNoTemporary) {
                                         }),
                plat::EWriteError);
   EXPECT_EQ(ReadBytes(path), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(Names(), std::vector<std::string>{"kept.bin"});
+}
+
+// A write the system refuses for another reason than a full disk (here a file-size limit, its
+// signal ignored) names that reason; the old file stays whole and nothing is left beside it.
+TEST_F(SafeSave, AWriteTheSystemRefusesNamesWhyAndKeepsTheOldFile) {
+  const std::string path = Path("kept.bin");
+  const std::string old_text(1000, 'o');
+  WriteText(path, old_text);
+  const std::string expected = std::string("Stream write error (") + std::strerror(EFBIG) + ")";
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string message = "no error";
+    try {
+      plat::WriteFileReplacing(path, [](plat::TStream& out) {
+        const Bytes large(20000, 'n');
+        out.WriteBuffer(large.data(), static_cast<int64_t>(large.size()));
+      });
+    } catch (const plat::Exception& e) {
+      message = e.what();
+    }
+    if (message != expected) std::fprintf(stderr, "the save said: %s\n", message.c_str());
+    _exit(message == expected ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(ReadAll(path), old_text);
   EXPECT_EQ(Names(), std::vector<std::string>{"kept.bin"});
 }
 

@@ -121,7 +121,7 @@ TEST(SaverSettings, WrittenAsDecimalTextAndReadBack) {
   s.UseDesktop = true;
   s.BgColor = 0x00FF8040;
   s.PlayMusic = false;
-  WriteSettings(store.settings, s);
+  WriteSettings(store.settings.fileName(), s);
   QFile file(store.dir.filePath("saver.ini"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(file.readAll());
@@ -131,7 +131,8 @@ TEST(SaverSettings, WrittenAsDecimalTextAndReadBack) {
         "UseDesktop=1", "BgColor=16744512", "PlayMusic=0"})
     EXPECT_TRUE(text.contains(QLatin1String(line))) << line << " in\n" << text.toStdString();
   s.BgColor = kDefaultBgColor;
-  WriteSettings(store.settings, s);
+  WriteSettings(store.settings.fileName(), s);
+  store.settings.sync();
   EXPECT_EQ(store.settings.value("SETTINGS/BgColor").toString(), "-2147483641");
   EXPECT_EQ(ReadSettings(store.settings, kPlayerLaunchRate).BgColor, kDefaultBgColor);
 }

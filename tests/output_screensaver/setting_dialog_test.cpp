@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,6 +11,9 @@
 #include "app/shell/version_record.h"
 #include "app_shell/desktop_opener_stand_in.h"
 #include "app_shell/modal_helper.h"
+#include "support/full_disk.h"
+#include "support/qstring_print.h"
+#include "support/test_files.h"
 
 namespace players::screensaver {
 namespace {
@@ -63,6 +67,33 @@ TEST(SettingDialog, OkStoresEveryValueWithMonoColourWhenNoKindIsTicked) {
       {"ShowRegular", "1"}, {"ShowSmiley", "0"},   {"ShowStar", "0"},          {"ShowSpiral", "0"},
       {"ShowRandom", "0"},  {"UseDesktop", "1"},   {"BgColor", "-2147483641"}, {"PlayMusic", "1"}};
   for (const auto& [key, value] : stored) EXPECT_EQ(d.Stored(key), value) << key;
+}
+
+// "Ok" on a disk with no room left: the settings file stays byte for byte, a message says why, and
+// the window stays open for another try or "Cancel". (Written through QSettings, some Qt versions
+// left an empty file.)
+TEST(SettingDialog, OkOnAFullDiskKeepsTheOldFileSaysWhyAndStaysOpen) {
+  QTemporaryDir dir;
+  const velmora::test::FullDisk disk(dir.filePath("disk").toStdString());
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a file system: " << disk.WhyNotMounted();
+  const std::string old = "[SETTINGS]\nTailLength=12\nRocketSpeed=7\nPlayMusic=0\n";
+  const QString file = QString::fromStdString(disk.Put("saver.ini", old).string());
+  ASSERT_TRUE(disk.Fill());
+  QSettings store(file, QSettings::IniFormat);
+  SettingDialog dialog(store);
+  dialog.show();
+  dialog.VTailLength->setValue(40);
+  QString said;
+  WhenModalOpens([&said](QDialog* box) {
+    said = static_cast<QMessageBox*>(box)->text();
+    box->accept();
+  });
+  QTest::mouseClick(dialog.SaveSettings, Qt::LeftButton);
+  EXPECT_EQ(said, "The settings could not be saved. Cannot write file \"" + file +
+                      "\": the disk is full.");
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(velmora::test::ReadAll(disk.Folder() / "saver.ini"), old);
 }
 
 TEST(SettingDialog, CancelStoresNothing) {

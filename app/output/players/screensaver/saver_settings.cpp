@@ -1,9 +1,13 @@
 #include "app/output/players/screensaver/saver_settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <span>
+
+#include "platform/base/streams.h"
 
 namespace players::screensaver {
 
@@ -64,17 +68,20 @@ SaverSettings ReadSettings(QSettings& store, int launch_rate) {
   return s;
 }
 
-void WriteSettings(QSettings& store, const SaverSettings& settings) {
-  const auto put = [&store](const char* key, qlonglong value) {
-    store.setValue(QLatin1String(key), QString::number(value));
+// Not written by QSettings: some Qt versions put an empty file in place of the old one when a
+// write fails, as on a full disk. The INI text is QSettings' own for these keys: plain names,
+// decimal values.
+void WriteSettings(const QString& file, const SaverSettings& settings) {
+  QByteArray ini = "[" + kGroup.toLatin1() + "]\n";
+  const auto put = [&ini](const char* key, qlonglong value) {
+    ini += QByteArray(key) + "=" + QByteArray::number(value) + "\n";
   };
   const fireworks::BurstSwitches& kinds = settings.Kinds;
-  store.beginGroup(kGroup);
   put("TailLength", settings.TailLength);
   put("LaunchRate", settings.LaunchRate);
   put("RocketSpeed", settings.RocketSpeed);
   put("Transition", settings.Transition);
-  put("ShowRegular", kinds.ShowRegular);
+  put("ShowRegular", kinds.ShowRegular || !AnyKind(kinds));
   put("ShowSmiley", kinds.ShowSmiley);
   put("ShowStar", kinds.ShowStar);
   put("ShowSpiral", kinds.ShowSpiral);
@@ -82,9 +89,10 @@ void WriteSettings(QSettings& store, const SaverSettings& settings) {
   put("UseDesktop", settings.UseDesktop);
   put("BgColor", static_cast<int32_t>(settings.BgColor));
   put("PlayMusic", settings.PlayMusic);
-  if (!AnyKind(kinds)) put("ShowRegular", 1);
-  store.endGroup();
-  store.sync();
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  plat::WriteFileReplacing(QFile::encodeName(file).toStdString(),
+                           std::span(reinterpret_cast<const uint8_t*>(ini.constData()),
+                                     static_cast<size_t>(ini.size())));
 }
 
 }  // namespace players::screensaver

@@ -44,7 +44,10 @@ QString SettingsFile(const QString& own_file);
 // would leave rockets rising forever: that reads as mono-colour bursts on.
 SaverSettings ReadSettings(QSettings& store, int launch_rate);
 
-// Writes the twelve keys in the dialog's order; with no burst kind on, "ShowRegular" is "1".
-void WriteSettings(QSettings& store, const SaverSettings& settings);
+// Writes the twelve keys in the dialog's order as the whole settings file; with no burst kind on,
+// "ShowRegular" is "1". The old file stays whole until the new one is complete: a file that cannot
+// be written raises plat::Exception (plat::EDiskFull naming the file when the disk is full). A
+// QSettings open on the file sees the new values after its next sync.
+void WriteSettings(const QString& file, const SaverSettings& settings);
 
 }  // namespace players::screensaver

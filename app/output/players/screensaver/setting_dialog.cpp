@@ -14,6 +14,7 @@
 #include "app/controls/popup_menu.h"
 #include "app/shell/desktop_opener.h"
 #include "app/shell/version_record.h"
+#include "platform/base/exceptions.h"
 #include "platform/graphics/system_colors.h"
 
 namespace players::screensaver {
@@ -251,7 +252,17 @@ SaverSettings SettingDialog::Values() const {
 }
 
 void SettingDialog::Save() {
-  WriteSettings(store_, Values());
+  try {
+    WriteSettings(store_.fileName(), Values());
+  } catch (const plat::Exception& e) {
+    // The window stays open: the user may make room and press "Ok" again, or cancel.
+    QMessageBox box(
+        QMessageBox::Warning, QCoreApplication::applicationName(),
+        QString::fromStdString(plat::WithReason("The settings could not be saved.", e.what())),
+        QMessageBox::Ok, this);
+    box.exec();
+    return;
+  }
   accept();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The screensaver's settings window, "Setting - Fireworks": each number as a text box beside small
 // up and down arrows that stay in step with it, the burst kinds, music and desktop switches, and
-// the background colour. "Ok" stores everything, "Cancel" nothing; either closes it. The makers'
-// address and logo open their home page, the note below them the page of sample screensavers.
+// the background colour. "Ok" stores everything, "Cancel" nothing; either closes it, but an "Ok"
+// whose file cannot be written says why and leaves it open. The makers' address and logo open
+// their home page, the note below them the page of sample screensavers.
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
