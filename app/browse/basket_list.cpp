@@ -174,12 +174,17 @@ void BasketList::cmdAddToQueue_Click() {
     // An error ends the add where it happened; the rows added so far stay.
     shell::Trap(shell::Routine::FrmMain_cmdAddToQueue_Click,
                 [this, &notAdded] { AddSelectedFileRows(notAdded); });
-    w_.folderPanel->setText(CurrentFolderHook ? CurrentFolderHook() : QString());
+    ShowListedFolder();
     HideBar(w_.pbAddToBasket);
     ShowQueueCount();
   }
   w_.lvPages->clearSelection();
   SayNotAdded(notAdded);
+}
+
+// The "folder" panel told of the add: it names the listed folder again.
+void BasketList::ShowListedFolder() {
+  w_.folderPanel->setText(CurrentFolderHook ? CurrentFolderHook() : QString());
 }
 
 // A selected file the add left out is named with the reason: the list may show a file that
@@ -256,7 +261,7 @@ void BasketList::subAddDroppedFiles() {
         }
       },
       __LINE__);
-  w_.folderPanel->clear();
+  ShowListedFolder();
   HideBar(w_.pbQueue);
 }
 

@@ -159,6 +159,7 @@ class BasketList : public QObject, private BasketFiller {
   // Adds the file list's selected rows; each file left out is named in `notAdded` with why.
   void AddSelectedFileRows(QStringList& notAdded);
   void SayNotAdded(const QStringList& notAdded);
+  void ShowListedFolder();
   void subAddDroppedFiles();
   QTreeWidgetItem* AddFileRow(const FileRow& row, const PageSplit& split);
   QTreeWidgetItem* AddOnePageRow(const FileRow& fileRow);

@@ -104,6 +104,9 @@ void FolderBrowser::ConnectList() {
           [list](int column) { subSortByColumn(list, column); });
   connect(list, &QTreeWidget::itemClicked, this, [this] { lvFolder_ItemClick(); });
   connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { AddToBasket(); });
+  w_.lvFolder->DragEnded = [browser = QPointer<FolderBrowser>(this)] {
+    if (browser) browser->lvFolder_DragEnded();
+  };
 }
 
 void FolderBrowser::ftvBrowse_FolderSelected(const QString& path) {
@@ -458,6 +461,12 @@ void FolderBrowser::lvFolder_MouseUp(Qt::MouseButton button) {
   }
   ShowSelectedRow();
   w_.lvFolder->setFocus();
+}
+
+// The row pressed to begin the drag is the row highlighted: it is shown as a click on it shows it.
+void FolderBrowser::lvFolder_DragEnded() {
+  lvFolder_ItemClick();
+  lvFolder_MouseUp(Qt::LeftButton);
 }
 
 bool FolderBrowser::eventFilter(QObject* watched, QEvent* event) {
