@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "app/browse/list_sort.h"
+#include "app/browse/row_stamp.h"
 #include "app/shell/errors.h"
 #include "app/shell/file_facts.h"
 #include "app/shell/main_window.h"
@@ -242,6 +243,7 @@ void FolderBrowser::FillRow(QTreeWidgetItem* item, const FolderRow& row) const {
   item->setText(kModified, row.Modified);
   item->setText(kAccessed, row.Accessed);
   item->setData(kName, kRowTagRole, row.FullPath);
+  StampRow(item);
   SetSortValue(item, kSize, QVariant::fromValue<qint64>(row.Bytes));
   SetSortValue(item, kCreated, row.CreatedAt);
   SetSortValue(item, kModified, row.ModifiedAt);

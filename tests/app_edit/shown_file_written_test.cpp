@@ -502,5 +502,50 @@ TEST_F(ShownFileWrittenTest, ARowDraggedToTheBasketIsShownAndEdited) {
   EXPECT_EQ(Exif("-EXIF:Model"), "Canon EOS 40D");
 }
 
+// A file another program changed while another was shown, then picked again with the mouse or
+// the arrow keys: the status bar gives its size on disk and the size of its picture as read, and
+// its row in the file list follows.
+TEST_F(ShownFileWrittenTest, AFileChangedElsewhereIsToldAsItIsWhenPickedAgain) {
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    int width, height;
+    bool byKeyboard;
+  } cases[] = {
+      {"20,000 bytes appended",
+       [this] {
+         QFile file(photo_);
+         ASSERT_TRUE(file.open(QIODevice::Append));
+         ASSERT_EQ(file.write(QByteArray(20000, '\0')), 20000);
+       },
+       100, 68, false},
+      {"replaced by a larger picture", [this] { ReplaceAsAnotherProgram(photo_, 480, 360); }, 480,
+       360, true},
+  };
+  const QString other = ListAnotherPhoto(QStringLiteral("other.jpg"), 64, 48);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowPhoto();
+    const qint64 before = QFileInfo(photo_).size();
+    c.change();
+    ASSERT_NE(QFileInfo(photo_).size(), before);
+    ClickRow(QStringLiteral("other.jpg"), other);
+    if (c.byKeyboard) {
+      ASSERT_EQ(window_->lvFolder->itemBelow(RowNamed(QStringLiteral("other.jpg"))), PhotoRow());
+      QTest::keyClick(window_->lvFolder, Qt::Key_Down);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return viewer_->View().ShownPath() == photo_; }));
+    } else {
+      ShowPhoto();
+    }
+    const QString panel = ResolutionPanel();
+    EXPECT_TRUE(
+        panel.startsWith(QStringLiteral("%1 x %2").arg(c.width).arg(c.height), Qt::CaseInsensitive))
+        << panel.toStdString();
+    EXPECT_TRUE(panel.endsWith(QStringLiteral("     ") + SizeOfPhoto()))
+        << panel.toStdString() << " | " << SizeOfPhoto().toStdString();
+    EXPECT_EQ(PhotoRow()->text(2), SizeOfPhoto());
+  }
+}
+
 }  // namespace
 }  // namespace edit_test
