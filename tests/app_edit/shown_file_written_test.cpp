@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTabBar>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -545,6 +546,52 @@ TEST_F(ShownFileWrittenTest, AFileChangedElsewhereIsToldAsItIsWhenPickedAgain) {
         << panel.toStdString() << " | " << SizeOfPhoto().toStdString();
     EXPECT_EQ(PhotoRow()->text(2), SizeOfPhoto());
   }
+}
+
+// --- The program's own save, and the lists ---
+
+class CameraTiffTest : public ShownFileWrittenTest {
+ protected:
+  CameraTiffTest() { photoName_ = QStringLiteral("photo.tif"); }
+  // The EXIF list's values by attribute.
+  static std::map<QString, QString> Values(const QTreeWidget& list) {
+    std::map<QString, QString> values;
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+      const metadata::MetadataRow row(list.topLevelItem(i));
+      values[row.Tag().isEmpty() ? row.Text() : row.Tag()] = row.Value();
+    }
+    return values;
+  }
+};
+
+// A camera's TIFF compressed with LZW, saved over itself from the viewer: the save writes it
+// uncompressed under this program's name, and the EXIF list then shows the file as written, as a
+// fresh read of it lists it and as exiftool reads it; the IPTC list too.
+TEST_F(CameraTiffTest, AfterTheOwnSaveTheListsShowTheFileAsWritten) {
+  const std::string file = "'" + photo_.toStdString() + "'";
+  ASSERT_EQ(Shell("convert -size 100x68 gradient:tan-navy -depth 8 -compress lzw " + file), 0);
+  ASSERT_EQ(Shell("exiftool -q -overwrite_original -Make=Canon '-Model=Canon EOS 40D' "
+                  "'-Software=Firmware 1.0.3' '-DateTimeOriginal=2008:07:14 20:02:23' "
+                  "-IPTC:Caption-Abstract=Harbour " +
+                  file),
+            0);
+  ASSERT_EQ(Exif("-IFD0:Compression -IFD0:Software"), "LZW\nFirmware 1.0.3");
+  ShowPhoto();
+  ASSERT_EQ(Values(*window_->lvExif)[QStringLiteral("Software")], QStringLiteral("Firmware 1.0.3"));
+
+  SaveOverTheShownFile();
+  ASSERT_NE(Exif("-IFD0:Compression"), "LZW");
+  const std::string software = Exif("-IFD0:Software");
+  ASSERT_NE(software, "Firmware 1.0.3");
+  QTreeWidget fresh;
+  metadata::ReadFileEXIFInfoFromFile(&fresh, photo_);
+  const std::map<QString, QString> listed = Values(*window_->lvExif);
+  EXPECT_EQ(listed, Values(fresh));
+  EXPECT_EQ(listed.at(QStringLiteral("Software")).toStdString(), software);
+  const QList<QTreeWidgetItem*> caption =
+      window_->lvIPTC->findItems(QStringLiteral("Caption"), Qt::MatchExactly);
+  ASSERT_EQ(caption.size(), 1);
+  EXPECT_EQ(caption[0]->text(1).toStdString(), Exif("-IPTC:Caption-Abstract"));
 }
 
 }  // namespace

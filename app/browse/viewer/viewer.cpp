@@ -193,8 +193,11 @@ bool Viewer::IsShown(const QString& path) const {
 void Viewer::ShownFileWritten(const QString& path) {
   if (!IsShown(path)) return;
   shownFileWritten_ = true;
-  // The file shown is now the one written: the pane writes into it.
-  metadata::FollowFileWritten(*w_.ibMain, path);
+  // The file shown is now the one written: the pane writes into it, and lists what another road
+  // wrote into it.
+  if (metadata::FollowFileWritten(*w_.ibMain, path))
+    if (metadata::MetadataService* service = metadata::Metadata())
+      IgnoreErrors([service] { service->ListWhatTheFileHolds(); });
   const QString size = SizeOfFile(path);
   // The row's texts end with its size.
   if (!rowResolution_.isEmpty())
