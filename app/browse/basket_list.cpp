@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "app/browse/list_sort.h"
 #include "app/browse/picture_handover.h"
 #include "app/browse/picture_loader.h"
+#include "app/browse/row_stamp.h"
 #include "app/browse/row_tag.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/errors.h"
@@ -23,6 +25,7 @@
 #include "app/shell/paths.h"
 #include "app/shell/run_copies.h"
 #include "app/shell/ui_service.h"
+#include "app/shell/written_files.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
 #include "platform/com/errorinfo.h"
@@ -130,6 +133,8 @@ BasketList::BasketList(const BasketListWidgets& widgets, QObject* parent)
   w_.pbQueue.cancel->hide();  // the bar itself is the file list's until a drop or an open
   ConnectList();
   ConnectButtons();
+  shell::OnFileWritten(this, [this](const QString& path) { DescribeFileAnew(path); });
+  shell::OnFileChangedElsewhere(this, [this](const QString& path) { DescribeFileAnew(path); });
 }
 
 void BasketList::ConnectButtons() {
@@ -492,20 +497,49 @@ QTreeWidgetItem* BasketList::AppendEntry(const BasketItem& item, const QPixmap& 
 }
 
 // The texts go in before the row joins the list, so only an edit reports a changed name.
-QTreeWidgetItem* BasketList::AppendRow(const BasketItem& item) {
-  auto* row =
-      new SortableRow(QStringList{item.Text, item.Resolution, item.Size, item.Type, item.Path});
+QTreeWidgetItem* BasketList::AppendRow(const BasketItem& item, const QVariant& stamp) {
+  auto* row = new SortableRow(QStringList{item.Text, {}, {}, {}, item.Path});
   row->setData(0, kRowTagRole, item.Tag);
-  // "Size" describes the file the row loads.
-  if (const QFileInfo file(item.Tag); file.isFile())
-    SetSortValue(row, kSize, QVariant::fromValue<qint64>(file.size()));
-  row->setData(0, kRowThumbnailRole, item.ThumbnailIndex);
+  DescribeFile(row, item, stamp);
   if (item.Page > 0) row->setData(0, kRowPageRole, item.Page);
   row->setData(0, kLastNameRole, item.Text);
-  row->setIcon(0, ilPages_.value(item.ThumbnailIndex));
   row->setFlags(row->flags() | Qt::ItemIsEditable);
   w_.lvPages->addTopLevelItem(row);
   return row;
+}
+
+// What tells of the file the row loads, and the stamp of the file it tells of: `stamp` when
+// given, else the file as it is now.
+void BasketList::DescribeFile(QTreeWidgetItem* row, const BasketItem& item, const QVariant& stamp) {
+  row->setText(kResolution, item.Resolution);
+  row->setText(kSize, item.Size);
+  row->setText(kType, item.Type);
+  if (const QFileInfo file(item.Tag); file.isFile())
+    SetSortValue(row, kSize, QVariant::fromValue<qint64>(file.size()));
+  row->setData(0, kRowThumbnailRole, item.ThumbnailIndex);
+  row->setIcon(0, ilPages_.value(item.ThumbnailIndex));
+  if (stamp.isValid())
+    row->setData(0, kRowStampRole, stamp);
+  else
+    StampRow(row);
+}
+
+// A file that cannot be read now keeps what its rows said: the outputs that read it name why.
+void BasketList::DescribeFileAnew(const QString& path) {
+  const QFileInfo written(path);
+  for (int i = 0; i < w_.lvPages->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = w_.lvPages->topLevelItem(i);
+    const QString tag = row->data(0, kRowTagRole).toString();
+    if (QFileInfo(tag) != written) continue;
+    int32_t width = 0;
+    int32_t height = 0;
+    const QPixmap thumbnail = FileThumbnail(tag, width, height);
+    if (thumbnail.isNull()) continue;
+    BasketItem facts = RowOfFile(row->text(kName), tag, row->text(kPath), width, height);
+    ilPages_.append(thumbnail);
+    facts.ThumbnailIndex = static_cast<int>(ilPages_.size() - 1);
+    DescribeFile(row, facts, {});
+  }
 }
 
 void BasketList::RemoveAllRows() {
@@ -513,9 +547,15 @@ void BasketList::RemoveAllRows() {
   w_.lvPages->clear();
 }
 
+// The rows keep the stamps of the files as their texts tell of them.
 void BasketList::ShowRows(const QList<BasketItem>& rows) {
+  QHash<QString, QVariant> stamps;
+  for (int i = 0; i < w_.lvPages->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* row = w_.lvPages->topLevelItem(i);
+    stamps.insert(row->data(0, kRowTagRole).toString(), row->data(0, kRowStampRole));
+  }
   RemoveAllRows();
-  for (const BasketItem& row : rows) AppendRow(row);
+  for (const BasketItem& row : rows) AppendRow(row, stamps.value(row.Tag));
 }
 
 QList<int> BasketList::SelectedIndexes() const {

@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -171,7 +172,11 @@ class BasketList : public QObject, private BasketFiller {
   void AddReopenedFile(const QString& path);
   QPixmap OnePageThumbnail(const FileRow& fileRow, int32_t& width, int32_t& height) const;
   void SetFileListResolution(const QString& path, const QString& resolution);
-  QTreeWidgetItem* AppendRow(const BasketItem& item);
+  QTreeWidgetItem* AppendRow(const BasketItem& item, const QVariant& stamp = {});
+  void DescribeFile(QTreeWidgetItem* row, const BasketItem& item, const QVariant& stamp);
+  // The rows of the file at `path` tell of it as it is now: its size, type, resolution and
+  // thumbnail. Told of every file this program writes or finds changed by another.
+  void DescribeFileAnew(const QString& path);
   void RemoveAllRows();
   void ShowRows(const QList<BasketItem>& rows);
   QList<int> SelectedIndexes() const;

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 
+#include "app/shell/file_facts.h"
 #include "app_shell/modal_helper.h"
 #include "basket_fixture.h"
 
@@ -321,6 +322,35 @@ TEST_F(BasketCommandsTest, AnAddThatLeavesAFileOutSaysWhy) {
   Add({1});
   EXPECT_EQ(BasketNames(), (QStringList{"a_red", "c_blue", "b_green"}));
   EXPECT_TRUE(ui_.messages.empty());
+}
+
+// A basket row whose file another program replaced since it was added is described anew when it
+// is shown, also after another row was removed: its size, its resolution and its thumbnail are
+// those of the file as it is now, and so is the status bar.
+TEST_F(BasketCommandsTest, ARowShownAgainTellsOfItsFileAsItIsNow) {
+  Add({0, 1, 2});
+  const QString red = File("a_red.png");
+  const QString beside = scratch_.filePath("new.png");
+  ASSERT_EQ(std::system(
+                ("convert -size 64x48 xc:yellow -depth 8 '" + beside.toStdString() + "'").c_str()),
+            0);
+  ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(red).constData()), 0);
+  QTreeWidget* list = window_->lvPages;
+  list->topLevelItem(1)->setSelected(true);
+  pane_->Basket().cmdPagesDelete_Click();
+  ASSERT_EQ(BasketNames(), (QStringList{"a_red", "c_blue"}));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, RowPlace(1));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, RowPlace(0));
+  ASSERT_TRUE(QTest::qWaitFor([this, &red] { return pane_->View().ShownPath() == red; }));
+  const BasketItem row = pane_->Basket().Rows().at(0);
+  EXPECT_EQ(QStringList{row.Resolution}, PageSizes(red));
+  shell::clsFileInfo facts;
+  facts.FilePath(red);
+  EXPECT_EQ(row.Size, facts.fSizeFormated(0));
+  EXPECT_EQ(CentreColour(pane_->Basket().ilPages().at(row.ThumbnailIndex)), 0xFFFF00u);
+  const QString panel = window_->Panel(QStringLiteral("resolution"))->text();
+  EXPECT_TRUE(panel.startsWith(u"64 X 48", Qt::CaseInsensitive)) << panel.toStdString();
+  EXPECT_TRUE(panel.endsWith(QStringLiteral("     ") + row.Size)) << panel.toStdString();
 }
 
 // An output locks the basket while it reads it.
