@@ -18,6 +18,7 @@
 #include "app/browse/picture_loader.h"
 #include "app/browse/row_stamp.h"
 #include "app/browse/row_tag.h"
+#include "app/shell/control_file_types.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/errors.h"
 #include "app/shell/file_facts.h"
@@ -270,6 +271,26 @@ void BasketList::subAddDroppedFiles() {
   HideBar(w_.pbQueue);
 }
 
+// The viewer reads a JPEG or TIFF with the image control, which opens a page without pixels and
+// says so; what the loader cannot read is damaged or no image.
+QString BasketList::NoRowReason(const QString& path) const {
+  const QString extension = QFileInfo(path).suffix().toLower();
+  if (QFileInfo(path).isFile() &&
+      (shell::IsJpegExtension(extension) || shell::IsTiffExtension(extension))) {
+    try {
+      pictavo::ax::ImageBoxProxy box(w_.ibPages->Dispatch());
+      box.put_ReadImageNumber(1);
+      box.LoadFromFile(path.toStdString());
+      const int32_t width = box.get_ImageWidth();
+      const int32_t height = box.get_ImageHeight();
+      box.Clear();
+      if (width <= 0 || height <= 0) return NoPixelsReason(width, height);
+    } catch (const plat::com::EOleSysError&) {
+    }
+  }
+  return UnreadableReason(path);
+}
+
 bool BasketList::InBasket(const QString& path) const {
   for (int i = 0; i < w_.lvPages->topLevelItemCount(); ++i)
     if (w_.lvPages->topLevelItem(i)->text(kPath) == path) return true;
@@ -402,6 +423,7 @@ void BasketList::cmdPagesOpen_Click() {
       ChooseBasketFile(QStringLiteral("Open Image Basket"), &shell::subShowOpenDialog);
   if (file.isEmpty()) return;
   bool opened = false;
+  leftOut_.clear();
   {
     BusyScope busy(*this);
     opened = fncOpenImageBasket(file, *this);
@@ -413,6 +435,8 @@ void BasketList::cmdPagesOpen_Click() {
     return;
   }
   ShowQueueCount();
+  // Named now, so that no later save of the basket loses them unsaid.
+  SayNotAdded(leftOut_);
 }
 
 bool BasketList::AskToReplaceRows() const {
@@ -443,11 +467,17 @@ void BasketList::subAddEntryToListView(const QString& path) {
 
 void BasketList::AddFiles(const QStringList& paths) {
   if (IsBusy()) return;
+  leftOut_.clear();
   {
     BusyScope busy(*this);
     for (const QString& path : paths) subAddEntryToListView(path);
   }
   ShowQueueCount();
+  SayNotAdded(leftOut_);
+}
+
+void BasketList::LeaveOut(const QString& path, const QString& why) {
+  leftOut_ << path + QStringLiteral(": ") + why;
 }
 
 void BasketList::AddReopenedFile(const QString& path) {
@@ -464,13 +494,13 @@ void BasketList::AddReopenedFile(const QString& path) {
     // Named as the add button names them: the batch outputs build their names from the text.
     split.textBefore = shell::fncRemoveExtension(name);
     split.name = name;
-    AddPageRows(split);
+    if (AddPageRows(split) == nullptr) LeaveOut(path, NoRowReason(path));
     return;
   }
   int32_t width = 0;
   int32_t height = 0;
   const QPixmap thumbnail = FileThumbnail(path, width, height);
-  if (thumbnail.isNull()) return;
+  if (thumbnail.isNull()) return LeaveOut(path, NoRowReason(path));
   AppendEntry(RowOfFile(shell::fncRemoveExtension(name), path, path, width, height), thumbnail);
 }
 

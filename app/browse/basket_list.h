@@ -151,6 +151,7 @@ class BasketList : public QObject, private BasketFiller {
   // BasketFiller: the opener of basket files fills the list through these.
   void ClearBasket() override;
   void subAddEntryToListView(const QString& path) override;
+  void LeaveOut(const QString& path, const QString& why) override;
   void StartProgress(int count) override;
   bool ShowProgress(int done, int count) override;
   void HideProgress() override;
@@ -159,6 +160,8 @@ class BasketList : public QObject, private BasketFiller {
   bool InBasket(const QString& path) const;
   // Adds the file list's selected rows; each file left out is named in `notAdded` with why.
   void AddSelectedFileRows(QStringList& notAdded);
+  // Why a file gives the basket no row, in the words the viewer has for why it cannot show it.
+  QString NoRowReason(const QString& path) const;
   void SayNotAdded(const QStringList& notAdded);
   void ShowListedFolder();
   void subAddDroppedFiles();
@@ -210,6 +213,8 @@ class BasketList : public QObject, private BasketFiller {
   bool forwarding_ = false;
   bool reverting_ = false;
   bool announcedBusy_ = false;
+  // The files an open or an acquisition left out, each with why.
+  QStringList leftOut_;
 };
 
 }  // namespace browse

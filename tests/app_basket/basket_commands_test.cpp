@@ -324,6 +324,24 @@ TEST_F(BasketCommandsTest, AnAddThatLeavesAFileOutSaysWhy) {
   EXPECT_TRUE(ui_.messages.empty());
 }
 
+// A basket file whose second entry was renamed, and whose third has no pixels: the other rows
+// are opened, and the entries left out are named with why, so that no save loses them unsaid.
+TEST_F(BasketCommandsTest, OpeningABasketFileNamesTheEntriesLeftOut) {
+  const QString empty = scratch_.filePath("empty.tif");
+  ASSERT_TRUE(QFile::copy(VELMORA_SOURCE_DIR "/fuzz/corpus/tiff/g3width0.tif", empty));
+  const QString basketFile = WriteBasketFile(
+      "four.ibf", {File("a_red.png"), File("b_green.bmp"), empty, File("c_blue.png")});
+  ASSERT_TRUE(QFile::rename(File("b_green.bmp"), File("b_renamed.bmp")));
+  ui_.messages.clear();
+  Open(basketFile);
+  EXPECT_EQ(BasketNames(), (QStringList{"a_red", "c_blue"}));
+  EXPECT_EQ(QueuePanel(), QStringLiteral("2 file(s) in basket"));
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, "Not added to the basket:\r\n" + File("b_green.bmp") +
+                                      ": The file no longer exists.\r\n" + empty +
+                                      ": the picture has no pixels (0 x 11)");
+}
+
 // A basket row whose file another program replaced since it was added is described anew when it
 // is shown, also after another row was removed: its size, its resolution and its thumbnail are
 // those of the file as it is now, and so is the status bar.
