@@ -220,11 +220,7 @@ void BasketList::AddSelectedFileRows(QStringList& notAdded) {
   ShowBar(w_.pbAddToBasket, count, 0);
   for (const FileRow& row : SelectedFileRows()) {
     if (!Yield()) break;
-    if (InBasket(row.path)) {
-      notAdded << row.text + QStringLiteral(": it is in the basket already.");
-    } else if (!QFileInfo(row.path).isFile()) {
-      notAdded << row.text + QStringLiteral(": ") + UnreadableReason(row.path);
-    } else {
+    if (MayAdd(row, notAdded)) {
       w_.folderPanel->setText(QStringLiteral("Adding file to basket - '") + row.text +
                               QStringLiteral("'"));
       PageSplit split;
@@ -232,8 +228,7 @@ void BasketList::AddSelectedFileRows(QStringList& notAdded) {
       split.textBefore = shell::fncRemoveExtension(row.text);
       split.progressText = QStringLiteral("Please wait... extracting multipage file - '");
       split.bar = &w_.pbAddToBasket;
-      if (!AddFileRow(row, split) && !cancelled_)
-        notAdded << row.text + QStringLiteral(": ") + UnreadableReason(row.path);
+      AddOrSayWhyNot(row, split, notAdded);
     }
     ShowBar(w_.pbAddToBasket, count, row.index);
   }
@@ -246,13 +241,14 @@ void BasketList::subAddDroppedFiles() {
   if (rows.isEmpty()) return;
   const int count = static_cast<int>(rows.size());
   ShowBar(w_.pbQueue, count, 0);
+  QStringList notAdded;
   // An error ends the drop without a word; what was added so far stays.
   (void)shell::RunTrapped(
       [&] {
         for (int j = 0; j < count; ++j) {
           if (!Yield()) break;
           const FileRow& row = rows[j];
-          if (InBasket(row.path)) continue;
+          if (!MayAdd(row, notAdded)) continue;
           PageSplit split;
           split.stem = shell::fncRemoveExtension(row.text);
           split.textBefore = split.stem + QLatin1Char('(');
@@ -260,7 +256,7 @@ void BasketList::subAddDroppedFiles() {
           split.progressText = QStringLiteral("Please wait... extracting multipage document - '");
           split.bar = &w_.pbQueue;
           split.thumbnailFromLoadedPage = false;
-          QTreeWidgetItem* added = AddFileRow(row, split);
+          QTreeWidgetItem* added = AddOrSayWhyNot(row, split, notAdded);
           if (added == nullptr) continue;
           added->setSelected(true);
           ShowBar(w_.pbQueue, count, j + 1);
@@ -269,6 +265,30 @@ void BasketList::subAddDroppedFiles() {
       __LINE__);
   ShowListedFolder();
   HideBar(w_.pbQueue);
+  // Said once the drop has returned: the drag that brought it ends only then.
+  QMetaObject::invokeMethod(
+      this, [this, notAdded] { SayNotAdded(notAdded); }, Qt::QueuedConnection);
+}
+
+// A row already in the basket, or whose file went away, is not added; it is named with why.
+bool BasketList::MayAdd(const FileRow& row, QStringList& notAdded) const {
+  if (InBasket(row.path))
+    notAdded << row.text + QStringLiteral(": it is in the basket already.");
+  else if (!QFileInfo(row.path).isFile())
+    notAdded << row.text + QStringLiteral(": ") + UnreadableReason(row.path);
+  else
+    return true;
+  return false;
+}
+
+// A file that gives no row is named with the reason the viewer gives for it; one the user
+// cancelled is not.
+QTreeWidgetItem* BasketList::AddOrSayWhyNot(const FileRow& row, const PageSplit& split,
+                                            QStringList& notAdded) {
+  QTreeWidgetItem* added = AddFileRow(row, split);
+  if (added == nullptr && !cancelled_)
+    notAdded << row.text + QStringLiteral(": ") + NoRowReason(row.path);
+  return added;
 }
 
 // The viewer reads a JPEG or TIFF with the image control, which opens a page without pixels and

@@ -160,6 +160,9 @@ class BasketList : public QObject, private BasketFiller {
   bool InBasket(const QString& path) const;
   // Adds the file list's selected rows; each file left out is named in `notAdded` with why.
   void AddSelectedFileRows(QStringList& notAdded);
+  bool MayAdd(const FileRow& row, QStringList& notAdded) const;
+  QTreeWidgetItem* AddOrSayWhyNot(const FileRow& row, const PageSplit& split,
+                                  QStringList& notAdded);
   // Why a file gives the basket no row, in the words the viewer has for why it cannot show it.
   QString NoRowReason(const QString& path) const;
   void SayNotAdded(const QStringList& notAdded);
