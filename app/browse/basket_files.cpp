@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/browse/cls_file.h"
+#include "app/browse/folder_rows.h"
 #include "app/shell/errors.h"
 #include "app/shell/file_facts.h"
 #include "app/tasks/task_fields.h"
@@ -70,7 +71,10 @@ void FillBasket(const QStringList& paths, BasketFiller& basket) {
   const int count = static_cast<int>(paths.size());
   if (count > 0) basket.StartProgress(count);
   for (int k = 0; k < count; ++k) {
-    if (shell::clsFileInfo::CheckIfFileExists(paths[k])) basket.subAddEntryToListView(paths[k]);
+    if (shell::clsFileInfo::CheckIfFileExists(paths[k]))
+      basket.subAddEntryToListView(paths[k]);
+    else
+      basket.LeaveOut(paths[k], UnreadableReason(paths[k]));
     if (!basket.ShowProgress(k + 1, count)) return;
   }
 }

@@ -22,6 +22,8 @@ class BasketFiller {
   virtual void ClearBasket() = 0;
   // Adds a file as one row, or one row per page of a multipage file.
   virtual void subAddEntryToListView(const QString& path) = 0;
+  // A listed file that gets no row, and why; the basket names them once the file is opened.
+  virtual void LeaveOut(const QString& path, const QString& why) = 0;
   // Shows the progress of count paths, before the first.
   virtual void StartProgress(int count) = 0;
   // Progress after done of count paths; False when the user cancelled.

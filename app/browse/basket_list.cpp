@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,7 +16,9 @@
 #include "app/browse/list_sort.h"
 #include "app/browse/picture_handover.h"
 #include "app/browse/picture_loader.h"
+#include "app/browse/row_stamp.h"
 #include "app/browse/row_tag.h"
+#include "app/shell/control_file_types.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/errors.h"
 #include "app/shell/file_facts.h"
@@ -23,6 +26,7 @@
 #include "app/shell/paths.h"
 #include "app/shell/run_copies.h"
 #include "app/shell/ui_service.h"
+#include "app/shell/written_files.h"
 #include "control/activex/imagebox_interface.h"
 #include "platform/com/control_host.h"
 #include "platform/com/errorinfo.h"
@@ -130,6 +134,8 @@ BasketList::BasketList(const BasketListWidgets& widgets, QObject* parent)
   w_.pbQueue.cancel->hide();  // the bar itself is the file list's until a drop or an open
   ConnectList();
   ConnectButtons();
+  shell::OnFileWritten(this, [this](const QString& path) { DescribeFileAnew(path); });
+  shell::OnFileChangedElsewhere(this, [this](const QString& path) { DescribeFileAnew(path); });
 }
 
 void BasketList::ConnectButtons() {
@@ -174,12 +180,17 @@ void BasketList::cmdAddToQueue_Click() {
     // An error ends the add where it happened; the rows added so far stay.
     shell::Trap(shell::Routine::FrmMain_cmdAddToQueue_Click,
                 [this, &notAdded] { AddSelectedFileRows(notAdded); });
-    w_.folderPanel->setText(CurrentFolderHook ? CurrentFolderHook() : QString());
+    ShowListedFolder();
     HideBar(w_.pbAddToBasket);
     ShowQueueCount();
   }
   w_.lvPages->clearSelection();
   SayNotAdded(notAdded);
+}
+
+// The "folder" panel told of the add: it names the listed folder again.
+void BasketList::ShowListedFolder() {
+  w_.folderPanel->setText(CurrentFolderHook ? CurrentFolderHook() : QString());
 }
 
 // A selected file the add left out is named with the reason: the list may show a file that
@@ -209,11 +220,7 @@ void BasketList::AddSelectedFileRows(QStringList& notAdded) {
   ShowBar(w_.pbAddToBasket, count, 0);
   for (const FileRow& row : SelectedFileRows()) {
     if (!Yield()) break;
-    if (InBasket(row.path)) {
-      notAdded << row.text + QStringLiteral(": it is in the basket already.");
-    } else if (!QFileInfo(row.path).isFile()) {
-      notAdded << row.text + QStringLiteral(": ") + UnreadableReason(row.path);
-    } else {
+    if (MayAdd(row, notAdded)) {
       w_.folderPanel->setText(QStringLiteral("Adding file to basket - '") + row.text +
                               QStringLiteral("'"));
       PageSplit split;
@@ -221,8 +228,7 @@ void BasketList::AddSelectedFileRows(QStringList& notAdded) {
       split.textBefore = shell::fncRemoveExtension(row.text);
       split.progressText = QStringLiteral("Please wait... extracting multipage file - '");
       split.bar = &w_.pbAddToBasket;
-      if (!AddFileRow(row, split) && !cancelled_)
-        notAdded << row.text + QStringLiteral(": ") + UnreadableReason(row.path);
+      AddOrSayWhyNot(row, split, notAdded);
     }
     ShowBar(w_.pbAddToBasket, count, row.index);
   }
@@ -235,13 +241,14 @@ void BasketList::subAddDroppedFiles() {
   if (rows.isEmpty()) return;
   const int count = static_cast<int>(rows.size());
   ShowBar(w_.pbQueue, count, 0);
+  QStringList notAdded;
   // An error ends the drop without a word; what was added so far stays.
   (void)shell::RunTrapped(
       [&] {
         for (int j = 0; j < count; ++j) {
           if (!Yield()) break;
           const FileRow& row = rows[j];
-          if (InBasket(row.path)) continue;
+          if (!MayAdd(row, notAdded)) continue;
           PageSplit split;
           split.stem = shell::fncRemoveExtension(row.text);
           split.textBefore = split.stem + QLatin1Char('(');
@@ -249,15 +256,59 @@ void BasketList::subAddDroppedFiles() {
           split.progressText = QStringLiteral("Please wait... extracting multipage document - '");
           split.bar = &w_.pbQueue;
           split.thumbnailFromLoadedPage = false;
-          QTreeWidgetItem* added = AddFileRow(row, split);
+          QTreeWidgetItem* added = AddOrSayWhyNot(row, split, notAdded);
           if (added == nullptr) continue;
           added->setSelected(true);
           ShowBar(w_.pbQueue, count, j + 1);
         }
       },
       __LINE__);
-  w_.folderPanel->clear();
+  ShowListedFolder();
   HideBar(w_.pbQueue);
+  // Said once the drop has returned: the drag that brought it ends only then.
+  QMetaObject::invokeMethod(
+      this, [this, notAdded] { SayNotAdded(notAdded); }, Qt::QueuedConnection);
+}
+
+// A row already in the basket, or whose file went away, is not added; it is named with why.
+bool BasketList::MayAdd(const FileRow& row, QStringList& notAdded) const {
+  if (InBasket(row.path))
+    notAdded << row.text + QStringLiteral(": it is in the basket already.");
+  else if (!QFileInfo(row.path).isFile())
+    notAdded << row.text + QStringLiteral(": ") + UnreadableReason(row.path);
+  else
+    return true;
+  return false;
+}
+
+// A file that gives no row is named with the reason the viewer gives for it; one the user
+// cancelled is not.
+QTreeWidgetItem* BasketList::AddOrSayWhyNot(const FileRow& row, const PageSplit& split,
+                                            QStringList& notAdded) {
+  QTreeWidgetItem* added = AddFileRow(row, split);
+  if (added == nullptr && !cancelled_)
+    notAdded << row.text + QStringLiteral(": ") + NoRowReason(row.path);
+  return added;
+}
+
+// The viewer reads a JPEG or TIFF with the image control, which opens a page without pixels and
+// says so; what the loader cannot read is damaged or no image.
+QString BasketList::NoRowReason(const QString& path) const {
+  const QString extension = QFileInfo(path).suffix().toLower();
+  if (QFileInfo(path).isFile() &&
+      (shell::IsJpegExtension(extension) || shell::IsTiffExtension(extension))) {
+    try {
+      pictavo::ax::ImageBoxProxy box(w_.ibPages->Dispatch());
+      box.put_ReadImageNumber(1);
+      box.LoadFromFile(path.toStdString());
+      const int32_t width = box.get_ImageWidth();
+      const int32_t height = box.get_ImageHeight();
+      box.Clear();
+      if (width <= 0 || height <= 0) return NoPixelsReason(width, height);
+    } catch (const plat::com::EOleSysError&) {
+    }
+  }
+  return UnreadableReason(path);
 }
 
 bool BasketList::InBasket(const QString& path) const {
@@ -392,6 +443,7 @@ void BasketList::cmdPagesOpen_Click() {
       ChooseBasketFile(QStringLiteral("Open Image Basket"), &shell::subShowOpenDialog);
   if (file.isEmpty()) return;
   bool opened = false;
+  leftOut_.clear();
   {
     BusyScope busy(*this);
     opened = fncOpenImageBasket(file, *this);
@@ -403,6 +455,8 @@ void BasketList::cmdPagesOpen_Click() {
     return;
   }
   ShowQueueCount();
+  // Named now, so that no later save of the basket loses them unsaid.
+  SayNotAdded(leftOut_);
 }
 
 bool BasketList::AskToReplaceRows() const {
@@ -437,11 +491,17 @@ void BasketList::subAddEntryToListView(const QString& path) {
 
 void BasketList::AddFiles(const QStringList& paths) {
   if (IsBusy()) return;
+  leftOut_.clear();
   {
     BusyScope busy(*this);
     for (const QString& path : paths) subAddEntryToListView(path);
   }
   ShowQueueCount();
+  SayNotAdded(leftOut_);
+}
+
+void BasketList::LeaveOut(const QString& path, const QString& why) {
+  leftOut_ << path + QStringLiteral(": ") + why;
 }
 
 void BasketList::AddReopenedFile(const QString& path) {
@@ -458,13 +518,13 @@ void BasketList::AddReopenedFile(const QString& path) {
     // Named as the add button names them: the batch outputs build their names from the text.
     split.textBefore = shell::fncRemoveExtension(name);
     split.name = name;
-    AddPageRows(split);
+    if (AddPageRows(split) == nullptr) LeaveOut(path, NoRowReason(path));
     return;
   }
   int32_t width = 0;
   int32_t height = 0;
   const QPixmap thumbnail = FileThumbnail(path, width, height);
-  if (thumbnail.isNull()) return;
+  if (thumbnail.isNull()) return LeaveOut(path, NoRowReason(path));
   AppendEntry(RowOfFile(shell::fncRemoveExtension(name), path, path, width, height), thumbnail);
 }
 
@@ -491,20 +551,49 @@ QTreeWidgetItem* BasketList::AppendEntry(const BasketItem& item, const QPixmap& 
 }
 
 // The texts go in before the row joins the list, so only an edit reports a changed name.
-QTreeWidgetItem* BasketList::AppendRow(const BasketItem& item) {
-  auto* row =
-      new SortableRow(QStringList{item.Text, item.Resolution, item.Size, item.Type, item.Path});
+QTreeWidgetItem* BasketList::AppendRow(const BasketItem& item, const QVariant& stamp) {
+  auto* row = new SortableRow(QStringList{item.Text, {}, {}, {}, item.Path});
   row->setData(0, kRowTagRole, item.Tag);
-  // "Size" describes the file the row loads.
-  if (const QFileInfo file(item.Tag); file.isFile())
-    SetSortValue(row, kSize, QVariant::fromValue<qint64>(file.size()));
-  row->setData(0, kRowThumbnailRole, item.ThumbnailIndex);
+  DescribeFile(row, item, stamp);
   if (item.Page > 0) row->setData(0, kRowPageRole, item.Page);
   row->setData(0, kLastNameRole, item.Text);
-  row->setIcon(0, ilPages_.value(item.ThumbnailIndex));
   row->setFlags(row->flags() | Qt::ItemIsEditable);
   w_.lvPages->addTopLevelItem(row);
   return row;
+}
+
+// What tells of the file the row loads, and the stamp of the file it tells of: `stamp` when
+// given, else the file as it is now.
+void BasketList::DescribeFile(QTreeWidgetItem* row, const BasketItem& item, const QVariant& stamp) {
+  row->setText(kResolution, item.Resolution);
+  row->setText(kSize, item.Size);
+  row->setText(kType, item.Type);
+  if (const QFileInfo file(item.Tag); file.isFile())
+    SetSortValue(row, kSize, QVariant::fromValue<qint64>(file.size()));
+  row->setData(0, kRowThumbnailRole, item.ThumbnailIndex);
+  row->setIcon(0, ilPages_.value(item.ThumbnailIndex));
+  if (stamp.isValid())
+    row->setData(0, kRowStampRole, stamp);
+  else
+    StampRow(row);
+}
+
+// A file that cannot be read now keeps what its rows said: the outputs that read it name why.
+void BasketList::DescribeFileAnew(const QString& path) {
+  const QFileInfo written(path);
+  for (int i = 0; i < w_.lvPages->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = w_.lvPages->topLevelItem(i);
+    const QString tag = row->data(0, kRowTagRole).toString();
+    if (QFileInfo(tag) != written) continue;
+    int32_t width = 0;
+    int32_t height = 0;
+    const QPixmap thumbnail = FileThumbnail(tag, width, height);
+    if (thumbnail.isNull()) continue;
+    BasketItem facts = RowOfFile(row->text(kName), tag, row->text(kPath), width, height);
+    ilPages_.append(thumbnail);
+    facts.ThumbnailIndex = static_cast<int>(ilPages_.size() - 1);
+    DescribeFile(row, facts, {});
+  }
 }
 
 void BasketList::RemoveAllRows() {
@@ -512,9 +601,15 @@ void BasketList::RemoveAllRows() {
   w_.lvPages->clear();
 }
 
+// The rows keep the stamps of the files as their texts tell of them.
 void BasketList::ShowRows(const QList<BasketItem>& rows) {
+  QHash<QString, QVariant> stamps;
+  for (int i = 0; i < w_.lvPages->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* row = w_.lvPages->topLevelItem(i);
+    stamps.insert(row->data(0, kRowTagRole).toString(), row->data(0, kRowStampRole));
+  }
   RemoveAllRows();
-  for (const BasketItem& row : rows) AppendRow(row);
+  for (const BasketItem& row : rows) AppendRow(row, stamps.value(row.Tag));
 }
 
 QList<int> BasketList::SelectedIndexes() const {

@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -150,6 +151,7 @@ class BasketList : public QObject, private BasketFiller {
   // BasketFiller: the opener of basket files fills the list through these.
   void ClearBasket() override;
   void subAddEntryToListView(const QString& path) override;
+  void LeaveOut(const QString& path, const QString& why) override;
   void StartProgress(int count) override;
   bool ShowProgress(int done, int count) override;
   void HideProgress() override;
@@ -158,7 +160,13 @@ class BasketList : public QObject, private BasketFiller {
   bool InBasket(const QString& path) const;
   // Adds the file list's selected rows; each file left out is named in `notAdded` with why.
   void AddSelectedFileRows(QStringList& notAdded);
+  bool MayAdd(const FileRow& row, QStringList& notAdded) const;
+  QTreeWidgetItem* AddOrSayWhyNot(const FileRow& row, const PageSplit& split,
+                                  QStringList& notAdded);
+  // Why a file gives the basket no row, in the words the viewer has for why it cannot show it.
+  QString NoRowReason(const QString& path) const;
   void SayNotAdded(const QStringList& notAdded);
+  void ShowListedFolder();
   void subAddDroppedFiles();
   QTreeWidgetItem* AddFileRow(const FileRow& row, const PageSplit& split);
   QTreeWidgetItem* AddOnePageRow(const FileRow& fileRow);
@@ -170,7 +178,11 @@ class BasketList : public QObject, private BasketFiller {
   void AddReopenedFile(const QString& path);
   QPixmap OnePageThumbnail(const FileRow& fileRow, int32_t& width, int32_t& height) const;
   void SetFileListResolution(const QString& path, const QString& resolution);
-  QTreeWidgetItem* AppendRow(const BasketItem& item);
+  QTreeWidgetItem* AppendRow(const BasketItem& item, const QVariant& stamp = {});
+  void DescribeFile(QTreeWidgetItem* row, const BasketItem& item, const QVariant& stamp);
+  // The rows of the file at `path` tell of it as it is now: its size, type, resolution and
+  // thumbnail. Told of every file this program writes or finds changed by another.
+  void DescribeFileAnew(const QString& path);
   void RemoveAllRows();
   void ShowRows(const QList<BasketItem>& rows);
   QList<int> SelectedIndexes() const;
@@ -204,6 +216,8 @@ class BasketList : public QObject, private BasketFiller {
   bool forwarding_ = false;
   bool reverting_ = false;
   bool announcedBusy_ = false;
+  // The files an open or an acquisition left out, each with why.
+  QStringList leftOut_;
 };
 
 }  // namespace browse

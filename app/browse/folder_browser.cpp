@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "app/browse/list_sort.h"
+#include "app/browse/row_stamp.h"
 #include "app/shell/errors.h"
 #include "app/shell/file_facts.h"
 #include "app/shell/main_window.h"
@@ -104,6 +105,9 @@ void FolderBrowser::ConnectList() {
           [list](int column) { subSortByColumn(list, column); });
   connect(list, &QTreeWidget::itemClicked, this, [this] { lvFolder_ItemClick(); });
   connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { AddToBasket(); });
+  w_.lvFolder->DragEnded = [browser = QPointer<FolderBrowser>(this)] {
+    if (browser) browser->lvFolder_DragEnded();
+  };
 }
 
 void FolderBrowser::ftvBrowse_FolderSelected(const QString& path) {
@@ -239,6 +243,7 @@ void FolderBrowser::FillRow(QTreeWidgetItem* item, const FolderRow& row) const {
   item->setText(kModified, row.Modified);
   item->setText(kAccessed, row.Accessed);
   item->setData(kName, kRowTagRole, row.FullPath);
+  StampRow(item);
   SetSortValue(item, kSize, QVariant::fromValue<qint64>(row.Bytes));
   SetSortValue(item, kCreated, row.CreatedAt);
   SetSortValue(item, kModified, row.ModifiedAt);
@@ -458,6 +463,12 @@ void FolderBrowser::lvFolder_MouseUp(Qt::MouseButton button) {
   }
   ShowSelectedRow();
   w_.lvFolder->setFocus();
+}
+
+// The row pressed to begin the drag is the row highlighted: it is shown as a click on it shows it.
+void FolderBrowser::lvFolder_DragEnded() {
+  lvFolder_ItemClick();
+  lvFolder_MouseUp(Qt::LeftButton);
 }
 
 bool FolderBrowser::eventFilter(QObject* watched, QEvent* event) {

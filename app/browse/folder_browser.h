@@ -27,12 +27,15 @@ class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace shell {
+class DragSourceList;
+}
 
 namespace browse {
 
 // The widgets of the main window the browser works with; it does not own them.
 struct FolderBrowserWidgets {
-  QTreeWidget* lvFolder = nullptr;
+  shell::DragSourceList* lvFolder = nullptr;
   QLabel* folderPanel = nullptr;  // the status bar's "folder" panel
   QProgressBar* pbQueue = nullptr;
   QPushButton* cmdCancelListing = nullptr;  // beside pbQueue: does what a press on it does
@@ -129,6 +132,7 @@ class FolderBrowser : public QObject {
   bool lvFolder_KeyPress(int key, Qt::KeyboardModifiers modifiers);
   void ThenOnTheList(QMouseEvent* event);
   void lvFolder_MouseUp(Qt::MouseButton button);
+  void lvFolder_DragEnded();
 
   FolderBrowserWidgets w_;
   FolderBrowserOptions options_;

@@ -70,10 +70,11 @@ void NoteFileWritten(QObject& imageControl, const QString& path) {
   if (HoldsReadOf(imageControl, path)) NoteFileRead(imageControl, path);
 }
 
-void FollowFileWritten(QObject& imageControl, const QString& path) {
-  if (!ChangedSinceRead(imageControl, path)) return;
+bool FollowFileWritten(QObject& imageControl, const QString& path) {
+  if (!ChangedSinceRead(imageControl, path)) return false;
   NoteFileRead(imageControl, path);
   MarkShowsProcessedPicture(imageControl);
+  return true;
 }
 
 bool ChangedSinceRead(const QObject& imageControl, const QString& path) {

@@ -45,8 +45,9 @@ void NoteFileWritten(QObject& imageControl, const QString& path);
 // saved over the file), whose metadata its writer chose: the read is then of the file as
 // written, and the control's metadata, no longer the file's own, are marked so
 // (kShowsProcessedPicture), so that a later change goes into the metadata the file holds. A
-// control holding no read of `path` stays so.
-void FollowFileWritten(QObject& imageControl, const QString& path);
+// control holding no read of `path` stays so. True when the write was such another road's: what
+// lists the file's metadata lists them again.
+bool FollowFileWritten(QObject& imageControl, const QString& path);
 // True when `imageControl` holds a read of `path` noted above and a file is at `path` that is not
 // the one read. A control without such a note, or a path with no file (which the write then
 // refuses by itself), answers false.

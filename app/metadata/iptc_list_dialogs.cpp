@@ -49,6 +49,9 @@ IptcListDialog::IptcListDialog(IptcListPane& pane, const QString& label, int top
   cmdOK->setGeometry(222, bottom - 24, 76, 26);
   cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
   cmdCancel->setGeometry(222, bottom + 7, 76, 26);
+  // What the user types at once goes into the box, and Enter adds it.
+  text_->setFocus();
+  add_->setDefault(true);
   connect(add_, &QPushButton::clicked, this, &IptcListDialog::AddEntry);
   connect(delete_, &QPushButton::clicked, this, &IptcListDialog::DeleteEntry);
   connect(cmdOK, &QPushButton::clicked, this, &IptcListDialog::Confirm);
@@ -78,7 +81,11 @@ void IptcListDialog::DeleteEntry() {
     delete selected;
 }
 
+// An entry typed but not yet added goes into the list with the others; one refused stays in the
+// box, the dialog open.
 void IptcListDialog::Confirm() {
+  AddEntry();
+  if (!text_->text().isEmpty()) return;
   hide();
   HandToPane();
   accept();

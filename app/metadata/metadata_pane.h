@@ -33,6 +33,9 @@ class MetadataPane final : public MetadataService, public IptcListPane {
                         const QString& path) override;
   void cmdEXIFBar_Click(int16_t index) override;
   void cmdIPTCBar_Click(int16_t index) override;
+  // After a write the file holds the control's metadata, or what another road wrote: the lists
+  // show it, row by row.
+  void ListWhatTheFileHolds() override;
 
   void subUpdateIPTC_Keywords(const QStringList& keywords) override;
   void subUpdateIPTC_Category(const QStringList& categories, const QString& urgency) override;
@@ -57,8 +60,6 @@ class MetadataPane final : public MetadataService, public IptcListPane {
   void DeleteIptc();
   void DeleteUnlistedEntries();
   void RewriteIptcList(const QString& shown, const MetadataChange& change);
-  // After a write the file holds the control's metadata; the lists show it, row by row.
-  void ListWhatTheFileHolds();
   // The status bar says which kinds of metadata the file holds after a write, as after a read.
   void ShowWhatTheFileHolds();
 

@@ -45,6 +45,9 @@ class MetadataService {
   virtual void cmdEXIFBar_Click(int16_t index) = 0;
   // 0 edit, 1 import (.ffo), 2 export, 3 remove, 4 discard all.
   virtual void cmdIPTCBar_Click(int16_t index) = 0;
+  // After another of the program's roads (a save over it) wrote the shown file: the lists show
+  // what the file holds now, the user's rows kept. Nothing while only reading is installed.
+  virtual void ListWhatTheFileHolds() {}
   // False while the two command entries above do nothing: the bar buttons stay disabled.
   virtual bool PaneCommandsReady() const { return true; }
 };

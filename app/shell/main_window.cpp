@@ -122,8 +122,9 @@ QPushButton* MakeBarButton(QWidget* bar, int index, Picture picture) {
   return MakePlacedButton(bar, QRect(0, index * kBarCell, width, kBarCell), picture);
 }
 
-QTreeWidget* MakeList(QWidget* parent, const QStringList& columns) {
-  auto* list = new QTreeWidget(parent);
+template <typename List = QTreeWidget>
+List* MakeList(QWidget* parent, const QStringList& columns) {
+  auto* list = new List(parent);
   list->setColumnCount(static_cast<int>(columns.size()));
   list->setHeaderLabels(columns);
   list->setRootIsDecorated(false);
@@ -448,7 +449,7 @@ void MainWindow::BuildMetadataPane() {
 void MainWindow::BuildFolderPane() {
   PicFolder = MakePane(splLeft);
   lblFolder = MakeCaption(PicFolder, QStringLiteral("Folder"));
-  lvFolder = MakeList(
+  lvFolder = MakeList<DragSourceList>(
       PicFolder, {QStringLiteral("File Name"), QStringLiteral("Resolution"), QStringLiteral("Size"),
                   QStringLiteral("Pages"), QStringLiteral("Type"), QStringLiteral("Date Created"),
                   QStringLiteral("Date Modified"), QStringLiteral("Date Accessed")});

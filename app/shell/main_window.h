@@ -19,6 +19,8 @@
 #include <array>
 #include <memory>
 
+#include "app/shell/drag_source_list.h"
+
 class QActionGroup;
 class QComboBox;
 class QFileSystemModel;
@@ -142,7 +144,7 @@ class MainWindow : public QWidget {
   QPushButton* cmdBrowseSettings;
   QPushButton* cmdBrowseAbout;
   QMenu* mnuAboutParent;  // the help menu below cmdBrowseAbout
-  QTreeWidget* lvFolder;
+  DragSourceList* lvFolder;
 
   QWidget* PicQueue;
   QLabel* lblQueue;

@@ -5,7 +5,9 @@
 #include <QFileDialog>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <functional>
 
+#include "app/shell/file_facts.h"
 #include "app_shell/modal_helper.h"
 #include "basket_fixture.h"
 #include "support/full_disk.h"
@@ -328,28 +330,102 @@ TEST_F(BasketCommandsTest, AddOutlivesTheFileListChangingFolder) {
   EXPECT_EQ(BasketNames(), (QStringList{"a_red", "c_blue", "scan1", "scan2", "scan3"}));
 }
 
-// The file list shows files as they were listed: one deleted since, or one already in the
-// basket, is not added, and the add says so, naming each; made again, the file is added.
-TEST_F(BasketCommandsTest, AnAddThatLeavesAFileOutSaysWhy) {
-  Add({0});
-  ASSERT_EQ(BasketNames(), QStringList{"a_red"});
-  ASSERT_TRUE(ui_.messages.empty());
-  ASSERT_TRUE(QFile::remove(File("b_green.bmp")));
-  Add({0, 1, 2});
-  EXPECT_EQ(BasketNames(), (QStringList{"a_red", "c_blue"}));
-  ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_EQ(ui_.messages[0].text,
-            "Not added to the basket:\r\na_red.png: it is in the basket already.\r\n"
-            "b_green.bmp: The file no longer exists.");
+// The file list shows files as they were listed: one deleted since, one already in the basket,
+// or one whose picture has no pixels, is not added, and the add says so, naming each with the
+// reason the viewer gives, by the add button as by a drop; made again, the file is added.
+TEST_F(BasketCommandsTest, AnAddThatLeavesAFileOutSaysWhyByButtonAndByDrop) {
+  ASSERT_TRUE(
+      QFile::copy(VELMORA_SOURCE_DIR "/fuzz/corpus/tiff/g3width0.tif", File("d_empty.tif")));
+  ASSERT_TRUE(ListFolderAsTheTreeDoes(*browser_, dir_.path()));
+  ASSERT_EQ(FileRow(3)->text(0), QStringLiteral("d_empty.tif"));
+  const auto makeGreen = [this] {
+    ASSERT_EQ(std::system(("convert -size 24x36 xc:purple -type TrueColor '" +
+                           File("b_green.bmp").toStdString() + "'")
+                              .c_str()),
+              0);
+  };
+  const struct {
+    const char* name;
+    std::function<void(const QList<int>&)> add;
+  } ways[] = {
+      {"button", [this](const QList<int>& rows) { Add(rows); }},
+      {"drop",
+       [this](const QList<int>& rows) {
+         window_->lvFolder->clearSelection();
+         for (int row : rows) FileRow(row)->setSelected(true);
+         pane_->Basket().lvPages_OLEDragDrop(window_->lvFolder, {});
+         QApplication::processEvents();  // what is said comes once the drop has returned
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    ui_.answer = true;
+    pane_->Basket().cmdPagesNew_Click();
+    way.add({0});
+    ASSERT_EQ(BasketNames(), QStringList{"a_red"});
+    ui_.messages.clear();
+    ASSERT_TRUE(QFile::remove(File("b_green.bmp")));
+    way.add({0, 1, 2, 3});
+    EXPECT_EQ(BasketNames(), (QStringList{"a_red", "c_blue"}));
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text,
+              "Not added to the basket:\r\na_red.png: it is in the basket already.\r\n"
+              "b_green.bmp: The file no longer exists.\r\n"
+              "d_empty.tif: the picture has no pixels (0 x 11)");
 
+    ui_.messages.clear();
+    makeGreen();
+    way.add({1});
+    EXPECT_EQ(BasketNames(), (QStringList{"a_red", "c_blue", "b_green"}));
+    EXPECT_TRUE(ui_.messages.empty());
+  }
+}
+
+// A basket file whose second entry was renamed, and whose third has no pixels: the other rows
+// are opened, and the entries left out are named with why, so that no save loses them unsaid.
+TEST_F(BasketCommandsTest, OpeningABasketFileNamesTheEntriesLeftOut) {
+  const QString empty = scratch_.filePath("empty.tif");
+  ASSERT_TRUE(QFile::copy(VELMORA_SOURCE_DIR "/fuzz/corpus/tiff/g3width0.tif", empty));
+  const QString basketFile = WriteBasketFile(
+      "four.ibf", {File("a_red.png"), File("b_green.bmp"), empty, File("c_blue.png")});
+  ASSERT_TRUE(QFile::rename(File("b_green.bmp"), File("b_renamed.bmp")));
   ui_.messages.clear();
-  ASSERT_EQ(std::system(("convert -size 24x36 xc:purple -type TrueColor '" +
-                         File("b_green.bmp").toStdString() + "'")
-                            .c_str()),
+  Open(basketFile);
+  EXPECT_EQ(BasketNames(), (QStringList{"a_red", "c_blue"}));
+  EXPECT_EQ(QueuePanel(), QStringLiteral("2 file(s) in basket"));
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, "Not added to the basket:\r\n" + File("b_green.bmp") +
+                                      ": The file no longer exists.\r\n" + empty +
+                                      ": the picture has no pixels (0 x 11)");
+}
+
+// A basket row whose file another program replaced since it was added is described anew when it
+// is shown, also after another row was removed: its size, its resolution and its thumbnail are
+// those of the file as it is now, and so is the status bar.
+TEST_F(BasketCommandsTest, ARowShownAgainTellsOfItsFileAsItIsNow) {
+  Add({0, 1, 2});
+  const QString red = File("a_red.png");
+  const QString beside = scratch_.filePath("new.png");
+  ASSERT_EQ(std::system(
+                ("convert -size 64x48 xc:yellow -depth 8 '" + beside.toStdString() + "'").c_str()),
             0);
-  Add({1});
-  EXPECT_EQ(BasketNames(), (QStringList{"a_red", "c_blue", "b_green"}));
-  EXPECT_TRUE(ui_.messages.empty());
+  ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(red).constData()), 0);
+  QTreeWidget* list = window_->lvPages;
+  list->topLevelItem(1)->setSelected(true);
+  pane_->Basket().cmdPagesDelete_Click();
+  ASSERT_EQ(BasketNames(), (QStringList{"a_red", "c_blue"}));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, RowPlace(1));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, RowPlace(0));
+  ASSERT_TRUE(QTest::qWaitFor([this, &red] { return pane_->View().ShownPath() == red; }));
+  const BasketItem row = pane_->Basket().Rows().at(0);
+  EXPECT_EQ(QStringList{row.Resolution}, PageSizes(red));
+  shell::clsFileInfo facts;
+  facts.FilePath(red);
+  EXPECT_EQ(row.Size, facts.fSizeFormated(0));
+  EXPECT_EQ(CentreColour(pane_->Basket().ilPages().at(row.ThumbnailIndex)), 0xFFFF00u);
+  const QString panel = window_->Panel(QStringLiteral("resolution"))->text();
+  EXPECT_TRUE(panel.startsWith(u"64 X 48", Qt::CaseInsensitive)) << panel.toStdString();
+  EXPECT_TRUE(panel.endsWith(QStringLiteral("     ") + row.Size)) << panel.toStdString();
 }
 
 // An output locks the basket while it reads it.

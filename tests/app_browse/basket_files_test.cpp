@@ -231,6 +231,9 @@ class RecordingBasket : public BasketFiller {
     ++clears;
   }
   void subAddEntryToListView(const QString& path) override { added.append(path); }
+  void LeaveOut(const QString& path, const QString& why) override {
+    leftOut.append(path + QStringLiteral(": ") + why);
+  }
   void StartProgress(int count) override { starts.append(count); }
   bool ShowProgress(int done, int count) override {
     progress.append({done, count});
@@ -239,12 +242,14 @@ class RecordingBasket : public BasketFiller {
   void HideProgress() override { ++hides; }
 
   QStringList added{"kept row"};
+  QStringList leftOut;
   QList<int> starts;
   QList<std::pair<int, int>> progress;
   int clears = 0, hides = 0, cancelAfter = -1;
 };
 
-TEST_F(BasketFiles, OpenAddsExistingFilesAndSkipsMissingOnes) {
+// A missing file is left out and named with why, for the basket to say.
+TEST_F(BasketFiles, OpenAddsExistingFilesAndLeavesOutMissingOnes) {
   const QString a = Touch("a.jpg"), c = Touch("c d.tif");
   const QString file =
       Write("b.ibf", "  \"" + a.toUtf8() + "\"  \r\n\"" + PathOf("gone.png").toUtf8() + "\"\r\n\"" +
@@ -253,6 +258,7 @@ TEST_F(BasketFiles, OpenAddsExistingFilesAndSkipsMissingOnes) {
   ASSERT_TRUE(fncOpenImageBasket(file, basket));
   EXPECT_EQ(basket.clears, 1);
   EXPECT_EQ(basket.added, QStringList({a, c}));
+  EXPECT_EQ(basket.leftOut, QStringList{PathOf("gone.png") + ": The file no longer exists."});
   EXPECT_EQ(basket.starts, QList<int>{3});
   EXPECT_EQ(basket.progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
   EXPECT_EQ(basket.hides, 1);

@@ -161,7 +161,7 @@ class FolderList : public testing::Test {
 
   static ScratchDir* scratch_;
   plat::com::ControlHost host_;
-  QTreeWidget list_;
+  shell::DragSourceList list_;
   QLabel panel_;
   QProgressBar bar_;
   QPushButton cancel_;

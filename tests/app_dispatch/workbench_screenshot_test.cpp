@@ -108,7 +108,7 @@ TEST_F(WorkbenchScreenshot, DamagedFileRow) {
 
   QWidget window;
   window.resize(640, 130);
-  QTreeWidget list(&window);
+  shell::DragSourceList list(&window);
   list.setGeometry(0, 0, 640, 130);
   list.setColumnCount(8);
   list.setHeaderLabels({"File Name", "Resolution", "Size", "Pages", "Type", "Date Created",

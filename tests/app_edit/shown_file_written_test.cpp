@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTabBar>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "app_metadata/exiftool_helpers.h"
 #include "edit_fixture.h"
 #include "platform/base/datetime.h"
+#include "support/folder_listing.h"
 
 namespace edit_test {
 namespace {
@@ -84,19 +86,53 @@ class ShownFileWrittenTest : public EditModeTest {
     metadata::SetMetadataService(nullptr);
   }
 
-  QTreeWidgetItem* PhotoRow() const {
-    const auto found = window_->lvFolder->findItems(photoName_, Qt::MatchExactly);
+  QTreeWidgetItem* PhotoRow() const { return RowNamed(photoName_); }
+  QTreeWidgetItem* RowNamed(const QString& name) const {
+    const auto found = window_->lvFolder->findItems(name, Qt::MatchExactly);
     return found.isEmpty() ? nullptr : found.front();
   }
   // A click on the photo's row in the file list.
-  void ShowPhoto() {
+  void ShowPhoto() { ClickRow(photoName_, photo_); }
+  // A click on the file list's row `name`, which shows `path`.
+  void ClickRow(const QString& name, const QString& path) {
     QTreeWidget* list = window_->lvFolder;
-    QTreeWidgetItem* row = PhotoRow();
+    QTreeWidgetItem* row = RowNamed(name);
     ASSERT_NE(row, nullptr);
     list->scrollToItem(row);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list->visualItemRect(row).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer_->View().ShownPath() == photo_; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer_->View().ShownPath() == path; }));
+  }
+  // A second photo beside the first, listed with it; its path.
+  QString ListAnotherPhoto(const QString& name, int width, int height) {
+    const QString path = QFileInfo(photo_).absoluteDir().filePath(name);
+    MakePhoto(path, width, height, "Canon PowerShot", "Pier");
+    auto* browser = window_->findChild<browse::FolderBrowser*>();
+    EXPECT_TRUE(ListFolderAsTheTreeDoes(*browser, QFileInfo(photo_).absolutePath()));
+    for (const QString& listed : {name, photoName_}) {
+      QTreeWidgetItem* row = RowNamed(listed);
+      EXPECT_NE(row, nullptr) << listed.toStdString();
+      if (row) {
+        EXPECT_TRUE(QTest::qWaitFor([row] { return !row->text(1).isEmpty(); }));
+      }
+    }
+    return path;
+  }
+  // Drags a row of the file list onto the basket with the mouse: pressed on the row and moved
+  // past the drag distance, which starts the list's drag, then dropped on the basket below its
+  // rows. The offscreen platform ends a drag at once, so the drop the window system would
+  // deliver meanwhile is handed to the basket after it; the drag takes the mouse release, which
+  // never reaches the list, so the test lets it go over a label.
+  void DragToBasket(QTreeWidgetItem* row) {
+    QTreeWidget* list = window_->lvFolder;
+    list->scrollToItem(row);
+    const QPoint from = list->visualItemRect(row).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(list->viewport(), from + QPoint(1, 0));
+    QTest::mouseMove(list->viewport(), from + QPoint(QApplication::startDragDistance() + 10, 0));
+    const QPoint below = window_->lvPages->viewport()->rect().bottomRight() - QPoint(8, 8);
+    viewer_->Basket().lvPages_OLEDragDrop(list, below);
+    QTest::mouseRelease(window_->lblQueue, Qt::LeftButton);
   }
   // A click on tab `index` of the metadata pane.
   void ClickTab(int index) {
@@ -439,6 +475,123 @@ TEST_F(ShownFileWrittenTest, TheStatusBarTellsOfTheFileShown) {
   EXPECT_TRUE(panel.startsWith(u"480 x 360", Qt::CaseInsensitive)) << panel.toStdString();
   EXPECT_TRUE(panel.endsWith(QStringLiteral("     ") + SizeOfPhoto()))
       << panel.toStdString() << " | " << SizeOfPhoto().toStdString();
+}
+
+// --- The row the user highlights ---
+
+// A row of the file list dragged onto the basket is the row highlighted: the viewer, the pane and
+// the status bar show its file, and the pane's next edit goes into it, not into the file shown
+// before. The "folder" panel names the listed folder, as after the add button.
+TEST_F(ShownFileWrittenTest, ARowDraggedToTheBasketIsShownAndEdited) {
+  const QString other = ListAnotherPhoto(QStringLiteral("other.jpg"), 64, 48);
+  ShowPhoto();
+  DragToBasket(RowNamed(QStringLiteral("other.jpg")));
+  ASSERT_EQ(window_->lvPages->topLevelItemCount(), 1);
+  EXPECT_EQ(window_->lvFolder->currentItem(), RowNamed(QStringLiteral("other.jpg")));
+  EXPECT_EQ(viewer_->View().ShownPath(), other);
+  EXPECT_EQ(window_->Panel(QStringLiteral("filename"))->text(), QStringLiteral("other.jpg"));
+  EXPECT_TRUE(ResolutionPanel().startsWith(u"64 x 48", Qt::CaseInsensitive))
+      << ResolutionPanel().toStdString();
+  EXPECT_EQ(window_->Panel(QStringLiteral("folder"))->text(),
+            window_->findChild<browse::FolderBrowser*>()->CurrentFolder());
+
+  ClickTab(0);
+  ui_.messages.clear();
+  EditAt(PlaceOfRow(window_->lvExif, QStringLiteral("Model")), QStringLiteral("Edited"));
+  EXPECT_TRUE(Said().empty()) << Said().front().toStdString();
+  EXPECT_EQ(ExifToolOutput(other, "-EXIF:Model"), "Edited");
+  EXPECT_EQ(Exif("-EXIF:Model"), "Canon EOS 40D");
+}
+
+// A file another program changed while another was shown, then picked again with the mouse or
+// the arrow keys: the status bar gives its size on disk and the size of its picture as read, and
+// its row in the file list follows.
+TEST_F(ShownFileWrittenTest, AFileChangedElsewhereIsToldAsItIsWhenPickedAgain) {
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    int width, height;
+    bool byKeyboard;
+  } cases[] = {
+      {"20,000 bytes appended",
+       [this] {
+         QFile file(photo_);
+         ASSERT_TRUE(file.open(QIODevice::Append));
+         ASSERT_EQ(file.write(QByteArray(20000, '\0')), 20000);
+       },
+       100, 68, false},
+      {"replaced by a larger picture", [this] { ReplaceAsAnotherProgram(photo_, 480, 360); }, 480,
+       360, true},
+  };
+  const QString other = ListAnotherPhoto(QStringLiteral("other.jpg"), 64, 48);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowPhoto();
+    const qint64 before = QFileInfo(photo_).size();
+    c.change();
+    ASSERT_NE(QFileInfo(photo_).size(), before);
+    ClickRow(QStringLiteral("other.jpg"), other);
+    if (c.byKeyboard) {
+      ASSERT_EQ(window_->lvFolder->itemBelow(RowNamed(QStringLiteral("other.jpg"))), PhotoRow());
+      QTest::keyClick(window_->lvFolder, Qt::Key_Down);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return viewer_->View().ShownPath() == photo_; }));
+    } else {
+      ShowPhoto();
+    }
+    const QString panel = ResolutionPanel();
+    EXPECT_TRUE(
+        panel.startsWith(QStringLiteral("%1 x %2").arg(c.width).arg(c.height), Qt::CaseInsensitive))
+        << panel.toStdString();
+    EXPECT_TRUE(panel.endsWith(QStringLiteral("     ") + SizeOfPhoto()))
+        << panel.toStdString() << " | " << SizeOfPhoto().toStdString();
+    EXPECT_EQ(PhotoRow()->text(2), SizeOfPhoto());
+  }
+}
+
+// --- The program's own save, and the lists ---
+
+class CameraTiffTest : public ShownFileWrittenTest {
+ protected:
+  CameraTiffTest() { photoName_ = QStringLiteral("photo.tif"); }
+  // The EXIF list's values by attribute.
+  static std::map<QString, QString> Values(const QTreeWidget& list) {
+    std::map<QString, QString> values;
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+      const metadata::MetadataRow row(list.topLevelItem(i));
+      values[row.Tag().isEmpty() ? row.Text() : row.Tag()] = row.Value();
+    }
+    return values;
+  }
+};
+
+// A camera's TIFF compressed with LZW, saved over itself from the viewer: the save writes it
+// uncompressed under this program's name, and the EXIF list then shows the file as written, as a
+// fresh read of it lists it and as exiftool reads it; the IPTC list too.
+TEST_F(CameraTiffTest, AfterTheOwnSaveTheListsShowTheFileAsWritten) {
+  const std::string file = "'" + photo_.toStdString() + "'";
+  ASSERT_EQ(Shell("convert -size 100x68 gradient:tan-navy -depth 8 -compress lzw " + file), 0);
+  ASSERT_EQ(Shell("exiftool -q -overwrite_original -Make=Canon '-Model=Canon EOS 40D' "
+                  "'-Software=Firmware 1.0.3' '-DateTimeOriginal=2008:07:14 20:02:23' "
+                  "-IPTC:Caption-Abstract=Harbour " +
+                  file),
+            0);
+  ASSERT_EQ(Exif("-IFD0:Compression -IFD0:Software"), "LZW\nFirmware 1.0.3");
+  ShowPhoto();
+  ASSERT_EQ(Values(*window_->lvExif)[QStringLiteral("Software")], QStringLiteral("Firmware 1.0.3"));
+
+  SaveOverTheShownFile();
+  ASSERT_NE(Exif("-IFD0:Compression"), "LZW");
+  const std::string software = Exif("-IFD0:Software");
+  ASSERT_NE(software, "Firmware 1.0.3");
+  QTreeWidget fresh;
+  metadata::ReadFileEXIFInfoFromFile(&fresh, photo_);
+  const std::map<QString, QString> listed = Values(*window_->lvExif);
+  EXPECT_EQ(listed, Values(fresh));
+  EXPECT_EQ(listed.at(QStringLiteral("Software")).toStdString(), software);
+  const QList<QTreeWidgetItem*> caption =
+      window_->lvIPTC->findItems(QStringLiteral("Caption"), Qt::MatchExactly);
+  ASSERT_EQ(caption.size(), 1);
+  EXPECT_EQ(caption[0]->text(1).toStdString(), Exif("-IPTC:Caption-Abstract"));
 }
 
 }  // namespace

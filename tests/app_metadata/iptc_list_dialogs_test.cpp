@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -20,6 +21,7 @@ namespace {
 
 using metadata::frmIPTCCategory;
 using metadata::frmIPTCKeywords;
+using metadata::IptcListDialog;
 
 class RecordingPane : public metadata::IptcListPane {
  public:
@@ -151,6 +153,62 @@ TEST_F(IptcListDialogs, AnEntryLongerThanItsDatasetIsRefusedByNameAndKeptInTheBo
     EXPECT_EQ(Entries(c.list), before + QStringList{QString(c.limit, QLatin1Char('k'))}) << c.field;
     EXPECT_TRUE(c.box->text().isEmpty()) << c.field;
     EXPECT_EQ(ui.messages.size(), 1u) << c.field;
+  }
+}
+
+// What the user types as soon as a dialog opens goes into its box: Enter adds it, and OK keeps
+// what was typed but not yet added. An entry OK cannot take keeps the dialog open with its text.
+TEST_F(IptcListDialogs, WhatIsTypedAtOnceIsAddedByEnterAndKeptByOk) {
+  RecordingUi ui;
+  Load("tagged.jpg");
+  frmIPTCKeywords keywords(pane_);
+  keywords.subSetup(&host_);
+  frmIPTCCategory categories(pane_);
+  categories.subSetup(&host_);
+  struct Case {
+    IptcListDialog* dialog;
+    QListWidget* list;
+    QLineEdit* box;
+    int limit;
+    std::function<std::optional<QStringList>()> handedBack;
+  };
+  const Case cases[] = {
+      {&keywords, keywords.lstKeywords, keywords.txtKeywordAdd, 64,
+       [this] { return pane_.keywords; }},
+      {&categories, categories.lstSupCats, categories.txtSupCatAdd, 32,
+       [this] { return pane_.categories ? std::optional(pane_.categories->first) : std::nullopt; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog->windowTitle().toStdString());
+    const QStringList before = Entries(c.list);
+    c.dialog->show();
+    // The offscreen platform does not hand the keyboard to a new window by itself.
+    QApplication::setActiveWindow(c.dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.dialog));
+    const auto type = [](const QString& text) {
+      QWidget* typedInto = QApplication::focusWidget();
+      ASSERT_NE(typedInto, nullptr);
+      QTest::keyClicks(typedInto, text);
+    };
+    type(QStringLiteral("lighthouse"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Entries(c.list), before + QStringList{"lighthouse"});
+    EXPECT_TRUE(c.dialog->isVisible());
+
+    ui.messages.clear();
+    type(QString(c.limit + 1, QLatin1Char('k')));
+    QTest::mouseClick(c.dialog->cmdOK, Qt::LeftButton);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(c.dialog->isVisible());
+    EXPECT_FALSE(c.handedBack());
+
+    // The user clicks into the box to mend the entry.
+    c.box->clear();
+    QTest::mouseClick(c.box, Qt::LeftButton);
+    type(QStringLiteral("pier"));
+    QTest::mouseClick(c.dialog->cmdOK, Qt::LeftButton);
+    EXPECT_EQ(c.handedBack(), before + QStringList({"lighthouse", "pier"}));
+    EXPECT_FALSE(c.dialog->isVisible());
   }
 }
 

@@ -140,7 +140,8 @@ void Viewer::KeepOriginalSnapshot() {
 
 bool Viewer::subShowSelectedItem(ViewerRow& Item) {
   const QString path = Item.Path();
-  if (path == ShownPath()) return true;
+  const bool outdated = Item.Outdated();
+  if (path == ShownPath() && !outdated) return true;
   if (replaying_ || reading_) {
     // The replay yields per row; reading now would let its next row land on the new image. A
     // row asked for while a file loads is shown in that file's place once the load returns.
@@ -152,6 +153,14 @@ bool Viewer::subShowSelectedItem(ViewerRow& Item) {
   // the new image.
   if (tasks::IsReplaying(*w_.ibMain)) return true;
   if (LeavingShownFile && !LeavingShownFile()) return false;
+  if (outdated) {
+    // Another program changed the file since its row described it: the lists describe it anew
+    // and, shown, it is read again.
+    shell::AnnounceFileChangedElsewhere(path);
+    if (path == ShownPath()) return true;
+  }
+  // Until the picture comes to the row, its texts may still tell of the file as it was.
+  const QScopedValueRollback<bool> changed(rowOutdated_, rowOutdated_ || outdated);
   Show(Item);
   return true;
 }
@@ -184,8 +193,11 @@ bool Viewer::IsShown(const QString& path) const {
 void Viewer::ShownFileWritten(const QString& path) {
   if (!IsShown(path)) return;
   shownFileWritten_ = true;
-  // The file shown is now the one written: the pane writes into it.
-  metadata::FollowFileWritten(*w_.ibMain, path);
+  // The file shown is now the one written: the pane writes into it, and lists what another road
+  // wrote into it.
+  if (metadata::FollowFileWritten(*w_.ibMain, path))
+    if (metadata::MetadataService* service = metadata::Metadata())
+      IgnoreErrors([service] { service->ListWhatTheFileHolds(); });
   const QString size = SizeOfFile(path);
   // The row's texts end with its size.
   if (!rowResolution_.isEmpty())

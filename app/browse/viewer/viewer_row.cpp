@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "app/browse/row_stamp.h"
+
 namespace browse {
 
 namespace {
@@ -53,6 +55,11 @@ std::optional<QString> ListViewRow::SourcePage() const {
 
 bool ListViewRow::Listed() const {
   return Item() != nullptr;
+}
+
+bool ListViewRow::Outdated() const {
+  const QTreeWidgetItem* item = Item();
+  return item != nullptr && RowOutdated(item);
 }
 
 std::unique_ptr<ViewerRow> ListViewRow::Clone() const {

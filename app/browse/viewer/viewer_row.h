@@ -28,6 +28,8 @@ class ViewerRow {
   virtual std::optional<QString> SourcePage() const = 0;
   // Whether the row is still in its list (a row kept for later may have been removed meanwhile).
   virtual bool Listed() const = 0;
+  // Whether its file changed since the row described it (another program wrote or replaced it).
+  virtual bool Outdated() const = 0;
   virtual std::unique_ptr<ViewerRow> Clone() const = 0;
 };
 
@@ -46,6 +48,7 @@ class ListViewRow final : public ViewerRow {
   std::optional<QString> Pages() const override;
   std::optional<QString> SourcePage() const override;
   bool Listed() const override;
+  bool Outdated() const override;
   std::unique_ptr<ViewerRow> Clone() const override;
   // The row's item while it is in its list; null once the list removed it. A gone row reads as
   // empty texts and takes no resolution.
