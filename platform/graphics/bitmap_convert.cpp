@@ -420,14 +420,39 @@ int HighestIndexInUse(const TBitmap::Image& img) {
   return highest;
 }
 
+// The byte each byte of packed indices (1 or 4 bits a pixel) becomes with every index in it
+// mapped.
+std::array<uint8_t, 256> MappedPackedBytes(const TIndexMap& map, int bits) {
+  std::array<uint8_t, 256> bytes{};
+  const int per_byte = 8 / bits;
+  uint8_t indices[8];
+  for (size_t b = 0; b < bytes.size(); ++b) {
+    const auto packed = static_cast<uint8_t>(b);
+    UnpackIndices(&packed, per_byte, bits, indices);
+    for (int i = 0; i < per_byte; ++i) indices[i] = map[indices[i]];
+    PackIndices(indices, per_byte, bits, &bytes[b]);
+  }
+  return bytes;
+}
+
 void RemapRows(const TBitmap::Image& from, TBitmap::Image& to, const TIndexMap& map) {
   const int from_bits = BitsPerPixel(from.format), to_bits = BitsPerPixel(to.format);
+  // Between rows of one packed depth every byte whose pixels all lie in the row maps through a
+  // table, a byte at a time instead of a pixel at a time (a row of 2^31 pixels in a fraction of
+  // a second); the pixels of a last byte the row ends inside, and all other rows, in stretches.
+  const bool bytewise = from_bits == to_bits && from_bits < 8;
+  const std::array<uint8_t, 256> mapped =
+      bytewise ? MappedPackedBytes(map, from_bits) : std::array<uint8_t, 256>{};
+  const int64_t whole_bytes = bytewise ? int64_t{from.width} * from_bits / 8 : 0;
+  const auto first_in_stretches = static_cast<int>(whole_bytes * 8 / from_bits);
   ForRowBands(from, [&](int y0, int y1) {
-    std::vector<uint8_t> indices(static_cast<size_t>(std::min(from.width, kIndexStretch)));
+    std::vector<uint8_t> indices(kIndexStretch);
     for (int y = y0; y < y1; ++y) {
       const uint8_t* source = from.pixels.data() + y * from.row_bytes;
       uint8_t* dest = to.pixels.data() + y * to.row_bytes;
-      ForIndexStretches(from.width, [&](int x, int count) {
+      for (int64_t i = 0; i < whole_bytes; ++i) dest[i] = mapped[source[i]];
+      ForIndexStretches(from.width - first_in_stretches, [&](int stretch, int count) {
+        const int x = first_in_stretches + stretch;
         UnpackIndices(source + StretchByte(x, from_bits), count, from_bits, indices.data());
         for (int i = 0; i < count; ++i) indices[i] = map[indices[i]];
         PackIndices(indices.data(), count, to_bits, dest + StretchByte(x, to_bits));
