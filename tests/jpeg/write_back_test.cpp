@@ -792,7 +792,8 @@ void AddPointer(TExifEdit& t, size_t pointerAt, uint16_t tag, uint32_t leads, bo
 // leads nowhere (past the block, or where no directory stands: exiftool says it reads no
 // directory there); a pointer back to a directory read already leads nowhere new. For each an
 // artist written back keeps every entry exiftool read, adds none (no directory is written
-// twice), and exiftool finds nothing to warn of.
+// twice), and exiftool finds nothing to warn of; an artist set in the control is saved in new
+// JPEG and TIFF files.
 TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
   TScratch scratch;
   const auto exif = [](const TExifEdit& t) { return t.Get(t.EntryOf(kExifPointer) + 8, 4); };
@@ -867,7 +868,8 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
       const std::string why =
           QString::fromStdU16String(std::get<std::u16string>(control.Get("ExifIncompleteReason")))
               .toStdString();
-      if (!row.unread) {
+      const bool followed = !row.unread;
+      if (followed) {
         EXPECT_EQ(why, "");
         std::set<std::string> shown = listed;
         // A GPS pointer led elsewhere leaves no GPS directory.
@@ -882,12 +884,12 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
         EXPECT_EQ(Missing(read, written), std::set<std::string>{});
         EXPECT_EQ(Missing(written, read), std::set<std::string>{});
         EXPECT_EQ(ExifWarnings(scratch, "f.jpg"), "");
-        continue;
+      } else {
+        EXPECT_NE(why.find(std::string("The EXIF entry ") + row.unread), std::string::npos) << why;
       }
-      EXPECT_NE(why.find(std::string("The EXIF entry ") + row.unread), std::string::npos) << why;
       EXPECT_EQ(
           control.Call("ExifSetAttribute", {std::u16string(u"Artist"), std::u16string(u"Ann")}),
-          velmora_test::TCallValue(false));
+          velmora_test::TCallValue(followed));
       for (const char* copy : {"new.jpg", "new.tif"}) {
         SCOPED_TRACE(copy);
         std::filesystem::remove(scratch.Path(copy));
@@ -895,9 +897,15 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
         call.args = {Wide(scratch.Path(copy))};
         const pictavo::MemberOutcome outcome =
             control.Try("SaveToFile", pictavo::Accessor::Call, call);
-        EXPECT_NE(outcome.message.find(why), std::string::npos) << outcome.message;
-        EXPECT_FALSE(std::filesystem::exists(scratch.Path(copy)));
+        if (followed) {
+          EXPECT_EQ(ExifTool(scratch, std::string("-s3 -EXIF:Artist ") + copy), "Ann\n");
+          EXPECT_EQ(ExifWarnings(scratch, copy), "");
+        } else {
+          EXPECT_NE(outcome.message.find(why), std::string::npos) << outcome.message;
+          EXPECT_FALSE(std::filesystem::exists(scratch.Path(copy)));
+        }
       }
+      if (followed) continue;
       WriteBytes(scratch.Path("f.jpg"), source);
       WriteBack(scratch.Path("f.jpg"), TRoad::Caption);
       ExpectWritten(scratch, "f.jpg", TRoad::Caption);
