@@ -199,11 +199,18 @@ TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian) {
   return pointer;
 }
 
-TiffPointer ReadTiffPointer(const TiffDirectory& directory, uint16_t tag, bool bigEndian) {
+bool TiffDirectoryCanStandAt(std::span<const uint8_t> bytes, bool bigEndian, uint64_t offset) {
+  const TByteCursor cursor(bytes, OutsideTheData, bigEndian);
+  return cursor.Holds(offset, 2) && TiffEntriesRead(cursor, offset) > 0;
+}
+
+TiffPointer ReadTiffPointer(std::span<const uint8_t> bytes, const TiffDirectory& directory,
+                            uint16_t tag, bool bigEndian) {
   TiffPointer pointer;
   for (const TiffField& field : directory.fields) {
     if (field.tag != tag) continue;
-    const TiffPointer read = ReadTiffPointer(field, bigEndian);
+    TiffPointer read = ReadTiffPointer(field, bigEndian);
+    if (read.at && !TiffDirectoryCanStandAt(bytes, bigEndian, *read.at)) read.at.reset();
     pointer.unfollowed = pointer.unfollowed || read.unfollowed;
     if (!read.at || read.at == pointer.at) continue;
     if (pointer.at)

@@ -78,12 +78,17 @@ struct TiffPointer {
   bool several = false;
 };
 TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian);
-// Where the entries of `tag` in `directory` lead together. Other readers follow each of several
-// (exiftool reads every directory they lead to, warning of the duplicate), but an EXIF block has
-// one directory of each kind: entries that lead to more than one directory are `several` and
-// unfollowed, and `at` is where the first of them leads. Entries that lead to one directory, or
-// nowhere, are one pointer.
-TiffPointer ReadTiffPointer(const TiffDirectory& directory, uint16_t tag, bool bigEndian);
+// True when a directory can stand at `offset` of `bytes`: its count lies inside them, and at least
+// one of its entries is read there (see TiffEntriesRead).
+bool TiffDirectoryCanStandAt(std::span<const uint8_t> bytes, bool bigEndian, uint64_t offset);
+// Where the entries of `tag` in `directory` of `bytes` lead together. Other readers follow each
+// of several (exiftool reads every directory they lead to, warning of the duplicate), but an EXIF
+// block has one directory of each kind: entries that lead to more than one directory are
+// `several` and unfollowed, and `at` is where the first of them leads. Entries that lead to one
+// directory, or nowhere, are one pointer; an entry that leads where no directory can stand (past
+// the bytes, or into the middle of a directory) leads nowhere, as no reader finds one there.
+TiffPointer ReadTiffPointer(std::span<const uint8_t> bytes, const TiffDirectory& directory,
+                            uint16_t tag, bool bigEndian);
 // True when an entry of `entryTag` can stand in the directory that a pointer of `pointerTag`
 // leads to, by the ranges TIFF and EXIF number them in: the EXIF directory's tags are TIFF's
 // private ones (from 32768), the GPS directory's lie below TIFF's first (254), and the

@@ -90,6 +90,9 @@ class TBitmap : public TGraphic {
   void SetPalette(const TColorTable& palette) override;
   // Replaces the colour table and keeps the pixel indices (what a codec does while decoding).
   void SetColorTable(const TColorTable& palette);
+  // Lengthens a palette shorter than the indices the pixels hold with black entries, the colour
+  // such a pixel shows, so that every file written of the picture has an entry for each of them.
+  void CoverIndicesInUse();
 
   // Colour of one pixel as 0x00BBGGRR; 0 outside the image.
   TColor PixelColor(int x, int y) const;

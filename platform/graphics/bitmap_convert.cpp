@@ -91,6 +91,7 @@ TColor ReadPixel(const TBitmap::Image& img, int x, int y);
 void WritePixel(TBitmap::Image& img, int x, int y, TColor color);
 void RemapRows(const TBitmap::Image& from, TBitmap::Image& to, const TIndexMap& map);
 bool AnyPixelMoves(const TBitmap::Image& img, const TIndexMap& map);
+int HighestIndexInUse(const TBitmap::Image& img);
 void ConvertRows(const TBitmap& from, TBitmap::Image& to);
 
 }  // namespace
@@ -114,10 +115,10 @@ void TBitmap::FillRect(const TRect& rect, TColor color) {
   const int bits = BitsPerPixel(img.format);
   const uint8_t* first = img.pixels.data() + top * img.row_bytes;
   const uint8_t index = bits < 8 ? IndexAt(first, left, bits) : first[left];
-  const int bytes = bits / 8;
+  const int64_t bytes = bits / 8;
   for (int y = top; y < bottom; ++y) {
     uint8_t* row = img.pixels.data() + y * img.row_bytes;
-    for (int x = left; x < right; ++x) {
+    for (int64_t x = left; x < right; ++x) {
       if (bits <= 8)
         SetIndexAt(row, x, bits, index);
       else
@@ -158,6 +159,15 @@ void TBitmap::SetPalette(const TColorTable& palette) {
   Image& img = Mutable();
   img.palette = std::move(kept);
   if (moves) RemapRows(img, img, map);
+  Changed();
+}
+
+void TBitmap::CoverIndicesInUse() {
+  const int entries = PaletteSizeOf(PixelFormat());
+  if (static_cast<int>(Palette().size()) >= entries) return;
+  const int highest = HighestIndexInUse(Shared());
+  if (highest < static_cast<int>(Palette().size())) return;
+  Mutable().palette.resize(static_cast<size_t>(highest) + 1, TRGBQuad{});
   Changed();
 }
 
@@ -211,8 +221,9 @@ void PackIndices(const uint8_t* indices, int width, int bits, uint8_t* row) {
   }
   const int per_byte = 8 / bits;
   const int mask = (1 << bits) - 1;
-  for (int x = 0; x < width; x += per_byte) {
-    const int count = std::min(per_byte, width - x);
+  // 64-bit, so that the step past the last byte of a row 2^31 - 1 pixels wide does not wrap.
+  for (int64_t x = 0; x < width; x += per_byte) {
+    const int count = static_cast<int>(std::min<int64_t>(per_byte, width - x));
     int packed = 0;
     for (int i = 0; i < count; ++i) packed |= (indices[x + i] & mask) << (8 - bits * (i + 1));
     // Bits past the last pixel keep what the row held there.
@@ -229,7 +240,7 @@ void DirectRowToBgr(TPixelFormat format, const uint8_t* row, int width, uint8_t*
     case TPixelFormat::pf15bit:
     case TPixelFormat::pf16bit: {
       const bool six = format == TPixelFormat::pf16bit;
-      for (int x = 0; x < width; ++x, bgr += 3) {
+      for (int64_t x = 0; x < width; ++x, bgr += 3) {
         const uint32_t v = row[2 * x] | (row[2 * x + 1] << 8);
         const uint32_t r = six ? (v >> 11) & 31 : (v >> 10) & 31;
         const uint32_t g = six ? (v >> 5) & 63 : (v >> 5) & 31;
@@ -241,7 +252,7 @@ void DirectRowToBgr(TPixelFormat format, const uint8_t* row, int width, uint8_t*
     }
     case TPixelFormat::pf32bit:
     case TPixelFormat::pfCustom:
-      for (int x = 0; x < width; ++x, bgr += 3) std::memcpy(bgr, row + 4 * x, 3);
+      for (int64_t x = 0; x < width; ++x, bgr += 3) std::memcpy(bgr, row + 4 * x, 3);
       break;
     default:
       std::memcpy(bgr, row, static_cast<size_t>(width) * 3);
@@ -254,7 +265,7 @@ void BgrToDirectRow(TPixelFormat format, const uint8_t* bgr, int width, uint8_t*
     case TPixelFormat::pf15bit:
     case TPixelFormat::pf16bit: {
       const bool six = format == TPixelFormat::pf16bit;
-      for (int x = 0; x < width; ++x, bgr += 3) {
+      for (int64_t x = 0; x < width; ++x, bgr += 3) {
         const uint8_t b = bgr[0], g = bgr[1], r = bgr[2];
         const auto v = six ? static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))
                            : static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
@@ -265,7 +276,7 @@ void BgrToDirectRow(TPixelFormat format, const uint8_t* bgr, int width, uint8_t*
     }
     case TPixelFormat::pf32bit:
     case TPixelFormat::pfCustom:
-      for (int x = 0; x < width; ++x, bgr += 3) {
+      for (int64_t x = 0; x < width; ++x, bgr += 3) {
         std::memcpy(row + 4 * x, bgr, 3);
         row[4 * x + 3] = 0;
       }
@@ -296,8 +307,8 @@ void TBgrRows::Row(int y, uint8_t* bgr) {
   const uint8_t* indices = IndicesOf(row, width, BitsPerPixel(format), indices_.data());
   // Four bytes a pixel stored, three kept: the next pixel overwrites the fourth. The last pixel
   // is written three bytes wide, so nothing lands past the row.
-  for (int x = 0; x + 1 < width; ++x) std::memcpy(bgr + 3 * x, colours_[indices[x]].data(), 4);
-  std::memcpy(bgr + 3 * (width - 1), colours_[indices[width - 1]].data(), 3);
+  for (int64_t x = 0; x + 1 < width; ++x) std::memcpy(bgr + 3 * x, colours_[indices[x]].data(), 4);
+  std::memcpy(bgr + 3 * (int64_t{width} - 1), colours_[indices[width - 1]].data(), 3);
 }
 
 namespace {
@@ -358,8 +369,11 @@ constexpr int kIndexStretch = 4096;
 // a false from each ends the walk, and is returned.
 template <typename Each>
 bool ForIndexStretches(int width, const Each& each) {
-  for (int x = 0; x < width; x += kIndexStretch)
-    if (!each(x, std::min(kIndexStretch, width - x))) return false;
+  // 64-bit: the step past the last stretch of a row wider than 2^31 - 4096 pixels must not wrap.
+  for (int64_t x = 0; x < width; x += kIndexStretch) {
+    const auto count = static_cast<int>(std::min<int64_t>(kIndexStretch, width - x));
+    if (!each(static_cast<int>(x), count)) return false;
+  }
   return true;
 }
 
@@ -389,14 +403,56 @@ bool AnyPixelMoves(const TBitmap::Image& img, const TIndexMap& map) {
   return false;
 }
 
+// The highest index any pixel holds; -1 for a picture without pixels.
+int HighestIndexInUse(const TBitmap::Image& img) {
+  const int bits = BitsPerPixel(img.format);
+  const int all = (1 << std::min(bits, 8)) - 1;
+  int highest = img.width > 0 && img.height > 0 ? 0 : -1;
+  std::vector<uint8_t> indices(kIndexStretch);
+  for (int y = 0; y < img.height && highest < all; ++y) {
+    const uint8_t* row = img.pixels.data() + y * img.row_bytes;
+    ForIndexStretches(img.width, [&](int x, int count) {
+      const uint8_t* held = IndicesOf(row + StretchByte(x, bits), count, bits, indices.data());
+      highest = std::max<int>(highest, HighestIndex(held, count));
+      return highest < all;
+    });
+  }
+  return highest;
+}
+
+// The byte each byte of packed indices (1 or 4 bits a pixel) becomes with every index in it
+// mapped.
+std::array<uint8_t, 256> MappedPackedBytes(const TIndexMap& map, int bits) {
+  std::array<uint8_t, 256> bytes{};
+  const int per_byte = 8 / bits;
+  uint8_t indices[8];
+  for (size_t b = 0; b < bytes.size(); ++b) {
+    const auto packed = static_cast<uint8_t>(b);
+    UnpackIndices(&packed, per_byte, bits, indices);
+    for (int i = 0; i < per_byte; ++i) indices[i] = map[indices[i]];
+    PackIndices(indices, per_byte, bits, &bytes[b]);
+  }
+  return bytes;
+}
+
 void RemapRows(const TBitmap::Image& from, TBitmap::Image& to, const TIndexMap& map) {
   const int from_bits = BitsPerPixel(from.format), to_bits = BitsPerPixel(to.format);
+  // Between rows of one packed depth every byte whose pixels all lie in the row maps through a
+  // table, a byte at a time instead of a pixel at a time (a row of 2^31 pixels in a fraction of
+  // a second); the pixels of a last byte the row ends inside, and all other rows, in stretches.
+  const bool bytewise = from_bits == to_bits && from_bits < 8;
+  const std::array<uint8_t, 256> mapped =
+      bytewise ? MappedPackedBytes(map, from_bits) : std::array<uint8_t, 256>{};
+  const int64_t whole_bytes = bytewise ? int64_t{from.width} * from_bits / 8 : 0;
+  const auto first_in_stretches = static_cast<int>(whole_bytes * 8 / from_bits);
   ForRowBands(from, [&](int y0, int y1) {
-    std::vector<uint8_t> indices(static_cast<size_t>(std::min(from.width, kIndexStretch)));
+    std::vector<uint8_t> indices(kIndexStretch);
     for (int y = y0; y < y1; ++y) {
       const uint8_t* source = from.pixels.data() + y * from.row_bytes;
       uint8_t* dest = to.pixels.data() + y * to.row_bytes;
-      ForIndexStretches(from.width, [&](int x, int count) {
+      for (int64_t i = 0; i < whole_bytes; ++i) dest[i] = mapped[source[i]];
+      ForIndexStretches(from.width - first_in_stretches, [&](int stretch, int count) {
+        const int x = first_in_stretches + stretch;
         UnpackIndices(source + StretchByte(x, from_bits), count, from_bits, indices.data());
         for (int i = 0; i < count; ++i) indices[i] = map[indices[i]];
         PackIndices(indices.data(), count, to_bits, dest + StretchByte(x, to_bits));
@@ -415,7 +471,7 @@ void ConvertRows(const TBitmap& from, TBitmap::Image& to) {
     ForBgrRows(from, y0, y1, [&](int y, const uint8_t* bgr) {
       uint8_t* out = to.pixels.data() + y * to.row_bytes;
       if (!to_indexed) return BgrToDirectRow(to.format, bgr, width, out);
-      for (int x = 0; x < width; ++x)
+      for (int64_t x = 0; x < width; ++x)
         indices[x] = nearest.IndexOf(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]);
       PackIndices(indices.data(), width, to_bits, out);
     });

@@ -255,8 +255,9 @@ QByteArray WithPointerAdded(QByteArray tiff, uint16_t tag, uint32_t leads, bool 
 }
 
 // A TIFF whose EXIF or GPS pointer has a type other than LONG that its load follows (IFD, SLONG),
-// or whose first directory holds two EXIF pointers that lead to one directory: an EXIF date and a
-// caption are written in place, and everything exiftool read of its EXIF stays. One whose pointer
+// or whose first directory holds two EXIF pointers that lead to one directory, or two of which one
+// leads nowhere (past the file, or where no directory stands): an EXIF date and a caption are
+// written in place, and everything exiftool read of its EXIF stays. One whose pointer
 // no reader follows, or with two pointers of one tag that lead to two directories (exiftool reads
 // both, warning of the duplicate), is read in part, which the control says: a write would lose
 // a directory, and is refused with that reason, the file left byte for byte.
@@ -287,6 +288,12 @@ TEST_F(MetadataRewrite, ATiffWhosePointersHaveOtherTypesIsWritten) {
       {"GPS pointer of type IFD", typed(kGpsPointer, 13)},
       {"EXIF pointer of type SLONG", typed(kExifPointer, 9)},
       {"two EXIF pointers to one directory", WithPointerAdded(source, kExifPointer, exif, false)},
+      {"two EXIF pointers, the first at 0xFFFFFFFF",
+       WithPointerAdded(source, kExifPointer, 0xFFFFFFFF, true)},
+      {"two EXIF pointers, the second past the file",
+       WithPointerAdded(source, kExifPointer, 0x00FFFFFF, false)},
+      {"two GPS pointers, the first one byte into the GPS directory",
+       WithPointerAdded(source, kGpsPointer, gps + 1, true)},
       {"GPS pointer of type RATIONAL", typed(kGpsPointer, 5), "GPSInfo points at its directory"},
       {"two EXIF pointers, the GPS directory's first",
        WithPointerAdded(source, kExifPointer, gps, true), "ExifOffset stands more than once"},

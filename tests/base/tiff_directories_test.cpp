@@ -315,7 +315,9 @@ TEST(TiffDirectories, APointerIsFollowedAsOtherReadersFollowIt) {
 // Several entries of one pointer tag in a directory. Other readers follow each (exiftool reads
 // every directory they lead to and warns of the duplicate); one store holds one directory of a
 // kind, so entries that lead to two directories are unfollowed, and the first leads the load.
-// Entries that lead to one directory, or nowhere but one, are one pointer.
+// Entries that lead to one directory, or nowhere but one, are one pointer: an entry leads nowhere
+// where no directory can stand, past the bytes or inside a directory (exiftool reads nothing
+// there).
 TEST(TiffDirectories, SeveralPointersOfOneTagLeadOneWayOrAreUnfollowed) {
   constexpr uint16_t kExif = 0x8769, kGps = 0x8825, kInterop = 0xA005;
   for (bool big : {false, true}) {
@@ -323,6 +325,15 @@ TEST(TiffDirectories, SeveralPointersOfOneTagLeadOneWayOrAreUnfollowed) {
     const auto pointer = [big](uint16_t tag, uint32_t at) {
       return plat::TiffLongField(tag, at, big);
     };
+    // Bytes with a directory of one entry (an exposure time) at each offset the rows lead to.
+    std::vector<uint8_t> bytes(8);
+    plat::TiffLayout layout(bytes, big, 8);
+    for (const uint32_t at : {80u, 200u, 300u, 500u}) {
+      TiffDirectory one;
+      one.Set(TiffField{0x829A, 5, 1, std::vector<uint8_t>(8, 1), {}});
+      ASSERT_EQ(layout.PlaceDirectory(one, at), at);
+    }
+    const uint32_t end = static_cast<uint32_t>(bytes.size());
     const TiffField rational{kExif, 5, 1, std::vector<uint8_t>(8, 1), 40};
     const struct {
       const char* what;
@@ -368,11 +379,36 @@ TEST(TiffDirectories, SeveralPointersOfOneTagLeadOneWayOrAreUnfollowed) {
          true,
          false},
         {"none of the tag", kGps, {pointer(kExif, 300)}, {}, false, false},
+        {"two EXIF pointers, the second past the bytes",
+         kExif,
+         {pointer(kExif, 300), pointer(kExif, end + 100)},
+         300,
+         false,
+         false},
+        {"two EXIF pointers, the first at 0xFFFFFFFF",
+         kExif,
+         {pointer(kExif, 0xFFFFFFFF), pointer(kExif, 300)},
+         300,
+         false,
+         false},
+        {"two GPS pointers, the first one byte into a directory",
+         kGps,
+         {pointer(kGps, 501), pointer(kGps, 300)},
+         300,
+         false,
+         false},
+        {"two GPS pointers, the second where no count fits",
+         kGps,
+         {pointer(kGps, 500), pointer(kGps, end - 1)},
+         500,
+         false,
+         false},
+        {"one pointer, past the bytes", kExif, {pointer(kExif, end)}, {}, false, false},
     };
     for (const auto& row : rows) {
       SCOPED_TRACE(row.what);
       const plat::TiffPointer read =
-          plat::ReadTiffPointer(TiffDirectory{row.fields, 0}, row.tag, big);
+          plat::ReadTiffPointer(bytes, TiffDirectory{row.fields, 0}, row.tag, big);
       EXPECT_EQ(read.at, row.leads);
       EXPECT_EQ(read.unfollowed, row.unfollowed);
       EXPECT_EQ(read.several, row.several);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -141,6 +143,33 @@ void PutPngChunk(Bytes& png, const char* type, const Bytes& data) {
   PutBE32(png, static_cast<uint32_t>(crc32(0, png.data() + start, png.size() - start)));
 }
 
+// One zlib stream of the pieces handed over one after the other.
+class PieceDeflater {
+ public:
+  PieceDeflater() { deflateInit(&z_, 9); }
+  ~PieceDeflater() { deflateEnd(&z_); }
+  PieceDeflater(const PieceDeflater&) = delete;
+  PieceDeflater& operator=(const PieceDeflater&) = delete;
+
+  void Add(const Bytes& piece, bool last) {
+    z_.next_in = const_cast<Bytef*>(piece.data());
+    z_.avail_in = static_cast<uInt>(piece.size());
+    do {
+      z_.next_out = buffer_.data();
+      z_.avail_out = static_cast<uInt>(buffer_.size());
+      deflate(&z_, last ? Z_FINISH : Z_NO_FLUSH);
+      deflated_.insert(deflated_.end(), buffer_.data(),
+                       buffer_.data() + (buffer_.size() - z_.avail_out));
+    } while (z_.avail_out == 0);
+  }
+  const Bytes& Deflated() const { return deflated_; }
+
+ private:
+  z_stream z_{};
+  Bytes buffer_ = Bytes(1 << 16);
+  Bytes deflated_;
+};
+
 // A complete, valid 8-bit grey PNG whose every row is zeros.
 Bytes PngOfZeros(uint32_t side) {
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -149,24 +178,10 @@ Bytes PngOfZeros(uint32_t side) {
   PutBE32(ihdr, side);
   ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});
   PutPngChunk(png, "IHDR", ihdr);
-  z_stream z{};
-  deflateInit(&z, 9);
   const Bytes row(side + 1, 0);  // filter byte and samples
-  Bytes idat;
-  Bytes out(1 << 16);
-  for (uint32_t y = 0; y < side; ++y) {
-    z.next_in = const_cast<Bytef*>(row.data());
-    z.avail_in = static_cast<uInt>(row.size());
-    const int flush = y + 1 == side ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      z.next_out = out.data();
-      z.avail_out = static_cast<uInt>(out.size());
-      deflate(&z, flush);
-      idat.insert(idat.end(), out.data(), out.data() + (out.size() - z.avail_out));
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  PutPngChunk(png, "IDAT", idat);
+  PieceDeflater idat;
+  for (uint32_t y = 0; y < side; ++y) idat.Add(row, y + 1 == side);
+  PutPngChunk(png, "IDAT", idat.Deflated());
   PutPngChunk(png, "IEND", {});
   return png;
 }
@@ -325,6 +340,110 @@ TEST_F(Bombs, ARealLargeJpegOpensCopiesSnapshotsAndSaves) {
   EXPECT_GT(snapshot.size(), size_t{3} * side * side);
   image.SaveImageFile(Path("again.jpg"), false, 75);
   EXPECT_GT(fs::file_size(Path("again.jpg")), 0u);
+}
+
+// The bytes [from, from + count) of a 1-bit row `width` pixels wide whose first and last pixels
+// hold index 1 and the others index 0.
+void MonoRowPiece(uint32_t width, uint64_t from, Bytes& piece) {
+  std::fill(piece.begin(), piece.end(), 0);
+  const uint64_t last = width - 1;
+  for (const uint64_t x : {uint64_t{0}, last})
+    if (x / 8 >= from && x / 8 < from + piece.size())
+      piece[x / 8 - from] |= static_cast<uint8_t>(0x80 >> (x % 8));
+}
+
+constexpr uint32_t kWhiteFirst[] = {0xFFFFFF, 0x000000};
+
+// A 1-bit PNG of one row `width` pixels wide, white first in its palette, black at both ends of
+// the row: deflated a mebibyte at a time, so that neither the row nor the file is held whole.
+Bytes OneRowMonoPng(uint32_t width) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  PutBE32(ihdr, width);
+  PutBE32(ihdr, 1);
+  ihdr.insert(ihdr.end(), {1, 3, 0, 0, 0});
+  PutPngChunk(png, "IHDR", ihdr);
+  Bytes plte;
+  for (const uint32_t colour : kWhiteFirst)
+    plte.insert(plte.end(), {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                             static_cast<uint8_t>(colour)});
+  PutPngChunk(png, "PLTE", plte);
+  PieceDeflater idat;
+  idat.Add({0}, false);  // the row's filter type
+  const uint64_t row_bytes = (uint64_t{width} + 7) / 8;
+  Bytes piece;
+  for (uint64_t from = 0; from < row_bytes; from += piece.size()) {
+    piece.resize(std::min<uint64_t>(kMebibyte, row_bytes - from));
+    MonoRowPiece(width, from, piece);
+    idat.Add(piece, from + piece.size() == row_bytes);
+  }
+  PutPngChunk(png, "IDAT", idat.Deflated());
+  PutPngChunk(png, "IEND", {});
+  return png;
+}
+
+// The same picture as a 1-bit BMP at `path`: a sparse file of the row's size whose bytes of zeros
+// the file system does not store.
+void WriteOneRowMonoBmp(const std::string& path, uint32_t width) {
+  const uint64_t row_bytes = (uint64_t{width} + 31) / 32 * 4;
+  const uint32_t pixels_at = 14 + 40 + 8;
+  Bytes head = {'B', 'M'};
+  PutLE32(head, static_cast<uint32_t>(pixels_at + row_bytes));
+  PutLE32(head, 0);
+  PutLE32(head, pixels_at);
+  PutLE32(head, 40);
+  PutLE32(head, width);
+  PutLE32(head, 1);
+  PutLE16(head, 1);
+  PutLE16(head, 1);
+  for (const uint32_t v : {0u, 0u, 0u, 0u, 2u, 0u}) PutLE32(head, v);
+  for (const uint32_t colour : kWhiteFirst) PutLE32(head, colour);
+  Bytes first(1), last(1);
+  MonoRowPiece(width, 0, first);
+  MonoRowPiece(width, (uint64_t{width} - 1) / 8, last);
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  file.write(reinterpret_cast<const char*>(first.data()), 1);
+  file.seekp(static_cast<std::streamoff>(pixels_at + (uint64_t{width} - 1) / 8));
+  file.write(reinterpret_cast<const char*>(last.data()), 1);
+  file.close();
+  fs::resize_file(path, pixels_at + row_bytes);
+}
+
+// One 1-bit row of 2^31 - 4095 pixels, white first in its palette, as a PNG of a few hundred
+// kilobytes and as a BMP: the load puts black first, walking the row in stretches to its last
+// pixel, and the pixels keep their colours. A budget that cannot hold the rows the load needs
+// refuses it before they are made, and the previous image stays.
+TEST_F(Bombs, AOneBitRowAsWideAsAHeaderMayStateLoadsWithItsColours) {
+  constexpr uint32_t kWidth = 0x7FFFFFFFu - 4094;
+  const std::string good = Path("good.bmp");
+  Pattern(5, 3).SaveImageFile(good, false, 0);
+  velmora::test::WriteBytes(Path("row.png"), OneRowMonoPng(kWidth));
+  WriteOneRowMonoBmp(Path("row.bmp"), kWidth);
+  const int64_t row = (int64_t{kWidth} + 7) / 8;
+  for (const char* file : {"row.png", "row.bmp"}) {
+    SCOPED_TRACE(file);
+    {
+      plat::SetPixelBudget(row / 2);
+      TicBitmap image;
+      image.LoadImageFile(good, 0);
+      EXPECT_THROW(image.LoadImageFile(Path(file), 0), plat::Exception);
+      EXPECT_EQ(image.Width(), 5);
+    }
+    // The PNG decoder holds the rows it unfilters besides the pixels.
+    plat::SetPixelBudget(4 * row);
+    TicBitmap image;
+    image.LoadImageFile(Path(file), 0);
+    ASSERT_EQ(image.Width(), static_cast<int>(kWidth));
+    EXPECT_EQ(image.ColorFormat, cfMonoBW);
+    const int last = static_cast<int>(kWidth) - 1;
+    for (const int x : {0, last}) EXPECT_EQ(image.PixelColor(x, 0), plat::TColor{0}) << x;
+    for (const int x : {1, last - 1})
+      EXPECT_EQ(image.PixelColor(x, 0), plat::TColor{0xFFFFFF}) << x;
+    const uint8_t* pixels = image.ScanLine(0);
+    EXPECT_EQ(std::count(pixels + 1, pixels + last / 8, 0xFF), last / 8 - 1);
+  }
+  plat::SetPixelBudget(0);
 }
 
 // A JPEG whose APP1 (EXIF) segment is cut off in the middle.

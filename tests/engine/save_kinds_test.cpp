@@ -157,5 +157,83 @@ TEST(SaveKinds, AJpegOfEveryKindIsTheJpegOfItsPlainGreyOrColourPixels) {
   }
 }
 
+// A BMP of kWidth x kHeight pixels of `bits` bits whose colour table holds only `table`, the
+// pixels using every index the depth holds: those past the table show black.
+std::vector<uint8_t> BmpWithShortTable(int bits, const plat::TColorTable& table) {
+  std::vector<uint8_t> b;
+  const auto put = [&b](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const uint32_t row_bytes = (kWidth * bits + 31) / 32 * 4;
+  const auto pixels_at = static_cast<uint32_t>(14 + 40 + 4 * table.size());
+  b = {'B', 'M'};
+  put(pixels_at + row_bytes * kHeight, 4);
+  put(0, 4);
+  put(pixels_at, 4);
+  for (uint32_t v : {40u, uint32_t{kWidth}, uint32_t{kHeight}}) put(v, 4);
+  put(1, 2);
+  put(static_cast<uint32_t>(bits), 2);
+  for (uint32_t v : {0u, 0u, 2835u, 2835u, static_cast<uint32_t>(table.size()), 0u}) put(v, 4);
+  for (const plat::TRGBQuad& q : table) b.insert(b.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, 0});
+  for (int y = kHeight - 1; y >= 0; --y) {
+    std::vector<uint8_t> row(row_bytes, 0);
+    for (int x = 0; x < kWidth; ++x)
+      plat::SetIndexAt(row.data(), x, bits, static_cast<uint8_t>((x + 3 * y) % (1 << bits)));
+    b.insert(b.end(), row.begin(), row.end());
+  }
+  return b;
+}
+
+// A BMP whose pixels use indices past its colour table (other programs write such files) saved
+// in every indexed format: each file has a colour for every index it holds, so other readers
+// read it without a word, with the colours the picture shows: black past the table.
+TEST(SaveKinds, IndicesPastAShortColourTableAreSavedAsTheBlackTheyShow) {
+  velmora_test::ScratchDir dir;
+  const struct {
+    const char* name;
+    int bits;
+    plat::TColorTable table;
+  } sources[] = {{"8-bit, one colour", 8, {{255, 255, 255, 0}}},
+                 {"4-bit, two colours", 4, {{40, 200, 250, 0}, {255, 255, 255, 0}}}};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.name);
+    const std::string bmp = dir.File("short.bmp");
+    velmora_test::WriteBytes(bmp, BmpWithShortTable(source.bits, source.table));
+    TicBitmap loaded;
+    loaded.LoadImageFile(bmp, 0);
+    const bool grey = plat::IsGreyPalette(source.table);
+    for (const char* extension : {".png", ".bmp", ".tif", ".pcx", ".gif", ".psd"}) {
+      SCOPED_TRACE(extension);
+      // ImageMagick reads no indexed-colour PSD of ours.
+      if (std::string(extension) == ".psd" && !grey) continue;
+      const std::string path = dir.File(std::string("saved") + extension);
+      try {
+        SaveAsControlDoes(loaded, path);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "not saved: " << e.what();
+        continue;
+      }
+      EXPECT_EQ(velmora_test::Capture("identify -regard-warnings '" + path + "' 2>&1 >/dev/null"),
+                "");
+      if (std::string(extension) == ".png") {
+        EXPECT_TRUE(velmora_test::Run("pngcheck -q '" + path + "' >/dev/null")) << "pngcheck";
+      }
+      const velmora_test::RgbaImage read = velmora_test::ReadWithImageMagick(dir, path);
+      ASSERT_EQ(read.width, kWidth);
+      ASSERT_EQ(read.height, kHeight);
+      int wrong = 0;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const size_t index = (x + 3 * y) % (1 << source.bits);
+          const plat::TRGBQuad shown =
+              index < source.table.size() ? source.table[index] : plat::TRGBQuad{};
+          const uint8_t* rgba = read.At(x, y);
+          wrong += rgba[0] != shown.rgbRed || rgba[1] != shown.rgbGreen || rgba[2] != shown.rgbBlue;
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pictavo

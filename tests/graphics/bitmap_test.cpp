@@ -224,6 +224,34 @@ TEST(Bitmap, SetPaletteRemapsRowsWiderThanItsScratch) {
   }
 }
 
+// One 1-bit row as wide as a header may state, where the stretches a remap and the search for
+// the highest index walk end within a stretch of the largest int: with the two colours swapped
+// (and one entry added for an index past a one-entry table) each pixel keeps its colour, the
+// black ones at the start and at the very end too.
+TEST(Bitmap, PaletteWalksReachTheEndOfTheWidestRows) {
+  constexpr int width = 0x7FFFFFFF, last = width - 1;
+  const TColorTable two = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+  const auto expect_black_at_the_ends = [&](const TBitmap& bmp) {
+    for (const int x : {0, last}) EXPECT_EQ(bmp.PixelColor(x, 0), RGB(0, 0, 0)) << x;
+    for (const int x : {1, last - 1}) EXPECT_EQ(bmp.PixelColor(x, 0), RGB(255, 255, 255)) << x;
+  };
+  TBitmap bmp(width, 1, TPixelFormat::pf1bit);
+  bmp.SetColorTable({two[0]});
+  // Index 1, past the table, at both ends.
+  bmp.ScanLine(0)[0] |= 0x80;
+  bmp.ScanLine(0)[last / 8] |= 0x80 >> (last % 8);
+  bmp.CoverIndicesInUse();
+  ASSERT_EQ(bmp.Palette(), two);
+  expect_black_at_the_ends(bmp);
+  bmp.SetPalette({two[1], two[0]});
+  expect_black_at_the_ends(bmp);
+  // Every other pixel is white, now index 1.
+  const uint8_t* row = bmp.ScanLine(0);
+  const int64_t whole = last / 8;
+  EXPECT_EQ(row[0], 0x7F);
+  EXPECT_EQ(std::count(row + 1, row + whole, 0xFF), whole - 1);
+}
+
 TEST(Bitmap, SetColorTableKeepsTheIndices) {
   TBitmap bmp(3, 1, TPixelFormat::pf4bit);
   bmp.ScanLine(0)[0] = 0x12;

@@ -788,8 +788,12 @@ void AddPointer(TExifEdit& t, size_t pointerAt, uint16_t tag, uint32_t leads, bo
 // save as a new JPEG or TIFF file, and a caption written back keeps the block byte for byte, so
 // that neither directory, the maker note nor the interoperability directory is lost or moved.
 // So does a GPS pointer in a text whose bytes are a directory of EXIF entries, which no reader
-// reads as GPS. Two pointers that lead to one directory are one: an artist written back keeps
-// every entry, and exiftool finds nothing to warn of.
+// reads as GPS. Two pointers that lead to one directory are one, and so are two of which one
+// leads nowhere (past the block, or where no directory stands: exiftool says it reads no
+// directory there); a pointer back to a directory read already leads nowhere new. For each an
+// artist written back keeps every entry exiftool read, adds none (no directory is written
+// twice), and exiftool finds nothing to warn of; an artist set in the control is saved in new
+// JPEG and TIFF files.
 TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
   TScratch scratch;
   const auto exif = [](const TExifEdit& t) { return t.Get(t.EntryOf(kExifPointer) + 8, 4); };
@@ -824,6 +828,18 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
        "GPSInfo"},
       {"two EXIF pointers to one directory",
        [&](TExifEdit& t) { AddPointer(t, 4, kExifPointer, exif(t), false); }, nullptr},
+      {"two EXIF pointers, the first at 0xFFFFFFFF",
+       [&](TExifEdit& t) { AddPointer(t, 4, kExifPointer, 0xFFFFFFFF, true); }, nullptr},
+      {"two EXIF pointers, the second past the block",
+       [&](TExifEdit& t) { AddPointer(t, 4, kExifPointer, 0x10000, false); }, nullptr},
+      {"two GPS pointers, the first one byte into the GPS directory",
+       [&](TExifEdit& t) { AddPointer(t, 4, kGpsPointer, gps(t) + 1, true); }, nullptr},
+      {"two EXIF pointers, the second one byte into the EXIF directory",
+       [&](TExifEdit& t) { AddPointer(t, 4, kExifPointer, exif(t) + 1, false); }, nullptr},
+      {"an interoperability pointer to the EXIF directory",
+       [&](TExifEdit& t) { t.Put(t.EntryIn(exif(t), kInteropPointer) + 8, 4, exif(t)); }, nullptr},
+      {"a GPS pointer to the EXIF directory",
+       [&](TExifEdit& t) { t.Put(t.EntryOf(kGpsPointer) + 8, 4, exif(t)); }, nullptr},
   };
   for (const char* note : {"canon", "nikon"}) {
     MakeCameraFile(scratch, {.note = note, .fullExif = true}, "camera.jpg");
@@ -852,20 +868,28 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
       const std::string why =
           QString::fromStdU16String(std::get<std::u16string>(control.Get("ExifIncompleteReason")))
               .toStdString();
-      if (!row.unread) {
+      const bool followed = !row.unread;
+      if (followed) {
         EXPECT_EQ(why, "");
-        EXPECT_EQ(Listed(control), listed);
+        std::set<std::string> shown = listed;
+        // A GPS pointer led elsewhere leaves no GPS directory.
+        if (!ExifTool(scratch, "-s3 -GPS:GPSAltitude source.jpg").starts_with("100"))
+          std::erase_if(shown, [](const std::string& line) { return line.starts_with("GPS"); });
+        EXPECT_EQ(Listed(control), shown);
         WriteBytes(scratch.Path("f.jpg"), source);
         WriteBack(scratch.Path("f.jpg"), TRoad::Exif);
         EXPECT_EQ(ExifTool(scratch, "-s3 -EXIF:Artist f.jpg"), "Ann\n");
-        EXPECT_EQ(Missing(found, ExifEntries(scratch, "f.jpg")), std::set<std::string>{});
+        const std::set<std::string> read = ExifEntries(scratch, "source.jpg");
+        const std::set<std::string> written = ExifEntries(scratch, "f.jpg");
+        EXPECT_EQ(Missing(read, written), std::set<std::string>{});
+        EXPECT_EQ(Missing(written, read), std::set<std::string>{});
         EXPECT_EQ(ExifWarnings(scratch, "f.jpg"), "");
-        continue;
+      } else {
+        EXPECT_NE(why.find(std::string("The EXIF entry ") + row.unread), std::string::npos) << why;
       }
-      EXPECT_NE(why.find(std::string("The EXIF entry ") + row.unread), std::string::npos) << why;
       EXPECT_EQ(
           control.Call("ExifSetAttribute", {std::u16string(u"Artist"), std::u16string(u"Ann")}),
-          velmora_test::TCallValue(false));
+          velmora_test::TCallValue(followed));
       for (const char* copy : {"new.jpg", "new.tif"}) {
         SCOPED_TRACE(copy);
         std::filesystem::remove(scratch.Path(copy));
@@ -873,9 +897,15 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
         call.args = {Wide(scratch.Path(copy))};
         const pictavo::MemberOutcome outcome =
             control.Try("SaveToFile", pictavo::Accessor::Call, call);
-        EXPECT_NE(outcome.message.find(why), std::string::npos) << outcome.message;
-        EXPECT_FALSE(std::filesystem::exists(scratch.Path(copy)));
+        if (followed) {
+          EXPECT_EQ(ExifTool(scratch, std::string("-s3 -EXIF:Artist ") + copy), "Ann\n");
+          EXPECT_EQ(ExifWarnings(scratch, copy), "");
+        } else {
+          EXPECT_NE(outcome.message.find(why), std::string::npos) << outcome.message;
+          EXPECT_FALSE(std::filesystem::exists(scratch.Path(copy)));
+        }
       }
+      if (followed) continue;
       WriteBytes(scratch.Path("f.jpg"), source);
       WriteBack(scratch.Path("f.jpg"), TRoad::Caption);
       ExpectWritten(scratch, "f.jpg", TRoad::Caption);

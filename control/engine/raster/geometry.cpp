@@ -66,7 +66,8 @@ void RotateQuarterBand(const plat::TBitmap& source, plat::TBitmap& rotated, bool
   std::vector<uint8_t*> out(static_cast<size_t>(y1 - y0));
   for (int y = y0; y < y1; ++y) out[y - y0] = rotated.ScanLine(y);
   const uint8_t* in[kTile];
-  for (int x0 = 0; x0 < H; x0 += kTile) {
+  for (int64_t tile = 0; tile < H; tile += kTile) {
+    const int x0 = static_cast<int>(tile);
     const int count = std::min(kTile, H - x0);
     // 90: new (x, y) is old (W - 1 - y, x); 270: old (y, H - 1 - x).
     for (int t = 0; t < count; ++t)

@@ -318,12 +318,12 @@ void AreaAverageStretch(const plat::TBitmap& source, plat::TBitmap& result) {
       std::fill(sums.begin(), sums.end(), 0u);
       for (int y = y0; y < y1; ++y) {
         const uint8_t* in = source.ScanLine(y);
-        for (int i = 0; i < w; ++i)
-          for (int x = xs[i].first; x < xs[i].second; ++x)
+        for (int64_t i = 0; i < w; ++i)
+          for (int64_t x = xs[i].first; x < xs[i].second; ++x)
             for (int k = 0; k < 3; ++k) sums[3 * i + k] += in[3 * x + k];
       }
       uint8_t* out = result.ScanLine(j);
-      for (int i = 0; i < w; ++i) {
+      for (int64_t i = 0; i < w; ++i) {
         const uint32_t count = static_cast<uint32_t>((y1 - y0) * (xs[i].second - xs[i].first));
         for (int k = 0; k < 3; ++k)
           out[3 * i + k] = static_cast<uint8_t>((sums[3 * i + k] + count / 2) / count);

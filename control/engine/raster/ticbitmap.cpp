@@ -162,6 +162,9 @@ void TicBitmap::UpdateColorFormat() {
   // Without a screen of its own a device bitmap is taken as 24-bit.
   if (PixelFormat() == TPixelFormat::pfDevice) SetPixelFormat(TPixelFormat::pf24bit);
   ColorFormat = cfNone;
+  // A file may hold indices past the end of its palette (a BMP of 1 colour, say): they show
+  // black, and an entry for each keeps every format written of the picture readable.
+  CoverIndicesInUse();
   const plat::TColorTable& palette = Palette();
   switch (PixelFormat()) {
     case TPixelFormat::pf1bit: {

@@ -114,9 +114,10 @@ int ApplyToneCurve(TicBitmap& bitmap, int value, bool doRed, bool doGreen, bool 
           uint8_t* row = bitmap.ScanLine(y);
           for (int x = 0; x < bitmap.Width(); ++x) {
             if (!IsPixelSelected(bitmap, x, y)) continue;
-            apply(row[3 * x + 2], doRed);
-            apply(row[3 * x + 1], doGreen);
-            apply(row[3 * x], doBlue);
+            uint8_t* pixel = row + 3 * int64_t{x};
+            apply(pixel[2], doRed);
+            apply(pixel[1], doGreen);
+            apply(pixel[0], doBlue);
           }
         }
       });

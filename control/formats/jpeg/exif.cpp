@@ -845,8 +845,10 @@ void TExif::ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first) {
     }
   };
   read(first, kIFD0);
-  if (exif_offset != 0) read(exif_offset + base, kExif);
-  if (gps_offset != 0) read(gps_offset + base, kGPS);
+  // A pointer back to a directory read already is not followed twice.
+  if (exif_offset != 0 && exif_offset + base != first) read(exif_offset + base, kExif);
+  if (gps_offset != 0 && gps_offset + base != first && gps_offset != exif_offset)
+    read(gps_offset + base, kGPS);
   if (Unread) TagsAsRead = Tags;
 }
 
@@ -935,7 +937,8 @@ void TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory
        {std::pair{kExifIFDPointerTag, "ExifOffset"}, std::pair{kGPSIFDPointerTag, "GPSInfo"},
         std::pair{kInteropPointerTag, "InteroperabilityOffset"}}) {
     if (!pointers.Find(tag)) continue;
-    const plat::TiffPointer pointer = plat::ReadTiffPointer(pointers, tag, cursor.BigEndian());
+    const plat::TiffPointer pointer = plat::ReadTiffPointer(
+        cursor.BytesAt(base, cursor.Size() - base), pointers, tag, cursor.BigEndian());
     // A directory no reader finds, or one of two, is unread, and a write would lose it.
     if (pointer.unfollowed && !Unread)
       Unread =

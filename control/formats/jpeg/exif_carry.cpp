@@ -57,12 +57,14 @@ struct ExifBlock {
   std::vector<KeptBytes> makerNote;
   // Of a block read: every directory it points at, and every value of theirs, lies inside it.
   bool whole = true;
+  // Of a block read: where the directories read so far stand.
+  std::vector<uint64_t> read;
 };
 
 // Where the pointer of `from` leads, as the load reads it; a pointer no reader follows, or one
 // that stands more than once and leads to several directories, leaves its directories unread.
 std::optional<uint32_t> PointerOf(ExifBlock& block, const TiffDirectory& from, uint16_t pointer) {
-  const plat::TiffPointer read = plat::ReadTiffPointer(from, pointer, block.bigEndian);
+  const plat::TiffPointer read = plat::ReadTiffPointer(block.bytes, from, pointer, block.bigEndian);
   if (read.unfollowed) block.whole = false;
   return read.at;
 }
@@ -77,6 +79,7 @@ TiffDirectory ReadDirectory(ExifBlock& block, uint64_t at) {
       plat::ReadTiffDirectory(block.bytes, block.bigEndian, at, plat::TiffValueOutside::LeaveOut);
   const plat::TByteCursor cursor = JpegCursor(block.bytes, block.bigEndian);
   if (directory.fields.size() < cursor.WordAt(at)) block.whole = false;
+  block.read.push_back(at);
   block.structure.emplace_back(at, at + 2 + 12 * uint64_t{plat::TiffEntriesRead(cursor, at)} + 4);
   for (const TiffField& field : directory.fields)
     if (field.at) block.structure.emplace_back(*field.at, *field.at + field.value.size());
@@ -84,9 +87,10 @@ TiffDirectory ReadDirectory(ExifBlock& block, uint64_t at) {
 }
 
 // The directory a pointer or a link locates; empty for none, and for one whose entries lie
-// outside the block, which costs the block that directory alone.
+// outside the block, which costs the block that directory alone. A pointer back to a directory
+// read already locates none: followed, it would be written twice.
 TiffDirectory ReadLinked(ExifBlock& block, std::optional<uint64_t> at) {
-  if (!at) return {};
+  if (!at || std::ranges::find(block.read, *at) != block.read.end()) return {};
   try {
     return ReadDirectory(block, *at);
   } catch (const plat::EReadError&) {

@@ -58,7 +58,7 @@ std::optional<TLargestEntry> LargestEntry(std::string_view payload) {
     consider(ifd0, TExifIFD::IFD0);
     for (const auto& [pointer, ifd] : {std::pair{kExifIFDPointerTag, TExifIFD::Exif},
                                        std::pair{kGPSIFDPointerTag, TExifIFD::GPS}}) {
-      const std::optional<uint32_t> at = plat::ReadTiffPointer(ifd0, pointer, big_endian).at;
+      const std::optional<uint32_t> at = plat::ReadTiffPointer(tiff, ifd0, pointer, big_endian).at;
       if (at) consider(plat::ReadTiffDirectory(tiff, big_endian, *at), ifd);
     }
   } catch (const plat::Exception&) {
