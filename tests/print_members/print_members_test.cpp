@@ -201,6 +201,23 @@ TEST_F(PrintMembers, TitleAndCopiesReachTheSpooler) {
   std::filesystem::remove(found);
 }
 
+// A queue that does not accept jobs: the print is not said to be printed, the caller is told what
+// the service said, and the scheduler holds no job for the queue.
+TEST_F(PrintMembers, AQueueNotAcceptingJobsIsNotSaidToBePrinted) {
+  const velmora_test::RejectingQueue rejecting;
+  ASSERT_TRUE(rejecting.Added());
+  plat::Printer().SetOutputFileName("");
+  BlackImage(30, 30, 300);
+  ASSERT_EQ(control_.Call("SelectPrinterByName", {std::u16string(u"ZZVelmoraRejecting")}),
+            TCallValue(true));
+  MemberCall call;
+  const MemberOutcome outcome = control_.Try("PrintImage", Accessor::Call, call);
+  EXPECT_NE(outcome.hresult, kSOk);
+  EXPECT_EQ(outcome.message, "The printer ZZVelmoraRejecting is not accepting jobs");
+  EXPECT_NE(call.result, TCallValue(int64_t{1}));
+  EXPECT_EQ(rejecting.Jobs(), "");
+}
+
 TEST_F(PrintMembers, UnknownPrinterIndexFailsAndKeepsTheImage) {
   BlackImage(40, 30, 300);
   control_.Call("SelectRectangle", {int64_t{1}, int64_t{2}, int64_t{10}, int64_t{12}});
