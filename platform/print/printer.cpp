@@ -147,6 +147,13 @@ class Question {
     const auto start = std::chrono::steady_clock::now();
     const auto slow = start + std::chrono::milliseconds(kServiceAtWorkMs);
     const auto deadline = start + std::chrono::milliseconds(limit_ms_);
+    // The program is told when a wait it was asked to keep going is over.
+    struct Told {
+      bool waiting = false;
+      ~Told() {
+        if (waiting && print_wait != nullptr) print_wait->WaitOver();
+      }
+    } told;
     for (;;) {
       std::unique_lock lock(mutex_);
       if (done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return answered_; }))
@@ -158,7 +165,9 @@ class Question {
         return Waited::kTooLong;
       }
       lock.unlock();
-      if (now >= slow && !KeepWaiting()) return Waited::kGivenUp;
+      if (now < slow) continue;
+      told.waiting = true;
+      if (!KeepWaiting()) return Waited::kGivenUp;
     }
   }
 

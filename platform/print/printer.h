@@ -39,6 +39,8 @@ class TPrintWait {
   // Called every few milliseconds while an answer is slow to come: lets the program's events go
   // on. False gives the wait up (EPrintCancelled).
   virtual bool KeepWaiting() = 0;
+  // The wait KeepWaiting was called for is over.
+  virtual void WaitOver() {}
 };
 
 // Sets the process's print wait (null: none); answers the one it replaces.

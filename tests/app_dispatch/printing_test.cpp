@@ -71,8 +71,11 @@ class PrintWatch : public QObject {
       answer_(*modal);
       return;
     }
+    // A print's wait shows a busy dialog of its own only while the print service is slow to
+    // answer: the run's dialog is the one followed.
     for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* status = dynamic_cast<shell::frmStatus*>(widget); status && status->isVisible())
+      if (auto* status = dynamic_cast<shell::frmStatus*>(widget);
+          status && status->isVisible() && status->objectName() != u"frmPrintWait")
         Follow(*status);
     if (onIdle) onIdle();
   }

@@ -35,23 +35,17 @@ using pictavo::ax::ImageBoxProxy;
 constexpr int32_t kPrinted = 1;
 
 // While the control waits on the print service: the busy dialog shows (the running one, else one of
-// its own for as long as the print lasts) and its Cancel gives the wait up, and the window goes on
-// painting. The user's other input is kept and handed on once the print returned: acted on inside
-// it, a click could show another picture in the control that prints. The print preview has a
-// Cancel of its own, and a busy dialog behind it could not be reached: while it is open, input
-// waits as it does in a host of the control.
+// its own for as long as the wait lasts) and its Cancel gives the wait up, and the window goes on
+// painting. The user's other input that comes meanwhile is kept and handed on once the print
+// returned: acted on inside it, a click could show another picture in the control that prints.
+// The print preview has a Cancel of its own, and a busy dialog behind it could not be reached:
+// while it is open, input waits as it does in a host of the control.
 class PrintServiceWait final : public QObject, public plat::TPrintWait {
  public:
   PrintServiceWait(QWidget* owner, QString what)
       : owner_(owner), what_(std::move(what)), previous_(plat::SetPrintWait(this)) {}
   ~PrintServiceWait() override {
     plat::SetPrintWait(previous_);
-    QCoreApplication::instance()->removeEventFilter(this);
-    if (own_) {
-      own_.reset();
-      // Its Cancel was for this print only.
-      shell::gbCancel = false;
-    }
     for (const auto& [receiver, event] : kept_)
       if (receiver) QCoreApplication::sendEvent(receiver, event.get());
   }
@@ -66,18 +60,24 @@ class PrintServiceWait final : public QObject, public plat::TPrintWait {
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       return true;
     }
-    if (!keeping_) {
-      QCoreApplication::instance()->installEventFilter(this);
-      keeping_ = true;
-    }
     if (!own_ && !shell::BusyDialogShown()) {
       shell::gbCancel = false;
       own_ = std::make_unique<shell::BusyDialogSession>(owner_);
+      own_->Dialog().setObjectName(QStringLiteral("frmPrintWait"));
       own_->Dialog().lblMessage->setText(what_);
     }
+    QCoreApplication::instance()->installEventFilter(this);
     QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(this);
     cancelled_ = cancelled_ || shell::gbCancel;
     return !cancelled_;
+  }
+
+  void WaitOver() override {
+    if (!own_) return;
+    own_.reset();
+    // Its Cancel was for this wait only.
+    shell::gbCancel = false;
   }
 
  protected:
@@ -99,7 +99,6 @@ class PrintServiceWait final : public QObject, public plat::TPrintWait {
   plat::TPrintWait* previous_;
   std::unique_ptr<shell::BusyDialogSession> own_;
   std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> kept_;
-  bool keeping_ = false;
   bool cancelled_ = false;
 };
 
