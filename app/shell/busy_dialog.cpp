@@ -1,11 +1,13 @@
 #include "app/shell/busy_dialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace shell {
 
@@ -59,6 +61,13 @@ BusyDialogSession::BusyDialogSession(QWidget* owner) : dialog_(std::make_unique<
 
 BusyDialogSession::~BusyDialogSession() {
   dialog_->hide();
+}
+
+bool BusyDialogShown() {
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+    return dynamic_cast<const frmStatus*>(window) != nullptr && window->isVisible();
+  });
 }
 
 bool TakeCancel() {

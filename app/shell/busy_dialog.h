@@ -41,6 +41,9 @@ class BusyDialogSession {
   std::unique_ptr<frmStatus> dialog_;
 };
 
+// Whether a busy dialog is shown.
+bool BusyDialogShown();
+
 // Yields to the message loop, so that a Cancel pressed meanwhile is delivered (its release may
 // still wait in the queue), then takes gbCancel: true, and the flag cleared, when it was set. The
 // loop that stops on it calls this before each item and once after its last, so no press is lost.

@@ -9,8 +9,6 @@
 
 namespace shell {
 
-namespace {
-
 bool IsUserInput(QEvent::Type type) {
   switch (type) {
     case QEvent::MouseButtonPress:
@@ -35,8 +33,6 @@ bool IsUserInput(QEvent::Type type) {
   }
 }
 
-// Whether watched is the busy dialog, one of its widgets, or its window on the screen, which the
-// window system's input reaches first.
 bool InBusyDialog(QObject* watched) {
   if (auto* widget = qobject_cast<QWidget*>(watched))
     return dynamic_cast<frmStatus*>(widget->window()) != nullptr;
@@ -45,8 +41,6 @@ bool InBusyDialog(QObject* watched) {
       if (top->windowHandle() == window) return dynamic_cast<frmStatus*>(top) != nullptr;
   return false;
 }
-
-}  // namespace
 
 BusyPointer::BusyPointer() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);

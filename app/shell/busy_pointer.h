@@ -1,9 +1,16 @@
 #pragma once
 // The waiting pointer while the GUI thread works, and the user's input that arrives meanwhile.
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QObject>
 
 namespace shell {
+
+// Whether events of this type are the user's input: the pointer, the keyboard and what they make.
+bool IsUserInput(QEvent::Type type);
+// Whether watched is the busy dialog, one of its widgets, or its window on the screen, which the
+// window system's input reaches first.
+bool InBusyDialog(QObject* watched);
 
 // Shows the waiting pointer over the whole program for its lifetime.
 class BusyPointer {

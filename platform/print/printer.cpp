@@ -1,23 +1,30 @@
 #include "platform/print/printer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace plat {
@@ -59,10 +66,12 @@ TDeviceMode DefaultRecord(const std::string& name) {
 
 // How long the print service is given to take the connection and to answer one question.
 constexpr int kServiceAnswerMs = 5000;
-// How long a job is given to reach a service that has just answered: a large job takes a while
-// to hand over on a busy machine, and a job said not to have gone may still go, and be printed
-// twice.
+// How long a job is given to reach the service in all, as long as the service keeps taking it: a
+// large job takes a while to hand over on a busy machine.
 constexpr int kJobHandOverMs = 60000;
+// While a job is handed over, the service's silence is looked at this often; silence for
+// kServiceAnswerMs gives the job up.
+constexpr int kSilenceStepMs = 250;
 // How long a service at work may take to answer before the caller's events go on meanwhile.
 constexpr int kServiceAtWorkMs = 250;
 
@@ -104,6 +113,20 @@ UnansweredServices& Unanswered() {
   return *services;
 }
 
+TPrintWait* print_wait = nullptr;
+
+// Lets the caller's events go on while the service is slow to answer; false when the user gave
+// the wait up. Without the program's print wait, user input waits for the answer: a click
+// meanwhile could start another print inside this one.
+bool KeepWaiting() {
+  if (print_wait != nullptr) return print_wait->KeepWaiting();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  return true;
+}
+
+// How the wait for a question's answer ended.
+enum class Waited { kAnswered, kTooLong, kGivenUp };
+
 // One question on its thread: whether it was answered, and whether its caller gave up on it.
 class Question {
  public:
@@ -113,30 +136,38 @@ class Question {
   void Answered() {
     const std::lock_guard lock(mutex_);
     answered_ = true;
-    if (given_up_) Unanswered().Remove(address_);
+    if (noted_unanswered_) Unanswered().Remove(address_);
     done_.notify_all();
   }
 
   // Waits for the answer for the question's limit, the caller's events going on once the answer is
   // slow to come (a service at work answers first: its callers' events keep their order); past it
-  // the service is noted as not answering until this question comes back. User input waits
-  // for the answer: a click meanwhile could start another print inside this one.
-  bool AnsweredInTime() {
+  // the service is noted as not answering until this question comes back.
+  Waited Wait() {
     const auto start = std::chrono::steady_clock::now();
     const auto slow = start + std::chrono::milliseconds(kServiceAtWorkMs);
     const auto deadline = start + std::chrono::milliseconds(limit_ms_);
+    // The program is told when a wait it was asked to keep going is over.
+    struct Told {
+      bool waiting = false;
+      ~Told() {
+        if (waiting && print_wait != nullptr) print_wait->WaitOver();
+      }
+    } told;
     for (;;) {
       std::unique_lock lock(mutex_);
       if (done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return answered_; }))
-        return true;
+        return Waited::kAnswered;
       const auto now = std::chrono::steady_clock::now();
       if (now >= deadline) {
-        given_up_ = true;
+        noted_unanswered_ = true;
         Unanswered().Add(address_);
-        return false;
+        return Waited::kTooLong;
       }
       lock.unlock();
-      if (now >= slow) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      if (now < slow) continue;
+      told.waiting = true;
+      if (!KeepWaiting()) return Waited::kGivenUp;
     }
   }
 
@@ -146,14 +177,15 @@ class Question {
   std::mutex mutex_;
   std::condition_variable done_;
   bool answered_ = false;
-  bool given_up_ = false;
+  bool noted_unanswered_ = false;
 };
 
 // Asks the print service on a thread of its own: the print client waits minutes for a service
 // that took the connection and stopped working, and this caller waits limit_ms at most.
 // The thread keeps what the question needs, so a question given up on ends by itself whenever
 // the service lets it. The print client's settings are per thread: the question's thread is
-// pointed where the caller's is. Nullopt when no answer came in time.
+// pointed where the caller's is. Nullopt when no answer came in time; EPrintCancelled when the
+// user gave the wait up.
 template <typename Ask>
 std::optional<std::invoke_result_t<Ask>> AskOnItsThread(Ask ask, int limit_ms = kServiceAnswerMs) {
   using Answer = std::invoke_result_t<Ask>;
@@ -170,8 +202,15 @@ std::optional<std::invoke_result_t<Ask>> AskOnItsThread(Ask ask, int limit_ms = 
     }
     question->Answered();
   }).detach();
-  if (!question->AnsweredInTime()) return std::nullopt;
-  return answer.get();
+  switch (question->Wait()) {
+    case Waited::kAnswered:
+      return answer.get();
+    case Waited::kTooLong:
+      return std::nullopt;
+    case Waited::kGivenUp:
+      break;
+  }
+  throw EPrintCancelled("The print was cancelled");
 }
 
 // The same, answered at once with nullopt while an earlier question to the same service is
@@ -190,11 +229,17 @@ std::invoke_result_t<Ask> AnswerOf(Ask ask) {
   return std::move(*answer);
 }
 
+// A connection of its own to the service the thread is pointed at; null when it cannot be made in
+// a few seconds.
+http_t* ConnectToService() {
+  return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                      kServiceAnswerMs, nullptr);
+}
+
 // Whether the print service answers a question every scheduler answers, with or without queues.
 // An empty printer list alone cannot tell: the print client gives one for both.
 bool ServiceAnswers() {
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              kServiceAnswerMs, nullptr);
+  http_t* http = ConnectToService();
   if (http == nullptr) return false;
   // A service that took the connection but is stopped would keep the caller waiting.
   httpSetTimeout(
@@ -248,12 +293,208 @@ std::unique_ptr<QPrinter> MakePrinter(const JobSetup& setup) {
   return printer;
 }
 
+// A new empty file for a queue's job. Its name does not end in ".pdf": Qt's print engine would
+// take that for a PDF file of the user's rather than a job for the queue.
+std::string NewJobFile() {
+  std::string path = QDir::tempPath().toStdString() + "/velmora-print-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) throw EPrinter("The print job could not be started: " + std::string(strerror(errno)));
+  close(fd);
+  return path;
+}
+
+const char* Sides(const QPrinter& printer) {
+  switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+      break;
+    case QPrinter::DuplexAuto:
+      return printer.pageLayout().orientation() == QPageLayout::Portrait ? "two-sided-long-edge"
+                                                                         : "two-sided-short-edge";
+    case QPrinter::DuplexLongSide:
+      return "two-sided-long-edge";
+    case QPrinter::DuplexShortSide:
+      return "two-sided-short-edge";
+  }
+  return "one-sided";
+}
+
+using JobOptions = std::vector<std::pair<std::string, std::string>>;
+
+// The options Qt's print engine sends with a job it hands over itself, so that the queue prints
+// the file it wrote as before.
+JobOptions OptionsOf(const QPrinter& printer) {
+  JobOptions options{{"media", printer.pageLayout().pageSize().key().toStdString()}};
+  if (printer.copyCount() > 1) {
+    options.emplace_back("copies", std::to_string(printer.copyCount()));
+    if (printer.collateCopies()) options.emplace_back("Collate", "True");
+  }
+  options.emplace_back("sides", Sides(printer));
+  if (printer.pageLayout().orientation() == QPageLayout::Landscape)
+    options.emplace_back("landscape", "");
+  return options;
+}
+
+// A queue's job on its way to the service: what the thread that hands it over needs, and what
+// that thread and its caller share.
+struct QueueJob {
+  std::string printer;
+  std::string title;
+  std::string file;  // the job as written by Qt's print engine; removed once handed over
+  JobOptions options;
+  // Set by the caller that gave the job up: the hand-over stops, and the job is cancelled.
+  std::atomic<bool> given_up = false;
+  // Looks at the service's silence since it last took or answered something.
+  std::atomic<int> silent_steps = 0;
+
+  bool SilentTooLong() const { return silent_steps * kSilenceStepMs >= kServiceAnswerMs; }
+};
+
+// The print client's wait for the service, every kSilenceStepMs: on until the service was silent
+// for too long or the caller gave the job up.
+int KeepListening(http_t*, void* data) {
+  auto& job = *static_cast<QueueJob*>(data);
+  ++job.silent_steps;
+  return job.given_up || job.SilentTooLong() ? 0 : 1;
+}
+
+// The status of the service's answer; IPP_STATUS_ERROR_SERVICE_UNAVAILABLE when none came (the
+// print client may then keep the status of an earlier answer).
+ipp_status_t StatusOf(ipp_t* response, const QueueJob& job) {
+  if (response == nullptr || job.SilentTooLong() || job.given_up)
+    return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+  return ippGetStatusCode(response);
+}
+
+// A request about the job's queue, by the user printing.
+ipp_t* QueueRequest(ipp_op_t operation, const std::string& printer) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+                   "/printers/%s", printer.c_str());
+  ipp_t* request = ippNewRequest(operation);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  return request;
+}
+
+// The id of the job the service made; 0 when it made none, and then the service's answer says why
+// (IPP_STATUS_ERROR_SERVICE_UNAVAILABLE without one).
+int CreateJob(http_t* http, const QueueJob& job, ipp_status_t& status) {
+  ipp_t* request = QueueRequest(IPP_OP_CREATE_JOB, job.printer);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, job.title.c_str());
+  cups_option_t* options = nullptr;
+  int count = 0;
+  for (const auto& [name, value] : job.options)
+    count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
+  cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
+  cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
+  cupsFreeOptions(count, options);
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  status = StatusOf(response, job);
+  ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
+  const int job_id = status <= IPP_STATUS_OK_CONFLICTING && id ? ippGetInteger(id, 0) : 0;
+  ippDelete(response);
+  return job_id;
+}
+
+// Sends the job's file as the job's one document; the service's answer.
+ipp_status_t SendDocument(http_t* http, QueueJob& job, int id) {
+  if (cupsStartDocument(http, job.printer.c_str(), id, job.title.c_str(), CUPS_FORMAT_AUTO, 1) !=
+      HTTP_STATUS_CONTINUE)
+    return cupsLastError();
+  std::ifstream file(job.file, std::ios::binary);
+  std::vector<char> chunk(64 * 1024);
+  while (file.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || file.gcount() > 0) {
+    if (cupsWriteRequestData(http, chunk.data(), static_cast<size_t>(file.gcount())) !=
+        HTTP_STATUS_CONTINUE)
+      return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    job.silent_steps = 0;
+  }
+  ipp_t* response = cupsGetResponse(http, "/");
+  const ipp_status_t status = StatusOf(response, job);
+  ippDelete(response);
+  return status;
+}
+
+// Why the service dropped the job it took (cancelled or aborted at once); empty while it keeps
+// it, or when it does not say.
+std::string DroppedJob(http_t* http, const QueueJob& job, int id) {
+  ipp_t* request = QueueRequest(IPP_OP_GET_JOB_ATTRIBUTES, job.printer);
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+  std::string why;
+  if (state != nullptr && (ippGetInteger(state, 0) == IPP_JSTATE_CANCELED ||
+                           ippGetInteger(state, 0) == IPP_JSTATE_ABORTED)) {
+    why = "The printer " + job.printer + " aborted the job";
+    ipp_attribute_t* message =
+        ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT);
+    if (const char* text = message ? ippGetString(message, 0, nullptr) : nullptr; text && *text)
+      why += std::string(": ") + text;
+  }
+  ippDelete(response);
+  return why;
+}
+
+// What the user is told of a job the service did not take.
+std::string NotTaken(ipp_status_t status, const QueueJob& job, const std::string& address) {
+  if (job.SilentTooLong() || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+    return NotAnswering(address);
+  if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
+    return "The printer " + job.printer + " is not accepting jobs";
+  if (status == IPP_STATUS_ERROR_NOT_FOUND)
+    return "The printer " + job.printer + " is not set up at the print service";
+  return "The print service did not take the job for the printer " + job.printer + ": " +
+         cupsLastErrorString();
+}
+
+// Cancels a job given up on, so that it neither prints later nor stays queued.
+void CancelJob(const QueueJob& job, int id) {
+  http_t* http = ConnectToService();
+  if (http == nullptr) return;
+  httpSetTimeout(
+      http, kServiceAnswerMs / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
+  ipp_t* request = QueueRequest(IPP_OP_CANCEL_JOB, job.printer);
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+  ippDelete(cupsDoRequest(http, request, "/"));
+  httpClose(http);
+}
+
+// Hands the job over to the service the thread is pointed at and reads its answer: empty when it
+// took the job, else why not. The job's file goes; a job not taken, or given up on by the caller
+// meanwhile, is cancelled at the service.
+std::string HandOver(QueueJob& job) {
+  const std::string address = ServiceAddress();
+  http_t* http = ConnectToService();
+  int id = 0;
+  std::string failure = NotAnswering(address);
+  if (http != nullptr) {
+    httpSetTimeout(http, kSilenceStepMs / 1000.0, KeepListening, &job);
+    ipp_status_t created = IPP_STATUS_OK;
+    id = CreateJob(http, job, created);
+    if (id == 0) {
+      failure = NotTaken(created, job, address);
+    } else {
+      job.silent_steps = 0;
+      const ipp_status_t sent = SendDocument(http, job, id);
+      job.silent_steps = 0;
+      failure = sent > IPP_STATUS_OK_CONFLICTING ? NotTaken(sent, job, address)
+                                                 : DroppedJob(http, job, id);
+    }
+    httpClose(http);
+  }
+  std::remove(job.file.c_str());
+  if (id != 0 && (!failure.empty() || job.given_up)) CancelJob(job, id);
+  return failure;
+}
+
 }  // namespace
 
 TPrinter::TPrinter() = default;
 
 TPrinter::~TPrinter() {
   if (painter_) painter_->end();
+  if (!job_file_.empty()) std::remove(job_file_.c_str());
 }
 
 std::vector<std::string> TPrinter::Printers() const {
@@ -354,32 +595,60 @@ void TPrinter::BeginDoc() {
   if (output_file_.empty() && SelectedName().empty())
     throw EPrinter("There is no printer installed");
   job_ = ConfiguredPrinter();
+  if (output_file_.empty()) {
+    // The queue's job is written into a file of its own, which this object hands over: Qt's
+    // print engine would hand it over without a word of what the service answered.
+    job_printer_ = SelectedName();
+    job_file_ = NewJobFile();
+    job_->setOutputFileName(QString::fromStdString(job_file_));
+  }
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(job_.get())) {
     painter_.reset();
     job_.reset();
+    DropJobFile();
     throw EPrinter("The print job could not be started");
   }
 }
 
+void TPrinter::DropJobFile() {
+  if (!job_file_.empty()) std::remove(job_file_.c_str());
+  job_file_.clear();
+}
+
 void TPrinter::EndDoc() {
   if (!painter_) throw EPrinter("Printer is not currently printing");
-  // Ending a queue's job sends it to the service. The job goes to the question, which outlives
-  // this call when the service does not answer; it is asked even of a service that left an
-  // earlier question unanswered, as a painter left active would send it on this thread. The
-  // service is asked first whether it answers at all, so that the job, once handed over, may
-  // take the time a large one needs.
-  const std::shared_ptr<QPainter> painter = std::move(painter_);
-  const std::shared_ptr<QPrinter> job = std::move(job_);
-  const auto end = [painter, job] { return painter->end(); };
-  if (!output_file_.empty()) {
-    if (!end()) throw EPrinter("The print job could not be completed");
-    return;
+  const std::unique_ptr<QPainter> painter = std::move(painter_);
+  const std::unique_ptr<QPrinter> printer = std::move(job_);
+  const bool written = painter->end();
+  if (output_file_.empty() && written) return HandOverJob(OptionsOf(*printer));
+  DropJobFile();
+  if (!written) throw EPrinter("The print job could not be completed");
+}
+
+void TPrinter::HandOverJob(JobOptions options) {
+  auto job = std::make_shared<QueueJob>();
+  job->printer = job_printer_;
+  job->title = title_;
+  job->file = std::exchange(job_file_, {});
+  job->options = std::move(options);
+  // An earlier question to the service is still unanswered: this job would wait as long.
+  if (Unanswered().Holds(ServiceAddress())) {
+    std::remove(job->file.c_str());
+    throw EPrinter(NotAnswering(ServiceAddress()));
   }
-  const bool answers = AskService(ServiceAnswers).value_or(false);
-  const std::optional<bool> sent = AskOnItsThread(end, answers ? kJobHandOverMs : 0);
-  if (!sent) throw EPrinter(NotAnswering(ServiceAddress()));
-  if (!*sent) throw EPrinter("The print job could not be completed");
+  std::optional<std::string> failure;
+  try {
+    failure = AskOnItsThread([job] { return HandOver(*job); }, kJobHandOverMs);
+  } catch (const EPrintCancelled&) {
+    job->given_up = true;
+    throw;
+  }
+  if (!failure) {
+    job->given_up = true;
+    throw EPrinter(NotAnswering(ServiceAddress()));
+  }
+  if (!failure->empty()) throw EPrinter(*failure);
 }
 
 void TPrinter::NewPage() {
@@ -395,6 +664,10 @@ QPainter& TPrinter::Canvas() {
 TPrinter& Printer() {
   static TPrinter printer;
   return printer;
+}
+
+TPrintWait* SetPrintWait(TPrintWait* wait) {
+  return std::exchange(print_wait, wait);
 }
 
 std::string NoPrinterReason() {

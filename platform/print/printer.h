@@ -6,15 +6,22 @@
 // settings record (paper code in the Windows paper numbering, print quality in dots per inch, and
 // which of the two are set) that starts at the printer's defaults and lives as long as this object.
 //
-// Every question to the print service is given a few seconds, the caller's events (all but user
-// input) going on meanwhile: a service that takes the connection and stops working answers as a
-// stopped one, with no printer listed, or raises EPrinter naming where it was looked for.
+// Every question to the print service is given a few seconds, the caller's events going on
+// meanwhile (all but user input, unless the program set a TPrintWait): a service that takes the
+// connection and stops working answers as a stopped one, with no printer listed, or raises
+// EPrinter naming where it was looked for.
+//
+// A job is printed only when the service took it: it is written into a file of its own and handed
+// over to the queue by this object, which reads the service's answer. A job the service refused or
+// aborted raises EPrinter saying what the service said; one given up on (no answer, or the user
+// cancelled) is cancelled at the service, so that it neither prints later nor stays queued.
 #include <QPainter>
 #include <QPrinter>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/exceptions.h"
@@ -22,6 +29,22 @@
 namespace plat {
 
 VELMORA_EXCEPTION(EPrinter, Exception);
+// The user gave up on a wait for the print service.
+VELMORA_EXCEPTION(EPrintCancelled, EPrinter);
+
+// What the program does while the print service is waited for; set for as long as it prints.
+class TPrintWait {
+ public:
+  virtual ~TPrintWait() = default;
+  // Called every few milliseconds while an answer is slow to come: lets the program's events go
+  // on. False gives the wait up (EPrintCancelled).
+  virtual bool KeepWaiting() = 0;
+  // The wait KeepWaiting was called for is over.
+  virtual void WaitOver() {}
+};
+
+// Sets the process's print wait (null: none); answers the one it replaces.
+TPrintWait* SetPrintWait(TPrintWait* wait);
 
 // Bits of TDeviceMode::dmFields.
 constexpr uint32_t DM_PAPERSIZE = 0x0002;
@@ -78,7 +101,8 @@ class TPrinter {
   // Starts a job with the current title, copies, orientation and record; raises EPrinter when
   // there is no printer or the job cannot start.
   void BeginDoc();
-  // Sends the job; raises EPrinter when it could not be completed.
+  // Sends the job; raises EPrinter when it could not be completed or the service did not take it,
+  // EPrintCancelled when the user gave up on it.
   void EndDoc();
   void NewPage();
   bool Printing() const { return painter_ != nullptr; }
@@ -93,6 +117,10 @@ class TPrinter {
   // when the print service does not answer.
   std::unique_ptr<QPrinter> ConfiguredPrinter() const;
   QRect PageRectInDots() const;
+  // Hands the job written into job_file_ over to the selected queue, with these options; raises
+  // EPrinter saying why when the service did not take it.
+  void HandOverJob(std::vector<std::pair<std::string, std::string>> options);
+  void DropJobFile();
 
   int index_ = -1;
   TPrinterOrientation orientation_ = TPrinterOrientation::poPortrait;
@@ -102,6 +130,9 @@ class TPrinter {
   std::map<std::string, TDeviceMode> records_;
   std::unique_ptr<QPrinter> job_;
   std::unique_ptr<QPainter> painter_;
+  // The running job's file and queue, when it goes to a queue.
+  std::string job_file_;
+  std::string job_printer_;
 };
 
 // The process's printer object.

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <cups/cups.h>
+
 #include "app/browse/folder_browser.h"
 #include "app/shell/busy_dialog.h"
 #include "control/activex/imagebox_interface.h"
@@ -69,8 +71,11 @@ class PrintWatch : public QObject {
       answer_(*modal);
       return;
     }
+    // A print's wait shows a busy dialog of its own only while the print service is slow to
+    // answer: the run's dialog is the one followed.
     for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* status = dynamic_cast<shell::frmStatus*>(widget); status && status->isVisible())
+      if (auto* status = dynamic_cast<shell::frmStatus*>(widget);
+          status && status->isVisible() && status->objectName() != u"frmPrintWait")
         Follow(*status);
     if (onIdle) onIdle();
   }
@@ -391,7 +396,8 @@ TEST_F(PrintingTest, ACancelRequestLeftFromBeforeDoesNotStopABatchPrint) {
 }
 
 // Cancel pressed while row 3 prints, or a cancel request of the window then: row 3 is finished,
-// row 4 never starts, the busy dialog goes and the settings are taken back.
+// row 4 never starts, the busy dialog goes, the settings are taken back and the print ends naming
+// the rows printed and those not.
 TEST_F(PrintingTest, CancelDuringRowThreeStopsBeforeRowFour) {
   struct Case {
     const char* what;
@@ -412,6 +418,13 @@ TEST_F(PrintingTest, CancelDuringRowThreeStopsBeforeRowFour) {
     });
     EXPECT_EQ(watch->printed.size(), 3u) << c.what;
     EXPECT_EQ(watch->progress, (std::vector<int>{2, 3})) << c.what;
+    ASSERT_EQ(ui_.messages.size(), 1u) << c.what;
+    EXPECT_EQ(ui_.messages[0].text, QStringLiteral("The print was cancelled.\n"
+                                                   "3 of 5 images were printed: row1, row2, row3\n"
+                                                   "2 of 5 images were not printed:\n"
+                                                   "row4, row5"))
+        << c.what;
+    ui_.messages.clear();
     EXPECT_FALSE(shell::gbCancel) << c.what;
     EXPECT_FALSE(browser_->mbCancel) << c.what;
     EXPECT_EQ(shell::gSetup.PrintOptions.PrintCopies, Box().get_PrintCopies()) << c.what;
@@ -463,32 +476,85 @@ TEST_F(PrintingTest, OutputCommandsWaitForTheRunningPrint) {
   EXPECT_TRUE(window_->cmdSaveAs->isEnabled());
 }
 
-TEST_F(PrintingTest, ErrorDuringABatchIsReportedOnceAndEndsIt) {
-  AddRows({"red", "lime", "blue", "yellow"});
-  const int32_t queue = shell::gSetup.PrintOptions.PrinterIndex;
-  QString reportedRoutine;
-  bool busyDialogAtReport = true;
-  const auto watch = BatchPrint(PressPrint(), [&](PrintWatch& w) {
-    // The printer goes away after row 2.
-    w.onProgress = [&](int value, shell::frmStatus&) {
-      if (value == 2) Box().put_PrinterIndex(99);
-    };
-    w.onIdle = [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      auto* report = modal ? modal->findChild<QLabel*>(QStringLiteral("lblRoutine")) : nullptr;
-      if (!report) return;
-      reportedRoutine = report->text();
-      busyDialogAtReport = false;
-      for (QWidget* widget : QApplication::topLevelWidgets())
-        if (dynamic_cast<shell::frmStatus*>(widget) && widget->isVisible())
-          busyDialogAtReport = true;
+// The printer or the print service goes away in the middle of a basket print: the run ends there,
+// the message names the cause, the rows printed and those not printed, no error report comes up,
+// and the settings chosen in the dialog are taken back.
+TEST_F(PrintingTest, APrintThatStopsMidwayNamesWhatWasPrintedAndWhatWasNot) {
+  const struct {
+    const char* what;
+    int printedRows;
+    std::function<void(ImageBoxProxy&)> goAway;
+    QString told;
+  } cases[] = {
+      {"printer gone", 2, [](ImageBoxProxy& box) { box.put_PrinterIndex(99); },
+       QStringLiteral("The print stopped at row3: Printer selected is not valid\n"
+                      "2 of 6 images were printed: row1, row2\n"
+                      "4 of 6 images were not printed:\n"
+                      "row3, row4, row5, row6")},
+      {"service stopped", 3,
+       [](ImageBoxProxy&) { cupsSetServer("/nonexistent/velmora-cups.sock"); },
+       QStringLiteral("The print stopped at row4: The print service does not answer "
+                      "(/nonexistent/velmora-cups.sock)\n"
+                      "3 of 6 images were printed: row1, row2, row3\n"
+                      "3 of 6 images were not printed:\n"
+                      "row4, row5, row6")},
+  };
+  AddRows({"red", "lime", "blue", "yellow", "magenta", "cyan"});
+  int reports = 0;
+  const auto closer = std::make_unique<QTimer>();
+  QObject::connect(closer.get(), &QTimer::timeout, [&reports] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->objectName() == u"frmErrorReport") {
+      ++reports;
       static_cast<QDialog*>(modal)->reject();
-    };
+    }
   });
-  EXPECT_EQ(reportedRoutine, QStringLiteral("FrmMain.cmdBatchPrint_Click"));
-  EXPECT_FALSE(busyDialogAtReport);
-  EXPECT_EQ(watch->printed.size(), 2u);
-  EXPECT_EQ(shell::gSetup.PrintOptions.PrinterIndex, queue);  // not taken back
+  closer->start(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui_.messages.clear();
+    UseTheA4Queue();
+    shell::gSetup.PrintOptions.PrintCopies = 0;
+    const auto watch = BatchPrint(PressPrint(), [&](PrintWatch& w) {
+      w.onProgress = [&](int value, shell::frmStatus&) {
+        if (value != c.printedRows) return;
+        ImageBoxProxy box = Box();
+        c.goAway(box);
+      };
+    });
+    cupsSetServer(nullptr);
+    EXPECT_EQ(watch->printed.size(), static_cast<size_t>(c.printedRows));
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text, c.told);
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(shell::gSetup.PrintOptions.PrintCopies, Box().get_PrintCopies());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      EXPECT_FALSE(dynamic_cast<shell::frmStatus*>(widget) && widget->isVisible());
+  }
+}
+
+// A queue that does not accept jobs: neither print command says the picture was printed; each
+// says what the service said, and the scheduler holds no job for the queue.
+TEST_F(PrintingTest, BothPrintCommandsSayAQueueDoesNotAcceptJobs) {
+  const velmora_test::RejectingQueue rejecting;
+  ASSERT_TRUE(rejecting.Added());
+  plat::Printer().SetOutputFileName("");
+  AddRows({"red", "blue"});
+  ShowRow(0);
+  const std::pair<const char*, QPushButton*> commands[] = {
+      {"viewer's print", window_->cmdPreviewPrint}, {"basket print", window_->cmdBatchPrint}};
+  for (const auto& [what, button] : commands) {
+    SCOPED_TRACE(what);
+    ui_.messages.clear();
+    shell::gSetup.PrintOptions.PrinterIndex =
+        velmora_test::PrinterIndexOf(velmora_test::RejectingQueue::kName);
+    const auto watch = Watch([button] { button->click(); });
+    EXPECT_EQ(watch->dialogs, 1);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text,
+              QStringLiteral("The printer ZZVelmoraRejecting is not accepting jobs"));
+    EXPECT_EQ(rejecting.Jobs(), "");
+  }
 }
 
 TEST_F(PrintingTest, PrintAllImagesReachesBatchPrintingAndCaptureDoesNot) {

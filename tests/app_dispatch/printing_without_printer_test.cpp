@@ -8,14 +8,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 #include "app/browse/row_tag.h"
+#include "app/shell/busy_dialog.h"
+#include "app_controls/x_tool.h"
 #include "control/activex/imagebox_interface.h"
 #include "net/loopback_server.h"
 #include "output_fixture.h"
+#include "print/print_support.h"
 
 namespace {
 
@@ -86,6 +90,85 @@ TEST_F(PrintingWithoutPrinter, BothPrintCommandsSayAServiceThatNeverAnswersDoesN
       QStringLiteral("batch-print-hanging-service.png"));
   EXPECT_EQ(opened_, QStringList{told});
   cupsSetServer(nullptr);
+}
+
+// A click of the user's while the viewer's print waits on a print service that takes the
+// connection and never answers: the busy dialog shows meanwhile, and the click is not lost: once
+// the print is over, the row clicked is the current one and shown.
+TEST_F(PrintingWithoutPrinter, AClickWhileThePrintWaitsOnTheServiceIsNotLost) {
+  const velmora_test::ScriptServer hang(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
+                                        {"hang"});
+  ASSERT_GT(hang.Port(), 0);
+  const std::string address = "127.0.0.1:" + std::to_string(hang.Port());
+  for (const char* text : {"first", "second", "third"}) AddRow(QString::fromLatin1(text), "red");
+  ShowRow(0);
+  QTreeWidget* basket = window_->lvPages;
+  const QRect place = basket->visualItemRect(Row(2));
+  const QPoint onScreen = basket->viewport()->mapToGlobal(
+      QPoint(place.left() + place.height() + 4, place.center().y()));
+  // The X server's click, as the user gives it, at the first look while the print waits.
+  bool clicked = false;
+  bool busyShown = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    busyShown = busyShown || shell::BusyDialogShown();
+    if (clicked || QApplication::activeModalWidget()) return;
+    clicked = true;
+    velmora::RunTool(QStringLiteral("xdotool"),
+                     {QStringLiteral("mousemove"), QString::number(onScreen.x()),
+                      QString::number(onScreen.y()), QStringLiteral("click"), QStringLiteral("1")});
+  });
+  user.start(50);
+  cupsSetServer(address.c_str());
+  Run([this] { window_->cmdPreviewPrint->click(); }, QStringLiteral("print-click-kept.png"));
+  cupsSetServer(nullptr);
+  user.stop();
+  ASSERT_TRUE(clicked);
+  EXPECT_TRUE(busyShown);
+  EXPECT_EQ(opened_, QStringList{QStringLiteral("The print service does not answer (%1)")
+                                     .arg(QString::fromStdString(address))});
+  EXPECT_EQ(basket->currentItem(), Row(2));
+  EXPECT_EQ(ShownTag(), Row(2)->data(0, browse::kRowTagRole).toString());
+}
+
+// A basket print whose first picture's job the print service makes and then holds without an
+// answer: the busy dialog shows while the job is handed over, its Cancel ends the print, the job
+// is cancelled at the service, and the print ends naming the images not printed.
+TEST_F(PrintingWithoutPrinter, CancelWhileTheFirstPictureIsHandedOverCancelsItsJob) {
+  const std::string log = File(QStringLiteral("scheduler.log")).toStdString();
+  const velmora_test::ScriptServer hold(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
+                                        {"hold", log});
+  ASSERT_GT(hold.Port(), 0);
+  const std::string address = "127.0.0.1:" + std::to_string(hold.Port());
+  for (const char* text : {"first", "second", "third"}) AddRow(QString::fromLatin1(text), "red");
+  ShowRow(0);
+  bool cancelled = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->objectName() == u"fPrintPreview" && modal->isVisible()) {
+      modal->findChild<QPushButton*>(QStringLiteral("btnPrint"))->click();
+      return;
+    }
+    if (cancelled || velmora_test::StubNoted(log).empty()) return;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* status = dynamic_cast<shell::frmStatus*>(widget); status && status->isVisible()) {
+        QTest::mouseClick(status->cmdCancel, Qt::LeftButton);
+        cancelled = true;
+      }
+  });
+  user.start(20);
+  cupsSetServer(address.c_str());
+  QTest::mouseClick(window_->cmdBatchPrint, Qt::LeftButton);
+  cupsSetServer(nullptr);
+  user.stop();
+  EXPECT_TRUE(cancelled);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, QStringLiteral("The print was cancelled.\n"
+                                                 "No image was printed.\n"
+                                                 "3 of 3 images were not printed:\n"
+                                                 "first, second, third"));
+  EXPECT_EQ(velmora_test::StubNotedOnce(log, "cancel-job 7"), "create-job\ncancel-job 7\n");
 }
 
 // The basket printed from its print button while a page of a multipage file is highlighted and

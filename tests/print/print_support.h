@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,32 @@ void WhenShown(std::function<void(Window&)> act) {
   });
   poll->start(10);
 }
+
+// A print-to-PDF queue of the test's own that does not accept jobs (cupsreject), for as long as
+// it lives. Its name sorts after the shared queues, so that their places in the printer list stay.
+class RejectingQueue {
+ public:
+  static constexpr const char* kName = "ZZVelmoraRejecting";
+  RejectingQueue()
+      : added_(Run(std::string("lpadmin -p ") + kName +
+                   " -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null") &&
+               Run(std::string("cupsreject ") + kName)) {
+    // The scheduler may take a moment before it lists a new queue to its clients.
+    for (int i = 0; i < 100 && added_ && PrinterIndexOf(kName) < 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ~RejectingQueue() {
+    if (added_) Run(std::string("lpadmin -x ") + kName);
+  }
+  RejectingQueue(const RejectingQueue&) = delete;
+  RejectingQueue& operator=(const RejectingQueue&) = delete;
+  bool Added() const { return added_ && PrinterIndexOf(kName) >= 0; }
+  // The jobs the scheduler holds for it, whatever their state, as lpstat lists them.
+  static std::string Jobs() { return Capture(std::string("lpstat -W all -o ") + kName); }
+
+ private:
+  bool added_;
+};
 
 inline bool QueuesAvailable() {
   return QueueAvailable(kA4Queue) && QueueAvailable(kLetterQueue);
@@ -152,6 +179,21 @@ inline std::string WaitForPrintedPdf(const std::string& title) {
     if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   return found;
+}
+
+// What the stand-in scheduler (scheduler_stub.py) wrote into its log so far.
+inline std::string StubNoted(const std::string& log) {
+  std::ostringstream read;
+  read << std::ifstream(log).rdbuf();
+  return read.str();
+}
+
+// What it wrote once it has written `line`; what it wrote by then when that does not come within a
+// minute.
+inline std::string StubNotedOnce(const std::string& log, const std::string& line) {
+  for (int i = 0; i < 600 && StubNoted(log).find(line) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return StubNoted(log);
 }
 
 }  // namespace velmora_test

@@ -113,6 +113,19 @@ class PrintMembers : public testing::Test {
                                              static_cast<int>(mm.height() / 25.4 * dpi)));
   }
   double Number(const char* name) { return std::get<double>(control_.Get(name)); }
+  // Prints the image onto the shared A4 queue under a title made of `title` and the process;
+  // the PDF cups-pdf made of the job, empty (and the test failed) when none came.
+  std::string PrintedOnTheA4Queue(const std::string& title) {
+    plat::Printer().SetOutputFileName("");
+    const std::string job = title + " " + std::to_string(getpid());
+    control_.Put("PrintTitle", std::u16string(job.begin(), job.end()));
+    EXPECT_EQ(control_.Call("SelectPrinterByName", {std::u16string(u"VelmoraPDF")}),
+              TCallValue(true));
+    EXPECT_EQ(control_.Call("PrintImage"), TCallValue(int64_t{1}));
+    const std::string found = velmora_test::WaitForPrintedPdf(job);
+    EXPECT_FALSE(found.empty()) << "no PDF titled '" << job << "'";
+    return found;
+  }
 
   static inline bool queue_added_ = false;
   TestImageBox box_;
@@ -187,18 +200,45 @@ TEST_F(PrintMembers, FitFillsTheWidthAndCentreSplitsTheFreeHeight) {
 }
 
 TEST_F(PrintMembers, TitleAndCopiesReachTheSpooler) {
-  plat::Printer().SetOutputFileName("");
-  const std::string title = "Velmora control job " + std::to_string(getpid());
   BlackImage(30, 30, 300);
-  control_.Put("PrintTitle", std::u16string(title.begin(), title.end()));
   control_.Put("PrintCopies", int64_t{2});
-  ASSERT_EQ(control_.Call("SelectPrinterByName", {std::u16string(u"VelmoraPDF")}),
-            TCallValue(true));
-  ASSERT_EQ(control_.Call("PrintImage"), TCallValue(int64_t{1}));
-  const std::string found = velmora_test::WaitForPrintedPdf(title);
-  ASSERT_FALSE(found.empty()) << "no PDF titled '" << title << "'";
+  const std::string found = PrintedOnTheA4Queue("Velmora control job");
+  ASSERT_FALSE(found.empty());
   EXPECT_EQ(velmora_test::PdfInfo(found, "Pages"), "2");
   std::filesystem::remove(found);
+}
+
+// A landscape job on the queue is turned onto the queue's sheet as the queue turns a job Qt's print
+// engine hands over itself: the sheet stays the queue's A4 upright, and the picture, 1 inch
+// across and 2 down on the landscape page, lies 2 inches across and 1 down on it.
+TEST_F(PrintMembers, ALandscapeJobIsTurnedOntoTheQueuesSheet) {
+  BlackImage(300, 600, 300);
+  control_.Put("PrintOrientation", int64_t{1});
+  const std::string found = PrintedOnTheA4Queue("Velmora landscape job");
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(velmora_test::PdfInfo(found, "Page size"), "595 x 842 pts (A4)");
+  constexpr int kRenderDpi = 30;
+  const QRect ink = InkBounds(velmora_test::RenderPdf(dir_, found, kRenderDpi, 0, 0, 248, 351));
+  EXPECT_NEAR(ink.width(), 2 * kRenderDpi, 2) << ink.x() << "," << ink.y();
+  EXPECT_NEAR(ink.height(), kRenderDpi, 2) << ink.x() << "," << ink.y();
+  std::filesystem::remove(found);
+}
+
+// A queue that does not accept jobs: the print is not said to be printed, the caller is told what
+// the service said, and the scheduler holds no job for the queue.
+TEST_F(PrintMembers, AQueueNotAcceptingJobsIsNotSaidToBePrinted) {
+  const velmora_test::RejectingQueue rejecting;
+  ASSERT_TRUE(rejecting.Added());
+  plat::Printer().SetOutputFileName("");
+  BlackImage(30, 30, 300);
+  ASSERT_EQ(control_.Call("SelectPrinterByName", {std::u16string(u"ZZVelmoraRejecting")}),
+            TCallValue(true));
+  MemberCall call;
+  const MemberOutcome outcome = control_.Try("PrintImage", Accessor::Call, call);
+  EXPECT_NE(outcome.hresult, kSOk);
+  EXPECT_EQ(outcome.message, "The printer ZZVelmoraRejecting is not accepting jobs");
+  EXPECT_NE(call.result, TCallValue(int64_t{1}));
+  EXPECT_EQ(rejecting.Jobs(), "");
 }
 
 TEST_F(PrintMembers, UnknownPrinterIndexFailsAndKeepsTheImage) {

@@ -8,6 +8,8 @@
 
 #include "activex/member_client.h"
 #include "net/loopback_server.h"
+#include "platform/print/printer.h"
+#include "print/print_support.h"
 
 namespace pictavo {
 namespace {
@@ -67,6 +69,59 @@ TEST(PrintWithoutPrinter, SaysWhyNoPrinterIsThereBeforeThePreviewOpens) {
     }
   }
   cupsSetServer(nullptr);
+}
+
+// The user of a print wait who gives it up once the scheduler has made the job, or never.
+class GivingUp final : public plat::TPrintWait {
+ public:
+  GivingUp(std::string log, bool gives_up)
+      : log_(std::move(log)), gives_up_(gives_up), previous_(plat::SetPrintWait(this)) {}
+  ~GivingUp() override { plat::SetPrintWait(previous_); }
+  bool KeepWaiting() override {
+    QCoreApplication::processEvents();
+    return !gives_up_ || velmora_test::StubNoted(log_).empty();
+  }
+
+ private:
+  const std::string log_;
+  const bool gives_up_;
+  plat::TPrintWait* const previous_;
+};
+
+// A scheduler that answers every question, makes the job and then holds it without an answer: the
+// print is not said to be printed, and the job is cancelled at the service, whether its answer was
+// waited for in vain or the user gave the wait up.
+TEST(PrintWithoutPrinter, AJobTheServiceHoldsIsCancelledThereAndNotSaidToBePrinted) {
+  velmora_test::ScratchDir dir;
+  for (const bool gives_up : {false, true}) {
+    SCOPED_TRACE(gives_up ? "the user gives the wait up" : "the answer never comes");
+    const std::string log = dir.File(gives_up ? "given-up.log" : "waited.log");
+    const velmora_test::ScriptServer hold(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
+                                          {"hold", log});
+    ASSERT_GT(hold.Port(), 0);
+    const std::string address = "127.0.0.1:" + std::to_string(hold.Port());
+    cupsSetServer(address.c_str());
+    {
+      TestImageBox box;
+      velmora_test::MemberClient control{box};
+      control.Put("UsePrintDialog", false);
+      control.Call("NewImage", {int64_t{20}, int64_t{10}});
+      ASSERT_EQ(control.Get("PrinterCount"), TCallValue(int64_t{1}));
+      const GivingUp user(log, gives_up);
+      MemberCall call;
+      const MemberOutcome outcome = control.Try("PrintImage", Accessor::Call, call);
+      if (gives_up) {
+        EXPECT_EQ(outcome.hresult, kSOk);
+        EXPECT_EQ(call.result, TCallValue(int64_t{2}));
+      } else {
+        EXPECT_NE(outcome.hresult, kSOk);
+        EXPECT_EQ(outcome.message, "The print service does not answer (" + address + ")");
+        EXPECT_NE(call.result, TCallValue(int64_t{1}));
+      }
+    }
+    EXPECT_EQ(velmora_test::StubNotedOnce(log, "cancel-job 7"), "create-job\ncancel-job 7\n");
+    cupsSetServer(nullptr);
+  }
 }
 
 }  // namespace

@@ -44,11 +44,19 @@ class PreviewPrinter {
  private:
   // Shows the rows from the first on until one is shown; answers its index (rows when none is).
   int ShowFirstPrintableRow(int rows);
+  // How the print of a row ended.
+  enum class RowPrint { kPrinted, kDialogCancelled, kStopped };
+  // Prints basket row `index`, which the viewer shows; a print error, or the user giving up a wait
+  // for the print service, stops the run there (StopAt).
+  RowPrint PrintRow(pictavo::ax::ImageBoxProxy& box, int index);
+  // The run stops at row `index`, not printed, for this cause; empty: the user cancelled.
+  void StopAt(int index, const QString& cause);
   shell::BusyRunEnd PrintOtherRows(pictavo::ax::ImageBoxProxy& box, int first, int rows);
   // Shows basket row `index` in the viewer; false when the basket has no such row, or the viewer
   // does not show its file, which then goes into leftOut_ with why.
   bool ShowRow(int index);
-  // The print's last word: the rows left out, with why, and a Cancel that came after the last.
+  // The print's last word: why it stopped and what it printed by then, the rows not printed (left
+  // out, with why, or not reached), and a Cancel that came after the last.
   void TellEnd(int rows, bool lateCancel) const;
   std::unique_ptr<ViewerRow> ShownRow() const;
   QString RowText(int index) const;
@@ -60,6 +68,11 @@ class PreviewPrinter {
   QPointer<FolderBrowser> cancelSource_;
   // The rows of the running print that were not printed: the row's text, ": " and why.
   QStringList leftOut_;
+  // The texts of the rows printed.
+  QStringList printed_;
+  // Where the running print stopped (-1: it did not) and why (empty: the user cancelled).
+  int stopRow_ = -1;
+  QString stop_;
 };
 
 }  // namespace browse

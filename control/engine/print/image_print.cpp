@@ -73,6 +73,15 @@ void TImagePrint::RequireAPrinter() const {
 }
 
 int TImagePrint::Print(const TicBitmap& image) {
+  try {
+    return PrintOnPage(image);
+  } catch (const plat::EPrintCancelled&) {
+    // The user gave up on an answer of the print service; a job was cancelled there.
+    return prCancelled;
+  }
+}
+
+int TImagePrint::PrintOnPage(const TicBitmap& image) {
   // Said before the preview, which would show an empty page and no printer to choose, and the
   // print then fail on the missing device. A print service that is down lists no printer either:
   // the user is told which it is, as queues set up are not lost when it stops.
@@ -141,8 +150,12 @@ int TImagePrint::PreparePrinter() {
   printer.SetOrientation(PrintOrientation == 0 ? plat::TPrinterOrientation::poPortrait
                                                : plat::TPrinterOrientation::poLandscape);
   resolution_ = GetResolution(printer);
-  // Without a resolution every size would be 0 dots: an empty page reported as printed.
-  if (resolution_ <= 0) throw plat::EPrinter("Operation not supported on selected printer");
+  // Without a resolution every size would be 0 dots: an empty page reported as printed. A printer
+  // that went away with its service since it was selected has none either: that is the cause.
+  if (resolution_ <= 0) {
+    RequireAPrinter();
+    throw plat::EPrinter("Operation not supported on selected printer");
+  }
   printer.SetCopies(copies_);
   SetPaperSize(printer, paper_);
   return resolution_;

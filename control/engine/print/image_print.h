@@ -44,13 +44,16 @@ class TImagePrint {
   // The same among these printer names.
   bool SelectPrinterByName(const std::vector<std::string>& printers, const std::string& name);
 
-  // Prints image on one page, after the preview when UsePrintDialog is on: prPrinted or
-  // prCancelled. Printer errors pass out as plat::EPrinter.
+  // Prints image on one page, after the preview when UsePrintDialog is on: prPrinted once the
+  // print service took the job, prCancelled when the user cancelled the preview or gave up on the
+  // service's answer. Printer errors, a job the service refused among them, pass out as
+  // plat::EPrinter.
   int Print(const TicBitmap& image);
 
  private:
   double FromCm(double cm) const { return PrintUnits == 0 ? cm : cm / 2.54; }
   double ToCm(double value) const { return PrintUnits == 0 ? value : value * 2.54; }
+  int PrintOnPage(const TicBitmap& image);
   // EPrinter saying why, when no printer is listed.
   void RequireAPrinter() const;
   // Shows the preview; on Print its values become the settings. False when cancelled.
