@@ -67,7 +67,8 @@ std::unique_ptr<TSaneDevice> TSaneDevice::Open(std::shared_ptr<TSaneHelper> help
 
 TSaneDevice::~TSaneDevice() {
   TWireWriter request(TRequest::kClose);
-  Ask(request, AnswerBound(kAnswerLimit), [](TWireReader& reader) { return reader.Status(); });
+  // Whoever closes the device is being taken down: the window's events wait.
+  helper_->Ask(request, AnswerBound(kAnswerLimit), TSaneHelper::TWait::kQuiet);
 }
 
 template <typename ReadAnswer>

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QProgressDialog>
+#include <QThread>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -26,6 +29,11 @@ constexpr char kHelperName[] = "velmora-sane-helper";
 constexpr int kHelperSocket = 3;
 // How long a helper left to end by itself may take (it gives its device five seconds to close).
 constexpr auto kEndingLimit = std::chrono::seconds(7);
+// While the window's thread waits: when its events start to run, when the window that offers
+// Cancel shows, and how often the events are looked at.
+constexpr auto kWindowEventsAfter = std::chrono::milliseconds(250);
+constexpr auto kWaitWindowAfter = std::chrono::seconds(1);
+constexpr auto kWindowEventsEvery = std::chrono::milliseconds(50);
 
 // The helper lies beside the library this code is in, wherever the program or a test loads it.
 std::string HelperPath() {
@@ -53,6 +61,41 @@ void ReapLater(pid_t pid) {
 }
 
 }  // namespace
+
+// The window going on while its thread waits for the helper.
+class TSaneHelper::TWindowGoesOn {
+ public:
+  static bool OnWindowThread() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+  }
+
+  // Runs the window's events for a wait this long so far; false once the user gave it up.
+  bool Tick(Clock::duration waited) {
+    if (waited < kWindowEventsAfter) return true;
+    if (!dialog_ && waited >= kWaitWindowAfter) Show();
+    // While the modal window shows, input reaches it alone; before, input waits.
+    QCoreApplication::processEvents(dialog_ ? QEventLoop::AllEvents
+                                            : QEventLoop::ExcludeUserInputEvents);
+    return !cancelled_;
+  }
+
+ private:
+  void Show() {
+    dialog_ = std::make_unique<QProgressDialog>(QStringLiteral("Waiting for the scanner..."),
+                                                QStringLiteral("Cancel"), 0, 0);
+    dialog_->setObjectName(QStringLiteral("scannerWait"));
+    dialog_->setWindowModality(Qt::ApplicationModal);
+    dialog_->setMinimumDuration(0);
+    dialog_->setAutoClose(false);
+    dialog_->setAutoReset(false);
+    QObject::connect(dialog_.get(), &QProgressDialog::canceled, [this] { cancelled_ = true; });
+    dialog_->show();
+  }
+
+  std::unique_ptr<QProgressDialog> dialog_;
+  bool cancelled_ = false;
+};
 
 std::chrono::milliseconds AnswerBound(std::chrono::milliseconds usual) {
   const char* given = std::getenv("VELMORA_SANE_ANSWER_MS");
@@ -133,16 +176,22 @@ bool TSaneHelper::Send(const std::vector<uint8_t>& message) {
   return true;
 }
 
-bool TSaneHelper::Receive(uint8_t* into, size_t size, Clock::time_point deadline) {
+bool TSaneHelper::Receive(uint8_t* into, size_t size, Clock::time_point deadline,
+                          TWindowGoesOn* window) {
+  const auto start = Clock::now();
   size_t got = 0;
   while (got < size) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() < 0) return false;
+    if (window) left = std::min<std::chrono::milliseconds>(left, kWindowEventsEvery);
     pollfd waiting{socket_, POLLIN, 0};
     const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()) + 1);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (ready < 0) return false;
+    if (ready == 0) {
+      if (window && !window->Tick(Clock::now() - start)) return false;
+      continue;
+    }
     const ssize_t n = ::recv(socket_, into + got, size - got, MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;
@@ -152,14 +201,18 @@ bool TSaneHelper::Receive(uint8_t* into, size_t size, Clock::time_point deadline
 }
 
 std::optional<std::vector<uint8_t>> TSaneHelper::Exchange(const std::vector<uint8_t>& message,
-                                                          std::chrono::milliseconds limit) {
+                                                          std::chrono::milliseconds limit,
+                                                          TWait wait) {
   if (lost_ || !Send(message)) return std::nullopt;
+  std::optional<TWindowGoesOn> window;
+  if (wait == TWait::kWindowGoesOn && TWindowGoesOn::OnWindowThread()) window.emplace();
+  TWindowGoesOn* going_on = window ? &*window : nullptr;
   const auto deadline = Clock::now() + limit;
   uint8_t header[4];
-  if (!Receive(header, sizeof header, deadline)) return std::nullopt;
+  if (!Receive(header, sizeof header, deadline, going_on)) return std::nullopt;
   try {
     std::vector<uint8_t> body(BodyLength(std::span<const uint8_t, 4>(header)));
-    if (!Receive(body.data(), body.size(), deadline)) return std::nullopt;
+    if (!Receive(body.data(), body.size(), deadline, going_on)) return std::nullopt;
     return body;
   } catch (const TWireError&) {
     return std::nullopt;
@@ -167,9 +220,13 @@ std::optional<std::vector<uint8_t>> TSaneHelper::Exchange(const std::vector<uint
 }
 
 std::optional<std::vector<uint8_t>> TSaneHelper::Ask(TWireWriter& request,
-                                                     std::chrono::milliseconds limit) {
+                                                     std::chrono::milliseconds limit, TWait wait) {
+  // The window's events, run while this thread waits, asked the same helper again.
+  if (asking_ == std::this_thread::get_id()) return std::nullopt;
   std::lock_guard call(call_mutex_);
-  auto answer = Exchange(request.Message(), limit);
+  asking_ = std::this_thread::get_id();
+  auto answer = Exchange(request.Message(), limit, wait);
+  asking_ = std::thread::id();
   if (!answer) Lose();
   return answer;
 }

@@ -7,7 +7,10 @@
 // is a new helper.
 //
 // One request is asked at a time (callers on several threads take turns); an interrupt is sent
-// beside a request that is still waiting.
+// beside a request that is still waiting. While the window's thread waits for an answer the
+// window goes on: after a moment its events run (user input waits), and after a second a window
+// says that the scanner is waited for and offers Cancel, which gives the call up as unanswered.
+// A call made by those events of the helper that is waited for fails at once.
 #include <sys/types.h>
 
 #include <atomic>
@@ -16,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/scan/sane_wire.h"
@@ -35,8 +39,12 @@ class TSaneHelper {
   TSaneHelper(const TSaneHelper&) = delete;
   TSaneHelper& operator=(const TSaneHelper&) = delete;
 
-  // The answer's body, or nullopt when none came within limit (the helper is lost then).
-  std::optional<std::vector<uint8_t>> Ask(TWireWriter& request, std::chrono::milliseconds limit);
+  enum class TWait { kWindowGoesOn, kQuiet };
+  // The answer's body, or nullopt when none came within limit (the helper is lost then). A
+  // quiet wait runs no events of the window (for calls made while something is being taken
+  // down).
+  std::optional<std::vector<uint8_t>> Ask(TWireWriter& request, std::chrono::milliseconds limit,
+                                          TWait wait = TWait::kWindowGoesOn);
   // Sends a request that has no answer, without waiting for anything.
   void Tell(TWireWriter& request);
   bool Lost() const { return lost_; }
@@ -46,14 +54,17 @@ class TSaneHelper {
  private:
   TSaneHelper(pid_t pid, int socket) : pid_(pid), socket_(socket) {}
   bool Send(const std::vector<uint8_t>& message);
-  bool Receive(uint8_t* into, size_t size, std::chrono::steady_clock::time_point deadline);
+  class TWindowGoesOn;
+  bool Receive(uint8_t* into, size_t size, std::chrono::steady_clock::time_point deadline,
+               TWindowGoesOn* window);
   std::optional<std::vector<uint8_t>> Exchange(const std::vector<uint8_t>& message,
-                                               std::chrono::milliseconds limit);
+                                               std::chrono::milliseconds limit, TWait wait);
 
   const pid_t pid_;
   const int socket_;
-  std::mutex call_mutex_;  // one request and its answer at a time
-  std::mutex send_mutex_;  // one message on the socket at a time
+  std::mutex call_mutex_;                  // one request and its answer at a time
+  std::atomic<std::thread::id> asking_{};  // the thread whose request waits for its answer
+  std::mutex send_mutex_;                  // one message on the socket at a time
   std::atomic<bool> lost_{false};
 };
 

@@ -15,6 +15,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +38,8 @@ namespace {
 
 // Bound of the waits below; a healthy run takes a fraction of it.
 constexpr int kScanLimitMs = 60000;
+// The bound of every call of a scanner in these tests.
+constexpr char kAnswerMs[] = "4000";
 
 // The folder the control's SANE reads: the network backend alone, its hosts from SANE_NET_HOSTS.
 std::string& ClientFolder() {
@@ -102,7 +105,7 @@ class NetworkScanner : public SaneControl, public testing::WithParamInterface<bo
     ::setenv("SANE_NET_TIMEOUT", "10", 1);
     // Every call of a scanner comes back within a few seconds, so that a case that waits on a
     // stopped scanner for the whole of a bound still ends well before the watchdog's.
-    ::setenv("VELMORA_SANE_ANSWER_MS", "4000", 1);
+    ::setenv("VELMORA_SANE_ANSWER_MS", kAnswerMs, 1);
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     // Kept loaded after sane_exit, so a leak report names the backend rather than a module that
     // has gone.
@@ -341,6 +344,35 @@ TEST_P(NetworkScanner, ScanOfAnOpenSourceWhoseScannerStoppedComesBack) {
 
 TEST_P(NetworkScanner, EndOfScanningWithAnOpenSourceWhoseScannerStoppedComesBack) {
   CallWithTheScannerOfAnOpenSourceStopped([this] { client_.Call("UnloadTwain"); });
+}
+
+// While a setting read waits on a stopped scanner the window's events run, and the window that
+// offers Cancel ends the wait: the bound is made longer than the watchdog's, so only the Cancel
+// can end it in time.
+TEST_P(NetworkScanner, WaitOnAStoppedScannerKeepsTheWindowGoingAndEndsWithCancel) {
+  TSaned saned(address_, kPattern);
+  OpenTheNetworkSource();
+  saned.Stop();
+  ::setenv("VELMORA_SANE_ANSWER_MS", "600000", 1);
+  TWatchdog watchdog(saned.Group());
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  timer.start();
+  bool offered = false;
+  WhenShown(QStringLiteral("scannerWait"), [&offered](QWidget& wait) {
+    offered = true;
+    wait.findChild<QPushButton*>()->click();
+  });
+  client_.Get("TwainPixelType");
+  timer.stop();
+  EXPECT_FALSE(watchdog.Fired()) << "the wait did not end with its Cancel";
+  EXPECT_TRUE(offered);
+  EXPECT_GT(ticks, 0) << "the window's events did not run meanwhile";
+  ::setenv("VELMORA_SANE_ANSWER_MS", kAnswerMs, 1);
+  ExpectAScanSaying("stopped answering");
+  ExpectGoneAndBack(saned);
 }
 
 // The scanner switched off while the host holds its source open: the source says it is not
