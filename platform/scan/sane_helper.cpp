@@ -136,8 +136,9 @@ std::unique_ptr<TSaneHelper> TSaneHelper::Start(std::string& failure) {
   ::posix_spawnattr_setsigdefault(&attributes, &defaults);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::string program = path;
-  std::string argument = socket_text;
-  char* argv[] = {program.data(), argument.data(), nullptr};
+  std::string socket_argument = socket_text;
+  std::string parent_argument = std::to_string(::getpid());
+  char* argv[] = {program.data(), socket_argument.data(), parent_argument.data(), nullptr};
   pid_t pid = -1;
   const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
   ::posix_spawn_file_actions_destroy(&actions);

@@ -1,13 +1,15 @@
 // The program's SANE helper: one SANE session, with at most one device open at a time, on behalf
 // of the program that started it, answering its requests on the socket handed over as the first
-// argument. A backend that crashes, aborts, dies of a broken connection or waits forever does
-// so in here: the program sees a helper that stopped answering, and ends it.
+// argument (the second is the program's process id). A backend that crashes, aborts, dies of a
+// broken connection or waits forever does so in here: the program sees a helper that stopped
+// answering, and ends it.
 //
 // The main thread reads the requests; a worker answers them one at a time. An interrupt is
-// taken at once on the main thread, so a page can be cancelled while the worker is inside
+// taken at once on a thread of its own, so a page can be cancelled while the worker is inside
 // sane_read or sane_start, as SANE allows. Once the program has gone (its end of the socket
 // closed) the worker is given a moment to close the device, and the helper ends regardless.
 #include <sane/sane.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,12 +34,13 @@ namespace {
 // How long the worker may take to close the device after the program has gone.
 constexpr auto kClosingLimit = std::chrono::seconds(5);
 
-int Socket = -1;
+int program_socket = -1;
 
 bool SendAll(const std::vector<uint8_t>& message) {
   size_t sent = 0;
   while (sent < message.size()) {
-    const ssize_t n = ::send(Socket, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+    const ssize_t n =
+        ::send(program_socket, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     sent += static_cast<size_t>(n);
@@ -48,7 +51,7 @@ bool SendAll(const std::vector<uint8_t>& message) {
 bool ReceiveAll(uint8_t* into, size_t size) {
   size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::recv(Socket, into + got, size - got, 0);
+    const ssize_t n = ::recv(program_socket, into + got, size - got, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     got += static_cast<size_t>(n);
@@ -278,8 +281,12 @@ void Work(TSession& session, TQueue& queue) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return 2;
-  Socket = std::atoi(argv[1]);
+  if (argc < 3) return 2;
+  program_socket = std::atoi(argv[1]);
+  // A helper outlives no program: one stuck in a backend would otherwise keep running, and keep
+  // whatever the program's output went to open.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != static_cast<pid_t>(std::atol(argv[2]))) return 0;
   // A network backend writes to its scanner's connection; one whose other end has closed must
   // give the backend its error rather than end the helper.
   std::signal(SIGPIPE, SIG_IGN);
@@ -288,7 +295,9 @@ int main(int argc, char** argv) {
   std::thread worker(Work, std::ref(session), std::ref(queue));
   while (const auto body = NextRequest()) {
     if (static_cast<TRequest>((*body)[0]) == TRequest::kInterrupt) {
-      session.Interrupt();
+      // On a thread of its own: a backend may keep the cancel as long as the read it cancels, and
+      // the program's going must still be heard meanwhile.
+      std::thread([&session] { session.Interrupt(); }).detach();
       continue;
     }
     std::lock_guard lock(queue.mutex);

@@ -6,7 +6,6 @@
 // window, and the program must go on: the next listing finds the scanners that answer, the next
 // scan says none was found or scans one that answers, and once the scanner is back its page is
 // whole.
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -107,10 +106,6 @@ class NetworkScanner : public SaneControl, public testing::WithParamInterface<bo
     // stopped scanner for the whole of a bound still ends well before the watchdog's.
     ::setenv("VELMORA_SANE_ANSWER_MS", kAnswerMs, 1);
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    // Kept loaded after sane_exit, so a leak report names the backend rather than a module that
-    // has gone.
-    static void* const backend = ::dlopen(VELMORA_SANE_NET_BACKEND, RTLD_LAZY | RTLD_NODELETE);
-    EXPECT_NE(backend, nullptr) << VELMORA_SANE_NET_BACKEND;
   }
 
   static void TearDownTestSuite() {

@@ -181,7 +181,11 @@ void TicTwain::SelectSourceByIndex() {
     source_identity_.Id = 0;
     return;
   }
-  if (!manager_ || !FindSource(device_index_, source_identity_)) throw ETwainError(kCannotFind);
+  if (!manager_ || !FindSource(device_index_, source_identity_)) {
+    // The manager says why, when the listing brought no answer.
+    if (manager_) failure_reason_ = StatusText(nullptr);
+    throw ETwainError(kCannotFind);
+  }
 }
 
 void TicTwain::OpenSource() {
