@@ -2,7 +2,7 @@
 // One open SANE device acting as a TWAIN data source: its capabilities, its dialog, the pages
 // read on a worker thread, and the native transfers that hand them over. Runs on the thread of
 // the application's parent window; only the page reader's thread starts and reads pages. The
-// device lives in a helper process of its own, every call of it bounded: a device lost (its
+// device is open in the session's helper process, every call of it bounded: a device lost (its
 // scanner stopped answering, or its backend crashed) is asked nothing more, says so as the
 // reason of the scan's failure, and answers CAP_DEVICEONLINE with false.
 #include <QObject>
