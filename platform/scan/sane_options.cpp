@@ -2,25 +2,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace plat::scan {
 
-int TSaneOptions::Count() const {
-  SANE_Int count = 0;
-  if (sane_control_option(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
-    return 0;
-  return std::max<SANE_Int>(count, 0);
+namespace {
+
+std::vector<uint8_t> BytesOfWord(SANE_Word word) {
+  std::vector<uint8_t> bytes(sizeof word);
+  std::memcpy(bytes.data(), &word, sizeof word);
+  return bytes;
 }
 
+}  // namespace
+
 const SANE_Option_Descriptor* TSaneOptions::Descriptor(int index) const {
-  if (index <= 0 || index >= Count()) return nullptr;
-  return sane_get_option_descriptor(handle_, index);
+  if (index <= 0) return nullptr;
+  return descriptors_.At(index);
+}
+
+bool TSaneOptions::Write(int index, std::vector<uint8_t> value) {
+  const bool written = device_.SetValue(index, value) == SANE_STATUS_GOOD;
+  Reload();
+  return written;
 }
 
 int TSaneOptions::Find(std::string_view name) const {
   const int count = Count();
   for (int i = 1; i < count; ++i) {
-    const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle_, i);
+    const SANE_Option_Descriptor* d = descriptors_.At(i);
     if (d && d->name && name == d->name && SANE_OPTION_IS_ACTIVE(d->cap)) return i;
   }
   return -1;
@@ -45,20 +55,19 @@ SANE_Word TSaneOptions::ToWord(const SANE_Option_Descriptor& d, double value) co
 std::optional<double> TSaneOptions::Number(int index) const {
   if (!IsSimpleNumber(index)) return std::nullopt;
   const SANE_Option_Descriptor& d = *Descriptor(index);
+  std::vector<uint8_t> value(sizeof(SANE_Word));
+  if (device_.GetValue(index, value) != SANE_STATUS_GOOD) return std::nullopt;
   SANE_Word word = 0;
-  if (sane_control_option(handle_, index, SANE_ACTION_GET_VALUE, &word, nullptr) !=
-      SANE_STATUS_GOOD)
-    return std::nullopt;
+  std::memcpy(&word, value.data(), sizeof word);
   return FromWord(d, word);
 }
 
 std::optional<std::string> TSaneOptions::Text(int index) const {
   const SANE_Option_Descriptor* d = Descriptor(index);
   if (!d || d->type != SANE_TYPE_STRING || d->size <= 0) return std::nullopt;
-  std::string value(static_cast<size_t>(d->size), '\0');
-  if (sane_control_option(handle_, index, SANE_ACTION_GET_VALUE, value.data(), nullptr) !=
-      SANE_STATUS_GOOD)
-    return std::nullopt;
+  std::vector<uint8_t> bytes(static_cast<size_t>(d->size));
+  if (device_.GetValue(index, bytes) != SANE_STATUS_GOOD) return std::nullopt;
+  std::string value(bytes.begin(), bytes.end());
   value.resize(value.find('\0') == std::string::npos ? value.size() : value.find('\0'));
   return value;
 }
@@ -77,8 +86,7 @@ bool TSaneOptions::SetNumber(int index, double value) {
     });
     if (nearest != words.end()) word = ToWord(d, *nearest);
   }
-  return sane_control_option(handle_, index, SANE_ACTION_SET_VALUE, &word, nullptr) ==
-         SANE_STATUS_GOOD;
+  return Write(index, BytesOfWord(word));
 }
 
 bool TSaneOptions::SetText(int index, const std::string& value) {
@@ -86,10 +94,9 @@ bool TSaneOptions::SetText(int index, const std::string& value) {
   if (!d || d->type != SANE_TYPE_STRING || !SANE_OPTION_IS_SETTABLE(d->cap) ||
       value.size() >= static_cast<size_t>(std::max<SANE_Int>(d->size, 0)))
     return false;
-  std::string buffer = value;
-  buffer.resize(static_cast<size_t>(d->size), '\0');
-  return sane_control_option(handle_, index, SANE_ACTION_SET_VALUE, buffer.data(), nullptr) ==
-         SANE_STATUS_GOOD;
+  std::vector<uint8_t> buffer(value.begin(), value.end());
+  buffer.resize(static_cast<size_t>(d->size), 0);
+  return Write(index, std::move(buffer));
 }
 
 std::optional<TSaneOptions::TRange> TSaneOptions::Range(int index) const {

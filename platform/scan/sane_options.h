@@ -1,7 +1,8 @@
 #pragma once
 // The options of an open SANE device, looked up by name, read and written as numbers (integer
-// and fixed-point options alike) or texts. Descriptors are fetched at each access because a
-// write may change which options are active and what they allow.
+// and fixed-point options alike) or texts. The descriptors are fetched when the device opens and
+// again after every write, since a write may change which options are active and what they allow;
+// a descriptor handed out stays valid until the next write.
 #include <sane/sane.h>
 
 #include <optional>
@@ -9,13 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/scan/sane_device.h"
+
 namespace plat::scan {
 
 class TSaneOptions {
  public:
-  explicit TSaneOptions(SANE_Handle handle) : handle_(handle) {}
+  explicit TSaneOptions(TSaneDevice& device) : device_(device) { Reload(); }
 
-  int Count() const;
+  int Count() const { return descriptors_.Count(); }
   const SANE_Option_Descriptor* Descriptor(int index) const;
   // The index of the active option of that name; -1 when there is none.
   int Find(std::string_view name) const;
@@ -51,8 +54,12 @@ class TSaneOptions {
  private:
   double FromWord(const SANE_Option_Descriptor& d, SANE_Word word) const;
   SANE_Word ToWord(const SANE_Option_Descriptor& d, double value) const;
+  // Writes the value and fetches the descriptors again, whatever the backend answered.
+  bool Write(int index, std::vector<uint8_t> value);
+  void Reload() { descriptors_ = device_.Descriptors(); }
 
-  SANE_Handle handle_;
+  TSaneDevice& device_;
+  TOptionDescriptors descriptors_;
 };
 
 }  // namespace plat::scan

@@ -1,7 +1,5 @@
 #include "platform/scan/sane_page_reader.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
 
 namespace plat::scan {
@@ -15,8 +13,8 @@ constexpr SANE_Int kReadChunk = 64 * 1024;
 // Many backends read the device through a thread of their own, which sane_cancel and sane_start
 // end with an asynchronous cancel and a join. Called while that thread still frees its buffers,
 // the cancel can leave it holding the allocator's lock, and called while our thread is inside
-// sane_read, the backend joins its thread twice: either hangs the program. So a read that ends
-// by itself leaves the backend's thread a moment to finish, and a cancel lets a read that is
+// sane_read, the backend joins its thread twice: either hangs the backend's helper. So a read that
+// ends by itself leaves the backend's thread a moment to finish, and a cancel lets a read that is
 // about to return see the flag, interrupting the backend only when a read still blocks.
 constexpr auto kBackendSettle = std::chrono::milliseconds(50);
 constexpr auto kCancelGrace = std::chrono::milliseconds(500);
@@ -27,29 +25,11 @@ constexpr auto kLongestSilence = std::chrono::seconds(30);
 // Empty reads in a row are spaced out, up to this pause, so that waiting costs no processor.
 constexpr int kLongestPauseMs = 20;
 
-// The connection a backend reads the page from has ended on the scanner's side: the socket it
-// waits on is at its end, so no read will ever bring more. Backends that read no socket say
-// nothing here.
-bool ConnectionEnded(SANE_Handle handle) {
-  SANE_Int fd = -1;
-  if (sane_get_select_fd(handle, &fd) != SANE_STATUS_GOOD || fd < 0) return false;
-  char byte = 0;
-  return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
-}
-
-std::string Sentence(const std::string& text) {
-  return text.empty() || text.back() == '.' ? text : text + ".";
-}
-
 }  // namespace
 
-std::string ScannerFailure(SANE_Status status) {
-  return Sentence(std::string("The scanner reported an error: ") + sane_strstatus(status));
-}
-
-TPageReader::TPageReader(SANE_Handle handle, double x_dpi, double y_dpi, std::function<void()> wake)
-    : state_(std::make_shared<TState>()) {
-  state_->handle = handle;
+TPageReader::TPageReader(TSaneDevice& device, double x_dpi, double y_dpi,
+                         std::function<void()> wake)
+    : state_(std::make_shared<TState>(device)) {
   state_->x_dpi = x_dpi;
   state_->y_dpi = y_dpi;
   state_->wake = std::move(wake);
@@ -61,11 +41,6 @@ TPageReader::TPageReader(SANE_Handle handle, double x_dpi, double y_dpi, std::fu
 }
 
 TPageReader::~TPageReader() {
-  if (abandoned_) {
-    reading_.detach();
-    if (cancelling_.joinable()) cancelling_.detach();
-    return;
-  }
   if (Phase() != TPhase::kDone) Cancel();
   reading_.join();
   if (cancelling_.joinable()) cancelling_.join();
@@ -78,8 +53,8 @@ void TPageReader::Cancel() {
     std::lock_guard lock(state_->mutex);
     ++state_->threads;
   }
-  // SANE allows sane_cancel from another thread while sane_start or sane_read blocks; a backend
-  // whose scanner stopped answering may keep that call too, so it is never the owner's thread.
+  // SANE allows sane_cancel from another thread while sane_start or sane_read blocks; the grace
+  // before it is waited for on a thread of the reader's, never the owner's.
   cancelling_ = std::thread([state = state_] {
     state->CancelWhenSlow();
     state->ThreadDone();
@@ -89,22 +64,6 @@ void TPageReader::Cancel() {
 bool TPageReader::WaitUntilSettled(std::chrono::milliseconds limit) {
   std::unique_lock lock(state_->mutex);
   return state_->changed.wait_for(lock, limit, [this] { return state_->threads == 0; });
-}
-
-void TPageReader::Abandon(std::function<void()> closing) {
-  Cancel();
-  abandoned_ = true;
-  std::lock_guard lock(state_->mutex);
-  state_->wake = nullptr;
-  if (state_->threads > 0) {
-    state_->closing = std::move(closing);
-    return;
-  }
-  // The threads have just let go; the closing may still wait on the scanner.
-  std::thread([state = state_, closing = std::move(closing)] {
-    state->CancelBackend();
-    closing();
-  }).detach();
 }
 
 std::string TPageReader::Failure() const {
@@ -124,7 +83,7 @@ void TPageReader::Progress(int64_t& held, int64_t& expected) const {
 }
 
 void TPageReader::TState::CancelBackend() {
-  if (!backend_cancelled.exchange(true)) sane_cancel(handle);
+  if (!backend_cancelled.exchange(true)) device.Cancel();
 }
 
 void TPageReader::TState::CancelWhenSlow() {
@@ -132,23 +91,24 @@ void TPageReader::TState::CancelWhenSlow() {
     std::unique_lock lock(mutex);
     if (changed.wait_for(lock, kCancelGrace, [this] { return phase == TPhase::kDone; })) return;
   }
-  CancelBackend();
+  if (!backend_cancelled.exchange(true)) device.Interrupt();
 }
 
 void TPageReader::TState::ThreadDone() {
-  std::function<void()> run;
   {
     std::lock_guard lock(mutex);
-    if (--threads == 0 && closing) run = std::move(closing);
+    --threads;
   }
   changed.notify_all();
-  if (!run) return;
-  CancelBackend();
-  run();
+}
+
+void TPageReader::TState::NoteLost() {
+  std::lock_guard lock(mutex);
+  failure = kScannerStoppedAnswering;
+  gone = true;
 }
 
 void TPageReader::TState::Wake() {
-  // Under the lock, so that an owner who abandons the reader hears nothing after Abandon.
   std::lock_guard lock(mutex);
   if (wake) wake();
 }
@@ -163,20 +123,25 @@ void TPageReader::TState::Enter(TPhase next) {
 }
 
 void TPageReader::TState::Run() {
-  const SANE_Status started = sane_start(handle);
+  const SANE_Status started = device.Start();
   start_status = started;
   if (started != SANE_STATUS_GOOD) {
     status = started;
-    {
+    if (device.Lost()) {
+      NoteLost();
+    } else if (started != SANE_STATUS_CANCELLED) {
       std::lock_guard lock(mutex);
-      if (started != SANE_STATUS_CANCELLED) failure = ScannerFailure(started);
+      failure = ScannerFailure(started);
     }
     Enter(TPhase::kDone);
     return;
   }
   Enter(TPhase::kReading);
   SANE_Status result = ReadFrames();
-  if (cancelled) {
+  // A scanner that stopped answering is what the page ended with, a cancel meanwhile or not.
+  if (result != SANE_STATUS_GOOD && device.Lost()) {
+    NoteLost();
+  } else if (cancelled) {
     result = SANE_STATUS_CANCELLED;
     CancelBackend();
   } else {
@@ -204,8 +169,7 @@ void TPageReader::TState::Run() {
 SANE_Status TPageReader::TState::ReadFrames() {
   for (;;) {
     SANE_Parameters parameters{};
-    if (const SANE_Status s = sane_get_parameters(handle, &parameters); s != SANE_STATUS_GOOD)
-      return s;
+    if (const SANE_Status s = device.Parameters(parameters); s != SANE_STATUS_GOOD) return s;
     {
       std::lock_guard lock(mutex);
       if (!frames.BeginFrame(parameters)) {
@@ -216,12 +180,12 @@ SANE_Status TPageReader::TState::ReadFrames() {
     if (const SANE_Status s = ReadFrame(); s != SANE_STATUS_GOOD) return s;
     if (parameters.last_frame) return SANE_STATUS_GOOD;
     // The next colour plane of a three-pass scanner.
-    if (const SANE_Status s = sane_start(handle); s != SANE_STATUS_GOOD) return s;
+    if (const SANE_Status s = device.Start(); s != SANE_STATUS_GOOD) return s;
   }
 }
 
 SANE_Status TPageReader::TState::ReadFrame() {
-  std::vector<uint8_t> chunk(kReadChunk);
+  std::vector<uint8_t> chunk;
   int64_t expected = -1;
   {
     std::lock_guard lock(mutex);
@@ -231,16 +195,14 @@ SANE_Status TPageReader::TState::ReadFrame() {
   int empty_reads = 0;
   Clock::time_point last_data = Clock::now();
   while (!cancelled) {
-    SANE_Int length = 0;
-    const SANE_Status s = sane_read(handle, chunk.data(), kReadChunk, &length);
+    bool ended = false;
+    const SANE_Status s = device.Read(chunk, kReadChunk, ended);
     if (s == SANE_STATUS_EOF) return SANE_STATUS_GOOD;
     if (s != SANE_STATUS_GOOD) return s;
-    length = std::clamp<SANE_Int>(length, 0, kReadChunk);
+    const auto length = static_cast<SANE_Int>(chunk.size());
     if (length == 0) {
-      if (ConnectionEnded(handle) || Clock::now() - last_data > kLongestSilence) {
-        std::lock_guard lock(mutex);
-        failure = kScannerStoppedAnswering;
-        gone = true;
+      if (ended || Clock::now() - last_data > kLongestSilence) {
+        NoteLost();
         return SANE_STATUS_IO_ERROR;
       }
       std::this_thread::sleep_for(

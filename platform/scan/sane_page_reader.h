@@ -4,11 +4,9 @@
 // scanners send three). Whoever owns the reader hears of each change of phase through the wake
 // call, which runs on the reader's thread and should only post to the owner's thread.
 //
-// A scanner can stop answering in the middle of a page: a network scanner switched off leaves a
-// connection that brings nothing, one that is stopped leaves reads and the cancel waiting for as
-// long as the connection lives. A page whose connection brings nothing ends with the scanner's
-// failure; a cancel never waits on the backend; and a reader whose backend does not let it go
-// can be abandoned, its threads then closing the device once the backend returns.
+// The device's calls are bounded (see sane_device.h): a scanner that stops answering in the
+// middle of a page ends it with the scanner's failure, and so does a connection that brings
+// nothing. A cancel never waits on the scanner.
 #include <sane/sane.h>
 
 #include <atomic>
@@ -22,24 +20,19 @@
 #include <thread>
 #include <vector>
 
+#include "platform/scan/sane_device.h"
 #include "platform/scan/sane_frames.h"
 
 namespace plat::scan {
-
-// Why a page ended without its image when the scanner itself is gone.
-inline constexpr char kScannerStoppedAnswering[] =
-    "The scanner stopped answering. Check that it is switched on and connected, then try again.";
-
-// The scanner's own reason for a status other than SANE_STATUS_GOOD, as a sentence.
-std::string ScannerFailure(SANE_Status status);
 
 class TPageReader {
  public:
   enum class TPhase { kStarting, kReading, kDone };
 
   // Starts reading at once; x_dpi and y_dpi go into the page's header.
-  TPageReader(SANE_Handle handle, double x_dpi, double y_dpi, std::function<void()> wake);
-  // Cancels a read still running and waits for the threads, unless the reader was abandoned.
+  // The device outlives the reader.
+  TPageReader(TSaneDevice& device, double x_dpi, double y_dpi, std::function<void()> wake);
+  // Cancels a read still running and waits for the threads.
   ~TPageReader();
   TPageReader(const TPageReader&) = delete;
   TPageReader& operator=(const TPageReader&) = delete;
@@ -50,10 +43,6 @@ class TPageReader {
   void Cancel();
   // Waits at most limit for the page to end and the backend to let the reader's threads go.
   bool WaitUntilSettled(std::chrono::milliseconds limit);
-  // Leaves the device to the reader's threads: no wake call comes any more, and once the backend
-  // lets them go they run closing (sane_cancel has been called by then). The owner must not use
-  // the handle afterwards.
-  void Abandon(std::function<void()> closing);
 
   TPhase Phase() const { return state_->phase; }
   // What sane_start answered; meaningful once the phase has passed kStarting.
@@ -72,9 +61,10 @@ class TPageReader {
   void Progress(int64_t& held, int64_t& expected) const;
 
  private:
-  // Everything the reader's threads use, kept alive by them when the reader is abandoned.
+  // Everything the reader's threads use.
   struct TState {
-    SANE_Handle handle;
+    explicit TState(TSaneDevice& device) : device(device) {}
+    TSaneDevice& device;
     double x_dpi, y_dpi;
     std::atomic<TPhase> phase{TPhase::kStarting};
     std::atomic<SANE_Status> start_status{SANE_STATUS_GOOD};
@@ -87,9 +77,8 @@ class TPageReader {
     TPageFrames frames;
     std::vector<uint8_t> dib;
     std::string failure;
-    std::function<void()> wake;     // empty once abandoned
-    std::function<void()> closing;  // set when abandoned
-    int threads = 0;                // threads of the reader still running
+    std::function<void()> wake;
+    int threads = 0;  // threads of the reader still running
 
     void Run();
     SANE_Status ReadFrames();
@@ -99,11 +88,12 @@ class TPageReader {
     void CancelBackend();
     void CancelWhenSlow();
     void ThreadDone();
+    // The page ended because the device was lost: its scanner stopped answering.
+    void NoteLost();
   };
 
   std::shared_ptr<TState> state_;
   std::thread reading_, cancelling_;
-  bool abandoned_ = false;
 };
 
 }  // namespace plat::scan

@@ -1,39 +1,39 @@
 #pragma once
-// SANE is one per process: it starts with the first source manager and ends with the last. A
-// scanner that stops answering in the middle of a call (a network scanner switched off or
-// stopped) can keep a thread inside SANE for as long as its connection lives; that thread is
-// left to finish by itself, and meanwhile nothing else calls SANE, so no call of the window's
-// thread waits on that scanner and the backend never sees two calls at once.
+// A source manager's SANE session, held by a helper process (see sane_helper.h): devices are
+// opened in it one after the other, and keep the settings made in it from one opening to the
+// next, as a backend keeps them within a session.
 //
 // A backend may keep a connection to a scanner from one call to the next, and the network
-// backend cannot list again over one whose other end has gone (it ends the program). Nothing
-// says when that happened, so every listing but a session's first is made in a session started
-// afresh; while a device is open or a thread is held the session cannot end, and the list last
-// made in the process serves. A listing runs on a thread of its own, waited for a bounded
-// while: one that waits on a scanner that answers nothing is left to finish by itself, holding
-// SANE meanwhile, and the list as it was serves.
+// backend cannot list or open again over one whose other end has gone (it crashes). Nothing says
+// when that happened, so every listing is made in a session started afresh, which then serves
+// the devices opened after it; a session whose helper was lost (its scanner stopped answering, or
+// its backend crashed) is replaced by a new one at the next opening. A listing that brings no
+// answer within its bound is given up, and the session's last list serves.
 #include <sane/sane.h>
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scan/sane_device.h"
+#include "platform/scan/sane_helper.h"
 
 namespace plat::scan {
 
-// Starts SANE unless it runs already; false when it cannot start.
-bool StartSane();
-// The last manager has gone: SANE ends now, or once the threads left inside it are done.
-void EndSane();
-// A thread is left inside SANE with a device that stopped answering.
-void HoldSane();
-// That thread is done (on the thread itself).
-void ReleaseSane();
-// A thread left inside SANE (reading a page or listing) is not done yet: SANE must not be
-// called.
-bool SaneHeld();
-// A device was opened, or closed (its sane_close done or left to a held thread).
-void SaneDeviceOpened();
-void SaneDeviceClosed();
-// Hands SANE's devices to take, listed in a session that had listed and opened nothing before,
-// or the list last made when SANE cannot be asked now; nullptr when there is none.
-void ListSaneDevices(const std::function<void(const SANE_Device* const*)>& take);
+class TSaneSession {
+ public:
+  // Hands SANE's devices to take, as listed now in a session started afresh, or as listed last
+  // when none came now; nullptr-terminated. failure says why no list came
+  // now; empty when one did.
+  void List(const std::function<void(const SANE_Device* const*)>& take, std::string& failure);
+  // The helper to open a device in: the session's, or a new one when it has none that answers;
+  // nullptr with failure saying why when none can be started.
+  std::shared_ptr<TSaneHelper> Helper(std::string& failure);
+
+ private:
+  std::shared_ptr<TSaneHelper> helper_;
+  std::vector<TDeviceRecord> listed_;  // the last list that came
+};
 
 }  // namespace plat::scan

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/graphics/handles.h"
-#include "platform/scan/sane_session.h"
 #include "platform/scan/source_manager.h"
 #include "platform/scan/twain_containers.h"
 
@@ -18,53 +17,58 @@ constexpr TW_UINT16 kUnknownPending = 0xFFFF;  // -1: more pages, how many is no
 
 // A page the backend has not ended this long after a cancel is taken as lost with its scanner:
 // a healthy backend stops within a second or two, one whose scanner stopped answering may keep
-// the read and the cancel for as long as its connection lives.
+// the read and the cancel for as long as its connection lives; the user does not wait for that.
 constexpr auto kCancelLimit = std::chrono::seconds(4);
 
 }  // namespace
 
-std::unique_ptr<TSaneSource> TSaneSource::Open(const std::string& device, const std::string& title,
+std::unique_ptr<TSaneSource> TSaneSource::Open(std::shared_ptr<TSaneHelper> session,
+                                               const std::string& device, const std::string& title,
                                                QObject* parent, std::string& refusal) {
-  SANE_Handle handle = nullptr;
-  // Counted from the attempt: a failed open may leave the backend a connection as well.
-  SaneDeviceOpened();
-  const SANE_Status status = sane_open(device.c_str(), &handle);
-  if (status != SANE_STATUS_GOOD || !handle) {
-    SaneDeviceClosed();
-    refusal = ScannerFailure(status == SANE_STATUS_GOOD ? SANE_STATUS_INVAL : status);
-    return nullptr;
-  }
-  return std::unique_ptr<TSaneSource>(new TSaneSource(handle, title, parent));
+  std::unique_ptr<TSaneDevice> opened = TSaneDevice::Open(std::move(session), device, refusal);
+  if (!opened) return nullptr;
+  return std::unique_ptr<TSaneSource>(new TSaneSource(std::move(opened), title, parent));
 }
 
-TSaneSource::TSaneSource(SANE_Handle handle, const std::string& title, QObject* parent)
-    : handle_(handle),
+TSaneSource::TSaneSource(std::unique_ptr<TSaneDevice> device, const std::string& title,
+                         QObject* parent)
+    : device_(std::move(device)),
       title_(title),
       parent_(parent),
-      options_(handle),
+      options_(*device_),
       capabilities_(options_),
       receiver_(std::make_unique<QObject>()) {}
 
 TSaneSource::~TSaneSource() {
   Disable();
-  if (!lost_) sane_close(handle_);
-  SaneDeviceClosed();
 }
 
 bool TSaneSource::Reading() const {
   return reader_ && reader_->Phase() != TPageReader::TPhase::kDone;
 }
 
+bool TSaneSource::DeviceOnline() {
+  if (lost_ || device_->Lost()) return false;
+  // A page being read is the device answering.
+  if (Reading()) return true;
+  std::vector<uint8_t> count(sizeof(SANE_Word));
+  if (device_->GetValue(0, count) == SANE_STATUS_GOOD) return true;
+  LoseDevice();
+  return false;
+}
+
 TW_UINT16 TSaneSource::Capability(TW_UINT16 message, TW_CAPABILITY& capability) {
+  if (message == MSG_GET && capability.Cap == CAP_DEVICEONLINE)
+    return ReplyOneValue(capability, TWTY_BOOL, DeviceOnline() ? 1 : 0);
   // The backend is busy with the reader's thread: its options wait for the page.
-  if (Reading() || lost_ || page_failed_) return TWRC_FAILURE;
+  if (Reading() || lost_ || page_failed_ || device_->Lost()) return TWRC_FAILURE;
   if (message == MSG_GET) return capabilities_.Get(capability);
   if (message == MSG_SET) return capabilities_.Set(capability);
   return TWRC_FAILURE;
 }
 
 TW_UINT16 TSaneSource::Layout(TW_UINT16 message, TW_IMAGELAYOUT& layout) {
-  if (Reading() || lost_ || page_failed_) return TWRC_FAILURE;
+  if (Reading() || lost_ || page_failed_ || device_->Lost()) return TWRC_FAILURE;
   if (message == MSG_GET) return capabilities_.GetLayout(layout);
   if (message == MSG_SET) return capabilities_.SetLayout(layout);
   return TWRC_FAILURE;
@@ -102,10 +106,22 @@ TW_UINT16 TSaneSource::ProcessEvent(TW_EVENT& event) {
 }
 
 void TSaneSource::StartScanning() {
-  if (lost_ || page_failed_) return;
+  if (page_failed_) return;
   announce_ready_ = true;
-  more_pages_ = capabilities_.FeederSelected();
+  more_pages_ = !lost_ && capabilities_.FeederSelected();
+  if (lost_ || device_->Lost()) {
+    AnnounceLost();
+    return;
+  }
   StartPage();
+}
+
+void TSaneSource::AnnounceLost() {
+  LoseDevice();
+  // The transfer that follows says why no page came.
+  scanning_ = true;
+  announce_ready_ = false;
+  PostSourceMessage(parent_, MSG_XFERREADY);
 }
 
 void TSaneSource::StartPage() {
@@ -113,7 +129,7 @@ void TSaneSource::StartPage() {
   ++page_;
   QObject* receiver = receiver_.get();
   reader_ = std::make_unique<TPageReader>(
-      handle_, capabilities_.XDpi(), capabilities_.YDpi(), [this, receiver] {
+      *device_, capabilities_.XDpi(), capabilities_.YDpi(), [this, receiver] {
         QMetaObject::invokeMethod(
             receiver, [this] { OnReaderChanged(); }, Qt::QueuedConnection);
       });
@@ -146,12 +162,8 @@ void TSaneSource::OnCancelOverdue(uint64_t page) {
 }
 
 void TSaneSource::LoseDevice() {
-  // SANE is not called again until the backend lets the reader's threads go.
-  HoldSane();
-  reader_->Abandon([handle = handle_] {
-    sane_close(handle);
-    ReleaseSane();
-  });
+  // The reader's call that waits on the scanner comes back at once.
+  device_->Lose();
   reader_.reset();
   lost_ = true;
   more_pages_ = false;
@@ -256,7 +268,7 @@ void TSaneSource::DropReader() {
 void TSaneSource::FinishScanning() {
   progress_.reset();
   DropReader();
-  if (scanning_ && !lost_) sane_cancel(handle_);
+  if (scanning_ && !lost_) device_->Cancel();
   scanning_ = false;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // One open SANE device acting as a TWAIN data source: its capabilities, its dialog, the pages
 // read on a worker thread, and the native transfers that hand them over. Runs on the thread of
-// the application's parent window; only the page reader's thread calls sane_start and sane_read.
+// the application's parent window; only the page reader's thread starts and reads pages. The
+// device is open in the session's helper process, every call of it bounded: a device lost (its
+// scanner stopped answering, or its backend crashed) is asked nothing more, says so as the
+// reason of the scan's failure, and answers CAP_DEVICEONLINE with false.
 #include <QObject>
 #include <QProgressDialog>
 #include <functional>
@@ -17,12 +20,12 @@ namespace plat::scan {
 
 class TSaneSource {
  public:
-  // Opens the device; nullptr when SANE refuses, with refusal saying why. parent receives the
-  // source's messages.
-  static std::unique_ptr<TSaneSource> Open(const std::string& device, const std::string& title,
+  // Opens the device in the session's helper; nullptr when SANE refuses or the helper does not
+  // answer, with refusal saying why. parent receives the source's messages.
+  static std::unique_ptr<TSaneSource> Open(std::shared_ptr<TSaneHelper> session,
+                                           const std::string& device, const std::string& title,
                                            QObject* parent, std::string& refusal);
-  // Cancels a page still being read and waits a bounded moment for its threads before closing
-  // the device; a device that does not answer is left to close once it lets them go.
+  // Cancels a page still being read and closes the device, each within a bound.
   ~TSaneSource();
   TSaneSource(const TSaneSource&) = delete;
   TSaneSource& operator=(const TSaneSource&) = delete;
@@ -41,29 +44,34 @@ class TSaneSource {
  private:
   // A page is being read: the backend belongs to the reader's thread meanwhile.
   bool Reading() const;
-  TSaneSource(SANE_Handle handle, const std::string& title, QObject* parent);
+  TSaneSource(std::unique_ptr<TSaneDevice> device, const std::string& title, QObject* parent);
+  // Whether the device still answers; one that does not is lost.
+  bool DeviceOnline();
 
   void StartScanning();
   void StartPage();
   void OnReaderChanged();
   void UpdateProgress();
   void WaitFor(const std::function<bool()>& ready);
-  // The user's cancel: it never waits on the backend, and a page that has not ended a while
+  // The user's cancel: it never waits on the scanner, and a page that has not ended a while
   // later is given up with its device.
   void CancelPage();
   void OnCancelOverdue(uint64_t page);
-  // Ends the page reader, cancelling a page still being read; a reader the backend does not let
-  // go within a bounded wait is given up with the device.
+  // Ends the page reader, cancelling a page still being read; a page that does not end within a
+  // bounded wait is given up with the device.
   void DropReader();
-  // The device stopped answering: the reader keeps it and closes it once the backend lets go;
-  // the source makes no call of the device any more.
+  // The device stopped answering: its helper is ended, and the source makes no call of the
+  // device any more.
   void LoseDevice();
+  // The scan that was to start cannot: its transfer tells why.
+  void AnnounceLost();
   // Ends the scan: cancels a page still being read, joins its thread, and lets the backend
   // know the batch is over.
   void FinishScanning();
   TW_UINT16 Pending(TW_PENDINGXFERS& pending, bool more);
 
-  SANE_Handle handle_;
+  // First, so that it goes last: everything below may still call it while it goes.
+  std::unique_ptr<TSaneDevice> device_;
   std::string title_;
   QObject* parent_;
   TSaneOptions options_;
@@ -74,10 +82,10 @@ class TSaneSource {
   std::unique_ptr<QProgressDialog> progress_;
   std::unique_ptr<TPageReader> reader_;
   bool enabled_ = false;
-  bool scanning_ = false;        // sane_start was called since the last sane_cancel
+  bool scanning_ = false;        // a scan was started since the last cancel
   bool announce_ready_ = false;  // the first page of the scan is not announced yet
   bool more_pages_ = false;      // the feeder may hold another page
-  bool lost_ = false;            // the device stopped answering and belongs to the reader
+  bool lost_ = false;            // the device stopped answering and its helper was ended
   // A page ended without its image: the backend is asked nothing more but to cancel and close,
   // since one whose connection broke may keep no options (the network backend then crashes when
   // asked for one). The acquisition ends there and the source is closed.

@@ -6,7 +6,6 @@
 #include <map>
 
 #include "platform/scan/sane_dialogs.h"
-#include "platform/scan/sane_session.h"
 #include "platform/scan/twain_containers.h"
 
 namespace plat::scan {
@@ -29,10 +28,6 @@ std::string NameOf(const TW_STR32& field) {
 std::string Text(const char* text) {
   return text ? text : "";
 }
-
-constexpr char kSaneHeld[] =
-    "A scanner that stopped answering still holds the connection to the scanners. Check that it "
-    "is switched on and connected, or start the program again.";
 
 }  // namespace
 
@@ -73,7 +68,7 @@ TSaneSourceManager::~TSaneSourceManager() {
 }
 
 TW_UINT16 TSaneSourceManager::OpenManager(QObject* parent) {
-  if (open_ || !StartSane()) return TWRC_FAILURE;
+  if (open_) return TWRC_FAILURE;
   open_ = true;
   parent_ = parent;
   return TWRC_SUCCESS;
@@ -83,14 +78,15 @@ TW_UINT16 TSaneSourceManager::CloseManager() {
   if (!open_) return TWRC_FAILURE;
   source_.reset();
   open_ = false;
-  EndSane();
   return TWRC_SUCCESS;
 }
 
 void TSaneSourceManager::ListSources() {
-  // While a device is open (a page may be being read) or a scanner that stopped answering holds
-  // SANE, the list last made serves.
-  ListSaneDevices([this](const SANE_Device* const* devices) { sources_ = ListedSources(devices); });
+  // While a source is open (a page may be being read) the list last made serves.
+  if (source_) return;
+  // A listing that brought no answer leaves its reason for an acquisition that finds no source.
+  session_.List([this](const SANE_Device* const* devices) { sources_ = ListedSources(devices); },
+                failure_);
 }
 
 TW_UINT16 TSaneSourceManager::Identity(TW_UINT16 message, TW_IDENTITY& identity) {
@@ -128,18 +124,16 @@ TW_UINT16 TSaneSourceManager::Identity(TW_UINT16 message, TW_IDENTITY& identity)
 TW_UINT16 TSaneSourceManager::OpenSource(const TW_IDENTITY& identity) {
   failure_.clear();
   if (source_) return TWRC_FAILURE;
-  if (SaneHeld()) {
-    failure_ = kSaneHeld;
-    return TWRC_FAILURE;
-  }
   // The identity must still name the listed source of its Id: the list may have changed.
   const auto listed = std::find_if(sources_.begin(), sources_.end(), [&](const TListedSource& s) {
     return s.identity.Id == identity.Id &&
            NameOf(s.identity.ProductName) == NameOf(identity.ProductName);
   });
   if (listed == sources_.end()) return TWRC_FAILURE;
-  source_ =
-      TSaneSource::Open(listed->device, NameOf(listed->identity.ProductName), parent_, failure_);
+  std::shared_ptr<TSaneHelper> session = session_.Helper(failure_);
+  if (!session) return TWRC_FAILURE;
+  source_ = TSaneSource::Open(std::move(session), listed->device,
+                              NameOf(listed->identity.ProductName), parent_, failure_);
   if (!source_) return TWRC_FAILURE;
   source_id_ = identity.Id;
   default_index_ = static_cast<int>(listed - sources_.begin());

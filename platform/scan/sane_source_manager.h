@@ -1,11 +1,12 @@
 #pragma once
-// The data source manager on SANE: the manager opens and closes the SANE library, lists its
-// devices as sources, lets the user choose one, and opens the chosen device as a TSaneSource
-// that answers every call addressed to the source.
+// The data source manager on SANE: the manager lists SANE's devices as sources, lets the user
+// choose one, and opens the chosen device as a TSaneSource that answers every call addressed to the
+// source.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/scan/sane_session.h"
 #include "platform/scan/sane_source.h"
 #include "platform/scan/source_manager.h"
 
@@ -37,9 +38,10 @@ class TSaneSourceManager : public TSourceManager {
   std::vector<TListedSource> sources_;
   size_t next_ = 0;
   int default_index_ = 0;
+  TSaneSession session_;
   std::unique_ptr<TSaneSource> source_;
   TW_UINT32 source_id_ = 0;
-  std::string failure_;  // why the last source could not be opened
+  std::string failure_;  // why the last source could not be opened, or no list was made
 };
 
 // Identities for SANE's devices, in their order: ProductName the vendor and model, made unique

@@ -1,7 +1,5 @@
 #include "scan_sane/sane_fixture.h"
 
-#include <dlfcn.h>
-
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -158,10 +156,6 @@ TSaneConfig::~TSaneConfig() {
 
 SaneControl::SaneControl() {
   ScratchConfig();
-  // Kept loaded after sane_exit, so a leak report names the backend rather than a module that
-  // has gone: the test backend loses its read buffer when a read is cancelled or fails.
-  static void* const backend = ::dlopen(VELMORA_SANE_TEST_BACKEND, RTLD_LAZY | RTLD_NODELETE);
-  EXPECT_NE(backend, nullptr) << VELMORA_SANE_TEST_BACKEND;
   handles_before_ = plat::LiveHandleCount();
   plat::scan::SetSourceManagerFactory(plat::scan::SaneSourceManagerFactory());
   // Made after the factory: the box above found none, and sets scanning up at its first use.

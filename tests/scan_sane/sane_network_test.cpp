@@ -6,7 +6,6 @@
 // window, and the program must go on: the next listing finds the scanners that answer, the next
 // scan says none was found or scans one that answers, and once the scanner is back its page is
 // whole.
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -15,11 +14,13 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,7 +28,6 @@
 
 #include "control/engine/view/pvimage.h"
 #include "platform/base/text.h"
-#include "platform/scan/sane_session.h"
 #include "scan_sane/sane_fixture.h"
 #include "scan_sane/saned_fixture.h"
 #include "support/test_files.h"
@@ -37,6 +37,8 @@ namespace {
 
 // Bound of the waits below; a healthy run takes a fraction of it.
 constexpr int kScanLimitMs = 60000;
+// The bound of every call of a scanner in these tests.
+constexpr char kAnswerMs[] = "4000";
 
 // The folder the control's SANE reads: the network backend alone, its hosts from SANE_NET_HOSTS.
 std::string& ClientFolder() {
@@ -100,11 +102,10 @@ class NetworkScanner : public SaneControl, public testing::WithParamInterface<bo
         << "number_of_devices 1\n";
     ::setenv("SANE_CONFIG_DIR", ClientFolder().c_str(), 1);
     ::setenv("SANE_NET_TIMEOUT", "10", 1);
+    // Every call of a scanner comes back within a few seconds, so that a case that waits on a
+    // stopped scanner for the whole of a bound still ends well before the watchdog's.
+    ::setenv("VELMORA_SANE_ANSWER_MS", kAnswerMs, 1);
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    // Kept loaded after sane_exit, so a leak report names the backend rather than a module that
-    // has gone.
-    static void* const backend = ::dlopen(VELMORA_SANE_NET_BACKEND, RTLD_LAZY | RTLD_NODELETE);
-    EXPECT_NE(backend, nullptr) << VELMORA_SANE_NET_BACKEND;
   }
 
   static void TearDownTestSuite() {
@@ -162,6 +163,42 @@ class NetworkScanner : public SaneControl, public testing::WithParamInterface<bo
   std::string Reason() {
     return plat::Utf16ToUtf8(std::get<std::u16string>(client_.Get("TwainFailureReason")));
   }
+  bool Connected() { return std::get<bool>(client_.Get("TwainConnected")); }
+  // The host reads a setting of the network scanner, which opens its source and keeps it open.
+  void OpenTheNetworkSource() {
+    PrepareQuietScan(NetworkDevice());
+    client_.Get("TwainPixelType");
+    ASSERT_TRUE(Connected());
+  }
+  // A scan that cannot be made: it fails at once or ends without an image, and says why.
+  void ExpectAScanSaying(const std::string& cause) {
+    client_.Call("Clear");
+    client_.Put("WaitForAcquire", true);
+    events_.clear();
+    MemberCall acquire;
+    const bool started =
+        client_.Try("Acquire", pictavo::Accessor::Call, acquire).hresult == pictavo::kSOk;
+    if (started) {
+      EXPECT_EQ(events_, (std::vector<std::string>{"finish", "cancel"}));
+    }
+    EXPECT_FALSE(box_->View().ImageLoaded());
+    EXPECT_NE(Reason().find(cause), std::string::npos) << Reason();
+  }
+
+  // The host holds the network scanner's source open, the scanner stops (it keeps its connection
+  // and answers nothing), and the host makes the call: the call comes back, a scan says why it
+  // cannot be made, and once the scanner is back its page is whole.
+  void CallWithTheScannerOfAnOpenSourceStopped(const std::function<void()>& call) {
+    TSaned saned(address_, kPattern);
+    OpenTheNetworkSource();
+    saned.Stop();
+    TWatchdog watchdog(saned.Group());
+    events_.clear();
+    call();
+    EXPECT_FALSE(watchdog.Fired()) << "the call waited on the stopped scanner";
+    ExpectAScanSaying("stopped answering");
+    ExpectGoneAndBack(saned);
+  }
 
   // Scans the device's page without the source dialog; it must equal scanimage's of the device.
   void ExpectAWholePage(int device, const std::string& name) {
@@ -183,8 +220,6 @@ class NetworkScanner : public SaneControl, public testing::WithParamInterface<bo
   // and once the scanner is back its page comes whole.
   void ExpectGoneAndBack(TSaned& saned) {
     saned.Kill();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !plat::scan::SaneHeld(); }, kScanLimitMs))
-        << "a thread left with the scanner never came back";
     EXPECT_EQ(Listed(), LocalScanners());
     if (LocalScanners() > 0) {
       ExpectAWholePage(0, "test:0");
@@ -205,6 +240,9 @@ class NetworkScanner : public SaneControl, public testing::WithParamInterface<bo
 TEST_P(NetworkScanner, ScannerSwitchedOffEndsThePageSayingItStoppedAnswering) {
   TSaned saned(address_, kSlowPage);
   StartPageAndWaitForData();
+  // A host that leaves SIGPIPE at its default: nothing the program writes to a connection that
+  // ended may end it.
+  ::signal(SIGPIPE, SIG_DFL);
   saned.Kill();
   ASSERT_TRUE(QTest::qWaitFor([this] { return Ended(); }, kScanLimitMs))
       << "the page never ended after the scanner went away";
@@ -282,6 +320,107 @@ TEST_P(NetworkScanner, ScannerSwitchedOffBetweenTwoScansIsListedNoMore) {
   TSaned saned(address_, kPattern);
   ASSERT_EQ(Listed(), LocalScanners() + 1);
   ExpectAWholePage(NetworkDevice(), NetworkDeviceName());
+  ExpectGoneAndBack(saned);
+}
+
+// A scanner that keeps its connection and answers nothing while the host holds its source open:
+// each of these calls comes back, and a scan says why it cannot be made.
+TEST_P(NetworkScanner, SettingReadOfAnOpenSourceWhoseScannerStoppedComesBack) {
+  CallWithTheScannerOfAnOpenSourceStopped([this] { client_.Get("TwainPixelType"); });
+}
+
+TEST_P(NetworkScanner, ScanOfAnOpenSourceWhoseScannerStoppedComesBack) {
+  CallWithTheScannerOfAnOpenSourceStopped([this] {
+    MemberCall acquire;
+    EXPECT_EQ(client_.Try("Acquire", pictavo::Accessor::Call, acquire).hresult, pictavo::kSOk);
+    EXPECT_EQ(events_, (std::vector<std::string>{"finish", "cancel"}));
+  });
+}
+
+TEST_P(NetworkScanner, EndOfScanningWithAnOpenSourceWhoseScannerStoppedComesBack) {
+  CallWithTheScannerOfAnOpenSourceStopped([this] { client_.Call("UnloadTwain"); });
+}
+
+// While a setting read waits on a stopped scanner the window's events run, and the window that
+// offers Cancel ends the wait: the bound is made longer than the watchdog's, so only the Cancel
+// can end it in time.
+TEST_P(NetworkScanner, WaitOnAStoppedScannerKeepsTheWindowGoingAndEndsWithCancel) {
+  TSaned saned(address_, kPattern);
+  OpenTheNetworkSource();
+  saned.Stop();
+  ::setenv("VELMORA_SANE_ANSWER_MS", "600000", 1);
+  TWatchdog watchdog(saned.Group());
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  timer.start();
+  bool offered = false;
+  WhenShown(QStringLiteral("scannerWait"), [&offered](QWidget& wait) {
+    offered = true;
+    wait.findChild<QPushButton*>()->click();
+  });
+  client_.Get("TwainPixelType");
+  timer.stop();
+  EXPECT_FALSE(watchdog.Fired()) << "the wait did not end with its Cancel";
+  EXPECT_TRUE(offered);
+  EXPECT_GT(ticks, 0) << "the window's events did not run meanwhile";
+  ::setenv("VELMORA_SANE_ANSWER_MS", kAnswerMs, 1);
+  ExpectAScanSaying("stopped answering");
+  ExpectGoneAndBack(saned);
+}
+
+// The scanner switched off while the host holds its source open: the source says it is not
+// connected any more, and a scan says why it cannot be made (the network backend crashes when
+// asked over the connection that ended); once the scanner is back its page is whole.
+TEST_P(NetworkScanner, AnOpenSourceWhoseScannerWasSwitchedOffSaysSo) {
+  {
+    TSaned saned(address_, kPattern);
+    OpenTheNetworkSource();
+    saned.Kill();
+    EXPECT_FALSE(Connected());
+    ExpectGoneAndBack(saned);
+  }
+  TSaned saned(address_, kPattern);
+  OpenTheNetworkSource();
+  saned.Kill();
+  ExpectAScanSaying("The scanner");
+  ExpectGoneAndBack(saned);
+}
+
+// A host that does not wait for the scan and shows no progress: the scanner stops once the page
+// has begun, and the scan still ends, saying why.
+TEST_P(NetworkScanner, ScannerStoppedInAPageWithoutProgressEndsThePage) {
+  TSaned saned(address_, kSlowPage);
+  PrepareQuietScan(NetworkDevice());
+  client_.Put("WaitForAcquire", false);
+  client_.Call("Acquire");
+  ASSERT_TRUE(std::get<bool>(client_.Get("TwainBusy")));
+  // The page is handed over a buffer a second: let it begin.
+  QTest::qWait(1500);
+  saned.Stop();
+  TWatchdog watchdog(saned.Group());
+  const bool ended = QTest::qWaitFor([this] { return Ended(); }, kScanLimitMs);
+  EXPECT_FALSE(watchdog.Fired()) << "the page waited on the stopped scanner";
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(events_, (std::vector<std::string>{"finish", "cancel"}));
+  EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
+  EXPECT_FALSE(box_->View().ImageLoaded());
+  ExpectGoneAndBack(saned);
+}
+
+// A scanner stopped before scanning was ever set up: the listing gives up on it, and a scan says
+// why no scanner was found.
+TEST_P(NetworkScanner, ScannerStoppedBeforeTheFirstListingIsNamedAsTheReason) {
+  TSaned saned(address_, {});
+  saned.Stop();
+  TWatchdog watchdog(saned.Group());
+  PrepareQuietScan(0);
+  MemberCall acquire;
+  const pictavo::MemberOutcome outcome = client_.Try("Acquire", pictavo::Accessor::Call, acquire);
+  EXPECT_FALSE(watchdog.Fired()) << "the listing waited on the stopped scanner";
+  EXPECT_NE(outcome.hresult, pictavo::kSOk);
+  EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
   ExpectGoneAndBack(saned);
 }
 

@@ -181,7 +181,11 @@ void TicTwain::SelectSourceByIndex() {
     source_identity_.Id = 0;
     return;
   }
-  if (!manager_ || !FindSource(device_index_, source_identity_)) throw ETwainError(kCannotFind);
+  if (!manager_ || !FindSource(device_index_, source_identity_)) {
+    // The manager says why, when the listing brought no answer.
+    if (manager_) failure_reason_ = StatusText(nullptr);
+    throw ETwainError(kCannotFind);
+  }
 }
 
 void TicTwain::OpenSource() {
@@ -206,8 +210,23 @@ std::string TicTwain::GetAppName() const {
 }
 
 bool TicTwain::GetConnected() {
+  // A source whose device went away since it was opened is closed, and opened anew if it can be.
+  if (source_open_ && !DeviceOnline()) {
+    try {
+      CloseSource();
+    } catch (const ETwainError&) {
+      // The answer is that the device is not there; the source goes with it.
+      source_open_ = false;
+    }
+  }
   OpenSource();
   return source_open_;
+}
+
+bool TicTwain::DeviceOnline() {
+  // A source that does not say counts as online.
+  const TCapReply reply = GetCap(CAP_DEVICEONLINE);
+  return reply.ConType != TWON_ONEVALUE || reply.ItemType != TWTY_BOOL || reply.Items[0] != 0;
 }
 
 // --- capabilities ---
@@ -534,7 +553,8 @@ void TicTwain::Acquire() {
     // Without the manager's library scanning is simply not there; with it, an acquisition that
     // cannot start must not look like one that brought nothing.
     if (!manager_) return;
-    if (device_index_ != -1) failure_reason_ = StatusText(nullptr);
+    // The manager says why the chosen source did not open, or why no source was listed.
+    failure_reason_ = StatusText(nullptr);
     throw ETwainError(kCannotFind);
   }
   image_.reset();

@@ -125,6 +125,8 @@ class TicTwain {
   void SelectSourceByIndex();
   bool FindSource(int index, plat::scan::TW_IDENTITY& identity);
   TCapReply GetCap(uint16_t cap);
+  // Whether the open source's device still answers (CAP_DEVICEONLINE).
+  bool DeviceOnline();
   void SetCap(uint16_t cap, uint16_t item_type, uint32_t value);
   bool GetBool(uint16_t cap);
   double GetFix32OneValue(uint16_t cap);
