@@ -113,9 +113,9 @@ bool UseTheOnlyScanner(const QString& before, const QString& only) {
 bool ChooseScanner(pictavo::ax::ImageBoxProxy& box, QString& scanner) {
   const int32_t devices = box.get_TwainDeviceCount();
   if (devices <= 0) {
-    Tell(
-        QStringLiteral("No scanner or camera was found.\r\n"
-                       "Connect the device, switch it on and try again."));
+    const QString why = QString::fromStdString(box.get_TwainFailureReason().Utf8());
+    Tell(QStringLiteral("No scanner or camera was found.\r\n") +
+         (why.isEmpty() ? QStringLiteral("Connect the device, switch it on and try again.") : why));
     return false;
   }
   if (devices > 1) {

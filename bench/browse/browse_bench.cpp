@@ -64,7 +64,7 @@ void BM_ListFolderOurs(benchmark::State& state) {
   shell::gSetup.FolderListOptions.View = browse::kThumbnailView;
   shell::glThumbWidth = 40;
   shell::glThumbHeight = 40;
-  QTreeWidget list;
+  shell::DragSourceList list;
   list.setColumnCount(8);
   QLabel panel;
   QProgressBar bar;

@@ -235,4 +235,21 @@ TEST_F(BasketScanTest, TheChosenScannerGoneTheScanAsksBeforeUsingTheOneLeft) {
   ExpectScannerPage(Page(3), "test:0");
 }
 
+// A network scanner that stopped answering before the first listing leaves nothing to scan
+// with: the message says why, rather than only asking the user to connect a scanner.
+TEST_F(BasketScanTest, AScannerStoppedBeforeTheListingIsNamedAsWhyNoneWasFound) {
+  Configure(true);
+  ::setenv("VELMORA_SANE_ANSWER_MS", "4000", 1);
+  TSaned saned(address_, {});
+  saned.Stop();
+  PressScan(Hand::Mouse);
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  const QString told = ui_.messages[0].text;
+  EXPECT_TRUE(told.startsWith(QStringLiteral("No scanner or camera was found.\r\n")))
+      << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("stopped answering"))) << told.toStdString();
+}
+
 }  // namespace

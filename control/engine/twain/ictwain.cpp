@@ -131,6 +131,9 @@ void TicTwain::RefreshSources() {
   for (uint16_t message = MSG_GETFIRST; Control(DAT_IDENTITY, message, &identity) == TWRC_SUCCESS;
        message = MSG_GETNEXT)
     source_names_.push_back(TwainString(identity.ProductName));
+  // Finding none is either an empty list or a listing that brought no answer: the manager says
+  // which, for a host that tells its user why there is nothing to scan with.
+  if (source_names_.empty()) failure_reason_ = StatusText(nullptr);
 }
 
 std::string TicTwain::GetDeviceName(int index) const {
