@@ -46,6 +46,16 @@ bool FileStamp::SameFileAs(const FileStamp& now) const {
          digest == now.digest;
 }
 
+QDataStream& operator<<(QDataStream& out, const FileStamp& stamp) {
+  return out << stamp.device << stamp.inode << stamp.size << stamp.modifiedNs
+             << stamp.statusChangedNs << stamp.digest;
+}
+
+QDataStream& operator>>(QDataStream& in, FileStamp& stamp) {
+  return in >> stamp.device >> stamp.inode >> stamp.size >> stamp.modifiedNs >>
+         stamp.statusChangedNs >> stamp.digest;
+}
+
 std::optional<FileStamp> StampOf(const QString& path, double tickSeconds) {
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))

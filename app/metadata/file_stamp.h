@@ -11,6 +11,7 @@
 // file changed so shortly before its read that a later change could fall within the same tick
 // of the file system's clock is also kept as a digest of its bytes.
 #include <QByteArray>
+#include <QDataStream>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -29,6 +30,11 @@ struct FileStamp {
   // The same file with the same bytes; the digest is compared when either stamp has one.
   bool SameFileAs(const FileStamp& now) const;
 };
+
+// A list row keeps its file's stamp among its data, and Qt writes every role of a row it drags:
+// the stamp goes along, so that the drag's data reads back whole.
+QDataStream& operator<<(QDataStream& out, const FileStamp& stamp);
+QDataStream& operator>>(QDataStream& in, FileStamp& stamp);
 
 // The stamp of the file at `path` now; null when there is none (missing, or not a regular file).
 // A file changed less than `tickSeconds` ago is digested.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -22,6 +23,8 @@
 #include <mutex>
 
 #include "app/browse/list_sort.h"
+#include "app/browse/row_stamp.h"
+#include "app/metadata/file_stamp.h"
 #include "app/shell/file_facts.h"
 #include "app/shell/main_window.h"
 #include "app/shell/settings.h"
@@ -213,6 +216,30 @@ TEST_F(FolderList, ThumbnailViewListsLoadablePicturesInNameOrderWithTheirFacts) 
     EXPECT_EQ(CentreColour(browser->RowThumbnail(row)), file.colour);
     EXPECT_EQ(CentreColour(thumbnail), file.colour);
   }
+}
+
+// A row dragged onto the basket carries all of its data, as Qt writes every role of a dragged
+// row: what the drag holds reads back whole, the stamp of the row's file with it.
+TEST_F(FolderList, ADraggedRowsDataReadsBackWholeWithItsFilesStamp) {
+  auto browser = MakeBrowser();
+  ASSERT_TRUE(ListFolder(*browser, Folder("pictures")));
+  QTreeWidgetItem* row = Row(QString::fromLatin1(kPictures[0].name));
+  ASSERT_NE(row, nullptr);
+  const QVariant stamp = row->data(0, browse::kRowStampRole);
+  ASSERT_TRUE(stamp.isValid());
+
+  const QModelIndex index = list_.model()->index(list_.indexOfTopLevelItem(row), 0);
+  const std::unique_ptr<QMimeData> dragged(list_.model()->mimeData({index}));
+  ASSERT_NE(dragged, nullptr);
+  QDataStream in(dragged->data(QStringLiteral("application/x-qabstractitemmodeldatalist")));
+  int draggedRow = -1, draggedColumn = -1;
+  QMap<int, QVariant> roles;
+  in >> draggedRow >> draggedColumn >> roles;
+  ASSERT_EQ(in.status(), QDataStream::Ok);
+  EXPECT_EQ(roles.value(browse::kRowTagRole), row->data(0, browse::kRowTagRole));
+  EXPECT_TRUE(roles.value(browse::kRowStampRole)
+                  .value<metadata::FileStamp>()
+                  .SameFileAs(stamp.value<metadata::FileStamp>()));
 }
 
 TEST_F(FolderList, DetailsViewListsEveryMatchingFileWithProbedResolutionAndPages) {
