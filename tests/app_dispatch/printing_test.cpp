@@ -148,6 +148,19 @@ class PrintingTest : public OutputFixture {
         if (page.At(x, y) != 0xFFFFFFu) ink |= QRect(x, y, 1, 1);
     return ink.isEmpty() ? 0xFFFFFFu : page.At(ink.center().x(), ink.center().y());
   }
+  // Closes every error report that comes up while the timer it returns lives, counting them.
+  static std::unique_ptr<QTimer> CloseErrorReports(int& reports) {
+    auto closer = std::make_unique<QTimer>();
+    QObject::connect(closer.get(), &QTimer::timeout, [&reports] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal && modal->objectName() == u"frmErrorReport") {
+        ++reports;
+        static_cast<QDialog*>(modal)->reject();
+      }
+    });
+    closer->start(5);
+    return closer;
+  }
   void AddRows(const std::vector<std::string>& colours) {
     for (size_t i = 0; i < colours.size(); ++i)
       AddRow(QStringLiteral("row%1").arg(i + 1), colours[i]);
@@ -338,15 +351,7 @@ TEST_F(PrintingTest, ARowLeftOutIsNamedAndTheViewerShowsWhatItShowedBefore) {
                {4, false, "the picture has no pixels (0 x 11)"},
                {2, true, "The file no longer exists."}};
   int reports = 0;
-  const auto closer = std::make_unique<QTimer>();
-  QObject::connect(closer.get(), &QTimer::timeout, [&reports] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->objectName() == u"frmErrorReport") {
-      ++reports;
-      static_cast<QDialog*>(modal)->reject();
-    }
-  });
-  closer->start(5);
+  const auto closer = CloseErrorReports(reports);
   for (const auto& [empty, deleted, reason] : cases) {
     SCOPED_TRACE(testing::Message() << empty << (deleted ? " deleted" : ""));
     window_->lvPages->clear();
@@ -501,15 +506,7 @@ TEST_F(PrintingTest, APrintThatStopsMidwayNamesWhatWasPrintedAndWhatWasNot) {
   };
   AddRows({"red", "lime", "blue", "yellow", "magenta", "cyan"});
   int reports = 0;
-  const auto closer = std::make_unique<QTimer>();
-  QObject::connect(closer.get(), &QTimer::timeout, [&reports] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->objectName() == u"frmErrorReport") {
-      ++reports;
-      static_cast<QDialog*>(modal)->reject();
-    }
-  });
-  closer->start(5);
+  const auto closer = CloseErrorReports(reports);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ui_.messages.clear();
