@@ -118,6 +118,20 @@ class BasketScanTest : public OutputFixture {
     return IsLocal(names.value(0)) == local ? 0 : 1;
   }
 
+  // Expects that nothing was scanned or written and that one message said why: the scanner
+  // stopped answering. The message, or nothing when there was not one.
+  QString ExpectOneMessageThatTheScannerStopped() const {
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
+    if (ui_.messages.size() != 1u) {
+      ADD_FAILURE() << ui_.messages.size() << " messages were shown";
+      return {};
+    }
+    const QString told = ui_.messages[0].text;
+    EXPECT_TRUE(told.contains(QStringLiteral("stopped answering"))) << told.toStdString();
+    return told;
+  }
+
   // Expects the written page to equal, pixel for pixel, what scanimage scans from the device.
   static void ExpectScannerPage(const QString& path, const std::string& device) {
     const std::string referee =

@@ -118,13 +118,9 @@ TEST_F(BasketScanTest, AScannerStoppedBeforeTheListingIsNamedAsWhyNoneWasFound) 
   TSaned saned(address_, {});
   saned.Stop();
   PressScan(Hand::Mouse);
-  EXPECT_EQ(Rows(), 0);
-  EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
-  ASSERT_EQ(ui_.messages.size(), 1u);
-  const QString told = ui_.messages[0].text;
+  const QString told = ExpectOneMessageThatTheScannerStopped();
   EXPECT_TRUE(told.startsWith(QStringLiteral("No scanner or camera was found.\r\n")))
       << told.toStdString();
-  EXPECT_TRUE(told.contains(QStringLiteral("stopped answering"))) << told.toStdString();
 }
 
 // A network scanner listed once that then stops answering (it keeps its connection): the scan
@@ -148,13 +144,9 @@ TEST_F(BasketScanTest, AScannerThatStoppedAfterItWasListedHoldsTheScanOneBoundAn
   const int64_t waited = took.elapsed();
   EXPECT_FALSE(offered) << "Select Source offered the scanners of an earlier listing";
   EXPECT_LT(waited, 2 * kAnswerMs) << "the scan waited on the stopped scanner more than once";
-  EXPECT_EQ(Rows(), 0);
-  EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
-  ASSERT_EQ(ui_.messages.size(), 1u);
-  const QString told = ui_.messages[0].text;
+  const QString told = ExpectOneMessageThatTheScannerStopped();
   EXPECT_TRUE(told.startsWith(QStringLiteral("No scanner or camera was found.\r\n")))
       << told.toStdString();
-  EXPECT_TRUE(told.contains(QStringLiteral("stopped answering"))) << told.toStdString();
 }
 
 }  // namespace

@@ -123,11 +123,7 @@ TEST_F(BasketScanWait, EveryWayOfCancellingTheWaitEndsTheScanWithOneMessage) {
     EXPECT_FALSE(resumed) << "the scan did not end with the wait's Cancel";
     EXPECT_EQ(waits_, 1) << "another wait for the scanner followed the cancelled one";
     EXPECT_FALSE(offered) << "Select Source offered the scanners of an earlier listing";
-    EXPECT_EQ(Rows(), 0);
-    EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
-    ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_TRUE(ui_.messages[0].text.contains(QStringLiteral("stopped answering")))
-        << ui_.messages[0].text.toStdString();
+    ExpectOneMessageThatTheScannerStopped();
     saned.Resume();
     EXPECT_TRUE(QTest::qWaitFor([this] { return ScannerNames().size() == 2; }, kLimitMs))
         << "the scanner was not listed again once it answered";
