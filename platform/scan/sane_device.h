@@ -46,6 +46,8 @@ class TSaneDevice {
   bool Lost() const { return helper_->Lost(); }
   // Gives the device up now: a call waiting on its scanner comes back at once.
   void Lose() { helper_->Lose(); }
+  // The same, for a scanner that kept a call waiting too long: it is taken as stopped.
+  void GiveUp() { helper_->GiveUp(); }
 
   // The options' descriptors; an empty list once lost.
   TOptionDescriptors Descriptors();

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -107,11 +109,24 @@ std::chrono::milliseconds AnswerBound(std::chrono::milliseconds usual) {
   return std::chrono::milliseconds(ms);
 }
 
+std::string HelperProblem(const std::string& path) {
+  const std::string helper = "The scanning helper " + (path.empty() ? kHelperName : path);
+  const std::string reinstall = " Install the program again.";
+  struct stat status {};
+  if (path.empty() || ::stat(path.c_str(), &status) != 0)
+    return helper + " is missing." + reinstall;
+  if (!S_ISREG(status.st_mode)) return helper + " is not a program file." + reinstall;
+  if ((status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
+    return helper + " is not executable: its permissions let no one run it." + reinstall;
+  if (::access(path.c_str(), X_OK) != 0)
+    return helper + " cannot be run: " + std::strerror(errno) + "." + reinstall;
+  return {};
+}
+
 std::unique_ptr<TSaneHelper> TSaneHelper::Start(std::string& failure) {
   const std::string path = HelperPath();
-  if (path.empty() || ::access(path.c_str(), X_OK) != 0) {
-    failure = "The scanning helper " + (path.empty() ? std::string(kHelperName) : path) +
-              " is missing. Install the program again.";
+  if (std::string problem = HelperProblem(path); !problem.empty()) {
+    failure = std::move(problem);
     return nullptr;
   }
   int ends[2];
@@ -164,6 +179,11 @@ void TSaneHelper::Lose() {
   ::shutdown(socket_, SHUT_RDWR);
 }
 
+void TSaneHelper::GiveUp() {
+  unanswered_ = true;
+  Lose();
+}
+
 bool TSaneHelper::Send(const std::vector<uint8_t>& message) {
   std::lock_guard lock(send_mutex_);
   size_t sent = 0;
@@ -183,14 +203,20 @@ bool TSaneHelper::Receive(uint8_t* into, size_t size, Clock::time_point deadline
   size_t got = 0;
   while (got < size) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() < 0) return false;
+    if (left.count() < 0) {
+      unanswered_ = true;
+      return false;
+    }
     if (window) left = std::min<std::chrono::milliseconds>(left, kWindowEventsEvery);
     pollfd waiting{socket_, POLLIN, 0};
     const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()) + 1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return false;
     if (ready == 0) {
-      if (window && !window->Tick(Clock::now() - start)) return false;
+      if (window && !window->Tick(Clock::now() - start)) {
+        unanswered_ = true;
+        return false;
+      }
       continue;
     }
     const ssize_t n = ::recv(socket_, into + got, size - got, MSG_DONTWAIT);

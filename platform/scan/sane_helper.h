@@ -4,7 +4,8 @@
 // abort, a signal, a wait without end) happens outside the program. Every request is answered
 // within a bound or not at all: a helper that does not answer in time, or that died, is lost.
 // It is then ended, the call comes back, and every later call fails at once; the next session
-// is a new helper.
+// is a new helper. A helper given up because no answer came in time (or its wait was cancelled)
+// says so, which tells its session that the scanner stopped answering.
 //
 // One request is asked at a time (callers on several threads take turns); an interrupt is sent
 // beside a request that is still waiting. While the window's thread waits for an answer the
@@ -30,6 +31,9 @@ namespace plat::scan {
 // VELMORA_SANE_ANSWER_MS, when set, replaces every bound (tests shorten them so).
 std::chrono::milliseconds AnswerBound(std::chrono::milliseconds usual);
 
+// What keeps the helper program at path from being started, as a sentence; empty when nothing.
+std::string HelperProblem(const std::string& path);
+
 class TSaneHelper {
  public:
   // Starts a helper; nullptr with failure saying why when it cannot be started.
@@ -48,8 +52,13 @@ class TSaneHelper {
   // Sends a request that has no answer, without waiting for anything.
   void Tell(TWireWriter& request);
   bool Lost() const { return lost_; }
+  // The helper was lost because an answer did not come within its bound or its wait was
+  // cancelled, not because the helper ended.
+  bool Unanswered() const { return unanswered_; }
   // Ends the helper now: a call waiting on it comes back at once, and so does every later one.
   void Lose();
+  // Ends the helper as one that does not answer: a call on it waited too long.
+  void GiveUp();
 
  private:
   TSaneHelper(pid_t pid, int socket) : pid_(pid), socket_(socket) {}
@@ -66,6 +75,7 @@ class TSaneHelper {
   std::atomic<std::thread::id> asking_{};  // the thread whose request waits for its answer
   std::mutex send_mutex_;                  // one message on the socket at a time
   std::atomic<bool> lost_{false};
+  std::atomic<bool> unanswered_{false};
 };
 
 }  // namespace plat::scan

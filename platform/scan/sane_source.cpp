@@ -154,7 +154,7 @@ void TSaneSource::CancelPage() {
 
 void TSaneSource::OnCancelOverdue(uint64_t page) {
   if (!reader_ || page != page_ || reader_->WaitUntilSettled(std::chrono::milliseconds(0))) return;
-  LoseDevice();
+  GiveDeviceUp();
   progress_.reset();
   if (!announce_ready_) return;
   announce_ready_ = false;
@@ -167,6 +167,11 @@ void TSaneSource::LoseDevice() {
   reader_.reset();
   lost_ = true;
   more_pages_ = false;
+}
+
+void TSaneSource::GiveDeviceUp() {
+  device_->GiveUp();
+  LoseDevice();
 }
 
 void TSaneSource::OnReaderChanged() {
@@ -259,7 +264,7 @@ void TSaneSource::DropReader() {
   if (!reader_) return;
   if (reader_->Phase() != TPageReader::TPhase::kDone) reader_->Cancel();
   if (!reader_->WaitUntilSettled(kCancelLimit)) {
-    LoseDevice();
+    GiveDeviceUp();
     return;
   }
   reader_.reset();

@@ -63,6 +63,8 @@ class TSaneSource {
   // The device stopped answering: its helper is ended, and the source makes no call of the
   // device any more.
   void LoseDevice();
+  // The same for a page that did not end in time: its scanner is taken as stopped.
+  void GiveDeviceUp();
   // The scan that was to start cannot: its transfer tells why.
   void AnnounceLost();
   // Ends the scan: cancels a page still being read, joins its thread, and lets the backend

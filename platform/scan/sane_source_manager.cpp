@@ -101,6 +101,8 @@ TW_UINT16 TSaneSourceManager::Identity(TW_UINT16 message, TW_IDENTITY& identity)
       return TWRC_SUCCESS;
     case MSG_USERSELECT: {
       ListSources();
+      // A listing given up offers nothing to choose from; the manager's status says why.
+      if (sources_.empty() && !failure_.empty()) return TWRC_FAILURE;
       QStringList names;
       for (const TListedSource& s : sources_)
         names << QString::fromStdString(NameOf(s.identity.ProductName));
@@ -122,14 +124,15 @@ TW_UINT16 TSaneSourceManager::Identity(TW_UINT16 message, TW_IDENTITY& identity)
 }
 
 TW_UINT16 TSaneSourceManager::OpenSource(const TW_IDENTITY& identity) {
-  failure_.clear();
   if (source_) return TWRC_FAILURE;
-  // The identity must still name the listed source of its Id: the list may have changed.
+  // The identity must still name the listed source of its Id: the list may have changed. One
+  // not listed because no list came keeps the listing's reason.
   const auto listed = std::find_if(sources_.begin(), sources_.end(), [&](const TListedSource& s) {
     return s.identity.Id == identity.Id &&
            NameOf(s.identity.ProductName) == NameOf(identity.ProductName);
   });
   if (listed == sources_.end()) return TWRC_FAILURE;
+  failure_.clear();
   std::shared_ptr<TSaneHelper> session = session_.Helper(failure_);
   if (!session) return TWRC_FAILURE;
   source_ = TSaneSource::Open(std::move(session), listed->device,

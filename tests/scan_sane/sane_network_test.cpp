@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -39,6 +40,9 @@ namespace {
 constexpr int kScanLimitMs = 60000;
 // The bound of every call of a scanner in these tests.
 constexpr char kAnswerMs[] = "4000";
+int64_t AnswerMs() {
+  return std::stoll(kAnswerMs);
+}
 
 // The folder the control's SANE reads: the network backend alone, its hosts from SANE_NET_HOSTS.
 std::string& ClientFolder() {
@@ -220,7 +224,9 @@ class NetworkScanner : public SaneControl, public testing::WithParamInterface<bo
   // and once the scanner is back its page comes whole.
   void ExpectGoneAndBack(TSaned& saned) {
     saned.Kill();
-    EXPECT_EQ(Listed(), LocalScanners());
+    // A scanner taken as stopped is listed again once the control finds that SANE answers; it
+    // asks meanwhile, without a call waiting for it.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Listed() == LocalScanners(); }, kScanLimitMs));
     if (LocalScanners() > 0) {
       ExpectAWholePage(0, "test:0");
     } else {
@@ -230,7 +236,7 @@ class NetworkScanner : public SaneControl, public testing::WithParamInterface<bo
       EXPECT_FALSE(box_->View().ImageLoaded());
     }
     const TSaned again(address_, kPattern);
-    ASSERT_EQ(Listed(), LocalScanners() + 1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Listed() == LocalScanners() + 1; }, kScanLimitMs));
     ExpectAWholePage(NetworkDevice(), NetworkDeviceName());
   }
 
@@ -280,9 +286,13 @@ TEST_P(NetworkScanner, CancelWhileTheScannerAnswersNothingLeavesTheWindowFree) {
   EXPECT_EQ(events_, (std::vector<std::string>{"finish", "cancel"}));
   EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
   EXPECT_FALSE(box_->View().ImageLoaded());
-  // The control answers at once while the scanner still holds its connection, and a new scan
-  // says why it cannot start rather than waiting on it.
-  EXPECT_EQ(Listed(), LocalScanners() + 1);
+  // The control answers at once while the scanner still holds its connection, offering no
+  // scanner, and a new scan says why it cannot start rather than waiting on it.
+  QElapsedTimer took;
+  took.start();
+  EXPECT_EQ(Listed(), 0);
+  EXPECT_LT(took.elapsed(), AnswerMs()) << "the listing waited on the stopped scanner";
+  EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
   events_.clear();
   MemberCall acquire;
   EXPECT_NE(client_.Try("Acquire", pictavo::Accessor::Call, acquire).hresult, pictavo::kSOk);
@@ -292,8 +302,9 @@ TEST_P(NetworkScanner, CancelWhileTheScannerAnswersNothingLeavesTheWindowFree) {
 }
 
 // A scanner that keeps its connection and answers nothing between two listings: the next
-// listing waits a bounded while and then the list as it was serves, and a scan says why it
-// cannot start; once the scanner's connection ends, the program goes on.
+// listing waits a bounded while and then offers no scanner (the list as it was would offer the
+// one that does not answer), saying why; a scan says why it cannot start; once the scanner's
+// connection ends, the program goes on.
 TEST_P(NetworkScanner, ScannerStoppedBetweenTwoListingsLeavesTheWindowFree) {
   TSaned saned(address_, {});
   ASSERT_EQ(Listed(), LocalScanners() + 1);
@@ -302,7 +313,8 @@ TEST_P(NetworkScanner, ScannerStoppedBetweenTwoListingsLeavesTheWindowFree) {
   TWatchdog watchdog(saned.Group());
   const int64_t listed = Listed();
   EXPECT_FALSE(watchdog.Fired()) << "the listing waited on the stopped scanner";
-  EXPECT_EQ(listed, LocalScanners() + 1);
+  EXPECT_EQ(listed, 0);
+  EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
   client_.Put("CurrentTwainDevice", int64_t{device});
   MemberCall acquire;
   EXPECT_NE(client_.Try("Acquire", pictavo::Accessor::Call, acquire).hresult, pictavo::kSOk);
@@ -339,6 +351,47 @@ TEST_P(NetworkScanner, ScanOfAnOpenSourceWhoseScannerStoppedComesBack) {
 
 TEST_P(NetworkScanner, EndOfScanningWithAnOpenSourceWhoseScannerStoppedComesBack) {
   CallWithTheScannerOfAnOpenSourceStopped([this] { client_.Call("UnloadTwain"); });
+}
+
+// The host holds the network scanner's source open and the scanner stops: the first call that
+// asks it waits its bound, and every call after it answers at once, saying why, until the
+// scanner answers again. Ending scanning waits for nothing either.
+TEST_P(NetworkScanner, CallsAfterTheScannerOfAnOpenSourceStoppedWaitOneBoundInAll) {
+  TSaned saned(address_, kPattern);
+  OpenTheNetworkSource();
+  saned.Stop();
+  TWatchdog watchdog(saned.Group());
+  QElapsedTimer took;
+  took.start();
+  Listed();
+  client_.Get("CurrentTwainDevice");
+  MemberCall acquire;
+  client_.Try("Acquire", pictavo::Accessor::Call, acquire);
+  const bool connected = Connected();
+  const std::string reason = Reason();
+  client_.Call("UnloadTwain");
+  const int64_t waited = took.elapsed();
+  EXPECT_FALSE(watchdog.Fired());
+  EXPECT_LT(waited, 2 * AnswerMs()) << "the calls waited on the stopped scanner more than once";
+  EXPECT_FALSE(connected);
+  EXPECT_NE(reason.find("stopped answering"), std::string::npos) << reason;
+  // Scanning set up again lists afresh: the scanner is asked once more.
+  ExpectAScanSaying("stopped answering");
+  ExpectGoneAndBack(saned);
+}
+
+// A scan fails on a scanner switched off while its source was open: asking whether the scanner
+// is connected keeps the failure's reason for the host. (Beside a local scanner, that question's
+// listing reaches the local one, which leaves no failure to explain.)
+TEST_P(NetworkScanner, AskingWhetherConnectedAfterAFailedScanKeepsItsReason) {
+  TSaned saned(address_, kPattern);
+  OpenTheNetworkSource();
+  saned.Kill();
+  ExpectAScanSaying("The scanner");
+  const std::string failed = Reason();
+  EXPECT_FALSE(Connected());
+  EXPECT_EQ(Reason(), LocalScanners() > 0 ? std::string() : failed);
+  ExpectGoneAndBack(saned);
 }
 
 // While a setting read waits on a stopped scanner the window's events run, and the window that
@@ -406,6 +459,12 @@ TEST_P(NetworkScanner, ScannerStoppedInAPageWithoutProgressEndsThePage) {
   EXPECT_EQ(events_, (std::vector<std::string>{"finish", "cancel"}));
   EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
   EXPECT_FALSE(box_->View().ImageLoaded());
+  // The scanner is taken as stopped: asking whether it is connected waits on it no more.
+  QElapsedTimer took;
+  took.start();
+  EXPECT_FALSE(Connected());
+  EXPECT_LT(took.elapsed(), AnswerMs()) << "asking whether connected waited on the scanner again";
+  EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
   ExpectGoneAndBack(saned);
 }
 

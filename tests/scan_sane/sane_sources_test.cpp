@@ -1,14 +1,18 @@
 // The SANE test backend's devices as sources, the selection dialog, and the capabilities the
 // control reads from their options.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <fstream>
 #include <set>
 
+#include "platform/scan/sane_helper.h"
 #include "scan_sane/sane_fixture.h"
 
 namespace velmora_test {
@@ -23,6 +27,41 @@ std::string Utf8(const TCallValue& value) {
 
 double Number(const TCallValue& value) {
   return std::get<double>(value);
+}
+
+// The scanning helper as an installation may leave it: what keeps it from running is named, so
+// that the user is not told to install a program that is there.
+TEST(ScanningHelper, WhatKeepsItFromRunningIsNamed) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string base = folder.path().toStdString() + "/";
+  const struct {
+    std::string name;
+    int mode;  // -1: not made; 0: a folder
+    std::string said;
+  } cases[] = {
+      {"missing", -1, "is missing. Install the program again."},
+      {"folder", 0, "is not a program file. Install the program again."},
+      {"unrunnable", 0644, "is not executable: its permissions let no one run it."},
+      {"runnable", 0755, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = base + c.name;
+    if (c.mode == 0) {
+      ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    } else if (c.mode > 0) {
+      std::ofstream(path) << "#!/bin/sh\n";
+      ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.mode)), 0);
+    }
+    const std::string problem = plat::scan::HelperProblem(path);
+    if (c.said.empty()) {
+      EXPECT_EQ(problem, "");
+      continue;
+    }
+    EXPECT_EQ(problem.find("The scanning helper " + path + " "), 0u) << problem;
+    EXPECT_NE(problem.find(c.said), std::string::npos) << problem;
+  }
 }
 
 TEST_F(SaneSources, TwoDevicesWithDistinctNamesEndingInTheirDeviceNames) {

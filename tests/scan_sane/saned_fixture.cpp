@@ -144,4 +144,8 @@ void TSaned::Stop() {
   ::kill(-pid_, SIGSTOP);
 }
 
+void TSaned::Resume() {
+  ::kill(-pid_, SIGCONT);
+}
+
 }  // namespace velmora_test

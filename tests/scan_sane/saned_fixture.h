@@ -32,6 +32,8 @@ class TSaned {
   void Kill();
   // The scanner holds its connections and answers nothing.
   void Stop();
+  // The scanner goes on answering, the connections it held first.
+  void Resume();
   pid_t Group() const { return pid_; }
 
  private:

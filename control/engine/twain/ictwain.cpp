@@ -131,9 +131,18 @@ void TicTwain::RefreshSources() {
   for (uint16_t message = MSG_GETFIRST; Control(DAT_IDENTITY, message, &identity) == TWRC_SUCCESS;
        message = MSG_GETNEXT)
     source_names_.push_back(TwainString(identity.ProductName));
-  // Finding none is either an empty list or a listing that brought no answer: the manager says
-  // which, for a host that tells its user why there is nothing to scan with.
-  if (source_names_.empty()) failure_reason_ = StatusText(nullptr);
+  // A listing that reached a scanner leaves no failure to explain. Finding none is either an
+  // empty list, which explains no earlier failure away, or a listing that brought no answer,
+  // whose reason the manager gives for a host that tells its user why there is nothing to scan
+  // with.
+  if (!source_names_.empty())
+    failure_reason_.clear();
+  else
+    NoteManagerFailure();
+}
+
+void TicTwain::NoteManagerFailure() {
+  if (std::string why = StatusText(nullptr); !why.empty()) failure_reason_ = std::move(why);
 }
 
 std::string TicTwain::GetDeviceName(int index) const {
@@ -186,7 +195,7 @@ void TicTwain::SelectSourceByIndex() {
   }
   if (!manager_ || !FindSource(device_index_, source_identity_)) {
     // The manager says why, when the listing brought no answer.
-    if (manager_) failure_reason_ = StatusText(nullptr);
+    if (manager_) NoteManagerFailure();
     throw ETwainError(kCannotFind);
   }
 }

@@ -66,9 +66,10 @@ class TicTwain {
   int ImagesToRead() const { return images_to_read_; }
   void SetImagesToRead(int n) { images_to_read_ = n < 0 ? 0 : n; }
   int PageCount() const { return page_count_; }
-  // Why the last acquisition brought no image, as the source or the manager said it (a device's
-  // error, a scanner that stopped answering); empty after an image, the user's cancel, or a
-  // failure nobody explained.
+  // Why the last acquisition or listing brought nothing, as the source or the manager said it (a
+  // device's error, a scanner that stopped answering); kept until the next acquisition or a
+  // listing that finds a scanner; empty after an image, the user's cancel, or a failure nobody
+  // explained.
   const std::string& FailureReason() const { return failure_reason_; }
 
   // --- capabilities ---
@@ -143,6 +144,9 @@ class TicTwain {
   bool TransferOne();
   bool TransferNativeImage(plat::scan::TW_HANDLE handle);
   std::string StatusText(plat::scan::TW_IDENTITY* destination);
+  // Keeps the manager's reason for a listing or an opening that failed as the failure reason;
+  // a manager that gives none leaves the last failure.
+  void NoteManagerFailure();
   void EndAcquisition();
   void Notify(const Callback& callback);
   void ActivateRemembered();
