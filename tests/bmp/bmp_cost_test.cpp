@@ -88,7 +88,9 @@ TEST_F(BmpCost, AHeaderIsJudgedBeforeTheBodyAndAPictureCostsItsRowsNotTheBytesAf
     if (growth < 0) GTEST_SKIP() << "the system cannot reset the peak memory";
     EXPECT_EQ(message, c.message) << c.what;
     EXPECT_LT(growth, kMostALoadMayTake) << c.what;
-    if (c.message.empty()) EXPECT_EQ(image.Width(), 16) << c.what;
+    if (c.message.empty()) {
+      EXPECT_EQ(image.Width(), 16) << c.what;
+    }
   }
 }
 

@@ -52,19 +52,21 @@ TEST(GIFCost, AFewBytesNeverCostMuchMoreThanTheScreenTheyState) {
        "Premature end of data"},
       {"a frame 600 x 400 on a 20 x 20 screen", SmallScreenWithFrame(600, 400, true), ""},
   };
+  ScratchDir dir;
   for (const CostCase& c : cases) {
+    const std::string path = dir.Path("small.gif");
+    WriteBytes(path, c.gif);
     std::string message;
     TicBitmap image;
     image.UseLZW = true;
-    const int64_t growth = velmora::test::PeakMemoryGrowth([&] {
-      message = ErrorOf([&] {
-        image.LoadFromBytes(c.gif.data(), static_cast<int64_t>(c.gif.size()), 0);
-      });
-    });
+    const int64_t growth = velmora::test::PeakMemoryGrowth(
+        [&] { message = ErrorOf([&] { image.LoadImageFile(path, 0); }); });
     if (growth < 0) GTEST_SKIP() << "the system cannot reset the peak memory";
     EXPECT_EQ(message, c.message) << c.what;
     EXPECT_LT(growth, kMostALoadMayTake) << c.what << " (" << c.gif.size() << " bytes)";
-    if (c.message.empty()) EXPECT_EQ(image.Width(), 20) << c.what;
+    if (c.message.empty()) {
+      EXPECT_EQ(image.Width(), 20) << c.what;
+    }
   }
 }
 
