@@ -112,27 +112,37 @@ QSize StoredSize(QImageReader& reader, int32_t& outWidth, int32_t& outHeight) {
   return stored;
 }
 
+// The 8-bit format that holds the samples of a 16-bit format; Format_Invalid for any other.
+QImage::Format EightBitFormatOf(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_RGBX64:
+      return QImage::Format_RGB32;
+    case QImage::Format_RGBA64:
+      return QImage::Format_ARGB32;
+    case QImage::Format_RGBA64_Premultiplied:
+      return QImage::Format_ARGB32_Premultiplied;
+    case QImage::Format_Grayscale16:
+      return QImage::Format_Grayscale8;
+    default:
+      return QImage::Format_Invalid;
+  }
+}
+
 // The 8-bit form of a picture of 16-bit samples, each sample's high byte as it is: Qt's own
 // conversion rounds, which the control's readers and the README's rule do not. Any other
 // picture as it is.
 QImage WithHighBytes(QImage image) {
-  if (image.format() == QImage::Format_Grayscale16) {
-    QImage narrow(image.size(), QImage::Format_Grayscale8);
-    for (int y = 0; y < image.height(); ++y) {
+  const QImage::Format format = EightBitFormatOf(image.format());
+  if (format == QImage::Format_Invalid) return image;
+  QImage narrow(image.size(), format);
+  const bool grey = format == QImage::Format_Grayscale8;
+  for (int y = 0; y < image.height(); ++y) {
+    if (grey) {
       const auto* from = reinterpret_cast<const quint16*>(image.constScanLine(y));
       uchar* to = narrow.scanLine(y);
       for (int x = 0; x < image.width(); ++x) to[x] = static_cast<uchar>(from[x] >> 8);
+      continue;
     }
-    return narrow;
-  }
-  const QImage::Format format = image.format() == QImage::Format_RGBX64  ? QImage::Format_RGB32
-                                : image.format() == QImage::Format_RGBA64 ? QImage::Format_ARGB32
-                                : image.format() == QImage::Format_RGBA64_Premultiplied
-                                    ? QImage::Format_ARGB32_Premultiplied
-                                    : QImage::Format_Invalid;
-  if (format == QImage::Format_Invalid) return image;
-  QImage narrow(image.size(), format);
-  for (int y = 0; y < image.height(); ++y) {
     const auto* from = reinterpret_cast<const QRgba64*>(image.constScanLine(y));
     auto* to = reinterpret_cast<QRgb*>(narrow.scanLine(y));
     for (int x = 0; x < image.width(); ++x)

@@ -166,7 +166,7 @@ Header ReadHeader(const ByteView& file, int64_t length) {
   h.header_size = file.DWordAt(bmp::kHeaderSizeAt, "the file header");
   if (h.header_size != kCoreHeaderSize && h.header_size < kShortestOs2HeaderSize)
     Fail("header size " + std::to_string(h.header_size) + " is not supported");
-  file.BytesAt(bmp::kFileHeaderSize, h.header_size, "the bitmap header");
+  if (bmp::kFileHeaderSize + h.header_size > length) RunsPastEnd("the bitmap header");
   if (h.header_size == kCoreHeaderSize)
     ReadCoreHeader(file, h);
   else
@@ -342,7 +342,7 @@ int64_t CheckDataSize(const Header& h, bool rle, int64_t length) {
   return length;
 }
 
-// Reads on from what data holds up to end (as far as the stream holds it).
+// Reads the stream on into data until data holds `end` bytes.
 void ReadUpTo(TStream& stream, std::vector<uint8_t>& data, int64_t end) {
   const auto have = static_cast<int64_t>(data.size());
   if (end <= have) return;
@@ -351,13 +351,16 @@ void ReadUpTo(TStream& stream, std::vector<uint8_t>& data, int64_t end) {
 }
 
 // The file header, the bitmap header and the masks that may follow a plain info header: what
-// the header is judged by, read without the body behind it.
+// the header is judged by, read without the body behind it. Of a header longer than the V5
+// header only the fields the V5 header has are read.
 std::vector<uint8_t> ReadHeaderBytes(TStream& stream, int64_t length) {
   std::vector<uint8_t> data;
   ReadUpTo(stream, data, std::min<int64_t>(length, bmp::kHeaderSizeAt + 4));
   if (static_cast<int64_t>(data.size()) < bmp::kHeaderSizeAt + 4) return data;
-  const int64_t header_size = bmp::Get32(data.data() + bmp::kHeaderSizeAt);
+  constexpr int64_t kV5HeaderSize = 124;
   constexpr int64_t kMasksAfterInfoHeader = 16;
+  const int64_t header_size =
+      std::min<int64_t>(bmp::Get32(data.data() + bmp::kHeaderSizeAt), kV5HeaderSize);
   ReadUpTo(stream, data,
            std::min(length, bmp::kFileHeaderSize + header_size + kMasksAfterInfoHeader));
   return data;

@@ -1,7 +1,6 @@
 // What a BMP costs to read: a header is judged before the body behind it is read, so a refused
 // file costs what its header costs, and a picture costs its rows, not the bytes that follow them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +9,6 @@
 
 #include "control/formats/bmp/bmpimage.h"
 #include "platform/base/exceptions.h"
-#include "platform/graphics/pixel_budget.h"
 #include "support/peak_memory.h"
 
 namespace pictavo {
@@ -18,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int64_t kMebibyte = int64_t{1} << 20;
+constexpr int64_t kMebibyte = velmora::test::SparseFileTest::kMebibyte;
 // The files' size: reading them whole would show far above the bound on what a load may take.
 constexpr int64_t kLargeFile = 268 * kMebibyte;
 constexpr int64_t kMostALoadMayTake = 16 * kMebibyte;
@@ -48,20 +46,7 @@ struct CostCase {
   std::string message;  // "" when the picture loads
 };
 
-class BmpCost : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("bmp_cost_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    // The budget is only counted, never taken: 1 GiB on any machine keeps the cases apart.
-    plat::SetPixelBudget(1024 * kMebibyte);
-  }
-  void TearDown() override {
-    plat::SetPixelBudget(0);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-};
+using BmpCost = velmora::test::SparseFileTest;
 
 TEST_F(BmpCost, AHeaderIsJudgedBeforeTheBodyAndAPictureCostsItsRowsNotTheBytesAfterThem) {
   const std::vector<CostCase> cases = {
@@ -74,20 +59,13 @@ TEST_F(BmpCost, AHeaderIsJudgedBeforeTheBodyAndAPictureCostsItsRowsNotTheBytesAf
       {"a 16 x 16 picture followed by bytes no header counts", Headers(16, 16, 24), ""},
   };
   for (const CostCase& c : cases) {
-    const fs::path file = dir_ / "large.bmp";
-    velmora::test::WriteSparseFile(file, c.head, kLargeFile);
-    std::string message;
+    const fs::path file = Sparse("large.bmp", c.head, kLargeFile);
     TBMPImage image;
-    const int64_t growth = velmora::test::PeakMemoryGrowth([&] {
-      try {
-        image.LoadFromFile(file.string());
-      } catch (const plat::Exception& e) {
-        message = e.what();
-      }
-    });
-    if (growth < 0) GTEST_SKIP() << "the system cannot reset the peak memory";
-    EXPECT_EQ(message, c.message) << c.what;
-    EXPECT_LT(growth, kMostALoadMayTake) << c.what;
+    const velmora::test::LoadCost cost =
+        velmora::test::CostOfLoad([&] { image.LoadFromFile(file.string()); });
+    if (cost.growth < 0) GTEST_SKIP() << "the system cannot reset the peak memory";
+    EXPECT_EQ(cost.message, c.message) << c.what;
+    EXPECT_LT(cost.growth, kMostALoadMayTake) << c.what;
     if (c.message.empty()) {
       EXPECT_EQ(image.Width(), 16) << c.what;
     }

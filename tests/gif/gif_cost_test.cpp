@@ -28,8 +28,8 @@ std::vector<uint8_t> SmallScreenWithFrame(uint16_t width, uint16_t height, bool 
   std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a'};
   PutWord(b, 20);
   PutWord(b, 20);
-  b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});     // two colours
-  b.insert(b.end(), {0x21, 0xF9, 4, 0x01, 0, 0, 0, 0});        // index 0 is transparent
+  b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // two colours
+  b.insert(b.end(), {0x21, 0xF9, 4, 0x01, 0, 0, 0, 0});     // index 0 is transparent
   b.insert(b.end(), {',', 0, 0, 0, 0});
   PutWord(b, width);
   PutWord(b, height);
@@ -56,14 +56,13 @@ TEST(GIFCost, AFewBytesNeverCostMuchMoreThanTheScreenTheyState) {
   for (const CostCase& c : cases) {
     const std::string path = dir.Path("small.gif");
     WriteBytes(path, c.gif);
-    std::string message;
     TicBitmap image;
     image.UseLZW = true;
-    const int64_t growth = velmora::test::PeakMemoryGrowth(
-        [&] { message = ErrorOf([&] { image.LoadImageFile(path, 0); }); });
-    if (growth < 0) GTEST_SKIP() << "the system cannot reset the peak memory";
-    EXPECT_EQ(message, c.message) << c.what;
-    EXPECT_LT(growth, kMostALoadMayTake) << c.what << " (" << c.gif.size() << " bytes)";
+    const velmora::test::LoadCost cost =
+        velmora::test::CostOfLoad([&] { image.LoadImageFile(path, 0); });
+    if (cost.growth < 0) GTEST_SKIP() << "the system cannot reset the peak memory";
+    EXPECT_EQ(cost.message, c.message) << c.what;
+    EXPECT_LT(cost.growth, kMostALoadMayTake) << c.what << " (" << c.gif.size() << " bytes)";
     if (c.message.empty()) {
       EXPECT_EQ(image.Width(), 20) << c.what;
     }

@@ -1,7 +1,6 @@
 // What a TIFF costs to read: the size a page's directory states is judged from the directory
 // alone, before the file is read, so a refused file costs what its header costs however large.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +9,6 @@
 
 #include "control/formats/tiff/tif_image.h"
 #include "platform/base/exceptions.h"
-#include "platform/graphics/pixel_budget.h"
 #include "support/peak_memory.h"
 
 namespace pictavo {
@@ -18,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int64_t kMebibyte = int64_t{1} << 20;
+constexpr int64_t kMebibyte = velmora::test::SparseFileTest::kMebibyte;
 constexpr int64_t kMostALoadMayTake = 16 * kMebibyte;
 constexpr uint32_t kStripAt = 4096;
 
@@ -83,48 +81,32 @@ struct CostCase {
   int64_t size;
 };
 
-class TiffCost : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tiff_cost_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    // Counted, never taken: 1 GiB on any machine lets a 2^31-pixel bilevel row pass the budget.
-    plat::SetPixelBudget(1024 * kMebibyte);
-  }
-  void TearDown() override {
-    plat::SetPixelBudget(0);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-};
+using TiffCost = velmora::test::SparseFileTest;
 
 TEST_F(TiffCost, APageStatingMorePixelsThanABitmapOrItsFileHoldsIsRefusedBeforeTheFileIsRead) {
   const Page wide_bilevel = {0x80000000u, 1, 1, 1, 1u << 28};
   const std::vector<CostCase> cases = {
       {"a bilevel row 2^31 wide that its 268 MB file holds", {wide_bilevel}, 1, 268 * kMebibyte},
-      {"a grey row 2^31 wide in 268 MB", {{0x80000000u, 1, 8, 1, 0x80000000u}}, 1,
-       268 * kMebibyte},
-      {"an RGB row 2^31 wide in 6 GB", {{0x80000000u, 1, 8, 3, 0xFFFFFFFFu}}, 1,
+      {"a grey row 2^31 wide in 268 MB", {{0x80000000u, 1, 8, 1, 0x80000000u}}, 1, 268 * kMebibyte},
+      {"an RGB row 2^31 wide in 6 GB",
+       {{0x80000000u, 1, 8, 3, 0xFFFFFFFFu}},
+       1,
        6 * 1024 * kMebibyte},
-      {"a second page stating a row 2^31 wide", {{16, 16, 8, 1, 256}, wide_bilevel}, 2,
+      {"a second page stating a row 2^31 wide",
+       {{16, 16, 8, 1, 256}, wide_bilevel},
+       2,
        268 * kMebibyte},
   };
   for (const CostCase& c : cases) {
-    const fs::path file = dir_ / "large.tif";
-    velmora::test::WriteSparseFile(file, TiffHead(c.pages), c.size);
-    std::string message;
-    const int64_t growth = velmora::test::PeakMemoryGrowth([&] {
+    const fs::path file = Sparse("large.tif", TiffHead(c.pages), c.size);
+    const velmora::test::LoadCost cost = velmora::test::CostOfLoad([&] {
       TTIFImage tif;
       tif.PageNumber = c.page;
-      try {
-        tif.LoadFromFile(file.string());
-      } catch (const plat::Exception& e) {
-        message = e.what();
-      }
+      tif.LoadFromFile(file.string());
     });
-    if (growth < 0) GTEST_SKIP() << "the system cannot reset the peak memory";
-    EXPECT_EQ(message, "TIFF file image is too large") << c.what;
-    EXPECT_LT(growth, kMostALoadMayTake) << c.what;
+    if (cost.growth < 0) GTEST_SKIP() << "the system cannot reset the peak memory";
+    EXPECT_EQ(cost.message, "TIFF file image is too large") << c.what;
+    EXPECT_LT(cost.growth, kMostALoadMayTake) << c.what;
   }
 }
 

@@ -365,7 +365,8 @@ void TGIFSubImage::CheckFrameSize(plat::TStream& stream) const {
     return;
   if (data.terminated) throw plat::EImageTooLarge(plat::kImageTooLarge);
   // A frame cut off by the end of the file shows what it has; its part off the screen still
-  // takes from the file's allowance for pixels never shown.
+  // takes from the file's allowance for pixels never shown (a frame has such a part only on the
+  // screen of an image).
   const int64_t off_screen = pixels - on_screen;
   if (pixels > kGIFPixelsWithoutData ||
       (off_screen > 0 && !OwnerImage()->TakePixelsOffScreen(off_screen)))

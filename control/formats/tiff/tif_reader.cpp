@@ -142,7 +142,7 @@ std::vector<uint8_t> StreamDirectory(plat::TStream& stream, uint64_t ifd, bool b
 }  // namespace
 
 void TTIFImage::JudgeStatedSize(plat::TStream& stream) {
-  std::vector<uint8_t> header = StreamBytes(stream, 0, 8);
+  const std::vector<uint8_t> header = StreamBytes(stream, 0, 8);
   TTiffBytes head(header);
   if (!head.ReadHeader()) return;
   const bool bigEndian = head.BigEndian();
