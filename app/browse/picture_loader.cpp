@@ -112,6 +112,46 @@ QSize StoredSize(QImageReader& reader, int32_t& outWidth, int32_t& outHeight) {
   return stored;
 }
 
+// The 8-bit format that holds the samples of a 16-bit format; Format_Invalid for any other.
+QImage::Format EightBitFormatOf(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_RGBX64:
+      return QImage::Format_RGB32;
+    case QImage::Format_RGBA64:
+      return QImage::Format_ARGB32;
+    case QImage::Format_RGBA64_Premultiplied:
+      return QImage::Format_ARGB32_Premultiplied;
+    case QImage::Format_Grayscale16:
+      return QImage::Format_Grayscale8;
+    default:
+      return QImage::Format_Invalid;
+  }
+}
+
+// The 8-bit form of a picture of 16-bit samples, each sample's high byte as it is: Qt's own
+// conversion rounds, which the control's readers and the README's rule do not. Any other
+// picture as it is.
+QImage WithHighBytes(QImage image) {
+  const QImage::Format format = EightBitFormatOf(image.format());
+  if (format == QImage::Format_Invalid) return image;
+  QImage narrow(image.size(), format);
+  const bool grey = format == QImage::Format_Grayscale8;
+  for (int y = 0; y < image.height(); ++y) {
+    if (grey) {
+      const auto* from = reinterpret_cast<const quint16*>(image.constScanLine(y));
+      uchar* to = narrow.scanLine(y);
+      for (int x = 0; x < image.width(); ++x) to[x] = static_cast<uchar>(from[x] >> 8);
+      continue;
+    }
+    const auto* from = reinterpret_cast<const QRgba64*>(image.constScanLine(y));
+    auto* to = reinterpret_cast<QRgb*>(narrow.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      to[x] = qRgba(from[x].red() >> 8, from[x].green() >> 8, from[x].blue() >> 8,
+                    from[x].alpha() >> 8);
+  }
+  return narrow;
+}
+
 // How many bytes of canvas one band of rows takes on its way into a bitmap.
 constexpr int kBandBytes = 1 << 20;
 
@@ -164,6 +204,7 @@ QImage DrawOnCanvas(QImage image, QSize canvas, uint32_t BackColor, bool KeepAsp
   // Smooth scaling needs full colour: palette and bilevel images are widened first. A picture
   // handed over whole is widened in place where it can be (32-bit colour can), so that a picture
   // of hundreds of megapixels is not held twice.
+  image = WithHighBytes(std::move(image));
   image.convertTo(ScalingFormat(image, target.size()));
   const QImage scaled =
       image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -157,14 +157,16 @@ void ReadInfoHeader(const ByteView& file, Header& h) {
   }
 }
 
-Header ReadHeader(const ByteView& file) {
+// file holds the headers (and what follows them as far as it was read); length is the size of
+// the whole file, whose body need not be read yet.
+Header ReadHeader(const ByteView& file, int64_t length) {
   if (!file.Holds(0, bmp::kFileHeaderSize + 4)) Fail("the file is too short for its headers");
   if (file.WordAt(0, "the file header") != bmp::kSignature) Fail("the signature is not \"BM\"");
   Header h;
   h.header_size = file.DWordAt(bmp::kHeaderSizeAt, "the file header");
   if (h.header_size != kCoreHeaderSize && h.header_size < kShortestOs2HeaderSize)
     Fail("header size " + std::to_string(h.header_size) + " is not supported");
-  file.BytesAt(bmp::kFileHeaderSize, h.header_size, "the bitmap header");
+  if (bmp::kFileHeaderSize + h.header_size > length) RunsPastEnd("the bitmap header");
   if (h.header_size == kCoreHeaderSize)
     ReadCoreHeader(file, h);
   else
@@ -180,8 +182,7 @@ Header ReadHeader(const ByteView& file) {
 
   h.pixels_at = file.DWordAt(bmp::kPixelsOffsetAt, "the file header");
   if (h.pixels_at < h.table_at) Fail("the pixel data offset points into the headers");
-  if (h.pixels_at > static_cast<int64_t>(file.Size()))
-    Fail("the pixel data offset lies past the end of the file");
+  if (h.pixels_at > length) Fail("the pixel data offset lies past the end of the file");
   return h;
 }
 
@@ -324,27 +325,58 @@ class RleDecoder {
   int64_t y_ = 0;
 };
 
-// Checked before the bitmap is allocated, so its size is bounded by the data present.
-void CheckDataSize(const ByteView& file, const Header& h, bool rle) {
+// Checked before the body is read and the bitmap allocated, so both are bounded by the data
+// present. Returns where the bytes the decoder reads end: behind the rows, or at the end of the
+// file for run-length data.
+int64_t CheckDataSize(const Header& h, bool rle, int64_t length) {
   if (!rle) {
-    PixelRows(file, h);
-    return;
+    // The header passed the pixel budget, so the product cannot wrap.
+    const int64_t end = h.pixels_at + FileRowBytes(h) * h.height;
+    if (end > length) RunsPastEnd("the pixel data");
+    return end;
   }
-  const int64_t compressed = static_cast<int64_t>(file.Size()) - h.pixels_at;
+  const int64_t compressed = length - h.pixels_at;
   if (std::max<int64_t>(h.width, 1) * std::max<int64_t>(h.height, 1) >
       (compressed + 1) * kMaxRlePixelsPerByte)
     Fail("the image is too large for its compressed data");
+  return length;
+}
+
+// Reads the stream on into data until data holds `end` bytes.
+void ReadUpTo(TStream& stream, std::vector<uint8_t>& data, int64_t end) {
+  const auto have = static_cast<int64_t>(data.size());
+  if (end <= have) return;
+  data.resize(static_cast<size_t>(end));
+  stream.ReadBuffer(data.data() + have, end - have);
+}
+
+// The file header, the bitmap header and the masks that may follow a plain info header: what
+// the header is judged by, read without the body behind it. Of a header longer than the V5
+// header only the fields the V5 header has are read.
+std::vector<uint8_t> ReadHeaderBytes(TStream& stream, int64_t length) {
+  std::vector<uint8_t> data;
+  ReadUpTo(stream, data, std::min<int64_t>(length, bmp::kHeaderSizeAt + 4));
+  if (static_cast<int64_t>(data.size()) < bmp::kHeaderSizeAt + 4) return data;
+  constexpr int64_t kV5HeaderSize = 124;
+  constexpr int64_t kMasksAfterInfoHeader = 16;
+  const int64_t header_size =
+      std::min<int64_t>(bmp::Get32(data.data() + bmp::kHeaderSizeAt), kV5HeaderSize);
+  ReadUpTo(stream, data,
+           std::min(length, bmp::kFileHeaderSize + header_size + kMasksAfterInfoHeader));
+  return data;
 }
 
 }  // namespace
 
 void ReadBmp(TStream& stream, TBitmap& bitmap) {
   const int64_t start = stream.Position();
-  const std::vector<uint8_t> data = stream.ReadRest();
-  const ByteView file(data, RunsPastEnd, false);
-  const Header h = ReadHeader(file);
+  const int64_t length = std::max<int64_t>(0, stream.Remaining());
+  // The header is judged before the body is read: a file it refuses costs what its header costs.
+  std::vector<uint8_t> data = ReadHeaderBytes(stream, length);
+  const Header h = ReadHeader(ByteView(data, RunsPastEnd, false), length);
   const bool rle = h.compression == kRle8 || h.compression == kRle4;
-  CheckDataSize(file, h, rle);
+  ReadUpTo(stream, data, CheckDataSize(h, rle, length));
+  const ByteView file(data, RunsPastEnd, false);
 
   TBitmap result(static_cast<int>(h.width), static_cast<int>(h.height), TargetFormat(h));
   if (h.bits <= 8) result.SetColorTable(ReadColourTable(file, h));

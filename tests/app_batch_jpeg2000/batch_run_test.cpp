@@ -353,6 +353,46 @@ TEST_F(BatchRun, LosslessPassesRate25AndKeepsThePixelsAfterTheTasks) {
   EXPECT_LT(error / static_cast<int64_t>(source.samples.size()), 16);
 }
 
+// 16-bit colour and grey pages under LZW with horizontal differencing (which the control does
+// not decode), written by ImageMagick from raw samples of ours whose low bytes would round the
+// high byte up as often as not: the lossless output holds the high byte of every sample, as the
+// README says.
+TEST_F(BatchRun, SixteenBitSamplesKeepTheirHighByte) {
+  constexpr int kWidth = 50;
+  constexpr int kHeight = 30;
+  for (const int channels : {3, 1}) {
+    const std::string name = channels == 3 ? "colour" : "grey";
+    std::string pnm = std::string(channels == 3 ? "P6" : "P5") + "\n" + std::to_string(kWidth) +
+                      " " + std::to_string(kHeight) + "\n65535\n";
+    std::vector<uint8_t> high_bytes;
+    for (int i = 0; i < kWidth * kHeight * channels; ++i) {
+      const auto high = static_cast<uint8_t>((i * 7) % 251);
+      pnm += static_cast<char>(high);
+      pnm += static_cast<char>((i * 73 + 41) % 256);
+      high_bytes.push_back(high);
+    }
+    const fs::path source = work_ / "src" / (name + ".pnm");
+    const fs::path tiff = work_ / "src" / (name + ".tif");
+    WriteAll(source, pnm);
+    Shell("convert " + Quoted(source) + " -compress lzw -define tiff:predictor=2 " + Quoted(tiff));
+    const std::string info = velmora::test::CommandOutput("tiffinfo " + Quoted(tiff));
+    ASSERT_NE(info.find("Bits/Sample: 16"), std::string::npos) << info;
+    ASSERT_NE(info.find("Predictor: horizontal differencing"), std::string::npos) << info;
+
+    Options().Jpeg2000.Compression = 0;
+    ASSERT_TRUE(Run({Row(QString::fromStdString(name), tiff)}));
+    const velmora::test::Decoded written =
+        velmora::test::DecodeWithOpenJpeg(Out(name + ".jp2").string(), work_.string());
+    // A grey picture may come out as three equal components.
+    const size_t repeat = static_cast<size_t>(written.channels / channels);
+    ASSERT_EQ(written.samples.size(), high_bytes.size() * std::max<size_t>(repeat, 1)) << name;
+    int differing = 0;
+    for (size_t i = 0; i < written.samples.size(); ++i)
+      differing += written.samples[i] != high_bytes[i / repeat];
+    EXPECT_EQ(differing, 0) << name << ": of " << written.samples.size() << " samples";
+  }
+}
+
 // The batch's rate over pictures that compress very differently without loss: one run a rate.
 TEST_F(BatchRun, LossyIsNeverLargerThanLosslessAndFallsWithTheRate) {
   QList<BasketItem> basket;

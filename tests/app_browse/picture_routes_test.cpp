@@ -196,12 +196,27 @@ TEST_F(PictureRoutes, FreeImagePictureKeepsEveryRow) {
   }
 }
 
+// A copy in 32-bit colour with alpha; 16-bit samples keep their high byte, as the README says.
+QImage WidenedCopy(const QImage& picture) {
+  if (picture.depth() < 64 && picture.format() != QImage::Format_Grayscale16)
+    return picture.convertToFormat(QImage::Format_ARGB32);
+  const QImage deep = picture.convertToFormat(QImage::Format_RGBA64);
+  QImage copy(picture.size(), QImage::Format_ARGB32);
+  for (int y = 0; y < deep.height(); ++y) {
+    const auto* from = reinterpret_cast<const QRgba64*>(deep.constScanLine(y));
+    for (int x = 0; x < deep.width(); ++x)
+      copy.setPixel(x, y,
+                    qRgba(from[x].red() >> 8, from[x].green() >> 8, from[x].blue() >> 8,
+                          from[x].alpha() >> 8));
+  }
+  return copy;
+}
+
 // The picture at its own size, widened to 32-bit colour with alpha as a copy, is the route the
 // thumbnails took before they were scaled without a second full image.
 QImage ThroughFullCopy(const QImage& picture, browse::ScaleMode mode, QSize box) {
   const QSize canvas = browse::CanvasSize(picture.size(), mode, box.width(), box.height());
-  return browse::DrawOnCanvas(picture.convertToFormat(QImage::Format_ARGB32), canvas, kBackground,
-                              true);
+  return browse::DrawOnCanvas(WidenedCopy(picture), canvas, kBackground, true);
 }
 
 QImage QtReadsAsTheLoaderDoes(const QString& path) {

@@ -747,9 +747,9 @@ TEST_F(Builders, APackageOfTheShownPictureHoldsTheBytesOfOneDecodedAlone) {
       {"replayed.jpg", photo + "{}" + metadata + "{}", 1, ShownBy::kControl, true},
       {"rgb.png", png + "PNG24:{}", 0, ShownBy::kPictureLoader, true},
       {"replayed.png", png + "PNG24:{}", 1, ShownBy::kPictureLoader, true},
-      // 16 bits a sample, which the loader and the control make 8 bits of differently.
+      // 16 bits a sample, of which the loader and the control alike keep the high byte.
       {"deep.png", "-size 1700x1700 gradient:navy-orange -depth 16 PNG48:{}", 0,
-       ShownBy::kPictureLoader, false},
+       ShownBy::kPictureLoader, true},
       // Clear from the middle down: the loader lays those rows on white, the control does not.
       {"half-clear.png",
        png + "\\( -size 1700x850 xc:white xc:black -append \\) -alpha off -compose CopyOpacity "

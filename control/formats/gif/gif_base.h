@@ -31,6 +31,10 @@ constexpr int kGIFWarning = 1;
 // A frame, or the picture of the logical screen, may always take this many pixels; beyond it,
 // only as many as the data present can describe.
 constexpr int64_t kGIFPixelsWithoutData = plat::kCutShortAllowance;
+// The frames of one file may hold this many pixels off the logical screen beyond what their
+// data can fill (a 512 x 512 frame's worth): those pixels are never shown, yet decoded, rendered
+// and written like the rest, so a header of a few bytes must not claim millions of them.
+constexpr int64_t kGIFPixelsOffScreenWithoutData = int64_t{1} << 18;
 
 enum TGIFVersion { verNone = 0, ver87a = 1, ver89a = 2 };
 

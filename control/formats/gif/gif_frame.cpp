@@ -224,9 +224,14 @@ class TMaskBuilder {
     }
   }
   bool Wanted() const { return mask_ != nullptr; }
-  void Set(int x, int y) {
-    mask_->ScanLine(y)[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    any_ = true;
+  // Sets the bits of row y where the frame's row holds the transparent index.
+  void SetRow(int y, const uint8_t* row, int width, int transparent) {
+    uint8_t* bits = mask_->ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      if (row[x] != transparent) continue;
+      bits[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      any_ = true;
+    }
   }
   // The mask when a bit was set, else none.
   std::unique_ptr<plat::TBitmap> Take() { return any_ ? std::move(mask_) : nullptr; }
@@ -249,9 +254,7 @@ std::unique_ptr<plat::TBitmap> TGIFSubImage::BuildPlainBitmap() {
       ReportRowProgress(y, "Rendering...");
       const uint8_t* row = pixels_.data() + int64_t{y} * width_;
       std::memcpy(writer.RowAddress(y), row, width_);
-      if (!mask.Wanted()) continue;
-      for (int x = 0; x < width_; ++x)
-        if (row[x] == transparent) mask.Set(x, y);
+      if (mask.Wanted()) mask.SetRow(y, row, width_, transparent);
     }
   }
   if (auto built = mask.Take()) transparency_mask_ = std::move(built);
@@ -280,11 +283,13 @@ std::unique_ptr<plat::TBitmap> TGIFSubImage::BuildDitheredBitmap() {
       ReportRowProgress(y, "Rendering...");
       const uint8_t* row = pixels_.data() + int64_t{y} * width_;
       uint8_t* out = writer.RowAddress(y);
-      if (mask.Wanted()) std::memset(out, fill, width_);
+      if (mask.Wanted()) {
+        std::memset(out, fill, width_);
+        mask.SetRow(y, row, width_, transparent);
+      }
       for (int i = 0; i < width_; ++i) {
         const int x = ditherer.Column();
         if (mask.Wanted() && row[x] == transparent) {
-          mask.Set(x, y);
           ditherer.Skip();
           continue;
         }
@@ -354,11 +359,18 @@ void TGIFSubImage::CheckFrameSize(plat::TStream& stream) const {
   const int64_t justified = MaxPixelsInImageData(data.bytes);
   if (pixels <= justified) return;
   // A frame reaching past the logical screen needs data only for the part on it.
-  if (PixelsOnScreen() <= justified && OwnerImage() &&
+  const int64_t on_screen = PixelsOnScreen();
+  if (on_screen <= justified && OwnerImage() &&
       OwnerImage()->TakePixelsOffScreen(pixels - justified))
     return;
   if (data.terminated) throw plat::EImageTooLarge(plat::kImageTooLarge);
-  if (pixels > kGIFPixelsWithoutData) RaiseGIFError("Premature end of data");
+  // A frame cut off by the end of the file shows what it has; its part off the screen still
+  // takes from the file's allowance for pixels never shown (a frame has such a part only on the
+  // screen of an image).
+  const int64_t off_screen = pixels - on_screen;
+  if (pixels > kGIFPixelsWithoutData ||
+      (off_screen > 0 && !OwnerImage()->TakePixelsOffScreen(off_screen)))
+    RaiseGIFError("Premature end of data");
 }
 
 int64_t TGIFSubImage::PixelsOnScreen() const {

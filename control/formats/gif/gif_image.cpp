@@ -75,7 +75,7 @@ void TGIFImage::Reset() {
 }
 
 bool TGIFImage::TakePixelsOffScreen(int64_t pixels) {
-  if (pixels > kGIFPixelsWithoutData - pixels_off_screen_) return false;
+  if (pixels > kGIFPixelsOffScreenWithoutData - pixels_off_screen_) return false;
   pixels_off_screen_ += pixels;
   return true;
 }

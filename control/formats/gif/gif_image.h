@@ -203,8 +203,9 @@ class TGIFImage : public plat::TGraphic {
   virtual void ReportWarning(const void* sender, int severity, const std::string& message);
 
   // Frames reaching past the logical screen hold pixels that are never shown; their data need
-  // not fill those. Together, the frames of one file may take this many pixels beyond what their
-  // data can fill. False, taking nothing, when the pixels would go beyond that.
+  // not fill those. Together, the frames of one file may take kGIFPixelsOffScreenWithoutData
+  // pixels beyond what their data can fill. False, taking nothing, when the pixels would go
+  // beyond that.
   bool TakePixelsOffScreen(int64_t pixels);
 
  private:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <mutex>
 
 #include "control/formats/bmp/bmpimage.h"
@@ -74,17 +75,22 @@ int64_t TTIFImage::BestRatio() const {
   }
 }
 
-void TTIFImage::Allocate(plat::TBitmap& bmp, plat::TPixelFormat format) const {
+void TTIFImage::RequireSizeJustified(int64_t stored, int bitsPerPixel) const {
   // Every size here is the file's word, multiplied so that no product wraps past the checks.
   const int64_t fileRowBits = plat::SizeProduct(imageWidth_, samplesPerPixel_, bitsPerSample_[0]);
   const int64_t decoded =
       plat::SizeProduct(plat::SizeDividedRoundingUp(fileRowBits, 8), imageLength_);
-  const auto stored = static_cast<int64_t>(StoredBytes());
   if (decoded > plat::kCutShortAllowance)
     plat::RequireDataJustifies(stored, decoded, BestRatio(), kTooLarge);
+  constexpr uint32_t kLongestSide = std::numeric_limits<int>::max();
+  if (imageWidth_ > kLongestSide || imageLength_ > kLongestSide)
+    throw plat::EImageTooLarge(kTooLarge);
   plat::RequirePixelBudget(
-      plat::SizeProduct(plat::BytesPerRow(imageWidth_, plat::BitsPerPixel(format)), imageLength_),
-      kTooLarge);
+      plat::SizeProduct(plat::BytesPerRow(imageWidth_, bitsPerPixel), imageLength_), kTooLarge);
+}
+
+void TTIFImage::Allocate(plat::TBitmap& bmp, plat::TPixelFormat format) const {
+  RequireSizeJustified(static_cast<int64_t>(StoredBytes()), plat::BitsPerPixel(format));
   bmp.SetPixelFormat(format);
   // Every strip writes all its rows or the decoding fails and the bitmap is dropped.
   bmp.SetSizeForDecoding(static_cast<int>(imageWidth_), static_cast<int>(imageLength_));

@@ -90,6 +90,9 @@ class TTIFImage : public plat::TGraphic {
   struct TReadState;
 
   void Load(TReadState& r);
+  // Judges the size the page's directory states, read through the stream a piece at a time,
+  // before the file is read whole.
+  void JudgeStatedSize(plat::TStream& stream);
   void ParseEntries(TReadState& r);
   void ApplyDefaults(TReadState& r);
   void ReadStrips(TReadState& r);
@@ -129,6 +132,9 @@ class TTIFImage : public plat::TGraphic {
   int64_t StripPixels() const;
   // Decoded bytes one stored byte can give at most in this page's compression.
   int64_t BestRatio() const;
+  // Raises EImageTooLarge unless `stored` bytes could decode to the page, a bitmap can have its
+  // sides and the budget holds them at bitsPerPixel.
+  void RequireSizeJustified(int64_t stored, int bitsPerPixel) const;
   // Sizes bmp for the page once the data present justifies it and the budget holds it.
   void Allocate(plat::TBitmap& bmp, plat::TPixelFormat format) const;
   void DecodeBilevel(plat::TBitmap& bmp) const;

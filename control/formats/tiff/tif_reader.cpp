@@ -119,7 +119,79 @@ TTIFImage::~TTIFImage() = default;
 void TTIFImage::SetWidth(int) {}
 void TTIFImage::SetHeight(int) {}
 
+namespace {
+
+// count bytes of the stream from position on; none when the stream does not hold them all.
+std::vector<uint8_t> StreamBytes(plat::TStream& stream, uint64_t position, uint64_t count) {
+  const auto size = static_cast<uint64_t>(std::max<int64_t>(0, stream.Size()));
+  if (position > size || count > size - position) return {};
+  std::vector<uint8_t> out(count);
+  stream.SetPosition(static_cast<int64_t>(position));
+  stream.ReadBuffer(out.data(), static_cast<int64_t>(count));
+  return out;
+}
+
+// The directory at `ifd` read through the stream: its entry count, entries and next-directory
+// offset. Empty when the stream does not hold it.
+std::vector<uint8_t> StreamDirectory(plat::TStream& stream, uint64_t ifd, bool bigEndian) {
+  const std::vector<uint8_t> count = StreamBytes(stream, ifd, 2);
+  if (count.empty()) return {};
+  return StreamBytes(stream, ifd, TTiffBytes(count, bigEndian).NextIfdPosition(0) + 4);
+}
+
+}  // namespace
+
+void TTIFImage::JudgeStatedSize(plat::TStream& stream) {
+  const std::vector<uint8_t> header = StreamBytes(stream, 0, 8);
+  TTiffBytes head(header);
+  if (!head.ReadHeader()) return;
+  const bool bigEndian = head.BigEndian();
+  // What cannot be read here is left to the whole read, which says what is wrong.
+  std::set<uint64_t> visited;
+  uint64_t ifd = head.U32(4);
+  std::vector<uint8_t> directory = StreamDirectory(stream, ifd, bigEndian);
+  for (int32_t page = 1; page < PageNumber && !directory.empty(); ++page) {
+    visited.insert(ifd);
+    ifd = TTiffBytes(directory, bigEndian).NextIfd(0);
+    if (ifd == 0 || visited.count(ifd) != 0) return;
+    directory = StreamDirectory(stream, ifd, bigEndian);
+  }
+  if (directory.empty()) return;
+  const TTiffBytes d(directory, bigEndian);
+  // Only what the size needs; ParseEntries judges every entry once the file is read.
+  std::set<uint16_t> seen;
+  Compression = 1;
+  samplesPerPixel_ = 1;
+  bitsPerSample_.assign(1, 1);
+  for (uint32_t i = 0; i < d.U16(0); ++i) {
+    const TTiffEntry e = d.Entry(0, i);
+    const bool readable = e.tag == kBitsPerSample
+                              ? e.type == kTypeShort && e.count > 0
+                              : e.count == 1 && (e.type == kTypeShort || e.type == kTypeLong);
+    if (!readable) continue;
+    const uint32_t value =
+        e.count * TypeSize(e.type) <= 4
+            ? d.Value(e.type, e.valuePosition)
+            : TTiffBytes(StreamBytes(stream, d.U32(e.valuePosition), 2), bigEndian).U16(0);
+    if (e.tag == kImageWidth) imageWidth_ = value;
+    if (e.tag == kImageLength) imageLength_ = value;
+    if (e.tag == kBitsPerSample) bitsPerSample_.assign(1, static_cast<uint16_t>(value));
+    if (e.tag == kCompression) Compression = static_cast<uint16_t>(value);
+    if (e.tag == kSamplesPerPixel) samplesPerPixel_ = static_cast<uint16_t>(value);
+    seen.insert(e.tag);
+  }
+  if (seen.count(kImageWidth) == 0 || seen.count(kImageLength) == 0) return;
+  // The strips' bytes never add up to more than twice the file (ReadStrips refuses more), and
+  // no page decodes to less than a bit a pixel.
+  RequireSizeJustified(2 * std::max<int64_t>(0, stream.Size()), 1);
+}
+
 void TTIFImage::LoadFromStream(plat::TStream& stream) {
+  try {
+    JudgeStatedSize(stream);
+  } catch (const plat::EReadError&) {
+    // A value out of the file's reach: the whole read says so.
+  }
   stream.SetPosition(0);
   TReadState r(stream);
   Load(r);

@@ -42,6 +42,9 @@ inline constexpr const char* kTiffTruncated = "TIFF file is truncated";
 class TTiffBytes {
  public:
   explicit TTiffBytes(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  // A piece of a file whose byte order its header gave.
+  TTiffBytes(std::span<const uint8_t> bytes, bool bigEndian)
+      : bytes_(bytes), bigEndian_(bigEndian) {}
 
   // "II" or "MM" followed by 42; sets the byte order. False for anything else.
   bool ReadHeader();
