@@ -13,18 +13,24 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <utility>
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
+#include <linux/sockios.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace plat {
@@ -66,12 +72,13 @@ TDeviceMode DefaultRecord(const std::string& name) {
 
 // How long the print service is given to take the connection and to answer one question.
 constexpr int kServiceAnswerMs = 5000;
-// How long a job is given to reach the service in all, as long as the service keeps taking it: a
-// large job takes a while to hand over on a busy machine.
-constexpr int kJobHandOverMs = 60000;
 // While a job is handed over, the service's silence is looked at this often; silence for
-// kServiceAnswerMs gives the job up.
+// kServiceAnswerMs gives the job up. There is no bound on the whole hand-over: a slow link that
+// keeps taking the job's bytes takes as long as it takes.
 constexpr int kSilenceStepMs = 250;
+// How long past the service's silence the caller waits for a hand-over that did not end by
+// itself.
+constexpr int kHandOverSlackMs = 4 * kSilenceStepMs;
 // How long a service at work may take to answer before the caller's events go on meanwhile.
 constexpr int kServiceAtWorkMs = 250;
 
@@ -127,10 +134,20 @@ bool KeepWaiting() {
 // How the wait for a question's answer ended.
 enum class Waited { kAnswered, kTooLong, kGivenUp };
 
+// Whether a question has been waited for too long, given how long it has been.
+using Bound = std::function<bool(std::chrono::steady_clock::duration waited)>;
+
+Bound WithinMs(int limit_ms) {
+  return [limit_ms](std::chrono::steady_clock::duration waited) {
+    return waited >= std::chrono::milliseconds(limit_ms);
+  };
+}
+
 // One question on its thread: whether it was answered, and whether its caller gave up on it.
 class Question {
  public:
-  Question(std::string address, int limit_ms) : address_(std::move(address)), limit_ms_(limit_ms) {}
+  Question(std::string address, Bound bound)
+      : address_(std::move(address)), bound_(std::move(bound)) {}
 
   // Called by the question's thread once it has its answer.
   void Answered() {
@@ -140,13 +157,12 @@ class Question {
     done_.notify_all();
   }
 
-  // Waits for the answer for the question's limit, the caller's events going on once the answer is
-  // slow to come (a service at work answers first: its callers' events keep their order); past it
-  // the service is noted as not answering until this question comes back.
+  // Waits for the answer within the question's bound, the caller's events going on once the answer
+  // is slow to come (a service at work answers first: its callers' events keep their order); past
+  // it the service is noted as not answering until this question comes back.
   Waited Wait() {
     const auto start = std::chrono::steady_clock::now();
     const auto slow = start + std::chrono::milliseconds(kServiceAtWorkMs);
-    const auto deadline = start + std::chrono::milliseconds(limit_ms_);
     // The program is told when a wait it was asked to keep going is over.
     struct Told {
       bool waiting = false;
@@ -159,7 +175,7 @@ class Question {
       if (done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return answered_; }))
         return Waited::kAnswered;
       const auto now = std::chrono::steady_clock::now();
-      if (now >= deadline) {
+      if (bound_(now - start)) {
         noted_unanswered_ = true;
         Unanswered().Add(address_);
         return Waited::kTooLong;
@@ -173,7 +189,7 @@ class Question {
 
  private:
   const std::string address_;
-  const int limit_ms_;
+  const Bound bound_;
   std::mutex mutex_;
   std::condition_variable done_;
   bool answered_ = false;
@@ -181,16 +197,17 @@ class Question {
 };
 
 // Asks the print service on a thread of its own: the print client waits minutes for a service
-// that took the connection and stopped working, and this caller waits limit_ms at most.
+// that took the connection and stopped working, and this caller waits within the bound.
 // The thread keeps what the question needs, so a question given up on ends by itself whenever
 // the service lets it. The print client's settings are per thread: the question's thread is
 // pointed where the caller's is. Nullopt when no answer came in time; EPrintCancelled when the
 // user gave the wait up.
 template <typename Ask>
-std::optional<std::invoke_result_t<Ask>> AskOnItsThread(Ask ask, int limit_ms = kServiceAnswerMs) {
+std::optional<std::invoke_result_t<Ask>> AskOnItsThread(Ask ask,
+                                                        Bound bound = WithinMs(kServiceAnswerMs)) {
   using Answer = std::invoke_result_t<Ask>;
   const std::string address = ServiceAddress();
-  auto question = std::make_shared<Question>(address, limit_ms);
+  auto question = std::make_shared<Question>(address, std::move(bound));
   std::promise<Answer> promise;
   std::future<Answer> answer = promise.get_future();
   std::thread([question, address, ask = std::move(ask), promise = std::move(promise)]() mutable {
@@ -293,14 +310,75 @@ std::unique_ptr<QPrinter> MakePrinter(const JobSetup& setup) {
   return printer;
 }
 
+// Below this much room left, a disk a job file stopped short on is taken as full: the writes
+// that failed were larger.
+constexpr unsigned long long kFullDiskRoom = 64 * 1024;
+
+std::string NotPrepared(const std::string& cause) {
+  return "The print could not be prepared: " + cause;
+}
+
+std::string FullDisk(const std::string& folder) {
+  return NotPrepared("the disk holding " + folder + " is full");
+}
+
+// Why a job file in folder could not be made or written, from the error the system gave.
+std::string NotPrepared(const std::string& folder, int error) {
+  if (error == ENOSPC || error == EDQUOT) return FullDisk(folder);
+  return NotPrepared(folder + ": " + strerror(error));
+}
+
 // A new empty file for a queue's job. Its name does not end in ".pdf": Qt's print engine would
 // take that for a PDF file of the user's rather than a job for the queue.
 std::string NewJobFile() {
-  std::string path = QDir::tempPath().toStdString() + "/velmora-print-XXXXXX";
+  const std::string folder = QDir::tempPath().toStdString();
+  std::string path = folder + "/velmora-print-XXXXXX";
   const int fd = mkstemp(path.data());
-  if (fd < 0) throw EPrinter("The print job could not be started: " + std::string(strerror(errno)));
+  if (fd < 0) throw EPrinter(NotPrepared(folder, errno));
   close(fd);
   return path;
+}
+
+// The bytes from offset on, at most count of them; fewer where the file ends.
+std::string BytesAt(std::ifstream& file, std::streamoff offset, std::streamsize count) {
+  std::string bytes(static_cast<size_t>(count), '\0');
+  file.clear();
+  file.seekg(offset);
+  file.read(bytes.data(), count);
+  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+  return bytes;
+}
+
+// Whether the PDF Qt's print engine wrote is whole. The engine does not say when a write of it
+// failed, and a job cut short prints nothing: its end must be there, and the place of the
+// cross-reference table it names (counted by the engine as it wrote) must hold the table, which
+// it does only when every byte before it reached the file.
+bool WrittenWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : 0;
+  constexpr std::streamoff kTail = 64;
+  const std::string tail = BytesAt(file, std::max<std::streamoff>(0, size - kTail), kTail);
+  constexpr std::string_view kEnd = "%%EOF\n";
+  constexpr std::string_view kMark = "startxref\n";
+  const size_t mark = tail.rfind(kMark);
+  if (!tail.ends_with(kEnd) || mark == std::string::npos) return false;
+  std::streamoff table = -1;
+  const char* digits = tail.data() + mark + kMark.size();
+  if (std::from_chars(digits, tail.data() + tail.size(), table).ec != std::errc{} || table < 0 ||
+      table >= size)
+    return false;
+  return BytesAt(file, table, 4) == "xref";
+}
+
+// Raises EPrinter naming the folder and the cause when the job file was not written whole.
+void CheckJobFile(const std::string& path) {
+  if (WrittenWhole(path)) return;
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  struct statvfs disk {};
+  if (statvfs(folder.c_str(), &disk) == 0 &&
+      static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kFullDiskRoom)
+    throw EPrinter(FullDisk(folder));
+  throw EPrinter(NotPrepared("the job file in " + folder + " was not written whole"));
 }
 
 const char* Sides(const QPrinter& printer) {
@@ -343,17 +421,53 @@ struct QueueJob {
   JobOptions options;
   // Set by the caller that gave the job up: the hand-over stops, and the job is cancelled.
   std::atomic<bool> given_up = false;
-  // Looks at the service's silence since it last took or answered something.
-  std::atomic<int> silent_steps = 0;
+  // Set once the hand-over is over, with whether a job given up on is known not to print: none
+  // was made, or the service cancelled it before it began to print it.
+  std::atomic<bool> over = false;
+  std::atomic<bool> stopped_unprinted = false;
 
-  bool SilentTooLong() const { return silent_steps * kSilenceStepMs >= kServiceAnswerMs; }
+  // When the service last took some of the job's bytes or answered.
+  std::atomic<std::chrono::steady_clock::rep> heard = Now();
+  // The bytes the connection's send queue held at the last look; they leave it as the service
+  // takes them.
+  int queued = 0;
+  // The document's bytes written to the connection, and of them those the service took.
+  long long written = 0;
+  long long taken = 0;
+
+  static std::chrono::steady_clock::rep Now() {
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+  }
+  void Heard() { heard = Now(); }
+  // Notes what the connection's send queue holds once `bytes` more of the document are written.
+  void Wrote(size_t bytes, int now_queued) {
+    written += static_cast<long long>(bytes);
+    queued = now_queued;
+    if (written - queued > taken) {
+      taken = written - queued;
+      Heard();
+    }
+  }
+  bool SilentFor(int ms) const {
+    return std::chrono::steady_clock::duration(Now() - heard) >= std::chrono::milliseconds(ms);
+  }
+  bool SilentTooLong() const { return SilentFor(kServiceAnswerMs); }
 };
 
+// The bytes written to the connection that the other end has not taken yet.
+int QueuedBytes(http_t* http) {
+  int queued = 0;
+  return ioctl(httpGetFd(http), SIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
 // The print client's wait for the service, every kSilenceStepMs: on until the service was silent
-// for too long or the caller gave the job up.
-int KeepListening(http_t*, void* data) {
+// for too long or the caller gave the job up. Bytes already written that still leave the send
+// queue are taken by the service: that is no silence, however slow the link.
+int KeepListening(http_t* http, void* data) {
   auto& job = *static_cast<QueueJob*>(data);
-  ++job.silent_steps;
+  const int queued = QueuedBytes(http);
+  if (queued < job.queued) job.Heard();
+  job.queued = queued;
   return job.given_up || job.SilentTooLong() ? 0 : 1;
 }
 
@@ -408,8 +522,10 @@ ipp_status_t SendDocument(http_t* http, QueueJob& job, int id) {
     if (cupsWriteRequestData(http, chunk.data(), static_cast<size_t>(file.gcount())) !=
         HTTP_STATUS_CONTINUE)
       return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
-    job.silent_steps = 0;
+    job.Wrote(static_cast<size_t>(file.gcount()), QueuedBytes(http));
   }
+  // A job file that could not be read to its end would be printed cut short.
+  if (file.bad()) return IPP_STATUS_ERROR_INTERNAL;
   ipp_t* response = cupsGetResponse(http, "/");
   const ipp_status_t status = StatusOf(response, job);
   ippDelete(response);
@@ -448,16 +564,35 @@ std::string NotTaken(ipp_status_t status, const QueueJob& job, const std::string
          cupsLastErrorString();
 }
 
-// Cancels a job given up on, so that it neither prints later nor stays queued.
-void CancelJob(const QueueJob& job, int id) {
+// Whether the service says the job is cancelled and never began to print: a job it had begun
+// to print may have been printed, whole or in part.
+bool CancelledUnprinted(http_t* http, const QueueJob& job, int id) {
+  ipp_t* request = QueueRequest(IPP_OP_GET_JOB_ATTRIBUTES, job.printer);
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+  const bool unprinted = state != nullptr && ippGetInteger(state, 0) == IPP_JSTATE_CANCELED &&
+                         !ippFindAttribute(response, "time-at-processing", IPP_TAG_INTEGER);
+  ippDelete(response);
+  return unprinted;
+}
+
+// Cancels a job given up on, so that it neither prints later nor stays queued; true when the
+// service says it cancelled the job before printing it.
+bool CancelJob(const QueueJob& job, int id) {
   http_t* http = ConnectToService();
-  if (http == nullptr) return;
+  if (http == nullptr) return false;
   httpSetTimeout(
       http, kServiceAnswerMs / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
   ipp_t* request = QueueRequest(IPP_OP_CANCEL_JOB, job.printer);
   ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
-  ippDelete(cupsDoRequest(http, request, "/"));
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  const bool cancelled = response != nullptr &&
+                         ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING &&
+                         CancelledUnprinted(http, job, id);
+  ippDelete(response);
   httpClose(http);
+  return cancelled;
 }
 
 // Hands the job over to the service the thread is pointed at and reads its answer: empty when it
@@ -475,17 +610,37 @@ std::string HandOver(QueueJob& job) {
     if (id == 0) {
       failure = NotTaken(created, job, address);
     } else {
-      job.silent_steps = 0;
+      job.Heard();
       const ipp_status_t sent = SendDocument(http, job, id);
-      job.silent_steps = 0;
+      job.Heard();
       failure = sent > IPP_STATUS_OK_CONFLICTING ? NotTaken(sent, job, address)
                                                  : DroppedJob(http, job, id);
     }
     httpClose(http);
   }
   std::remove(job.file.c_str());
-  if (id != 0 && (!failure.empty() || job.given_up)) CancelJob(job, id);
+  // A job whose making was not answered has no document: it cannot print.
+  bool unprinted = id == 0;
+  if (id != 0 && (!failure.empty() || job.given_up)) unprinted = CancelJob(job, id);
+  job.stopped_unprinted = unprinted;
+  job.over = true;
   return failure;
+}
+
+// How long the caller waits to learn how a job it gave up on ended at the service: its
+// hand-over ends at the service's next look, then the job is cancelled and asked for.
+constexpr int kCancelOutcomeMs = 3 * kServiceAnswerMs + kHandOverSlackMs;
+
+// Whether a job the caller gave up on is known not to print, waited for with the caller's events
+// going on, all but user input: the user's own wait is over.
+bool StoppedUnprinted(const QueueJob& job) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kCancelOutcomeMs);
+  while (!job.over && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return job.over && job.stopped_unprinted;
 }
 
 }  // namespace
@@ -621,7 +776,16 @@ void TPrinter::EndDoc() {
   const std::unique_ptr<QPainter> painter = std::move(painter_);
   const std::unique_ptr<QPrinter> printer = std::move(job_);
   const bool written = painter->end();
-  if (output_file_.empty() && written) return HandOverJob(OptionsOf(*printer));
+  if (output_file_.empty() && written) {
+    // Nothing is handed over that the service could not print whole.
+    try {
+      CheckJobFile(job_file_);
+    } catch (const EPrinter&) {
+      DropJobFile();
+      throw;
+    }
+    return HandOverJob(OptionsOf(*printer));
+  }
   DropJobFile();
   if (!written) throw EPrinter("The print job could not be completed");
 }
@@ -639,9 +803,18 @@ void TPrinter::HandOverJob(JobOptions options) {
   }
   std::optional<std::string> failure;
   try {
-    failure = AskOnItsThread([job] { return HandOver(*job); }, kJobHandOverMs);
+    // The hand-over gives up by itself once the service stopped taking the job; the caller
+    // waits a little longer only for a hand-over that could not.
+    failure = AskOnItsThread([job] { return HandOver(*job); },
+                             [job](std::chrono::steady_clock::duration) {
+                               return job->SilentFor(kServiceAnswerMs + kHandOverSlackMs);
+                             });
   } catch (const EPrintCancelled&) {
     job->given_up = true;
+    if (!StoppedUnprinted(*job))
+      throw EPrinter(
+          "The job was cancelled, but it may have been printed: the print service did not say "
+          "that it cancelled the job before printing it");
     throw;
   }
   if (!failure) {

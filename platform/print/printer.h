@@ -11,10 +11,14 @@
 // connection and stops working answers as a stopped one, with no printer listed, or raises
 // EPrinter naming where it was looked for.
 //
-// A job is printed only when the service took it: it is written into a file of its own and handed
-// over to the queue by this object, which reads the service's answer. A job the service refused or
-// aborted raises EPrinter saying what the service said; one given up on (no answer, or the user
-// cancelled) is cancelled at the service, so that it neither prints later nor stays queued.
+// A job is printed only when the service took it: it is written into a file of its own, checked
+// to be whole, and handed over to the queue by this object, which reads the service's answer. A
+// job file cut short (a full disk) raises EPrinter naming its folder, and nothing is queued. A job
+// the service refused or aborted raises EPrinter saying what the service said; one given up on (the
+// service stopped taking it or answering, or the user cancelled) is cancelled at the service, so
+// that it neither prints later nor stays queued. A hand-over has no bound in all: it is given up
+// only once the service took none of its bytes for a few seconds. A job the user cancelled that the
+// service does not say it cancelled before printing it raises EPrinter saying it may have printed.
 #include <QPainter>
 #include <QPrinter>
 #include <cstdint>
@@ -102,7 +106,7 @@ class TPrinter {
   // there is no printer or the job cannot start.
   void BeginDoc();
   // Sends the job; raises EPrinter when it could not be completed or the service did not take it,
-  // EPrintCancelled when the user gave up on it.
+  // EPrintCancelled when the user gave up on it and the service cancelled it before printing it.
   void EndDoc();
   void NewPage();
   bool Printing() const { return painter_ != nullptr; }

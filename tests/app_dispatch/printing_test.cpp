@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -15,9 +16,11 @@
 #include "app/browse/folder_browser.h"
 #include "app/shell/busy_dialog.h"
 #include "control/activex/imagebox_interface.h"
+#include "net/loopback_server.h"
 #include "output_fixture.h"
 #include "print/print_support.h"
 #include "support/folder_listing.h"
+#include "support/full_disk.h"
 
 namespace {
 
@@ -552,6 +555,80 @@ TEST_F(PrintingTest, BothPrintCommandsSayAQueueDoesNotAcceptJobs) {
               QStringLiteral("The printer ZZVelmoraRejecting is not accepting jobs"));
     EXPECT_EQ(rejecting.Jobs(), "");
   }
+}
+
+// A temporary folder with room for part of the job only: Print in the preview of either command
+// says that the disk holding the folder is full, and the queue gets no job.
+TEST_F(PrintingTest, BothPrintCommandsSayTheTemporaryFolderIsFullAndQueueNothing) {
+  const velmora::test::FullDisk disk(scratch_.File("nearly-full"), "100k");
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs: " << disk.WhyNotMounted();
+  plat::Printer().SetOutputFileName("");
+  // Noise, so that the job is far larger than the room left.
+  AddRow(QStringLiteral("first"), "gray +noise Random", 600, 450);
+  AddRow(QStringLiteral("second"), "gray +noise Random", 600, 450);
+  ShowRow(0);
+  const velmora_test::TemporaryFolder temporary(disk.Folder().string());
+  const std::pair<const char*, QPushButton*> commands[] = {
+      {"viewer's print", window_->cmdPreviewPrint}, {"basket print", window_->cmdBatchPrint}};
+  for (const auto& [what, button] : commands) {
+    SCOPED_TRACE(what);
+    ui_.messages.clear();
+    UseTheA4Queue();
+    const std::string jobs = velmora_test::JobsOf(velmora_test::kA4Queue);
+    const auto watch = Watch([button] { button->click(); });
+    EXPECT_EQ(watch->dialogs, 1);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text,
+              QStringLiteral("The print could not be prepared: the disk holding %1 is full")
+                  .arg(QString::fromStdString(disk.Folder().string())));
+    EXPECT_EQ(velmora_test::JobsOf(velmora_test::kA4Queue), jobs);
+    EXPECT_EQ(disk.Names(), std::vector<std::string>{});
+  }
+}
+
+// A basket print whose first picture's job is listed at the service when the link to it stops;
+// the user cancels, and the link goes on afterwards. The service could not say that it cancelled
+// the job before printing it, so the picture is named as one that may have been printed, not as
+// one that was not.
+TEST_F(PrintingTest, ACancelledJobTheServiceDidNotSayItStoppedIsNamedAsMaybePrinted) {
+  plat::Printer().SetOutputFileName("");
+  const velmora_test::ScriptServer link(VELMORA_SOURCE_DIR "/tests/print/slow_link.py",
+                                        {"631", std::to_string(100 * 1024)});
+  ASSERT_GT(link.Port(), 0);
+  // The first picture's job is large enough to be on its way when the link stops.
+  AddRow(QStringLiteral("row1"), "gray +noise Random", 600, 450);
+  const char* colours[] = {"lime", "blue", "yellow", "magenta", "cyan"};
+  for (int row = 2; row <= 6; ++row) AddRow(QStringLiteral("row%1").arg(row), colours[row - 2]);
+  const std::string before = velmora_test::JobsOf(velmora_test::kA4Queue);
+  bool stopped = false;
+  bool cancelled = false;
+  const std::string address = "127.0.0.1:" + std::to_string(link.Port());
+  cupsSetServer(address.c_str());
+  const auto watch = BatchPrint(PressPrint(), [&](PrintWatch& w) {
+    w.onIdle = [&] {
+      if (!stopped && !velmora_test::JobsSince(velmora_test::kA4Queue, before).empty()) {
+        link.Signal(SIGSTOP);
+        stopped = true;
+      }
+      if (!stopped || cancelled) return;
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* status = dynamic_cast<shell::frmStatus*>(widget); status && status->isVisible()) {
+          QTest::mouseClick(status->cmdCancel, Qt::LeftButton);
+          cancelled = true;
+        }
+    };
+  });
+  cupsSetServer(nullptr);
+  link.Signal(SIGCONT);
+  EXPECT_TRUE(cancelled);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text,
+            QStringLiteral("The print was cancelled.\n"
+                           "row1: The job was cancelled, but it may have been printed: the print "
+                           "service did not say that it cancelled the job before printing it\n"
+                           "5 of 6 images were not printed:\n"
+                           "row2, row3, row4, row5, row6"));
+  velmora_test::CancelJobs(velmora_test::JobsSince(velmora_test::kA4Queue, before));
 }
 
 TEST_F(PrintingTest, PrintAllImagesReachesBatchPrintingAndCaptureDoesNot) {

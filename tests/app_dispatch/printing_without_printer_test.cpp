@@ -5,9 +5,13 @@
 // it shows it.
 #include <cups/cups.h>
 
+#include <csignal>
+
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -15,6 +19,7 @@
 
 #include "app/browse/row_tag.h"
 #include "app/shell/busy_dialog.h"
+#include "app_controls/window_manager.h"
 #include "app_controls/x_tool.h"
 #include "control/activex/imagebox_interface.h"
 #include "net/loopback_server.h"
@@ -129,6 +134,69 @@ TEST_F(PrintingWithoutPrinter, AClickWhileThePrintWaitsOnTheServiceIsNotLost) {
                                      .arg(QString::fromStdString(address))});
   EXPECT_EQ(basket->currentItem(), Row(2));
   EXPECT_EQ(ShownTag(), Row(2)->data(0, browse::kRowTagRole).toString());
+}
+
+// The print service stops while the preview is open; the user clicks Print, and, as nothing
+// happens while the preview waits on the service, Cancel 1.5 s later, and moves the mouse on. The
+// click came during the wait and does not hide how it ended: the print says the service does not
+// answer.
+TEST_F(PrintingWithoutPrinter, CancelClickedInThePreviewWhileItWaitsDoesNotHideTheFailure) {
+  const velmora_test::ScriptServer service(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
+                                           {"hold", File(QStringLiteral("log")).toStdString()});
+  ASSERT_GT(service.Port(), 0);
+  const std::string address = "127.0.0.1:" + std::to_string(service.Port());
+  // Clicks reach the dialog as they do on a desktop: through a window manager.
+  const velmora::WindowManager manager;
+  ASSERT_TRUE(manager.Running());
+  AddRow(QStringLiteral("first"), "red");
+  ShowRow(0);
+  const auto xdotool = [](const QStringList& arguments) {
+    velmora::RunTool(QStringLiteral("xdotool"), arguments);
+  };
+  QPointer<QWidget> preview;
+  QPoint print, cancel;
+  QElapsedTimer since;
+  enum { kOpening, kStopped, kPrintClicked, kCancelClicked } step = kOpening;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    const auto centre = [modal](const char* name) {
+      const auto* button = modal->findChild<QPushButton*>(QString::fromLatin1(name));
+      return button->mapToGlobal(button->rect().center());
+    };
+    if (step == kOpening && modal && modal->objectName() == u"fPrintPreview" &&
+        modal->isVisible()) {
+      preview = modal;
+      print = centre("btnPrint");
+      cancel = centre("btnCancel");
+      service.Signal(SIGSTOP);
+      step = kStopped;
+      since.start();
+    } else if (step == kStopped && since.elapsed() > 1200) {
+      // By now the preview's look at the printer waits on the stopped service.
+      xdotool({QStringLiteral("mousemove"), QString::number(print.x()), QString::number(print.y()),
+               QStringLiteral("click"), QStringLiteral("1")});
+      step = kPrintClicked;
+      since.start();
+    } else if (step == kPrintClicked && since.elapsed() > 1500) {
+      xdotool({QStringLiteral("mousemove"), QString::number(cancel.x()),
+               QString::number(cancel.y()), QStringLiteral("click"), QStringLiteral("1")});
+      step = kCancelClicked;
+    } else if (step == kCancelClicked && preview && preview->isVisible()) {
+      xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("0"),
+               QStringLiteral("-1")});
+    }
+  });
+  user.start(100);
+  cupsSetServer(address.c_str());
+  window_->cmdPreviewPrint->click();
+  cupsSetServer(nullptr);
+  user.stop();
+  service.Signal(SIGCONT);
+  EXPECT_EQ(step, kCancelClicked);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text,
+            QStringLiteral("The print service does not answer (%1)").arg(address.c_str()));
 }
 
 // A basket print whose first picture's job the print service makes and then holds without an

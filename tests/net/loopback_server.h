@@ -39,6 +39,7 @@ class ScriptServer {
   }
   ~ScriptServer() {
     if (pid_ > 0) {
+      ::kill(pid_, SIGCONT);
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
     }
@@ -46,6 +47,10 @@ class ScriptServer {
   ScriptServer(const ScriptServer&) = delete;
   ScriptServer& operator=(const ScriptServer&) = delete;
   int Port() const { return port_; }
+  // Stops the server (SIGSTOP) or lets it go on (SIGCONT), as a link or service that stalls.
+  void Signal(int signal) const {
+    if (pid_ > 0) ::kill(pid_, signal);
+  }
 
  private:
   pid_t pid_ = -1;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -56,6 +57,45 @@ void WhenShown(std::function<void(Window&)> act) {
   poll->start(10);
 }
 
+// The temporary folder of the process set to another for as long as this lives.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::string& folder) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolder() {
+    if (old_)
+      setenv("TMPDIR", old_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// The jobs the scheduler holds for a queue, whatever their state, as lpstat lists them.
+inline std::string JobsOf(const std::string& queue) {
+  return Capture("lpstat -W all -o " + queue);
+}
+
+// The jobs of the queue listed now that were not in `before` (JobsOf), as lpstat names them.
+inline std::vector<std::string> JobsSince(const std::string& queue, const std::string& before) {
+  std::istringstream listed(JobsOf(queue));
+  std::vector<std::string> jobs;
+  for (std::string line; std::getline(listed, line);)
+    if (before.find(line) == std::string::npos) jobs.push_back(line.substr(0, line.find(' ')));
+  return jobs;
+}
+
+// Cancels these jobs (JobsSince) at the scheduler, so that none is left for later tests.
+inline void CancelJobs(const std::vector<std::string>& jobs) {
+  for (const std::string& job : jobs) Run("cancel " + job + " 2>/dev/null");
+}
+
 // A print-to-PDF queue of the test's own that does not accept jobs (cupsreject), for as long as
 // it lives. Its name sorts after the shared queues, so that their places in the printer list stay.
 class RejectingQueue {
@@ -76,7 +116,7 @@ class RejectingQueue {
   RejectingQueue& operator=(const RejectingQueue&) = delete;
   bool Added() const { return added_ && PrinterIndexOf(kName) >= 0; }
   // The jobs the scheduler holds for it, whatever their state, as lpstat lists them.
-  static std::string Jobs() { return Capture(std::string("lpstat -W all -o ") + kName); }
+  static std::string Jobs() { return JobsOf(kName); }
 
  private:
   bool added_;

@@ -8,8 +8,8 @@ and the default printer: not found; anything else: successful); "mute" takes eac
 closes it without a word; "hang" takes each connection and keeps it open without a word, as a
 scheduler that stopped working does; "hold" answers as a scheduler with the one queue
 VelmoraHeld, makes job 7 of each job asked for, takes the job's document whole and then holds it
-without an answer. Each Create-Job and Cancel-Job is written as a line ("create-job", "cancel-job
-7") into the file log.
+without an answer; once cancelled, the job is said to be so. Each Create-Job and Cancel-Job is
+written as a line ("create-job", "cancel-job 7") into the file log.
 """
 import http.server
 import socket
@@ -28,6 +28,9 @@ SUCCESSFUL_OK = 0x0000
 CLIENT_ERROR_NOT_FOUND = 0x0406
 HELD_QUEUE = "VelmoraHeld"
 HELD_JOB = 7
+JOB_PENDING_HELD = 4
+JOB_CANCELED = 7
+cancelled = threading.Event()
 
 
 def attribute(tag, name, value):
@@ -49,7 +52,8 @@ def held_queue(port):
 
 
 def held_job():
-    return b"\x02" + integer(0x21, "job-id", HELD_JOB) + integer(0x23, "job-state", 4)
+    state = JOB_CANCELED if cancelled.is_set() else JOB_PENDING_HELD
+    return b"\x02" + integer(0x21, "job-id", HELD_JOB) + integer(0x23, "job-state", state)
 
 
 def operation_integer(request, wanted):
@@ -110,6 +114,7 @@ class Scheduler(http.server.BaseHTTPRequestHandler):
             groups = held_job()
         elif operation == CANCEL_JOB:
             self.note("cancel-job %s" % operation_integer(request, "job-id"))
+            cancelled.set()
             groups = b""
         return SUCCESSFUL_OK, groups
 

@@ -11,12 +11,14 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "activex/member_client.h"
 #include "control/engine/print/print_preview.h"
 #include "net/loopback_server.h"
 #include "print/print_support.h"
+#include "support/full_disk.h"
 #include "support/qstring_print.h"
 
 namespace pictavo {
@@ -239,6 +241,92 @@ TEST_F(PrintMembers, AQueueNotAcceptingJobsIsNotSaidToBePrinted) {
   EXPECT_EQ(outcome.message, "The printer ZZVelmoraRejecting is not accepting jobs");
   EXPECT_NE(call.result, TCallValue(int64_t{1}));
   EXPECT_EQ(rejecting.Jobs(), "");
+}
+
+// A job file written into a temporary folder whose disk has too little room, or none, is not
+// handed over: the print fails naming the folder and the cause, the queue gets no job, and no job
+// file stays behind.
+TEST_F(PrintMembers, AJobFileCutShortByAFullTemporaryFolderIsNotHandedOver) {
+  plat::Printer().SetOutputFileName("");
+  // Noise, so that the job is far larger than the room left.
+  const std::string picture = dir_.File("noise.png");
+  ASSERT_TRUE(
+      velmora_test::Run("convert -size 600x450 xc:gray +noise Random -depth 8 '" + picture + "'"));
+  control_.Call("LoadFromFile", {std::u16string(picture.begin(), picture.end())});
+  ASSERT_EQ(control_.Get("ImageWidth"), TCallValue(int64_t{600}));
+  ASSERT_EQ(control_.Call("SelectPrinterByName", {std::u16string(u"VelmoraPDF")}),
+            TCallValue(true));
+  for (const bool fill : {false, true}) {
+    SCOPED_TRACE(fill ? "no room at all" : "100 KB of room");
+    const velmora::test::FullDisk disk(dir_.File(fill ? "full" : "nearly-full"), "100k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs: " << disk.WhyNotMounted();
+    if (fill) {
+      ASSERT_TRUE(disk.Fill());
+    }
+    const std::string jobs = velmora_test::JobsOf(velmora_test::kA4Queue);
+    const velmora_test::TemporaryFolder temporary(disk.Folder().string());
+    MemberCall call;
+    const MemberOutcome outcome = control_.Try("PrintImage", Accessor::Call, call);
+    EXPECT_NE(outcome.hresult, kSOk);
+    EXPECT_EQ(outcome.message, "The print could not be prepared: the disk holding " +
+                                   disk.Folder().string() + " is full");
+    EXPECT_NE(call.result, TCallValue(int64_t{1}));
+    EXPECT_EQ(velmora_test::JobsOf(velmora_test::kA4Queue), jobs);
+    EXPECT_EQ(disk.Names(), fill ? std::vector<std::string>{"filler"} : std::vector<std::string>{});
+  }
+}
+
+// A job handed over through a slow link to the scheduler is printed as long as the link keeps
+// taking its bytes, however long that takes; through a link that stops once the job is listed, the
+// print is given up and says that the service does not answer.
+TEST_F(PrintMembers, AJobIsGivenUpOnlyWhenTheLinkToTheServiceStopsTakingIt) {
+  constexpr int kLinkBytesPerSecond = 50 * 1024;
+  plat::Printer().SetOutputFileName("");
+  // Noise: the job is about as large as the picture's bytes.
+  const std::string picture = dir_.File("noise.png");
+  ASSERT_TRUE(
+      velmora_test::Run("convert -size 600x450 xc:gray +noise Random -depth 8 '" + picture + "'"));
+  control_.Call("LoadFromFile", {std::u16string(picture.begin(), picture.end())});
+  ASSERT_EQ(control_.Call("SelectPrinterByName", {std::u16string(u"VelmoraPDF")}),
+            TCallValue(true));
+  for (const bool stops : {false, true}) {
+    SCOPED_TRACE(stops ? "the link stops" : "the link is slow");
+    const velmora_test::ScriptServer link(VELMORA_SOURCE_DIR "/tests/print/slow_link.py",
+                                          {"631", std::to_string(kLinkBytesPerSecond)});
+    ASSERT_GT(link.Port(), 0);
+    const std::string address = "127.0.0.1:" + std::to_string(link.Port());
+    const std::string title = std::string(stops ? "Velmora stopped link " : "Velmora slow link ") +
+                              std::to_string(getpid());
+    control_.Put("PrintTitle", std::u16string(title.begin(), title.end()));
+    const std::string before = velmora_test::JobsOf(velmora_test::kA4Queue);
+    bool stopped = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!stops || stopped || velmora_test::JobsSince(velmora_test::kA4Queue, before).empty())
+        return;
+      link.Signal(SIGSTOP);
+      stopped = true;
+    });
+    watch.start(100);
+    cupsSetServer(address.c_str());
+    MemberCall call;
+    const MemberOutcome outcome = control_.Try("PrintImage", Accessor::Call, call);
+    cupsSetServer(nullptr);
+    watch.stop();
+    link.Signal(SIGCONT);
+    if (stops) {
+      EXPECT_TRUE(stopped);
+      EXPECT_EQ(outcome.message, "The print service does not answer (" + address + ")");
+      EXPECT_NE(call.result, TCallValue(int64_t{1}));
+      velmora_test::CancelJobs(velmora_test::JobsSince(velmora_test::kA4Queue, before));
+    } else {
+      EXPECT_EQ(outcome.hresult, kSOk) << outcome.message;
+      EXPECT_EQ(call.result, TCallValue(int64_t{1}));
+      const std::string found = velmora_test::WaitForPrintedPdf(title);
+      EXPECT_FALSE(found.empty()) << "no PDF titled '" << title << "'";
+      std::filesystem::remove(found);
+    }
+  }
 }
 
 TEST_F(PrintMembers, UnknownPrinterIndexFailsAndKeepsTheImage) {

@@ -20,11 +20,13 @@ namespace velmora::test {
 
 class FullDisk {
  public:
-  // Mounts the file system at `folder`, which is made when missing.
-  explicit FullDisk(const std::filesystem::path& folder) : folder_(folder) {
+  // Mounts the file system at `folder`, which is made when missing; `size` as tmpfs reads it
+  // ("64k"): the room there is before Fill.
+  explicit FullDisk(const std::filesystem::path& folder, const std::string& size = "64k")
+      : folder_(folder) {
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
-    if (::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=64k") == 0)
+    if (::mount("tmpfs", folder_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0)
       mounted_ = true;
     else
       why_not_ = std::strerror(errno);

@@ -187,6 +187,7 @@ void PreviewPrinter::subBatchPrint() {
   leftOut_.clear();
   printed_.clear();
   stop_.clear();
+  maybePrinted_.clear();
   stopRow_ = -1;
   // Told unless the user cancelled in the print dialog.
   bool tell = true;
@@ -219,7 +220,11 @@ PreviewPrinter::RowPrint PreviewPrinter::PrintRow(ImageBoxProxy& box, int index)
     printed_ << RowText(index);
     return RowPrint::kPrinted;
   }
-  if (attempt.error) {
+  if (attempt.error && attempt.cancelled) {
+    // The user's cancel stopped the run; the error says what came of the row's job.
+    maybePrinted_ = RowText(index) + QStringLiteral(": ") + attempt.error->description;
+    StopAt(index, {});
+  } else if (attempt.error) {
     StopAt(index, attempt.error->description);
   } else if (attempt.cancelled) {
     StopAt(index, {});
@@ -277,13 +282,18 @@ void PreviewPrinter::TellEnd(int rows, bool lateCancel) const {
   if (stopRow_ >= 0) {
     lines << (stop_.isEmpty()
                   ? QStringLiteral("The print was cancelled.")
-                  : QStringLiteral("The print stopped at %1: %2").arg(RowText(stopRow_), stop_))
-          << (printed_.isEmpty() ? QStringLiteral("No image was printed.")
-                                 : QStringLiteral("%1 of %2 images were printed: %3")
-                                       .arg(printed_.size())
-                                       .arg(rows)
-                                       .arg(printed_.join(QStringLiteral(", "))));
-    for (int index = stopRow_; index < rows; ++index) unreached << RowText(index);
+                  : QStringLiteral("The print stopped at %1: %2").arg(RowText(stopRow_), stop_));
+    if (!maybePrinted_.isEmpty()) lines << maybePrinted_;
+    if (!printed_.isEmpty())
+      lines << QStringLiteral("%1 of %2 images were printed: %3")
+                   .arg(printed_.size())
+                   .arg(rows)
+                   .arg(printed_.join(QStringLiteral(", ")));
+    else if (maybePrinted_.isEmpty())
+      lines << QStringLiteral("No image was printed.");
+    // The row that may have been printed is not among those said not to be.
+    for (int index = stopRow_ + (maybePrinted_.isEmpty() ? 0 : 1); index < rows; ++index)
+      unreached << RowText(index);
   } else if (lateCancel) {
     lines << QStringLiteral("The print was cancelled after its last image.");
   }

@@ -73,6 +73,10 @@ class PreviewPrinter {
   // Where the running print stopped (-1: it did not) and why (empty: the user cancelled).
   int stopRow_ = -1;
   QString stop_;
+  // When the user cancelled the row at stopRow_ and the print service did not say it stopped the
+  // row's job before printing it: the row's text, ": " and what the service left unsaid. That
+  // row may have been printed.
+  QString maybePrinted_;
 };
 
 }  // namespace browse

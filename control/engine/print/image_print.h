@@ -47,7 +47,8 @@ class TImagePrint {
   // Prints image on one page, after the preview when UsePrintDialog is on: prPrinted once the
   // print service took the job, prCancelled when the user cancelled the preview or gave up on the
   // service's answer. Printer errors, a job the service refused among them, pass out as
-  // plat::EPrinter.
+  // plat::EPrinter; so does a job the user gave up on that the service did not say it cancelled
+  // before printing it, as it may have printed.
   int Print(const TicBitmap& image);
 
  private:

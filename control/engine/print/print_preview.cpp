@@ -7,6 +7,7 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <array>
+#include <utility>
 
 #include "control/engine/print/icprinters.h"
 #include "control/engine/print/preview_geometry.h"
@@ -145,8 +146,14 @@ void TfPrintPreview::Guarded(const std::function<void()>& handler) {
 }
 
 void TfPrintPreview::showEvent(QShowEvent* event) {
+  closed_ = false;
   tmr1->start();
   QDialog::showEvent(event);
+}
+
+void TfPrintPreview::done(int result) {
+  if (std::exchange(closed_, true)) return;
+  QDialog::done(result);
 }
 
 void TfPrintPreview::hideEvent(QHideEvent* event) {

@@ -65,6 +65,9 @@ class TfPrintPreview : public QDialog {
   // The timer re-reads the printer while the dialog is shown.
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  // The first button that closed the dialog decides: a click held back while the dialog waited
+  // on the print service, and delivered after the one that closed it, counts for nothing.
+  void done(int result) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -98,6 +101,7 @@ class TfPrintPreview : public QDialog {
   bool suppress_edits_ = false;
   bool fitting_ = false;
   bool reading_ = false;  // the timer is reading the printer
+  bool closed_ = false;   // done() was called since the dialog was last shown
   int custom_code_ = 0;
 
   QLabel* imgPrev;
