@@ -40,6 +40,7 @@
 #include "app/browse/viewer/viewer_row.h"
 #include "app/metadata/attribute_dialogs.h"
 #include "app/metadata/exif_set_file.h"
+#include "app/metadata/iptc_list_dialogs.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_pane.h"
 #include "app/shell/errors.h"
@@ -1316,6 +1317,45 @@ TEST_F(MetadataPaneTest, KeywordAndCategoryRewrites) {
   EXPECT_EQ(ExifTool(path, "-IPTC:SupplementalCategories"), "");
 }
 
+// In the keyword and category dialogs the typing goes on in the box after a click on Add: the
+// next word, spaces and all, lands there, and OK writes every word into the file.
+TEST_F(MetadataPaneTest, AfterAClickOnAddTheTypingGoesOnInTheBoxAndOkWritesEveryWord) {
+  const QString path = ShowJpeg();
+  Tab(1);
+  struct Case {
+    const char* row;
+    const char* tag;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"Keywords", "-IPTC:Keywords", "x, reunion, second cousins"},
+      {"Supplemental Categories", "-IPTC:SupplementalCategories", "reunion, second cousins"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    Select(window_->lvIPTC, QString::fromUtf8(c.row));
+    QString typedInto;
+    WhenModalOpens([&typedInto](QDialog* dialog) {
+      auto* lists = qobject_cast<metadata::IptcListDialog*>(dialog);
+      ASSERT_NE(lists, nullptr);
+      // The offscreen platform does not hand the keyboard to a new window by itself.
+      QApplication::setActiveWindow(dialog);
+      const auto type = [](const QString& text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+      };
+      type(QStringLiteral("reunion"));
+      for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == u"Add") QTest::mouseClick(button, Qt::LeftButton);
+      type(QStringLiteral("second cousins"));
+      typedInto = QString::fromUtf8(QApplication::focusWidget()->metaObject()->className());
+      lists->cmdOK->click();
+    });
+    Iptc(0);
+    EXPECT_EQ(typedInto, QStringLiteral("QLineEdit"));
+    EXPECT_EQ(ExifTool(path, c.tag), c.written);
+  }
+}
+
 TEST_F(MetadataPaneTest, FileInfoExportAppendsTheEndingOnlyWhenMissing) {
   ShowJpeg();
   Tab(1);
@@ -1588,6 +1628,54 @@ TEST_F(MetadataPaneTest, AnArtistEditOnAProcessedViewChangesOnlyWhatItMayInTheFi
     ASSERT_GT(fresh.topLevelItemCount(), 0);
     EXPECT_EQ(ListedRows(window_->lvExif), ListedRows(&fresh));
   }
+}
+
+// The row of `list` whose attribute is `tag`, or null.
+QTreeWidgetItem* RowOfTag(const QTreeWidget* list, const QString& tag) {
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (metadata::MetadataRow(list->topLevelItem(i)).Tag() == tag) return list->topLevelItem(i);
+  return nullptr;
+}
+
+// The EXIF list shows the shown file as it is on disk in every view: after the processed picture
+// of the Optimized view, after the switch to Original and after the row is picked again, never
+// the sizes of the picture the tasks made.
+TEST_F(MetadataPaneTest, TheExifListShowsTheFileAsOnDiskInEveryView) {
+  const QString path = dir_.filePath(QStringLiteral("camera.jpg"));
+  ASSERT_EQ(Shell("convert -size 640x480 gradient:red-blue -strip '" + path.toStdString() +
+                  "' && exiftool -q -overwrite_original -Make=Cam -Artist=Ann "
+                  "-ExifImageWidth=640 -ExifImageHeight=480 '" +
+                  path.toStdString() + "'"),
+            0);
+  tasks::TaskRow shrink;
+  shrink.Text = QStringLiteral("3");  // resize to fit
+  shrink.Param(1) = QStringLiteral("True");
+  shrink.Param(2) = QStringLiteral("320");
+  shrink.Param(3) = QStringLiteral("240");
+  tasks_.AppendRow(shrink);
+  const auto expectTheFile = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const QTreeWidgetItem* width = RowOfTag(window_->lvExif, QStringLiteral("PixelXDimension"));
+    const QTreeWidgetItem* height = RowOfTag(window_->lvExif, QStringLiteral("PixelYDimension"));
+    ASSERT_TRUE(width && height);
+    EXPECT_EQ(
+        width->text(1).toStdString() + "x" + height->text(1).toStdString(),
+        ExifTool(path, "-EXIF:ExifImageWidth") + "x" + ExifTool(path, "-EXIF:ExifImageHeight"));
+    QTreeWidget fresh;
+    metadata::ReadFileEXIFInfoFromFile(&fresh, path);
+    EXPECT_EQ(ListedRows(window_->lvExif), ListedRows(&fresh));
+  };
+  viewer_->mnuPreviewType_Click(1);
+  Show(path);
+  const pictavo::ax::ImageBoxProxy box(window_->ibMain->Dispatch());
+  ASSERT_NE(box.get_ImageWidth(), 640);  // the tasks changed the picture shown
+  expectTheFile("optimized");
+  viewer_->mnuPreviewType_Click(0);
+  ASSERT_EQ(box.get_ImageWidth(), 640);
+  expectTheFile("original");
+  viewer_->mnuPreviewType_Click(1);
+  Show(path);
+  expectTheFile("optimized, picked again");
 }
 
 }  // namespace
