@@ -1,8 +1,8 @@
 #include "app/shell/busy_pointer.h"
 
 #include <QApplication>
-#include <QThread>
 #include <QEvent>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 

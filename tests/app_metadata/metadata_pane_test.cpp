@@ -1630,6 +1630,45 @@ TEST_F(MetadataPaneTest, AnArtistEditOnAProcessedViewChangesOnlyWhatItMayInTheFi
   }
 }
 
+// A PSD shown without metadata and then given a caption: the pane's tab captions, its lists and
+// the status bar tell of the file as the write left it, as a fresh read of it does.
+TEST_F(MetadataPaneTest, APsdGivenItsFirstCaptionIsShownAsTheFileNowIs) {
+  const QString path = dir_.filePath(QStringLiteral("plain.psd"));
+  ASSERT_EQ(Shell("convert -size 32x32 xc:red '" + path.toStdString() + "'"), 0);
+  ASSERT_EQ(ExifTool(path, "-EXIF:all -IPTC:all"), "");
+  Show(path);
+  QLabel* panel = window_->Panel(QStringLiteral("metadata"));
+  QTabBar* tabs = window_->tbsMetadata->Tabs();
+  ASSERT_EQ(panel->text(), QStringLiteral("No metadata"));
+  EXPECT_FALSE(window_->tbsMetadata->isEnabled());
+  Select(window_->lvIPTC, QStringLiteral("Caption"));
+  TypeInNextDialog(QStringLiteral("Reunion"));
+  Iptc(0);
+  ASSERT_EQ(ExifTool(path, "-IPTC:Caption-Abstract"), "Reunion");
+  ASSERT_EQ(ExifTool(path, "-EXIF:all"), "");
+  // IPTC and no EXIF: the IPTC tab is offered, the EXIF tab not.
+  EXPECT_TRUE(window_->tbsMetadata->isEnabled());
+  EXPECT_TRUE(tabs->isTabEnabled(1));
+  EXPECT_FALSE(tabs->isTabEnabled(0));
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_EQ(window_->lvExif->topLevelItemCount(), 0);
+  EXPECT_EQ(panel->text(), QStringLiteral("Metadata -  IPTC"));
+  QTreeWidget fresh;
+  metadata::ReadFileIPTCInfo(window_->ibMain, &fresh, path);
+  EXPECT_EQ(ListedRows(window_->lvIPTC), ListedRows(&fresh));
+  // Another file offers both tabs again; the PSD shown anew gives what it gave after the write.
+  const QString other = dir_.filePath(QStringLiteral("other.jpg"));
+  ASSERT_EQ(Shell("convert -size 8x8 xc:gray '" + other.toStdString() + "'"), 0);
+  Show(other);
+  EXPECT_TRUE(window_->tbsMetadata->isEnabled());
+  EXPECT_TRUE(tabs->isTabEnabled(0));
+  Show(path);
+  EXPECT_TRUE(window_->tbsMetadata->isEnabled());
+  EXPECT_TRUE(tabs->isTabEnabled(1));
+  EXPECT_FALSE(tabs->isTabEnabled(0));
+  EXPECT_EQ(panel->text(), QStringLiteral("Metadata -  IPTC"));
+}
+
 // The row of `list` whose attribute is `tag`, or null.
 QTreeWidgetItem* RowOfTag(const QTreeWidget* list, const QString& tag) {
   for (int i = 0; i < list->topLevelItemCount(); ++i)
