@@ -30,6 +30,7 @@
 #include "app/browse/viewer/viewer_pane.h"
 #include "app/shell/main_window.h"
 #include "app/shell/settings.h"
+#include "app_basket/basket_fixture.h"
 #include "support/folder_listing.h"
 #include "support/qstring_print.h"
 #include "support/test_files.h"
@@ -109,13 +110,7 @@ class EventsSeen : public QObject {
 
 class BasketDropTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const std::filesystem::path scratch = velmora::test::SuiteScratch("basket-drop");
-    ::setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    QApplication::setApplicationName(QStringLiteral("VelmoraJPEG2000B"));
-    ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
-  }
+  static void SetUpTestSuite() { basket_test::SetUpBasketSuite("basket-drop"); }
   void SetUp() override {
     shell::subLoadSetup();
     shell::subDeleteSetup();

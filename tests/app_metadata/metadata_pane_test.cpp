@@ -1579,6 +1579,16 @@ TEST_F(MetadataPaneTest, TheFileListRowFollowsTheFileAfterAWriteBack) {
 
 namespace {
 
+// The recorded task that shrinks the picture to fit within width x height.
+tasks::TaskRow ResizeToFit(int width, int height) {
+  tasks::TaskRow resize;
+  resize.Text = QStringLiteral("3");
+  resize.Param(1) = QStringLiteral("True");
+  resize.Param(2) = QString::number(width);
+  resize.Param(3) = QString::number(height);
+  return resize;
+}
+
 // An Artist edit in the pane on a picture the viewer shows processed (a task resizes it to a
 // quarter): the file keeps every tag but the edited one, the software name and the version, the
 // text reads back exactly, no check finds a fault the file had not, and the list shows what a
@@ -1597,12 +1607,7 @@ TEST_F(MetadataPaneTest, AnArtistEditOnAProcessedViewChangesOnlyWhatItMayInTheFi
        "Zürich Grand-mère"},
       {"snapshot.jpg", CameraJpeg("snapshot.jpg"), "Zoë", true},
   };
-  tasks::TaskRow quarter;
-  quarter.Text = QStringLiteral("3");  // resize to fit
-  quarter.Param(1) = QStringLiteral("True");
-  quarter.Param(2) = QStringLiteral("600");
-  quarter.Param(3) = QStringLiteral("400");
-  tasks_.AppendRow(quarter);
+  tasks_.AppendRow(ResizeToFit(600, 400));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = dir_.filePath(QString::fromLatin1(c.name));
@@ -1686,12 +1691,7 @@ TEST_F(MetadataPaneTest, TheExifListShowsTheFileAsOnDiskInEveryView) {
                   "-ExifImageWidth=640 -ExifImageHeight=480 '" +
                   path.toStdString() + "'"),
             0);
-  tasks::TaskRow shrink;
-  shrink.Text = QStringLiteral("3");  // resize to fit
-  shrink.Param(1) = QStringLiteral("True");
-  shrink.Param(2) = QStringLiteral("320");
-  shrink.Param(3) = QStringLiteral("240");
-  tasks_.AppendRow(shrink);
+  tasks_.AppendRow(ResizeToFit(320, 240));
   const auto expectTheFile = [&](const char* when) {
     SCOPED_TRACE(when);
     const QTreeWidgetItem* width = RowOfTag(window_->lvExif, QStringLiteral("PixelXDimension"));
