@@ -64,7 +64,9 @@ QStringList IptcListDialog::Entries() const {
   return entries;
 }
 
+// The typing goes on in the box, whichever way Add was pressed.
 void IptcListDialog::AddEntry() {
+  text_->setFocus();
   if (text_->text().isEmpty()) return;
   // Kept in the box for the user to shorten.
   if (const QString refusal = IptcLengthRefusal(label_, text_->text()); !refusal.isEmpty()) {

@@ -573,9 +573,12 @@ void MetadataPane::ListWhatTheFileHolds() {
 }
 
 void MetadataPane::ShowWhatTheFileHolds() {
-  w_->Panel(QStringLiteral("metadata"))
-      ->setText(MetadataPanelText(w_->lvExif->topLevelItemCount() > 0,
-                                  plat::com::IsTrue(Box(w_->ibMain).get_HasFileInfo())));
+  const bool exif = w_->lvExif->topLevelItemCount() > 0;
+  const bool iptc = plat::com::IsTrue(Box(w_->ibMain).get_HasFileInfo());
+  w_->Panel(QStringLiteral("metadata"))->setText(MetadataPanelText(exif, iptc));
+  if (!IsPsdFile(ShownPath())) return;
+  const OfferedTabs offered = PsdTabsOffered(exif, iptc);
+  w_->tbsMetadata->Offer(offered.strip, offered.exifTab);
 }
 
 }  // namespace metadata

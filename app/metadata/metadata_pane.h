@@ -60,7 +60,8 @@ class MetadataPane final : public MetadataService, public IptcListPane {
   void DeleteIptc();
   void DeleteUnlistedEntries();
   void RewriteIptcList(const QString& shown, const MetadataChange& change);
-  // The status bar says which kinds of metadata the file holds after a write, as after a read.
+  // The status bar says which kinds of metadata the file holds after a write, as after a read, and
+  // a PSD's tabs offer them.
   void ShowWhatTheFileHolds();
 
   PaneService reader_;

@@ -31,6 +31,16 @@ inline QString MetadataPanelText(bool exif, bool iptc) {
          (iptc ? QStringLiteral(" IPTC") : QString());
 }
 
+// Which of the metadata tabs a PSD offers (every other file offers both): the strip once the
+// file holds metadata, the EXIF tab once there are EXIF rows to show.
+struct OfferedTabs {
+  bool strip;
+  bool exifTab;
+};
+inline OfferedTabs PsdTabsOffered(bool exif, bool iptc) {
+  return {exif || iptc, exif};
+}
+
 class MetadataService {
  public:
   virtual ~MetadataService() = default;

@@ -5,6 +5,7 @@
 #include "app/metadata/control_text.h"
 #include "app/metadata/iptc_fields.h"
 #include "app/metadata/metadata_lists.h"
+#include "app/metadata/metadata_service.h"
 #include "app/metadata/metadata_tables.h"
 #include "app/metadata/metadata_write.h"
 #include "app/shell/errors.h"
@@ -78,10 +79,14 @@ void PaneService::subInitMetadataTables() {
   metadata::subInitMetadataTables();
 }
 
+// A picture the control shows processed has EXIF that describes it, not the file: the list shows
+// the file's as it is on disk.
 void PaneService::ReadFileEXIFInfo(plat::com::ControlHost* imageControl, QTreeWidget* list,
                                    const QString& path) {
   if (IsPsdFile(path))
     ListFileExif(list, path);
+  else if (imageControl->property(kShowsProcessedPicture).toBool())
+    ReadFileEXIFInfoFromFile(list, path);
   else
     metadata::ReadFileEXIFInfo(imageControl, list, path);
 }

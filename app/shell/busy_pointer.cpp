@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
@@ -50,7 +51,7 @@ BusyPointer::~BusyPointer() {
   QGuiApplication::restoreOverrideCursor();
 }
 
-InputHeldOff::InputHeldOff() {
+InputHeldOff::InputHeldOff() : loopLevel_(QThread::currentThread()->loopLevel()) {
   QCoreApplication::instance()->installEventFilter(this);
   // The window system gets the owner's waiting pointer now, not once the thread is free again.
   // Input already waiting came in while the work leading here ran: it is dropped as well.
@@ -65,9 +66,11 @@ InputHeldOff::~InputHeldOff() {
 }
 
 // The busy dialog's Cancel is meant for the work holding the thread up: a press on it is kept,
-// or the work it asks to stop would never hear of it.
+// or the work it asks to stop would never hear of it. A box opened since waits in an event loop
+// of its own for an answer that only input gives.
 bool InputHeldOff::eventFilter(QObject* watched, QEvent* event) {
-  return IsUserInput(event->type()) && !InBusyDialog(watched);
+  return IsUserInput(event->type()) && !InBusyDialog(watched) &&
+         QThread::currentThread()->loopLevel() <= loopLevel_;
 }
 
 BusyWork::BusyWork() {

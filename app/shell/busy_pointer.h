@@ -25,7 +25,9 @@ class BusyPointer {
 // user's clicks and keys; handed on afterwards, each would act on whatever lies under the
 // pointer by then. When it ends, the input that came in meanwhile is taken from the queue and
 // discarded, except the busy dialog's (its Cancel asks the work to stop); other events go on as
-// usual. Its owner shows the waiting pointer (BusyPointer).
+// usual. A window that waits for its answer in an event loop of its own meanwhile (a message
+// posted before, shown while the queue is taken) gets its input. Its owner shows the waiting
+// pointer (BusyPointer).
 class InputHeldOff final : public QObject {
  public:
   InputHeldOff();
@@ -35,6 +37,10 @@ class InputHeldOff final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The event loops running when the input was held off.
+  const int loopLevel_;
 };
 
 // Work on the GUI thread that may take seconds: the waiting pointer shows over the program, the

@@ -274,6 +274,11 @@ TabStrip::TabStrip(const QStringList& tabs, QWidget* parent)
   for (const QString& tab : tabs) tabs_->addTab(tab);
 }
 
+void TabStrip::Offer(bool strip, bool firstTab) {
+  tabs_->setTabEnabled(0, firstTab);
+  setEnabled(strip);
+}
+
 int TabStrip::TabRowHeight() const {
   return tabs_->sizeHint().height();
 }

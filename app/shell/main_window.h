@@ -63,6 +63,8 @@ class TabStrip : public QFrame {
  public:
   explicit TabStrip(const QStringList& tabs, QWidget* parent = nullptr);
   QTabBar* Tabs() const { return tabs_; }
+  // Enables the strip, and its first tab, or greys them.
+  void Offer(bool strip, bool firstTab);
   // The height of the row of tabs.
   int TabRowHeight() const;
 

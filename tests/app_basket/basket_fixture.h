@@ -75,16 +75,18 @@ inline QStringList PageSizes(const QString& path) {
       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// Page files go to the cache folder: a scratch one, so the new basket deletes only ours.
+inline void SetUpBasketSuite(const std::string& scratchName) {
+  const std::filesystem::path scratch = velmora::test::SuiteScratch(scratchName);
+  ::setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+  QApplication::setApplicationName(QStringLiteral("VelmoraJPEG2000B"));
+  ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
+}
+
 class BasketTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // Page files go to the cache folder: a scratch one, so the new basket deletes only ours.
-    const std::filesystem::path scratch = velmora::test::SuiteScratch("basket");
-    ::setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    QApplication::setApplicationName(QStringLiteral("VelmoraJPEG2000B"));
-    ASSERT_EQ(std::system(VELMORA_REGSVR " -s " PICTAVO_LIBRARY), 0);
-  }
+  static void SetUpTestSuite() { SetUpBasketSuite("basket"); }
   void SetUp() override {
     shell::subLoadSetup();
     shell::subDeleteSetup();

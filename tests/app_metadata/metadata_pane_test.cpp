@@ -40,6 +40,7 @@
 #include "app/browse/viewer/viewer_row.h"
 #include "app/metadata/attribute_dialogs.h"
 #include "app/metadata/exif_set_file.h"
+#include "app/metadata/iptc_list_dialogs.h"
 #include "app/metadata/metadata_lists.h"
 #include "app/metadata/metadata_pane.h"
 #include "app/shell/errors.h"
@@ -1316,6 +1317,45 @@ TEST_F(MetadataPaneTest, KeywordAndCategoryRewrites) {
   EXPECT_EQ(ExifTool(path, "-IPTC:SupplementalCategories"), "");
 }
 
+// In the keyword and category dialogs the typing goes on in the box after a click on Add: the
+// next word, spaces and all, lands there, and OK writes every word into the file.
+TEST_F(MetadataPaneTest, AfterAClickOnAddTheTypingGoesOnInTheBoxAndOkWritesEveryWord) {
+  const QString path = ShowJpeg();
+  Tab(1);
+  struct Case {
+    const char* row;
+    const char* tag;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"Keywords", "-IPTC:Keywords", "x, reunion, second cousins"},
+      {"Supplemental Categories", "-IPTC:SupplementalCategories", "reunion, second cousins"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    Select(window_->lvIPTC, QString::fromUtf8(c.row));
+    QString typedInto;
+    WhenModalOpens([&typedInto](QDialog* dialog) {
+      auto* lists = qobject_cast<metadata::IptcListDialog*>(dialog);
+      ASSERT_NE(lists, nullptr);
+      // The offscreen platform does not hand the keyboard to a new window by itself.
+      QApplication::setActiveWindow(dialog);
+      const auto type = [](const QString& text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+      };
+      type(QStringLiteral("reunion"));
+      for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == u"Add") QTest::mouseClick(button, Qt::LeftButton);
+      type(QStringLiteral("second cousins"));
+      typedInto = QString::fromUtf8(QApplication::focusWidget()->metaObject()->className());
+      lists->cmdOK->click();
+    });
+    Iptc(0);
+    EXPECT_EQ(typedInto, QStringLiteral("QLineEdit"));
+    EXPECT_EQ(ExifTool(path, c.tag), c.written);
+  }
+}
+
 TEST_F(MetadataPaneTest, FileInfoExportAppendsTheEndingOnlyWhenMissing) {
   ShowJpeg();
   Tab(1);
@@ -1539,6 +1579,16 @@ TEST_F(MetadataPaneTest, TheFileListRowFollowsTheFileAfterAWriteBack) {
 
 namespace {
 
+// The recorded task that shrinks the picture to fit within width x height.
+tasks::TaskRow ResizeToFit(int width, int height) {
+  tasks::TaskRow resize;
+  resize.Text = QStringLiteral("3");
+  resize.Param(1) = QStringLiteral("True");
+  resize.Param(2) = QString::number(width);
+  resize.Param(3) = QString::number(height);
+  return resize;
+}
+
 // An Artist edit in the pane on a picture the viewer shows processed (a task resizes it to a
 // quarter): the file keeps every tag but the edited one, the software name and the version, the
 // text reads back exactly, no check finds a fault the file had not, and the list shows what a
@@ -1557,12 +1607,7 @@ TEST_F(MetadataPaneTest, AnArtistEditOnAProcessedViewChangesOnlyWhatItMayInTheFi
        "Zürich Grand-mère"},
       {"snapshot.jpg", CameraJpeg("snapshot.jpg"), "Zoë", true},
   };
-  tasks::TaskRow quarter;
-  quarter.Text = QStringLiteral("3");  // resize to fit
-  quarter.Param(1) = QStringLiteral("True");
-  quarter.Param(2) = QStringLiteral("600");
-  quarter.Param(3) = QStringLiteral("400");
-  tasks_.AppendRow(quarter);
+  tasks_.AppendRow(ResizeToFit(600, 400));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = dir_.filePath(QString::fromLatin1(c.name));
@@ -1588,6 +1633,88 @@ TEST_F(MetadataPaneTest, AnArtistEditOnAProcessedViewChangesOnlyWhatItMayInTheFi
     ASSERT_GT(fresh.topLevelItemCount(), 0);
     EXPECT_EQ(ListedRows(window_->lvExif), ListedRows(&fresh));
   }
+}
+
+// A PSD shown without metadata and then given a caption: the pane's tab captions, its lists and
+// the status bar tell of the file as the write left it, as a fresh read of it does.
+TEST_F(MetadataPaneTest, APsdGivenItsFirstCaptionIsShownAsTheFileNowIs) {
+  const QString path = dir_.filePath(QStringLiteral("plain.psd"));
+  ASSERT_EQ(Shell("convert -size 32x32 xc:red '" + path.toStdString() + "'"), 0);
+  ASSERT_EQ(ExifTool(path, "-EXIF:all -IPTC:all"), "");
+  Show(path);
+  QLabel* panel = window_->Panel(QStringLiteral("metadata"));
+  QTabBar* tabs = window_->tbsMetadata->Tabs();
+  ASSERT_EQ(panel->text(), QStringLiteral("No metadata"));
+  EXPECT_FALSE(window_->tbsMetadata->isEnabled());
+  Select(window_->lvIPTC, QStringLiteral("Caption"));
+  TypeInNextDialog(QStringLiteral("Reunion"));
+  Iptc(0);
+  ASSERT_EQ(ExifTool(path, "-IPTC:Caption-Abstract"), "Reunion");
+  ASSERT_EQ(ExifTool(path, "-EXIF:all"), "");
+  // IPTC and no EXIF: the IPTC tab is offered, the EXIF tab not.
+  EXPECT_TRUE(window_->tbsMetadata->isEnabled());
+  EXPECT_TRUE(tabs->isTabEnabled(1));
+  EXPECT_FALSE(tabs->isTabEnabled(0));
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_EQ(window_->lvExif->topLevelItemCount(), 0);
+  EXPECT_EQ(panel->text(), QStringLiteral("Metadata -  IPTC"));
+  QTreeWidget fresh;
+  metadata::ReadFileIPTCInfo(window_->ibMain, &fresh, path);
+  EXPECT_EQ(ListedRows(window_->lvIPTC), ListedRows(&fresh));
+  // Another file offers both tabs again; the PSD shown anew gives what it gave after the write.
+  const QString other = dir_.filePath(QStringLiteral("other.jpg"));
+  ASSERT_EQ(Shell("convert -size 8x8 xc:gray '" + other.toStdString() + "'"), 0);
+  Show(other);
+  EXPECT_TRUE(window_->tbsMetadata->isEnabled());
+  EXPECT_TRUE(tabs->isTabEnabled(0));
+  Show(path);
+  EXPECT_TRUE(window_->tbsMetadata->isEnabled());
+  EXPECT_TRUE(tabs->isTabEnabled(1));
+  EXPECT_FALSE(tabs->isTabEnabled(0));
+  EXPECT_EQ(panel->text(), QStringLiteral("Metadata -  IPTC"));
+}
+
+// The row of `list` whose attribute is `tag`, or null.
+QTreeWidgetItem* RowOfTag(const QTreeWidget* list, const QString& tag) {
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (metadata::MetadataRow(list->topLevelItem(i)).Tag() == tag) return list->topLevelItem(i);
+  return nullptr;
+}
+
+// The EXIF list shows the shown file as it is on disk in every view: after the processed picture
+// of the Optimized view, after the switch to Original and after the row is picked again, never
+// the sizes of the picture the tasks made.
+TEST_F(MetadataPaneTest, TheExifListShowsTheFileAsOnDiskInEveryView) {
+  const QString path = dir_.filePath(QStringLiteral("camera.jpg"));
+  ASSERT_EQ(Shell("convert -size 640x480 gradient:red-blue -strip '" + path.toStdString() +
+                  "' && exiftool -q -overwrite_original -Make=Cam -Artist=Ann "
+                  "-ExifImageWidth=640 -ExifImageHeight=480 '" +
+                  path.toStdString() + "'"),
+            0);
+  tasks_.AppendRow(ResizeToFit(320, 240));
+  const auto expectTheFile = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const QTreeWidgetItem* width = RowOfTag(window_->lvExif, QStringLiteral("PixelXDimension"));
+    const QTreeWidgetItem* height = RowOfTag(window_->lvExif, QStringLiteral("PixelYDimension"));
+    ASSERT_TRUE(width && height);
+    EXPECT_EQ(
+        width->text(1).toStdString() + "x" + height->text(1).toStdString(),
+        ExifTool(path, "-EXIF:ExifImageWidth") + "x" + ExifTool(path, "-EXIF:ExifImageHeight"));
+    QTreeWidget fresh;
+    metadata::ReadFileEXIFInfoFromFile(&fresh, path);
+    EXPECT_EQ(ListedRows(window_->lvExif), ListedRows(&fresh));
+  };
+  viewer_->mnuPreviewType_Click(1);
+  Show(path);
+  const pictavo::ax::ImageBoxProxy box(window_->ibMain->Dispatch());
+  ASSERT_NE(box.get_ImageWidth(), 640);  // the tasks changed the picture shown
+  expectTheFile("optimized");
+  viewer_->mnuPreviewType_Click(0);
+  ASSERT_EQ(box.get_ImageWidth(), 640);
+  expectTheFile("original");
+  viewer_->mnuPreviewType_Click(1);
+  Show(path);
+  expectTheFile("optimized, picked again");
 }
 
 }  // namespace

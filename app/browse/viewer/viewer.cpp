@@ -253,8 +253,8 @@ void Viewer::ShowMetadata(const QString& Path) {
       service->ReadFileEXIFInfo(w_.ibMain, w_.lvExif, ShownPath());
       service->ReadFileIPTCInfo(w_.ibMain, w_.lvIPTC, ShownPath());
     }
+    w_.tbsMetadata->Offer(true, true);
     tabs->setCurrentIndex(0);
-    w_.tbsMetadata->setEnabled(true);
   } else if (ext == u"psd") {
     w_.subShowMetadataPane(false, true);
     if (service) {
@@ -262,11 +262,13 @@ void Viewer::ShowMetadata(const QString& Path) {
       service->ReadFileIPTCInfo(w_.ibMain, w_.lvIPTC, ShownPath());
     }
     tabs->setCurrentIndex(1);
-    // The EXIF tab is offered when the file has EXIF to show.
-    w_.tbsMetadata->setEnabled(w_.lvExif->topLevelItemCount() > 0);
+    const metadata::OfferedTabs offered = metadata::PsdTabsOffered(
+        w_.lvExif->topLevelItemCount() > 0,
+        plat::com::IsTrue(ImageBoxProxy(w_.ibMain->Dispatch()).get_HasFileInfo()));
+    w_.tbsMetadata->Offer(offered.strip, offered.exifTab);
   } else {
     w_.subShowMetadataPane(false, false);
-    w_.tbsMetadata->setEnabled(true);
+    w_.tbsMetadata->Offer(true, true);
   }
 }
 
