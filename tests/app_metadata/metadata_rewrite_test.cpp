@@ -78,6 +78,16 @@ class MetadataRewrite : public MetadataControlTest {
     Output("cd '" + dir_.path().toStdString() + "' && " + command);
   }
 
+  // A little-endian TIFF, source.tif, with IFD0, EXIF and GPS entries and an IPTC caption.
+  QByteArray CameraTiff() {
+    Shell(
+        "convert -size 20x20 gradient:red-blue -depth 8 source.tif && exiftool -q "
+        "-overwrite_original -Make=Cam '-DateTimeOriginal=2001:01:01 10:00:00' "
+        "-ExposureTime=1/250 -FNumber=2.8 -GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=100 "
+        "-IPTC:Caption-Abstract=Old source.tif");
+    return Bytes(Path("source.tif"));
+  }
+
   // Three pages (LZW, JPEG, Group 4) with an EXIF directory, a Canon maker note whose value
   // lies at an offset from the header, XMP, an ICC profile and IPTC.
   QString ThreePageTiff() {
@@ -237,6 +247,20 @@ qsizetype EntryAt(const QByteArray& tiff, uint16_t tag) {
   return 0;
 }
 
+constexpr uint16_t kExifPointer = 0x8769, kGpsPointer = 0x8825;
+
+// Where the first directory's pointer `tag` of a little-endian TIFF leads.
+uint32_t PointerOf(const QByteArray& tiff, uint16_t tag) {
+  return Le(tiff, EntryAt(tiff, tag) + 8, 4);
+}
+
+// The TIFF with the `bytes` bytes at `at` of its first directory's entry for `tag` set to `value`.
+QByteArray WithEntryChanged(QByteArray tiff, uint16_t tag, qsizetype at, int bytes,
+                            uint32_t value) {
+  PutLe(tiff, EntryAt(tiff, tag) + at, bytes, value);
+  return tiff;
+}
+
 // The first directory of a little-endian TIFF moved to its end with one more entry, first or
 // last: `tag` as a LONG that leads to `leads`.
 QByteArray WithPointerAdded(QByteArray tiff, uint16_t tag, uint32_t leads, bool first) {
@@ -265,22 +289,13 @@ QByteArray WithPointerAdded(QByteArray tiff, uint16_t tag, uint32_t leads, bool 
 // both, warning of the duplicate), is read in part, which the control says: a write would lose
 // a directory, and is refused with that reason, the file left byte for byte.
 TEST_F(MetadataRewrite, ATiffWhosePointersHaveOtherTypesIsWritten) {
-  Shell(
-      "convert -size 20x20 gradient:red-blue -depth 8 source.tif && exiftool -q "
-      "-overwrite_original -Make=Cam '-DateTimeOriginal=2001:01:01 10:00:00' -ExposureTime=1/250 "
-      "-GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=100 -IPTC:Caption-Abstract=Old "
-      "source.tif");
-  const QByteArray source = Bytes(Path("source.tif"));
+  const QByteArray source = CameraTiff();
   const std::string kExif = "-a -G1 -s -n -EXIF:all --DateTimeOriginal '";
   const std::string found = Output("exiftool " + kExif + Path("source.tif").toStdString() + "'");
   ASSERT_NE(found.find("GPSAltitude"), std::string::npos) << found;
-  constexpr uint16_t kExifPointer = 0x8769, kGpsPointer = 0x8825;
-  const uint32_t exif = Le(source, EntryAt(source, kExifPointer) + 8, 4);
-  const uint32_t gps = Le(source, EntryAt(source, kGpsPointer) + 8, 4);
+  const uint32_t exif = PointerOf(source, kExifPointer), gps = PointerOf(source, kGpsPointer);
   const auto typed = [&source](uint16_t tag, uint16_t type) {
-    QByteArray tiff = source;
-    PutLe(tiff, EntryAt(tiff, tag) + 2, 2, type);
-    return tiff;
+    return WithEntryChanged(source, tag, 2, 2, type);
   };
   const struct {
     const char* name;
@@ -343,23 +358,14 @@ TEST_F(MetadataRewrite, ATiffWhosePointersHaveOtherTypesIsWritten) {
 // caption and an EXIF date are written in place, and exiftool reads every entry it read in the
 // file's directories, the directory the pointer misses none.
 TEST_F(MetadataRewrite, ATiffWhosePointerLeadsIntoADirectoryReadAlreadyIsWritten) {
-  Shell(
-      "convert -size 20x20 gradient:red-blue -depth 8 source.tif && exiftool -q "
-      "-overwrite_original -Make=Cam '-DateTimeOriginal=2001:01:01 10:00:00' -ExposureTime=1/250 "
-      "-FNumber=2.8 -GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=100 "
-      "-IPTC:Caption-Abstract=Old source.tif");
-  const QByteArray source = Bytes(Path("source.tif"));
+  const QByteArray source = CameraTiff();
   const std::string kExif = "-a -G1 -s -n -EXIF:all --DateTimeOriginal --Software";
   const std::vector<std::string> found = metadata_test::ExifToolLines(Path("source.tif"), kExif);
   ASSERT_EQ(metadata_test::WithoutGroups(found, {"GPS"}).size() + 4, found.size());
-  constexpr uint16_t kExifPointer = 0x8769, kGpsPointer = 0x8825;
   const uint32_t ifd0 = Le(source, 4, 4);
-  const uint32_t exif = Le(source, EntryAt(source, kExifPointer) + 8, 4);
-  const uint32_t gps = Le(source, EntryAt(source, kGpsPointer) + 8, 4);
+  const uint32_t exif = PointerOf(source, kExifPointer), gps = PointerOf(source, kGpsPointer);
   const auto leading = [&source](uint16_t tag, uint32_t to) {
-    QByteArray tiff = source;
-    PutLe(tiff, EntryAt(tiff, tag) + 8, 4, to);
-    return tiff;
+    return WithEntryChanged(source, tag, 8, 4, to);
   };
   // The first directory moved to the end with a second pointer that leads `into` bytes into it.
   const auto into_itself = [&source](uint16_t tag, uint32_t into, bool first) {

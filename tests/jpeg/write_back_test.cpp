@@ -782,6 +782,15 @@ void AddPointer(TExifEdit& t, size_t pointerAt, uint16_t tag, uint32_t leads, bo
   t.Put(pointerAt, 4, static_cast<uint32_t>(at));
 }
 
+// A camera's file (camera.jpg in the folder) given a GPS directory; its bytes.
+Bytes CameraFileWithGps(const TScratch& scratch, const velmora::test::TCameraBlock& block) {
+  MakeCameraFile(scratch, block, "camera.jpg");
+  Shell(scratch,
+        "exiftool -q -overwrite_original -GPSLatitudeRef=N -GPSLatitude=10.5 -GPSAltitude=100 "
+        "-GPSTimeStamp=10:20:30 camera.jpg");
+  return ReadBytes(scratch.Path("camera.jpg"));
+}
+
 // Two pointers of one tag that lead to two directories, as damaged or merged blocks hold them:
 // exiftool reads both directories, and warns of the duplicate. The control holds one directory
 // of a kind: it lists the first, says why its EXIF is read in part, refuses EXIF changes and a
@@ -842,11 +851,7 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
        [&](TExifEdit& t) { t.Put(t.EntryOf(kGpsPointer) + 8, 4, exif(t)); }, nullptr},
   };
   for (const char* note : {"canon", "nikon"}) {
-    MakeCameraFile(scratch, {.note = note, .fullExif = true}, "camera.jpg");
-    Shell(scratch,
-          "exiftool -q -overwrite_original -GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=100 "
-          "camera.jpg");
-    const Bytes camera = ReadBytes(scratch.Path("camera.jpg"));
+    const Bytes camera = CameraFileWithGps(scratch, {.note = note, .fullExif = true});
     const std::set<std::string> found = ExifEntries(scratch, "camera.jpg");
     ASSERT_TRUE(found.contains("[GPS]           GPSAltitude                     : 100"));
     ASSERT_TRUE(std::ranges::any_of(found, [note](const std::string& entry) {
@@ -970,11 +975,7 @@ TEST(JpegWriteBack, APointerIntoADirectoryReadAlreadyCountsAsNone) {
       {"interoperability pointer, back to IFD0", kInteropPointer, TDirectory::Ifd0, 0},
   };
   for (const bool motorola : {false, true}) {
-    MakeCameraFile(scratch, {.motorola = motorola, .fullExif = true}, "camera.jpg");
-    Shell(scratch,
-          "exiftool -q -overwrite_original -GPSLatitudeRef=N -GPSLatitude=10.5 -GPSAltitude=100 "
-          "-GPSTimeStamp=10:20:30 camera.jpg");
-    const Bytes camera = ReadBytes(scratch.Path("camera.jpg"));
+    const Bytes camera = CameraFileWithGps(scratch, {.motorola = motorola, .fullExif = true});
     const std::set<std::string> found = ExifEntries(scratch, "camera.jpg");
     ASSERT_TRUE(found.contains("[InteropIFD]    InteropIndex                    : R98"));
     ASSERT_TRUE(found.contains("[GPS]           GPSAltitude                     : 100"));
