@@ -60,22 +60,16 @@ struct Tiff {
   bool bigEndian = false;
   uint32_t firstDirectory = 0;
   TiffDirectory ifd0, exif, gps;
-  // A pointer to the EXIF or GPS directory in a form no reader follows, or one of two that lead
-  // to two directories: the file's EXIF is not read whole, and its entries stay as they are.
+  // A pointer to the EXIF, GPS or interoperability directory in a form no reader follows, or one
+  // of two that lead to two directories: the file's EXIF is not read whole, and its entries stay
+  // as they are.
   bool unfollowed = false;
-  // Where the directories read so far stand.
-  std::vector<uint32_t> read;
 };
 
-// The directory a pointer leads to, read as the control's load reads the pointer: none where it
-// leads back to a directory read already.
-std::optional<TiffDirectory> Pointed(Tiff& tiff, uint16_t pointer) {
-  const plat::TiffPointer read =
-      plat::ReadTiffPointer(tiff.bytes, tiff.ifd0, pointer, tiff.bigEndian);
-  tiff.unfollowed = tiff.unfollowed || read.unfollowed;
-  if (!read.at || std::ranges::find(tiff.read, *read.at) != tiff.read.end()) return std::nullopt;
-  tiff.read.push_back(*read.at);
-  return plat::ReadTiffDirectory(tiff.bytes, tiff.bigEndian, *read.at);
+// The directory a pointer leads to (nothing for none), read as the control's load reads the
+// file's pointers.
+TiffDirectory Pointed(const Tiff& tiff, std::optional<uint32_t> at) {
+  return at ? plat::ReadTiffDirectory(tiff.bytes, tiff.bigEndian, *at) : TiffDirectory{};
 }
 
 Tiff ReadTiff(std::span<const uint8_t> bytes) {
@@ -89,9 +83,11 @@ Tiff ReadTiff(std::span<const uint8_t> bytes) {
   if (cursor.Word("header") != 42) Damaged("not a classic TIFF file");
   tiff.firstDirectory = cursor.DWord("header");
   tiff.ifd0 = plat::ReadTiffDirectory(bytes, tiff.bigEndian, tiff.firstDirectory);
-  tiff.read.push_back(tiff.firstDirectory);
-  tiff.exif = Pointed(tiff, kExifPointerTag).value_or(TiffDirectory{});
-  tiff.gps = Pointed(tiff, kGpsPointerTag).value_or(TiffDirectory{});
+  const plat::TiffExifPointers pointers =
+      plat::ReadTiffExifPointers(bytes, tiff.bigEndian, tiff.firstDirectory);
+  tiff.unfollowed = pointers.unfollowed.has_value();
+  tiff.exif = Pointed(tiff, pointers.exif);
+  tiff.gps = Pointed(tiff, pointers.gps);
   return tiff;
 }
 

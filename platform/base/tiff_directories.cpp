@@ -13,7 +13,7 @@ namespace plat {
 
 namespace {
 
-constexpr uint16_t kExifPointerTag = 0x8769, kInteropPointerTag = 0xA005;
+constexpr uint64_t kTiffHeaderSize = 8;
 
 [[noreturn]] void OutsideTheData(std::string_view) {
   throw EReadError("TIFF directory lies outside the data");
@@ -147,7 +147,7 @@ TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, 
 }
 
 TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian) {
-  const bool first_of_several = field.tag != kExifPointerTag;
+  const bool first_of_several = field.tag != kTiffExifPointerTag;
   TiffPointer pointer;
   const std::vector<uint8_t>& value = field.value;
   if (field.count == 0 || std::all_of(value.begin(), value.end(), [](uint8_t b) { return b == 0; }))
@@ -201,32 +201,90 @@ TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian) {
 
 bool TiffDirectoryCanStandAt(std::span<const uint8_t> bytes, bool bigEndian, uint64_t offset) {
   const TByteCursor cursor(bytes, OutsideTheData, bigEndian);
-  return cursor.Holds(offset, 2) && TiffEntriesRead(cursor, offset) > 0;
+  return offset >= kTiffHeaderSize && cursor.Holds(offset, 2) &&
+         TiffEntriesRead(cursor, offset) > 0 && IsTiffFieldType(cursor.WordAt(offset + 4));
 }
 
+namespace {
+
+TiffExtent ExtentAt(const TByteCursor& cursor, uint64_t offset) {
+  return {offset, offset + 2 + 12 * uint64_t{TiffEntriesRead(cursor, offset)} + 4};
+}
+
+// The bytes hold every entry the directory at `offset` counts, each of a type TIFF defines: what a
+// directory a camera wrote is, and what the same bytes read at another place seldom are.
+bool IsWholeDirectory(const TByteCursor& cursor, uint64_t offset) {
+  const uint16_t count = cursor.WordAt(offset);
+  if (!cursor.Holds(offset + 2, 12 * uint64_t{count})) return false;
+  for (uint16_t i = 0; i < count; ++i)
+    if (!IsTiffFieldType(cursor.WordAt(offset + 2 + 12 * uint64_t{i} + 2))) return false;
+  return true;
+}
+
+// `at` lies inside the whole directory at `directory`, where its bytes read as another directory
+// only misread: at the start of one of its entries (a count read from a tag) or at an odd offset.
+bool MisreadsDirectoryAt(const TByteCursor& cursor, uint64_t directory, uint64_t at) {
+  if (at <= directory || !ExtentAt(cursor, directory).Holds(at)) return false;
+  const uint64_t into = at - directory;
+  return (into % 2 != 0 || (into - 2) % 12 == 0) && IsWholeDirectory(cursor, directory);
+}
+
+}  // namespace
+
 TiffPointer ReadTiffPointer(std::span<const uint8_t> bytes, const TiffDirectory& directory,
-                            uint16_t tag, bool bigEndian) {
+                            uint16_t tag, bool bigEndian, std::span<const TiffExtent> read) {
+  const TByteCursor cursor(bytes, OutsideTheData, bigEndian);
   TiffPointer pointer;
+  std::vector<uint32_t> places;
   for (const TiffField& field : directory.fields) {
     if (field.tag != tag) continue;
-    TiffPointer read = ReadTiffPointer(field, bigEndian);
-    if (read.at && !TiffDirectoryCanStandAt(bytes, bigEndian, *read.at)) read.at.reset();
-    pointer.unfollowed = pointer.unfollowed || read.unfollowed;
-    if (!read.at || read.at == pointer.at) continue;
-    if (pointer.at)
-      pointer.several = pointer.unfollowed = true;
-    else
-      pointer.at = read.at;
+    const TiffPointer one = ReadTiffPointer(field, bigEndian);
+    pointer.unfollowed = pointer.unfollowed || one.unfollowed;
+    const auto read_already = [&one](const TiffExtent& extent) { return extent.Holds(*one.at); };
+    if (!one.at || !TiffDirectoryCanStandAt(bytes, bigEndian, *one.at) ||
+        std::ranges::any_of(read, read_already) ||
+        std::ranges::find(places, *one.at) != places.end())
+      continue;
+    places.push_back(*one.at);
   }
+  std::vector<uint32_t> directories;
+  for (const uint32_t at : places)
+    if (std::ranges::none_of(
+            places, [&](uint32_t other) { return MisreadsDirectoryAt(cursor, other, at); }))
+      directories.push_back(at);
+  if (!directories.empty()) pointer.at = directories.front();
+  if (directories.size() > 1) pointer.several = pointer.unfollowed = true;
   return pointer;
+}
+
+TiffExifPointers ReadTiffExifPointers(std::span<const uint8_t> bytes, bool bigEndian,
+                                      uint64_t ifd0) {
+  TiffExifPointers out;
+  const TByteCursor cursor(bytes, OutsideTheData, bigEndian);
+  if (!cursor.Holds(ifd0, 2)) return out;
+  std::vector<TiffExtent> read{ExtentAt(cursor, ifd0)};
+  const auto follow = [&](const TiffDirectory& from, uint16_t tag) {
+    const TiffPointer pointer = ReadTiffPointer(bytes, from, tag, bigEndian, read);
+    if (pointer.unfollowed && !out.unfollowed)
+      out.unfollowed = TiffExifPointers::Unfollowed{tag, from.Find(tag)->count, pointer.several};
+    if (pointer.at) read.push_back(ExtentAt(cursor, *pointer.at));
+    return pointer.at;
+  };
+  const TiffDirectory first = ReadTiffDirectory(bytes, bigEndian, ifd0, TiffValueOutside::LeaveOut);
+  out.exif = follow(first, kTiffExifPointerTag);
+  if (out.exif)
+    out.interop = follow(ReadTiffDirectory(bytes, bigEndian, *out.exif, TiffValueOutside::LeaveOut),
+                         kTiffInteropPointerTag);
+  out.gps = follow(first, kTiffGpsPointerTag);
+  return out;
 }
 
 bool BelongsToPointedDirectory(uint16_t pointerTag, uint16_t entryTag) {
   constexpr uint16_t kFirstPrivateTag = 0x8000, kFirstTiffTag = 0x00FE;
   // The related image's file format, width and length.
   constexpr uint16_t kFirstRelatedImageTag = 0x1000, kLastRelatedImageTag = 0x1002;
-  if (pointerTag == kExifPointerTag) return entryTag >= kFirstPrivateTag;
-  if (pointerTag == kInteropPointerTag && entryTag >= kFirstRelatedImageTag &&
+  if (pointerTag == kTiffExifPointerTag) return entryTag >= kFirstPrivateTag;
+  if (pointerTag == kTiffInteropPointerTag && entryTag >= kFirstRelatedImageTag &&
       entryTag <= kLastRelatedImageTag)
     return true;
   return entryTag < kFirstTiffTag;

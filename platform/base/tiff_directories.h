@@ -14,6 +14,9 @@ class TByteCursor;
 
 inline constexpr uint16_t kTiffTypeShort = 3;
 inline constexpr uint16_t kTiffTypeLong = 4;
+inline constexpr uint16_t kTiffExifPointerTag = 0x8769;
+inline constexpr uint16_t kTiffGpsPointerTag = 0x8825;
+inline constexpr uint16_t kTiffInteropPointerTag = 0xA005;
 
 struct TiffField {
   uint16_t tag = 0;
@@ -78,17 +81,44 @@ struct TiffPointer {
   bool several = false;
 };
 TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian);
-// True when a directory can stand at `offset` of `bytes`: its count lies inside them, and at least
-// one of its entries is read there (see TiffEntriesRead).
+// True when a directory can stand at `offset` of `bytes`: behind the TIFF header, its count inside
+// them, and at least one of its entries read there (see TiffEntriesRead), the first of a type TIFF
+// defines: a place whose entries no reader knows the types of holds no directory.
 bool TiffDirectoryCanStandAt(std::span<const uint8_t> bytes, bool bigEndian, uint64_t offset);
-// Where the entries of `tag` in `directory` of `bytes` lead together. Other readers follow each
-// of several (exiftool reads every directory they lead to, warning of the duplicate), but an EXIF
-// block has one directory of each kind: entries that lead to more than one directory are
-// `several` and unfollowed, and `at` is where the first of them leads. Entries that lead to one
-// directory, or nowhere, are one pointer; an entry that leads where no directory can stand (past
-// the bytes, or into the middle of a directory) leads nowhere, as no reader finds one there.
+// The bytes [at, end) of a directory: its count, the entries read of it and its link.
+struct TiffExtent {
+  uint64_t at = 0, end = 0;
+  bool Holds(uint64_t offset) const { return offset >= at && offset < end; }
+};
+// Where the entries of `tag` in `directory` of `bytes` lead together, the directories in `read`
+// read already. Other readers follow each of several (exiftool reads every directory they lead to,
+// warning of the duplicate), but an EXIF block has one directory of each kind: entries that lead
+// to more than one directory are `several` and unfollowed, and `at` is where the first of them
+// leads. Entries that lead to one directory, or nowhere, are one pointer. An entry leads nowhere
+// where no directory can stand (past the bytes, or where no reader reads one), and where it leads
+// into a directory read already, at its start or inside it: that directory's bytes read again, or
+// read at a wrong place. So does an entry that leads inside a whole directory another entry of the
+// tag leads to, at an entry's start or at an odd offset, whichever entry stands first.
 TiffPointer ReadTiffPointer(std::span<const uint8_t> bytes, const TiffDirectory& directory,
-                            uint16_t tag, bool bigEndian);
+                            uint16_t tag, bool bigEndian, std::span<const TiffExtent> read = {});
+// Where the EXIF, GPS and interoperability directories of the TIFF structure in `bytes` (a TIFF
+// file, or the TIFF part of an EXIF block) whose IFD0 stands at `ifd0` are, one reading for every
+// load, list and write. The pointers are read as ReadTiffPointer reads them, in the order readers
+// take the directories: IFD0's EXIF pointer, the EXIF directory's interoperability pointer, then
+// IFD0's GPS pointer, each with the directories before it read already.
+struct TiffExifPointers {
+  std::optional<uint32_t> exif, gps, interop;
+  // The first of those pointers (in that order) whose directory no reader finds, or whose entries
+  // lead to several directories: its tag, the count of its first entry, and whether it is several.
+  struct Unfollowed {
+    uint16_t tag = 0;
+    uint32_t count = 0;
+    bool several = false;
+  };
+  std::optional<Unfollowed> unfollowed;
+};
+TiffExifPointers ReadTiffExifPointers(std::span<const uint8_t> bytes, bool bigEndian,
+                                      uint64_t ifd0);
 // True when an entry of `entryTag` can stand in the directory that a pointer of `pointerTag`
 // leads to, by the ranges TIFF and EXIF number them in: the EXIF directory's tags are TIFF's
 // private ones (from 32768), the GPS directory's lie below TIFF's first (254), and the

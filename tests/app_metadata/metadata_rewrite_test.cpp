@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/metadata/metadata_tables.h"
 #include "app/metadata/metadata_write.h"
@@ -74,6 +76,16 @@ class MetadataRewrite : public MetadataControlTest {
  protected:
   void Shell(const std::string& command) {
     Output("cd '" + dir_.path().toStdString() + "' && " + command);
+  }
+
+  // A little-endian TIFF, source.tif, with IFD0, EXIF and GPS entries and an IPTC caption.
+  QByteArray CameraTiff() {
+    Shell(
+        "convert -size 20x20 gradient:red-blue -depth 8 source.tif && exiftool -q "
+        "-overwrite_original -Make=Cam '-DateTimeOriginal=2001:01:01 10:00:00' "
+        "-ExposureTime=1/250 -FNumber=2.8 -GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=100 "
+        "-IPTC:Caption-Abstract=Old source.tif");
+    return Bytes(Path("source.tif"));
   }
 
   // Three pages (LZW, JPEG, Group 4) with an EXIF directory, a Canon maker note whose value
@@ -235,6 +247,20 @@ qsizetype EntryAt(const QByteArray& tiff, uint16_t tag) {
   return 0;
 }
 
+constexpr uint16_t kExifPointer = 0x8769, kGpsPointer = 0x8825;
+
+// Where the first directory's pointer `tag` of a little-endian TIFF leads.
+uint32_t PointerOf(const QByteArray& tiff, uint16_t tag) {
+  return Le(tiff, EntryAt(tiff, tag) + 8, 4);
+}
+
+// The TIFF with the `bytes` bytes at `at` of its first directory's entry for `tag` set to `value`.
+QByteArray WithEntryChanged(QByteArray tiff, uint16_t tag, qsizetype at, int bytes,
+                            uint32_t value) {
+  PutLe(tiff, EntryAt(tiff, tag) + at, bytes, value);
+  return tiff;
+}
+
 // The first directory of a little-endian TIFF moved to its end with one more entry, first or
 // last: `tag` as a LONG that leads to `leads`.
 QByteArray WithPointerAdded(QByteArray tiff, uint16_t tag, uint32_t leads, bool first) {
@@ -256,28 +282,20 @@ QByteArray WithPointerAdded(QByteArray tiff, uint16_t tag, uint32_t leads, bool 
 
 // A TIFF whose EXIF or GPS pointer has a type other than LONG that its load follows (IFD, SLONG),
 // or whose first directory holds two EXIF pointers that lead to one directory, or two of which one
-// leads nowhere (past the file, or where no directory stands): an EXIF date and a caption are
+// leads nowhere (past the file, where no directory stands, or back to a directory read already):
+// an EXIF date and a caption are
 // written in place, and everything exiftool read of its EXIF stays. One whose pointer
 // no reader follows, or with two pointers of one tag that lead to two directories (exiftool reads
 // both, warning of the duplicate), is read in part, which the control says: a write would lose
 // a directory, and is refused with that reason, the file left byte for byte.
 TEST_F(MetadataRewrite, ATiffWhosePointersHaveOtherTypesIsWritten) {
-  Shell(
-      "convert -size 20x20 gradient:red-blue -depth 8 source.tif && exiftool -q "
-      "-overwrite_original -Make=Cam '-DateTimeOriginal=2001:01:01 10:00:00' -ExposureTime=1/250 "
-      "-GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=100 -IPTC:Caption-Abstract=Old "
-      "source.tif");
-  const QByteArray source = Bytes(Path("source.tif"));
+  const QByteArray source = CameraTiff();
   const std::string kExif = "-a -G1 -s -n -EXIF:all --DateTimeOriginal '";
   const std::string found = Output("exiftool " + kExif + Path("source.tif").toStdString() + "'");
   ASSERT_NE(found.find("GPSAltitude"), std::string::npos) << found;
-  constexpr uint16_t kExifPointer = 0x8769, kGpsPointer = 0x8825;
-  const uint32_t exif = Le(source, EntryAt(source, kExifPointer) + 8, 4);
-  const uint32_t gps = Le(source, EntryAt(source, kGpsPointer) + 8, 4);
+  const uint32_t exif = PointerOf(source, kExifPointer), gps = PointerOf(source, kGpsPointer);
   const auto typed = [&source](uint16_t tag, uint16_t type) {
-    QByteArray tiff = source;
-    PutLe(tiff, EntryAt(tiff, tag) + 2, 2, type);
-    return tiff;
+    return WithEntryChanged(source, tag, 2, 2, type);
   };
   const struct {
     const char* name;
@@ -294,13 +312,13 @@ TEST_F(MetadataRewrite, ATiffWhosePointersHaveOtherTypesIsWritten) {
        WithPointerAdded(source, kExifPointer, 0x00FFFFFF, false)},
       {"two GPS pointers, the first one byte into the GPS directory",
        WithPointerAdded(source, kGpsPointer, gps + 1, true)},
+      {"two GPS pointers, the second back to the EXIF directory",
+       WithPointerAdded(source, kGpsPointer, exif, false)},
       {"GPS pointer of type RATIONAL", typed(kGpsPointer, 5), "GPSInfo points at its directory"},
       {"two EXIF pointers, the GPS directory's first",
        WithPointerAdded(source, kExifPointer, gps, true), "ExifOffset stands more than once"},
       {"two EXIF pointers, the camera's first", WithPointerAdded(source, kExifPointer, gps, false),
        "ExifOffset stands more than once"},
-      {"two GPS pointers, the EXIF directory's second",
-       WithPointerAdded(source, kGpsPointer, exif, false), "GPSInfo stands more than once"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -329,6 +347,96 @@ TEST_F(MetadataRewrite, ATiffWhosePointersHaveOtherTypesIsWritten) {
     EXPECT_EQ(Tag(path, "DateTimeOriginal"), "2003:07:04 13:05:09");
     // The pane writes the software's name with an EXIF change.
     EXPECT_EQ(Output("exiftool " + kExif + path.toStdString() + "' --Software"), found);
+    EXPECT_EQ(Output("exiftool -a -s3 -warning '" + path.toStdString() + "'"), "");
+  }
+}
+
+// A TIFF whose only EXIF or GPS pointer leads into IFD0 (two bytes in, at an entry's start), back
+// to IFD0, or into the header, where exiftool reads no directory (or IFD0 again), or whose second
+// pointer leads into a directory read already, standing before the camera's entry or behind it,
+// where exiftool reads the file's directory once: the control's load says nothing is unread, a
+// caption and an EXIF date are written in place, and exiftool reads every entry it read in the
+// file's directories, the directory the pointer misses none.
+TEST_F(MetadataRewrite, ATiffWhosePointerLeadsIntoADirectoryReadAlreadyIsWritten) {
+  const QByteArray source = CameraTiff();
+  const std::string kExif = "-a -G1 -s -n -EXIF:all --DateTimeOriginal --Software";
+  const std::vector<std::string> found = metadata_test::ExifToolLines(Path("source.tif"), kExif);
+  ASSERT_EQ(metadata_test::WithoutGroups(found, {"GPS"}).size() + 4, found.size());
+  const uint32_t ifd0 = Le(source, 4, 4);
+  const uint32_t exif = PointerOf(source, kExifPointer), gps = PointerOf(source, kGpsPointer);
+  const auto leading = [&source](uint16_t tag, uint32_t to) {
+    return WithEntryChanged(source, tag, 8, 4, to);
+  };
+  // The first directory moved to the end with a second pointer that leads `into` bytes into it.
+  const auto into_itself = [&source](uint16_t tag, uint32_t into, bool first) {
+    QByteArray tiff = WithPointerAdded(source, tag, 0, first);
+    const uint32_t moved = Le(tiff, 4, 4);
+    const qsizetype entry = moved + 2 + 12 * (first ? 0 : Le(tiff, moved, 2) - 1);
+    PutLe(tiff, entry + 8, 4, moved + into);
+    return tiff;
+  };
+  const struct {
+    const char* name;
+    QByteArray tiff;
+    const char* missed = nullptr;  // the group whose directory no pointer leads to
+    bool refereed = true;          // exiftool reads the file's directories once
+  } rows[] = {
+      {"the EXIF pointer into IFD0", leading(kExifPointer, ifd0 + 2), "ExifIFD"},
+      {"the EXIF pointer back to IFD0", leading(kExifPointer, ifd0), "ExifIFD", false},
+      {"the EXIF pointer into the header", leading(kExifPointer, 4), "ExifIFD"},
+      {"the GPS pointer into IFD0", leading(kGpsPointer, ifd0 + 2), "GPS"},
+      {"the GPS pointer back to IFD0", leading(kGpsPointer, ifd0), "GPS"},
+      {"the GPS pointer into the header", leading(kGpsPointer, 4), "GPS"},
+      {"a second EXIF pointer into the EXIF directory, first",
+       WithPointerAdded(source, kExifPointer, exif + 14, true)},
+      {"a second EXIF pointer into the EXIF directory, last",
+       WithPointerAdded(source, kExifPointer, exif + 14, false)},
+      {"a second GPS pointer into the GPS directory, first",
+       WithPointerAdded(source, kGpsPointer, gps + 14, true)},
+      {"a second GPS pointer one byte into the GPS directory, last",
+       WithPointerAdded(source, kGpsPointer, gps + 1, false)},
+      {"a second GPS pointer into the EXIF directory, first",
+       WithPointerAdded(source, kGpsPointer, exif + 14, true)},
+      {"a second EXIF pointer into IFD0, first", into_itself(kExifPointer, 2, true)},
+      {"a second EXIF pointer back to IFD0, last", into_itself(kExifPointer, 0, false), nullptr,
+       false},
+      {"a second GPS pointer into IFD0, last", into_itself(kGpsPointer, 14, false)},
+  };
+  const auto written = [this](const QString& path, uint8_t kind, const char* name,
+                              const QString& value) {
+    try {
+      return Update(path, kind, name, value);
+    } catch (const metadata::FileRefused& refused) {
+      ADD_FAILURE() << refused.Reason().toStdString();
+      return false;
+    }
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<std::string> expected =
+        row.missed ? metadata_test::WithoutGroups(found, {row.missed}) : found;
+    const QString path = Path("pointer.tif");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(row.tiff);
+    file.close();
+    if (row.refereed) {
+      EXPECT_EQ(metadata_test::ExifToolLines(path, kExif), expected);
+    }
+    Box().LoadFromFile(path.toStdString());
+    EXPECT_EQ(Box().get_ExifIncompleteReason().Utf8(), "");
+    if (!written(path, 1, "Caption", QStringLiteral("New caption"))) continue;
+    EXPECT_EQ(Tag(path, "IPTC:Caption-Abstract"), "New caption");
+    EXPECT_EQ(metadata_test::ExifToolLines(path, kExif), expected);
+    if (!written(path, 0, "DateTimeOriginal", QStringLiteral("7/4/2003 1:05:09 PM"))) continue;
+    EXPECT_EQ(Tag(path, "DateTimeOriginal"), "2003:07:04 13:05:09");
+    // The date goes into the file's EXIF directory, or into one made anew where no pointer led.
+    const std::vector<std::string> dated = metadata_test::ExifToolLines(path, kExif);
+    if (row.missed && std::string_view(row.missed) == "ExifIFD") {
+      EXPECT_EQ(metadata_test::WithoutGroups(dated, {"ExifIFD"}), expected);
+    } else {
+      EXPECT_EQ(dated, expected);
+    }
     EXPECT_EQ(Output("exiftool -a -s3 -warning '" + path.toStdString() + "'"), "");
   }
 }

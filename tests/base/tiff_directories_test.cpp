@@ -416,4 +416,92 @@ TEST(TiffDirectories, SeveralPointersOfOneTagLeadOneWayOrAreUnfollowed) {
   }
 }
 
+// The EXIF, GPS and interoperability directories of a block found through its pointers, where a
+// second entry of a pointer tag (first or last) leads back to a directory read already or into
+// one (IFD0, then EXIF, interoperability, GPS, as readers take them), into the directory another
+// entry of its tag leads to (at an entry's start or one byte in), or into the header: each such
+// entry counts as none, and the block's own directories are found. An entry that leads to a
+// different directory not read yet is a second directory of the kind, as before.
+TEST(TiffDirectories, APointerIntoADirectoryReadAlreadyCountsAsNone) {
+  constexpr uint16_t kExif = 0x8769, kGps = 0x8825, kInterop = 0xA005;
+  constexpr uint32_t kIfd0 = 8, kExifAt = 200, kGpsAt = 300, kInteropAt = 400;
+  using Unfollowed = plat::TiffExifPointers::Unfollowed;
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    // A LONG (4) or SHORT (3) of one value.
+    const auto number = [big](uint16_t tag, uint16_t type, uint32_t value) {
+      if (type == plat::kTiffTypeLong) return plat::TiffLongField(tag, value, big);
+      const uint8_t high = static_cast<uint8_t>(value >> 8), low = static_cast<uint8_t>(value);
+      return TiffField{
+          tag, type, 1, big ? std::vector<uint8_t>{high, low} : std::vector{low, high}, {}};
+    };
+    const auto pointer = [&](uint16_t tag, uint32_t at) { return number(tag, 4, at); };
+    // The block, with `more` entries in IFD0 and `moreExif` in the EXIF directory, first or last.
+    const auto block = [&](std::vector<TiffField> more, std::vector<TiffField> moreExif,
+                           bool first) {
+      std::vector<uint8_t> bytes(8);
+      plat::TiffLayout layout(bytes, big, 8);
+      TiffDirectory interop{{Ascii(0x0001, "R98"), number(0x0002, 3, 100)}, 0};
+      TiffDirectory exif{{number(0x8827, 3, 200), number(0x9209, 3, 16), number(0xA001, 3, 1),
+                          pointer(kInterop, kInteropAt)},
+                         0};
+      TiffDirectory gps{{number(0x0005, 3, 0), number(0x001E, 3, 1)}, 0};
+      TiffDirectory ifd0{{number(0x0112, 3, 1), pointer(kExif, kExifAt), pointer(kGps, kGpsAt)}, 0};
+      for (auto [directory, fields] : {std::pair{&ifd0, &more}, std::pair{&exif, &moreExif}})
+        directory->fields.insert(first ? directory->fields.begin() : directory->fields.end(),
+                                 fields->begin(), fields->end());
+      EXPECT_EQ(layout.PlaceDirectory(interop, kInteropAt), kInteropAt);
+      EXPECT_EQ(layout.PlaceDirectory(exif, kExifAt), kExifAt);
+      EXPECT_EQ(layout.PlaceDirectory(gps, kGpsAt), kGpsAt);
+      EXPECT_EQ(layout.PlaceDirectory(ifd0, kIfd0), kIfd0);
+      return bytes;
+    };
+    const struct {
+      const char* what;
+      std::vector<TiffField> ifd0, exif;
+      std::optional<Unfollowed> unfollowed;
+    } rows[] = {
+        {"EXIF, the EXIF directory + 14", {pointer(kExif, kExifAt + 14)}, {}, {}},
+        {"EXIF, the EXIF directory + 1", {pointer(kExif, kExifAt + 1)}, {}, {}},
+        {"EXIF, IFD0 + 2", {pointer(kExif, kIfd0 + 2)}, {}, {}},
+        {"EXIF, back to IFD0", {pointer(kExif, kIfd0)}, {}, {}},
+        {"EXIF, the header", {pointer(kExif, 4)}, {}, {}},
+        {"GPS, the GPS directory + 14", {pointer(kGps, kGpsAt + 14)}, {}, {}},
+        {"GPS, the GPS directory + 1", {pointer(kGps, kGpsAt + 1)}, {}, {}},
+        {"GPS, back to the EXIF directory", {pointer(kGps, kExifAt)}, {}, {}},
+        {"GPS, the EXIF directory + 26", {pointer(kGps, kExifAt + 26)}, {}, {}},
+        {"GPS, back to the interoperability directory", {pointer(kGps, kInteropAt)}, {}, {}},
+        {"interoperability, back to the EXIF directory", {}, {pointer(kInterop, kExifAt)}, {}},
+        {"interoperability, IFD0 + 14", {}, {pointer(kInterop, kIfd0 + 14)}, {}},
+        {"interoperability, its directory + 1", {}, {pointer(kInterop, kInteropAt + 1)}, {}},
+        {"EXIF, the GPS directory, read after it",
+         {pointer(kExif, kGpsAt)},
+         {},
+         Unfollowed{kExif, 1, true}},
+        {"interoperability, the GPS directory, read after it",
+         {},
+         {pointer(kInterop, kGpsAt)},
+         Unfollowed{kInterop, 1, true}},
+    };
+    for (const auto& row : rows)
+      for (bool first : {true, false}) {
+        SCOPED_TRACE(std::string(row.what) + (first ? ", first" : ", last"));
+        const std::vector<uint8_t> bytes = block(row.ifd0, row.exif, first);
+        const plat::TiffExifPointers read = plat::ReadTiffExifPointers(bytes, big, kIfd0);
+        ASSERT_EQ(read.unfollowed.has_value(), row.unfollowed.has_value());
+        if (!row.unfollowed) {
+          EXPECT_EQ(read.exif, kExifAt);
+          EXPECT_EQ(read.gps, kGpsAt);
+          EXPECT_EQ(read.interop, kInteropAt);
+          continue;
+        }
+        EXPECT_EQ(read.unfollowed->tag, row.unfollowed->tag);
+        EXPECT_EQ(read.unfollowed->several, row.unfollowed->several);
+        // The first entry leads the load, which lists that directory alone.
+        const uint32_t led = first ? kGpsAt : row.unfollowed->tag == kExif ? kExifAt : kInteropAt;
+        EXPECT_EQ(row.unfollowed->tag == kExif ? read.exif : read.interop, led);
+      }
+  }
+}
+
 }  // namespace

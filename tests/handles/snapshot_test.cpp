@@ -1,7 +1,8 @@
 // One view's image given to another without its TIFF snapshot, or through a snapshot file: the
 // receiving view must hold what reading the snapshot gives it, and every file written from it
 // must be the one written from the snapshot's image. The snapshot itself (WriteBinary of TIFF,
-// then ReadBinary) is the referee; ImageMagick and exiftool make the pictures.
+// then ReadBinary, what of the EXIF a TIFF has no place for put back with ReadExifBlockOf) is the
+// referee; ImageMagick and exiftool make the pictures.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -133,10 +134,12 @@ class SnapshotTest : public testing::TestWithParam<Picture> {
     GetParam().edit(shown);
   }
 
-  // The two ways to the same image: the snapshot's bytes, and the image given over.
+  // The two ways to the same image: the snapshot's bytes, with what of the EXIF a TIFF has no
+  // place for put back from the shown image as a host puts it back, and the image given over.
   static void ThroughSnapshot(TpvImage& shown, TpvImage& copy) {
     const std::vector<uint8_t> bytes = *shown.WriteBinary(gfTIF);
     copy.ReadBinary(gfTIF, bytes.data(), static_cast<int64_t>(bytes.size()));
+    ASSERT_TRUE(copy.Metadata().ReadExifBlockOf(shown.Metadata()));
   }
   static void GivenOver(TpvImage& shown, TpvImage& copy) {
     ASSERT_TRUE(copy.ReadSnapshotOf(shown));
@@ -146,6 +149,7 @@ class SnapshotTest : public testing::TestWithParam<Picture> {
     ASSERT_TRUE(shown.WriteSnapshotFile(file));
     copy.NewImage(5, 4);  // let go of while the file is read
     copy.ReadSnapshotFile(file);
+    ASSERT_TRUE(copy.Metadata().ReadExifBlockOf(shown.Metadata()));
   }
 
   ScratchDir scratch_;
@@ -384,6 +388,53 @@ TEST(SnapshotOfACameraFile, KeepsTheExifBlockANewJpegCarries) {
       holder->SaveToFile(saved);
       EXPECT_EQ(BeyondTheTiff(saved), expected) << saved;
     }
+  }
+}
+
+// The whole EXIF of a file as exiftool reads it, but for the thumbnail's offset, which moves with
+// what a write lays out before it.
+std::string ExifOf(const std::string& path) {
+  return velmora::test::CommandOutput(
+      "exiftool -a -G1 -s -n -EXIF:all -MakerNotes:all "
+      "--ThumbnailOffset '" +
+      path + "'");
+}
+
+// A camera's JPEG whose EXIF directory states its compressed bits per pixel, a pixel size other
+// than the picture's and its components in another order, entries the TIFF form leaves out: a new
+// JPEG of the picture carries the EXIF a save of the picture shown carries, whichever way it was
+// handed over (given over, or read from the snapshot file or WriteBinary's bytes with the block
+// put back from the shown image).
+TEST(SnapshotOfACameraFile, ANewJpegCarriesTheExifASaveOfTheShownPictureCarries) {
+  ScratchDir scratch;
+  velmora::test::WriteAll(scratch.File("note.py"),
+                          velmora::test::CameraBlockScript({.note = "nikon", .fullExif = true}));
+  velmora::test::Shell("cd '" + scratch.File("") +
+                       "' && convert rose: -strip note.jpg && "
+                       "convert rose: -resize 16x12 -strip thumb.jpg && python3 note.py && "
+                       "exiftool -q -overwrite_original -CompressedBitsPerPixel=4 "
+                       "-ExifImageWidth=3000 -ExifImageHeight=2000 "
+                       "'-ComponentsConfiguration#=4 5 6 0' note.jpg");
+  TpvImage shown, given, read, bytes;
+  shown.LoadFromFile(scratch.File("note.jpg"));
+  shown.SaveToFile(scratch.File("shown.jpg"));
+  const std::string expected = ExifOf(scratch.File("shown.jpg"));
+  for (const char* entry :
+       {"CompressedBitsPerPixel          : 4", "ExifImageWidth                  : 3000",
+        "ComponentsConfiguration         : 4 5 6 0", "[Nikon]"})
+    ASSERT_NE(expected.find(entry), std::string::npos) << entry;
+  ASSERT_TRUE(given.ReadSnapshotOf(shown));
+  const std::string file = scratch.File("snapshot.tif");
+  ASSERT_TRUE(shown.WriteSnapshotFile(file));
+  read.ReadSnapshotFile(file);
+  ASSERT_TRUE(read.Metadata().ReadExifBlockOf(shown.Metadata()));
+  const std::vector<uint8_t> tiff = *shown.WriteBinary(gfTIF);
+  bytes.ReadBinary(gfTIF, tiff.data(), static_cast<int64_t>(tiff.size()));
+  ASSERT_TRUE(bytes.Metadata().ReadExifBlockOf(shown.Metadata()));
+  for (const auto& [holder, name] : {std::pair{&given, "given.jpg"}, std::pair{&read, "read.jpg"},
+                                     std::pair{&bytes, "bytes.jpg"}}) {
+    holder->SaveToFile(scratch.File(name));
+    EXPECT_EQ(ExifOf(scratch.File(name)), expected) << name;
   }
 }
 

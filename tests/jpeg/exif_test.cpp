@@ -146,8 +146,10 @@ TEST(ExifStore, SetAttributeConvertsByTypeAndRefusesWhatDoesNotFit) {
   }
 }
 
-// A set attribute states the version the store writes (2.2 of EXIF and of GPS), a version set by
-// hand included, unless the store held a later one, which the entries of that version need.
+// A set attribute states the EXIF version the store writes (2.2), a version set by hand included,
+// unless the store held a later one, which the entries of that version need. A GPS version the
+// store holds stays, a version set by hand included; a store with GPS entries and no GPS version
+// (or none that reads as one) gets 2.2.
 TEST(ExifStore, VersionsFollowTheAttributes) {
   const struct {
     Lines read;  // what the store holds before an attribute is set
@@ -155,7 +157,8 @@ TEST(ExifStore, VersionsFollowTheAttributes) {
     const char* gps_version;
   } cases[] = {
       {{}, "30,32,32,30", "2,2,0,0"},
-      {{"ExifVersion=30,32,31,30", "GPSVersionID=2,0,0,0"}, "30,32,32,30", "2,2,0,0"},
+      {{"ExifVersion=30,32,31,30", "GPSVersionID=2,0,0,0"}, "30,32,32,30", "2,0,0,0"},
+      {{"GPSVersionID=0,0,0,1"}, "30,32,32,30", "0,0,0,1"},
       {{"ExifVersion=30,32,33,31", "GPSVersionID=2,3,0,0"}, "30,32,33,31", "2,3,0,0"},
       {{"ExifVersion=30,32,32,30", "GPSVersionID=2,2,0,0"}, "30,32,32,30", "2,2,0,0"},
       {{"ExifVersion=", "GPSVersionID=two"}, "30,32,32,30", "2,2,0,0"},
@@ -175,6 +178,8 @@ TEST(ExifStore, VersionsFollowTheAttributes) {
   ASSERT_TRUE(exif.SetAttribute("GPSLatitudeRef", u"N"));
   EXPECT_EQ(exif.Value("GPSLatitudeRef"), "N");
   EXPECT_EQ(exif.Value("GPSVersionID"), "2,2,0,0");
+  ASSERT_TRUE(exif.SetAttribute("GPSVersionID", u"2 0 0 0"));
+  EXPECT_EQ(exif.Value("GPSVersionID"), "2,0,0,0");
 }
 
 TEST(ExifStore, DeleteRemovesALineEvenWhenItsValueIsEmpty) {

@@ -782,6 +782,15 @@ void AddPointer(TExifEdit& t, size_t pointerAt, uint16_t tag, uint32_t leads, bo
   t.Put(pointerAt, 4, static_cast<uint32_t>(at));
 }
 
+// A camera's file (camera.jpg in the folder) given a GPS directory; its bytes.
+Bytes CameraFileWithGps(const TScratch& scratch, const velmora::test::TCameraBlock& block) {
+  MakeCameraFile(scratch, block, "camera.jpg");
+  Shell(scratch,
+        "exiftool -q -overwrite_original -GPSLatitudeRef=N -GPSLatitude=10.5 -GPSAltitude=100 "
+        "-GPSTimeStamp=10:20:30 camera.jpg");
+  return ReadBytes(scratch.Path("camera.jpg"));
+}
+
 // Two pointers of one tag that lead to two directories, as damaged or merged blocks hold them:
 // exiftool reads both directories, and warns of the duplicate. The control holds one directory
 // of a kind: it lists the first, says why its EXIF is read in part, refuses EXIF changes and a
@@ -809,8 +818,6 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
        [&](TExifEdit& t) { AddPointer(t, 4, kExifPointer, gps(t), true); }, "ExifOffset"},
       {"two EXIF pointers, the camera's first",
        [&](TExifEdit& t) { AddPointer(t, 4, kExifPointer, gps(t), false); }, "ExifOffset"},
-      {"two GPS pointers, the EXIF directory's second",
-       [&](TExifEdit& t) { AddPointer(t, 4, kGpsPointer, exif(t), false); }, "GPSInfo"},
       {"two interoperability pointers, the GPS directory's first",
        [&](TExifEdit& t) { AddPointer(t, at_exif(t), kInteropPointer, gps(t), true); },
        "InteroperabilityOffset"},
@@ -838,15 +845,13 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
        [&](TExifEdit& t) { AddPointer(t, 4, kExifPointer, exif(t) + 1, false); }, nullptr},
       {"an interoperability pointer to the EXIF directory",
        [&](TExifEdit& t) { t.Put(t.EntryIn(exif(t), kInteropPointer) + 8, 4, exif(t)); }, nullptr},
+      {"two GPS pointers, the second back to the EXIF directory",
+       [&](TExifEdit& t) { AddPointer(t, 4, kGpsPointer, exif(t), false); }, nullptr},
       {"a GPS pointer to the EXIF directory",
        [&](TExifEdit& t) { t.Put(t.EntryOf(kGpsPointer) + 8, 4, exif(t)); }, nullptr},
   };
   for (const char* note : {"canon", "nikon"}) {
-    MakeCameraFile(scratch, {.note = note, .fullExif = true}, "camera.jpg");
-    Shell(scratch,
-          "exiftool -q -overwrite_original -GPSLatitude=10.5 -GPSLatitudeRef=N -GPSAltitude=100 "
-          "camera.jpg");
-    const Bytes camera = ReadBytes(scratch.Path("camera.jpg"));
+    const Bytes camera = CameraFileWithGps(scratch, {.note = note, .fullExif = true});
     const std::set<std::string> found = ExifEntries(scratch, "camera.jpg");
     ASSERT_TRUE(found.contains("[GPS]           GPSAltitude                     : 100"));
     ASSERT_TRUE(std::ranges::any_of(found, [note](const std::string& entry) {
@@ -911,6 +916,138 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
       ExpectWritten(scratch, "f.jpg", TRoad::Caption);
       EXPECT_EQ(SegmentsOfKind(ReadBytes(scratch.Path("f.jpg")), 0xE1, "Exif"),
                 SegmentsOfKind(source, 0xE1, "Exif"));
+    }
+  }
+}
+
+// The directories of a camera's block a pointer can be led into.
+enum class TDirectory { Ifd0, Exif, Gps, Interop };
+
+// A second entry of `tag` (first or last in its directory) that leads `into` bytes into a
+// directory of the block; the directory holding the entry moves to the block's end. Spare bytes
+// behind the block let a count misread at an odd offset fit it, as in a camera's larger block.
+void AddPointerInto(TExifEdit& t, uint16_t tag, bool first, TDirectory directory, uint32_t into) {
+  const uint32_t ifd0 = t.Get(4, 4), gps = t.Get(t.EntryOf(kGpsPointer) + 8, 4);
+  const size_t exif_pointer = t.EntryOf(kExifPointer) + 8;
+  const uint32_t exif = t.Get(exif_pointer, 4);
+  const uint32_t interop = t.Get(t.EntryIn(exif, kInteropPointer) + 8, 4);
+  const size_t holder = tag == kInteropPointer ? exif_pointer : 4;
+  AddPointer(t, holder, tag, 0, first);
+  const uint32_t moved = t.Get(holder, 4);
+  const uint32_t leads[] = {tag == kInteropPointer ? ifd0 : moved,
+                            tag == kInteropPointer ? moved : exif, gps, interop};
+  const size_t entry = moved + 2 + 12 * (first ? 0 : t.Get(moved, 2) - 1);
+  t.Put(entry + 8, 4, leads[static_cast<int>(directory)] + into);
+  t.Tiff().append(4096, '\0');
+}
+
+// A second EXIF, GPS or interoperability pointer that leads into a directory read already (at the
+// start of an entry, or one byte in, where no reader reads a directory) or back to one, standing
+// before the camera's entry or behind it, in either byte order. exiftool reads the camera's
+// directories once where the entry leads into one, as it reads them in the camera's own file, and
+// so does every road of the control wherever it leads: the load lists the camera's entries and says
+// nothing is unread; an artist written back keeps every entry exiftool reads in the camera's file,
+// adds none, and leaves nothing to warn of; new JPEG and TIFF files carry the artist.
+TEST(JpegWriteBack, APointerIntoADirectoryReadAlreadyCountsAsNone) {
+  TScratch scratch;
+  const struct {
+    const char* name;
+    uint16_t tag;
+    TDirectory directory;
+    uint32_t into;
+  } shapes[] = {
+      {"EXIF pointer, the EXIF directory + 14", kExifPointer, TDirectory::Exif, 14},
+      {"EXIF pointer, IFD0 + 2", kExifPointer, TDirectory::Ifd0, 2},
+      {"EXIF pointer, the EXIF directory + 1", kExifPointer, TDirectory::Exif, 1},
+      {"EXIF pointer, back to IFD0", kExifPointer, TDirectory::Ifd0, 0},
+      {"GPS pointer, the EXIF directory + 14", kGpsPointer, TDirectory::Exif, 14},
+      {"GPS pointer, IFD0 + 2", kGpsPointer, TDirectory::Ifd0, 2},
+      {"GPS pointer, the GPS directory + 14", kGpsPointer, TDirectory::Gps, 14},
+      {"GPS pointer, the GPS directory + 1", kGpsPointer, TDirectory::Gps, 1},
+      {"GPS pointer, back to IFD0", kGpsPointer, TDirectory::Ifd0, 0},
+      {"GPS pointer, back to the EXIF directory", kGpsPointer, TDirectory::Exif, 0},
+      {"interoperability pointer, the EXIF directory + 14", kInteropPointer, TDirectory::Exif, 14},
+      {"interoperability pointer, IFD0 + 2", kInteropPointer, TDirectory::Ifd0, 2},
+      {"interoperability pointer, its directory + 14", kInteropPointer, TDirectory::Interop, 14},
+      {"interoperability pointer, its directory + 1", kInteropPointer, TDirectory::Interop, 1},
+      {"interoperability pointer, back to the EXIF directory", kInteropPointer, TDirectory::Exif,
+       0},
+      {"interoperability pointer, back to IFD0", kInteropPointer, TDirectory::Ifd0, 0},
+  };
+  for (const bool motorola : {false, true}) {
+    const Bytes camera = CameraFileWithGps(scratch, {.motorola = motorola, .fullExif = true});
+    const std::set<std::string> found = ExifEntries(scratch, "camera.jpg");
+    ASSERT_TRUE(found.contains("[InteropIFD]    InteropIndex                    : R98"));
+    ASSERT_TRUE(found.contains("[GPS]           GPSAltitude                     : 100"));
+    velmora_test::TestImageBox camera_box;
+    velmora_test::MemberClient camera_control{camera_box};
+    camera_control.Call("LoadFromFile", {Wide(scratch.Path("camera.jpg"))});
+    const std::set<std::string> listed = Listed(camera_control);
+    for (const auto& shape : shapes) {
+      for (const bool first : {true, false}) {
+        SCOPED_TRACE(std::string(shape.name) + (first ? ", standing first" : ", standing last") +
+                     (motorola ? ", big-endian" : ""));
+        const Bytes source = WithExifEdited(camera, [&](TExifEdit& t) {
+          AddPointerInto(t, shape.tag, first, shape.directory, shape.into);
+        });
+        WriteBytes(scratch.Path("source.jpg"), source);
+        // Where the entry leads back to a directory, exiftool reads that directory again, as
+        // what the entry says it is, wherever the entry stands.
+        if (shape.into != 0) {
+          EXPECT_EQ(ExifEntries(scratch, "source.jpg"), found) << "exiftool reads it once";
+        }
+        velmora_test::TestImageBox box;
+        velmora_test::MemberClient control{box};
+        control.Call("LoadFromFile", {Wide(scratch.Path("source.jpg"))});
+        EXPECT_EQ(control.Get("ExifIncompleteReason"), velmora_test::TCallValue(std::u16string()));
+        EXPECT_EQ(Listed(control), listed);
+        EXPECT_EQ(
+            control.Call("ExifSetAttribute", {std::u16string(u"Artist"), std::u16string(u"Ann")}),
+            velmora_test::TCallValue(true));
+        for (const char* copy : {"new.jpg", "new.tif"}) {
+          std::filesystem::remove(scratch.Path(copy));
+          control.Call("SaveToFile", {Wide(scratch.Path(copy))});
+          EXPECT_EQ(ExifTool(scratch, std::string("-s3 -EXIF:Artist -EXIF:Make ") + copy),
+                    "Ann\nCanon\n")
+              << copy;
+          EXPECT_EQ(ExifWarnings(scratch, copy), "") << copy;
+        }
+        WriteBytes(scratch.Path("f.jpg"), source);
+        WriteBack(scratch.Path("f.jpg"), TRoad::Exif);
+        EXPECT_EQ(ExifTool(scratch, "-s3 -EXIF:Artist f.jpg"), "Ann\n");
+        const std::set<std::string> written = ExifEntries(scratch, "f.jpg");
+        EXPECT_EQ(Missing(found, written), std::set<std::string>{});
+        EXPECT_EQ(Missing(written, found), std::set<std::string>{});
+        EXPECT_EQ(ExifWarnings(scratch, "f.jpg"), "");
+      }
+    }
+  }
+}
+
+// An artist written back into a file, or the picture saved as a new JPEG, keeps the GPS version
+// the file states, whatever it is; a GPS directory that states none gets 2.2.0.0.
+TEST(JpegWriteBack, AWriteKeepsTheGpsVersionTheFileStates) {
+  TScratch scratch;
+  const TPicture picture = Picture(scratch, "p", 32, 24);
+  WriteBytes(scratch.Path("p.jpg"), picture.Whole());
+  const struct {
+    const char* version;  // exiftool's argument for the file's version
+    const char* written;  // the version exiftool reads after the write
+  } rows[] = {
+      {"0.0.0.1", "0.0.0.1"}, {"2.0.0.0", "2.0.0.0"}, {"2.3.0.0", "2.3.0.0"}, {"", "2.2.0.0"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("GPSVersionID ") + row.version);
+    Shell(scratch, std::string("rm -f f.jpg new.jpg && exiftool -q -o f.jpg -GPSLatitudeRef=N "
+                               "-GPSLatitude=10.5 '-GPSVersionID=") +
+                       row.version + "' p.jpg");
+    ASSERT_EQ(ExifTool(scratch, "-s3 -GPSVersionID f.jpg"),
+              *row.version ? row.version + std::string("\n") : "");
+    WithArtist(scratch.Path("f.jpg"), u"Ann", {scratch.Path("f.jpg"), scratch.Path("new.jpg")});
+    for (const char* file : {"f.jpg", "new.jpg"}) {
+      EXPECT_EQ(
+          ExifTool(scratch, std::string("-s3 -EXIF:Artist -GPSVersionID -GPSLatitude# ") + file),
+          "Ann\n" + std::string(row.written) + "\n10.5\n")
+          << file;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "activex/member_client.h"
 #include "control/activex/imagebox.h"
@@ -179,6 +180,78 @@ TEST_F(FormatsControl, PsdExifResolutionIsWhatTheFileHolds) {
     }
     EXPECT_EQ(shown, "72/1\n96/1\n") << name;
   }
+}
+
+// What the control lists of the loaded file's EXIF, "name=value" a line.
+std::vector<std::string> ExifListed(Box& box) {
+  std::vector<std::string> lines;
+  const auto count = std::get<int64_t>(box.Get("ExifCount"));
+  for (int64_t i = 0; i < count; ++i) {
+    const auto name = std::get<std::u16string>(box.Ok("ExifName", Accessor::Get, {i}));
+    const auto value = std::get<std::u16string>(box.Ok("ExifValueByIndex", Accessor::Get, {i}));
+    lines.push_back(std::string(name.begin(), name.end()) + "=" +
+                    std::string(value.begin(), value.end()));
+  }
+  return lines;
+}
+
+// Copies a PSD with a second EXIF or GPS pointer in its EXIF block's IFD0 (first or last; the
+// directory moved to the block's end) that leads `into` bytes into the directory the file's own
+// pointer leads to: python3 second_pointer.py <from> <to> exif|gps <into> first|last.
+constexpr const char* kSecondPointerScript = R"(import struct,sys
+src,dst,kind,into,first=sys.argv[1],sys.argv[2],sys.argv[3],int(sys.argv[4]),sys.argv[5]=="first"
+d=bytearray(open(src,"rb").read())
+at=26; at+=4+struct.unpack(">I",d[at:at+4])[0]
+length=struct.unpack(">I",d[at:at+4])[0]; p=at+4
+while True:
+    rid=struct.unpack(">H",d[p+4:p+6])[0]; n=d[p+6]; q=p+7+n+(n+1)%2
+    size=struct.unpack(">I",d[q:q+4])[0]
+    if rid==0x0422: break
+    p=q+4+size+size%2
+t=bytearray(d[q+4:q+4+size]); e=">" if t[:2]==b"MM" else "<"
+g=lambda a,k: struct.unpack(e+("H" if k==2 else "I"),t[a:a+k])[0]
+ifd0=g(4,4); count=g(ifd0,2); tag={"exif":0x8769,"gps":0x8825}[kind]
+own=next(ifd0+2+12*i for i in range(count) if g(ifd0+2+12*i,2)==tag)
+entry=struct.pack(e+"HHII",tag,4,1,g(own+8,4)+into)
+entries=bytes(t[ifd0+2:ifd0+2+12*count]); entries=entry+entries if first else entries+entry
+t+=b"\0"*(len(t)%2); moved=len(t)
+t+=struct.pack(e+"H",count+1)+entries+t[ifd0+2+12*count:ifd0+6+12*count]
+t[4:8]=struct.pack(e+"I",moved)
+t+=b"\0"*(len(t)%2)
+d[q:q+4]=struct.pack(">I",len(t)); d[at:at+4]=struct.pack(">I",length+len(t)-size-size%2)
+d[q+4:q+4+size+size%2]=t
+open(dst,"wb").write(d)
+)";
+
+// A PSD whose EXIF block has a second EXIF or GPS pointer that leads into the file's directory
+// (at the start of its second entry, or one byte in), before the file's own pointer or behind it:
+// exiftool reads the directory once, and the control lists the file's entries, all of them read,
+// as it lists them without that pointer.
+TEST_F(FormatsControl, PsdExifWithASecondPointerIntoItsDirectoryReadsOnce) {
+  velmora::test::WriteAll(dir_.File("second_pointer.py"), kSecondPointerScript);
+  ASSERT_TRUE(Shell(dir_,
+                    "convert colour.ppm -depth 8 camera.psd && exiftool -q -overwrite_original "
+                    "-EXIF:Make=Cam -ExposureTime=1/250 -FNumber=2.8 -ISO=200 -GPSLatitudeRef=N "
+                    "-GPSLatitude=10.5 -GPSAltitude=100 camera.psd"));
+  const std::string kRead = "exiftool -a -G1 -s -n -EXIF:all '";
+  const std::string found = Capture(kRead + dir_.File("camera.psd") + "'");
+  ASSERT_NE(found.find("GPSAltitude"), std::string::npos) << found;
+  Box camera;
+  camera.Ok("LoadFromFile", Accessor::Call, {Wide(dir_.File("camera.psd"))});
+  const std::vector<std::string> listed = ExifListed(camera);
+  ASSERT_NE(std::find(listed.begin(), listed.end(), "ExposureTime=1/250"), listed.end());
+  for (const char* kind : {"exif", "gps"})
+    for (const char* into : {"14", "1"})
+      for (const char* order : {"first", "last"}) {
+        SCOPED_TRACE(std::string(kind) + " + " + into + ", " + order);
+        ASSERT_TRUE(Shell(dir_, std::string("python3 second_pointer.py camera.psd pointer.psd ") +
+                                    kind + " " + into + " " + order));
+        EXPECT_EQ(Capture(kRead + dir_.File("pointer.psd") + "'"), found);
+        Box box;
+        box.Ok("LoadFromFile", Accessor::Call, {Wide(dir_.File("pointer.psd"))});
+        EXPECT_EQ(box.Get("ExifIncompleteReason"), TCallValue(std::u16string()));
+        EXPECT_EQ(ExifListed(box), listed);
+      }
 }
 
 // The pixels of a saved file as an outside reader sees them: netpbm for PCX (ImageMagick shows

@@ -567,6 +567,16 @@ void TExif::Clear() {
   ThumbnailPixels = 0;
 }
 
+void TExif::TakeBlockOf(const TExif& source) {
+  Block = source.Block;
+  ThumbnailPixels = source.ThumbnailPixels;
+  for (const std::string& line : source.Tags) {
+    const TExifLookupRecord* entry = FindByName(NameOfLine(line));
+    if (entry && IsForeignTag(entry->Tag, true) && IndexOfName(entry->Name) < 0)
+      Tags.push_back(line);
+  }
+}
+
 std::string TExif::UnreadReason() const {
   if (!Unread) return {};
   if (Unread->Kind == TExifUnread::Pointer)
@@ -761,7 +771,7 @@ bool TExif::SetAttribute(std::string_view name, std::u16string_view value) {
     }
     stored = Joined(converted);
   }
-  const std::string exif_version = Value("ExifVersion"), gps_version = Value("GPSVersionID");
+  const std::string exif_version = Value("ExifVersion");
   int index = IndexOfName(entry->Name);
   if (index >= 0) Tags.erase(Tags.begin() + index);
   std::erase_if(Kept, [entry](const TExifKeptEntry& k) { return k.Name == entry->Name; });
@@ -771,7 +781,9 @@ bool TExif::SetAttribute(std::string_view name, std::u16string_view value) {
     const TExifLookupRecord* e = FindByName(NameOfLine(line));
     return e && e->IFD == kGPS && e->Name[0] != '\0';
   });
-  if (has_gps) StateVersion("GPSVersionID", gps_version, "2,2,0,0");
+  // A GPS version the store holds stays: only a GPS directory without one gets the store's.
+  if (has_gps && VersionItems(Value("GPSVersionID"), 10).empty())
+    SetValue("GPSVersionID", "2,2,0,0");
   return true;
 }
 
@@ -832,23 +844,39 @@ void TExif::ReadTiffIFD(std::span<const uint8_t> file, bool bigEndian, uint64_t 
   Block = ExifPayloadOfTiff(file, bigEndian, ifd);
 }
 
+namespace {
+
+// The name the store gives a pointer entry where it tells why a directory is unread.
+std::string PointerName(uint16_t tag) {
+  return tag == kExifIFDPointerTag  ? "ExifOffset"
+         : tag == kGPSIFDPointerTag ? "GPSInfo"
+                                    : "InteroperabilityOffset";
+}
+
+}  // namespace
+
 void TExif::ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first) {
   Clear();
-  uint64_t exif_offset = 0, gps_offset = 0;
+  const std::span<const uint8_t> tiff = cursor.BytesAt(base, cursor.Size() - base);
+  const plat::TiffExifPointers pointers =
+      plat::ReadTiffExifPointers(tiff, cursor.BigEndian(), first - base);
   // What was read of a directory before the place where it is cut short stays, and a damaged
   // directory costs neither of the others.
   const auto read = [&](uint64_t at, TExifIFD directory) {
     try {
       cursor.Seek(at);
-      ReadIFD(cursor, base, directory, exif_offset, gps_offset);
+      ReadIFD(cursor, base, directory);
     } catch (const plat::Exception&) {
     }
   };
   read(first, kIFD0);
-  // A pointer back to a directory read already is not followed twice.
-  if (exif_offset != 0 && exif_offset + base != first) read(exif_offset + base, kExif);
-  if (gps_offset != 0 && gps_offset + base != first && gps_offset != exif_offset)
-    read(gps_offset + base, kGPS);
+  // A directory no reader finds, or one of two, is unread, and a write would lose it.
+  if (const auto& unfollowed = pointers.unfollowed; unfollowed && !Unread)
+    Unread =
+        TExifUnreadEntry{PointerName(unfollowed->tag), unfollowed->count,
+                         unfollowed->several ? TExifUnread::SeveralPointers : TExifUnread::Pointer};
+  if (pointers.exif) read(*pointers.exif + base, kExif);
+  if (pointers.gps) read(*pointers.gps + base, kGPS);
   if (Unread) TagsAsRead = Tags;
 }
 
@@ -871,48 +899,17 @@ void TExif::KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffFie
   Kept.push_back({std::move(name), std::move(field)});
 }
 
-namespace {
-
-// The entry read as a pointer: its value in the entry or, longer, where the entry points (none
-// where that lies outside the data, as a write leaves such an entry out).
-plat::TiffField PointerField(const plat::TByteCursor& cursor, uint64_t base, uint16_t tag,
-                             uint16_t type, uint32_t count, uint64_t valueField) {
-  plat::TiffField field{tag, type, count, {}, {}};
-  const uint64_t size = uint64_t{count} * plat::TiffTypeSize(type);
-  std::span<const uint8_t> value;
-  if (size <= 4) {
-    value = cursor.BytesAt(valueField, size);
-  } else if (const uint32_t at = cursor.DWordAt(valueField); cursor.Holds(base + at, size)) {
-    field.at = at;
-    value = cursor.BytesAt(base + at, size);
-  }
-  field.value.assign(value.begin(), value.end());
-  return field;
-}
-
-}  // namespace
-
-void TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory,
-                    uint64_t& exif_offset, uint64_t& gps_offset) {
+void TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory) {
   // As far as a write reads the directory: a count that runs past the data is read as far as
   // its entries are entries, not into the values behind them.
   const uint16_t entries = plat::TiffEntriesRead(cursor, cursor.Position());
   cursor.Skip(2);
-  plat::TiffDirectory pointers;
   for (uint16_t i = 0; i < entries; ++i) {
     uint16_t tag = cursor.Word();
     uint16_t field_type = cursor.Word();
     uint32_t count = cursor.DWord();
     size_t value_field = cursor.Position();
     uint32_t offset = cursor.DWord();
-    const bool pointer_here = directory == kIFD0
-                                  ? tag == kExifIFDPointerTag || tag == kGPSIFDPointerTag
-                                  : directory == kExif && tag == kInteropPointerTag;
-    if (pointer_here) {
-      pointers.fields.push_back(PointerField(cursor, base, tag, field_type, count, value_field));
-      continue;
-    }
-    if (tag == kExifIFDPointerTag || tag == kGPSIFDPointerTag) continue;
     const TExifLookupRecord* row = ExifRowOf(tag, directory);
     if (!row || count == 0) continue;
     const std::string name = row->Name;
@@ -932,20 +929,6 @@ void TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory
         TableFormText(Lookup(name).DataType, type, data, count, cursor.BigEndian(), ConvertUTF8);
     if (tag == kCopyrightTag && type == kAscii) text += EditorPart(data, ConvertUTF8);
     Tags.push_back(name + "=" + std::move(text));
-  }
-  for (const auto& [tag, name] :
-       {std::pair{kExifIFDPointerTag, "ExifOffset"}, std::pair{kGPSIFDPointerTag, "GPSInfo"},
-        std::pair{kInteropPointerTag, "InteroperabilityOffset"}}) {
-    if (!pointers.Find(tag)) continue;
-    const plat::TiffPointer pointer = plat::ReadTiffPointer(
-        cursor.BytesAt(base, cursor.Size() - base), pointers, tag, cursor.BigEndian());
-    // A directory no reader finds, or one of two, is unread, and a write would lose it.
-    if (pointer.unfollowed && !Unread)
-      Unread =
-          TExifUnreadEntry{name, pointers.Find(tag)->count,
-                           pointer.several ? TExifUnread::SeveralPointers : TExifUnread::Pointer};
-    if (tag == kExifIFDPointerTag) exif_offset = pointer.at.value_or(0);
-    if (tag == kGPSIFDPointerTag) gps_offset = pointer.at.value_or(0);
   }
 }
 

@@ -92,12 +92,12 @@ class TExif {
   void Clear();
   void CopyFrom(const TExif& source) { *this = source; }
   // The block source was read from and what is known of its thumbnail, in place of this store's,
-  // the entries kept: what an image read from a TIFF copy of source's image takes of it, as a TIFF
-  // has no place for the block's maker note, interoperability directory or thumbnail.
-  void TakeBlockOf(const TExif& source) {
-    Block = source.Block;
-    ThumbnailPixels = source.ThumbnailPixels;
-  }
+  // the entries kept, and source's lines of the entries the TIFF form leaves out (the components
+  // configuration, compressed bits per pixel and pixel size of a compressed picture) where this
+  // store has none: what an image read from a TIFF copy of source's image takes of it, as a TIFF
+  // has no place for them, nor for the block's maker note, interoperability directory or
+  // thumbnail. A new JPEG file then carries the EXIF a save of source's image carries.
+  void TakeBlockOf(const TExif& source);
 
   // Index of the first line named name (ignoring case), or -1.
   int IndexOfName(std::string_view name) const;
@@ -166,12 +166,12 @@ class TExif {
   // before the change where that is later: entries of a later version read from the data stay
   // valid only under theirs.
   void StateVersion(std::string_view name, const std::string& held, std::string own);
-  // The IFD at `first` and the Exif and GPS IFDs it points at (offsets counted from base).
+  // The IFD at `first` and the Exif and GPS IFDs its pointers lead to as every road reads them
+  // (plat::ReadTiffExifPointers; offsets counted from base).
   void ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first);
-  // Reads the entries of one directory, and of IFD0 where the EXIF and GPS directories are; an
-  // entry whose value lies outside the data is left out.
-  void ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory, uint64_t& exif_offset,
-               uint64_t& gps_offset);
+  // Reads the entries of one directory; an entry whose value lies outside the data is left out,
+  // and so is a pointer, which leads to a directory rather than a value.
+  void ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory);
   // Keeps the overlong entry whose value starts at `start`, or records it as unread past what
   // the store keeps; leaves it out when the value lies outside the data.
   void KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffField field,

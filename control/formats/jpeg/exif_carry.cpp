@@ -61,14 +61,6 @@ struct ExifBlock {
   std::vector<uint64_t> read;
 };
 
-// Where the pointer of `from` leads, as the load reads it; a pointer no reader follows, or one
-// that stands more than once and leads to several directories, leaves its directories unread.
-std::optional<uint32_t> PointerOf(ExifBlock& block, const TiffDirectory& from, uint16_t pointer) {
-  const plat::TiffPointer read = plat::ReadTiffPointer(block.bytes, from, pointer, block.bigEndian);
-  if (read.unfollowed) block.whole = false;
-  return read.at;
-}
-
 // The directory at `at` of the block as the load reads it, with the bytes it and its values take
 // noted: an entry whose value lies outside the block is left out, as no reader finds a value
 // there, and so is one of a type TIFF does not define, which no write writes; a count that runs
@@ -99,16 +91,19 @@ TiffDirectory ReadLinked(ExifBlock& block, std::optional<uint64_t> at) {
   }
 }
 
-// IFD0 at `ifd0` and the EXIF, GPS and interoperability directories it leads to. Raises
-// EReadError when IFD0's entries lie outside the bytes.
+// IFD0 at `ifd0` and the EXIF, GPS and interoperability directories it leads to, as the load reads
+// its pointers; a pointer no reader follows, or one that leads to several directories, leaves its
+// directories unread. Raises EReadError when IFD0's entries lie outside the bytes.
 ExifBlock ReadDirectories(std::span<const uint8_t> bytes, bool bigEndian, uint64_t ifd0) {
   ExifBlock block;
   block.bigEndian = bigEndian;
   block.bytes = bytes;
   block.ifd0 = ReadDirectory(block, ifd0);
-  block.exif = ReadLinked(block, PointerOf(block, block.ifd0, kExifIFDPointerTag));
-  block.gps = ReadLinked(block, PointerOf(block, block.ifd0, kGPSIFDPointerTag));
-  block.interop = ReadLinked(block, PointerOf(block, block.exif, kInteropPointerTag));
+  const plat::TiffExifPointers pointers = plat::ReadTiffExifPointers(bytes, bigEndian, ifd0);
+  if (pointers.unfollowed) block.whole = false;
+  block.exif = ReadLinked(block, pointers.exif);
+  block.gps = ReadLinked(block, pointers.gps);
+  block.interop = ReadLinked(block, pointers.interop);
   return block;
 }
 

@@ -53,14 +53,12 @@ std::optional<TLargestEntry> LargestEntry(std::string_view payload) {
   try {
     const plat::TiffField first{
         0, plat::kTiffTypeLong, 1, {tiff.begin() + 4, tiff.begin() + 8}, {}};
-    const plat::TiffDirectory ifd0 =
-        plat::ReadTiffDirectory(tiff, big_endian, *plat::TiffNumber(first, big_endian));
-    consider(ifd0, TExifIFD::IFD0);
-    for (const auto& [pointer, ifd] : {std::pair{kExifIFDPointerTag, TExifIFD::Exif},
-                                       std::pair{kGPSIFDPointerTag, TExifIFD::GPS}}) {
-      const std::optional<uint32_t> at = plat::ReadTiffPointer(tiff, ifd0, pointer, big_endian).at;
+    const uint32_t ifd0 = *plat::TiffNumber(first, big_endian);
+    consider(plat::ReadTiffDirectory(tiff, big_endian, ifd0), TExifIFD::IFD0);
+    const plat::TiffExifPointers pointers = plat::ReadTiffExifPointers(tiff, big_endian, ifd0);
+    for (const auto& [at, ifd] :
+         {std::pair{pointers.exif, TExifIFD::Exif}, std::pair{pointers.gps, TExifIFD::GPS}})
       if (at) consider(plat::ReadTiffDirectory(tiff, big_endian, *at), ifd);
-    }
   } catch (const plat::Exception&) {
     return std::nullopt;
   }
