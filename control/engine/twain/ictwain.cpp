@@ -142,6 +142,11 @@ void TicTwain::NoteFailure(TW_IDENTITY* from) {
   if (std::string why = StatusText(from); !why.empty()) failure_reason_ = std::move(why);
 }
 
+void TicTwain::NoteReadFailure() {
+  // The reads an acquisition makes after its transfers leave the transfers' reason standing.
+  if (!source_enabled_) NoteFailure(&source_identity_);
+}
+
 std::string TicTwain::GetDeviceName(int index) const {
   if (index < 0 || index >= GetDeviceCount()) return {};
   return source_names_[static_cast<size_t>(index)];
@@ -255,8 +260,7 @@ TCapReply TicTwain::GetCap(uint16_t cap) {
   const uint16_t rc = Control(DAT_CAPABILITY, MSG_GET, &capability);
   const auto block = TakeBlock(capability.hContainer);
   if (rc != TWRC_SUCCESS) {
-    // A read given up on a device that stopped answering is a failure the source names.
-    NoteFailure(&source_identity_);
+    NoteReadFailure();
     return {};
   }
   return ReadCapContainer(capability.ConType, block);
@@ -505,7 +509,7 @@ bool TicTwain::ReadLayout() {
   if (!source_open_) return false;
   if (Call(&source_identity_, DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &layout_) == TWRC_SUCCESS)
     return true;
-  NoteFailure(&source_identity_);
+  NoteReadFailure();
   return false;
 }
 

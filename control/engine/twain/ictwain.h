@@ -147,6 +147,9 @@ class TicTwain {
   // Keeps the reason the manager (from nullptr) or the source gives for a call that failed as the
   // failure reason; one that gives none leaves the last failure.
   void NoteFailure(plat::scan::TW_IDENTITY* from);
+  // The same for a setting read that failed: one given up on a device that stopped answering is a
+  // failure the source names.
+  void NoteReadFailure();
   void EndAcquisition();
   void Notify(const Callback& callback);
   void ActivateRemembered();
