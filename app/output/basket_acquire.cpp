@@ -131,11 +131,15 @@ bool ChooseScanner(pictavo::ax::ImageBoxProxy& box, QString& scanner) {
 }
 
 // Why a scanner could not be chosen or set up, in the control's words but for the usual
-// cause: the control no longer finds the chosen one where it was listed, as a scanner was
-// switched off or disconnected while the user chose (whichever one the user then picked).
-QString ChoiceFailure(const std::exception& error) {
+// cause: the control no longer finds the chosen one where it was listed. The control's reason
+// names it when the listing brought no answer (the scanner stopped answering); otherwise a
+// scanner was switched off or disconnected while the user chose (whichever one the user then
+// picked).
+QString ChoiceFailure(pictavo::ax::ImageBoxProxy& box, const std::exception& error) {
   const QString said = QString::fromUtf8(error.what());
   if (said != QLatin1String("Cannot find Twain device")) return said;
+  const QString why = QString::fromStdString(box.get_TwainFailureReason().Utf8());
+  if (!why.isEmpty()) return why;
   return QStringLiteral(
       "The scanners found changed while one was chosen: a scanner was switched off or "
       "disconnected meanwhile.\r\nScan again to choose from the scanners found now.");
@@ -172,7 +176,7 @@ QStringList ScanIntoFolder(pictavo::ax::ImageBoxProxy& box, const shell::Acquire
   try {
     if (!ChooseScanner(box, scanner)) return {};
   } catch (const std::exception& error) {
-    TellNotScanned(ChoiceFailure(error));
+    TellNotScanned(ChoiceFailure(box, error));
     return {};
   }
   box.put_UseTwainInterface(plat::com::ToVariantBool(false));

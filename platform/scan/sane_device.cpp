@@ -49,7 +49,7 @@ bool ListDevices(TSaneHelper& helper, std::vector<TDeviceRecord>& devices, std::
       helper.Lose();
     }
   }
-  failure = kScannerStoppedAnswering;
+  failure = helper.Failure();
   return false;
 }
 
@@ -61,14 +61,17 @@ std::unique_ptr<TSaneDevice> TSaneDevice::Open(std::shared_ptr<TSaneHelper> help
   SANE_Status status = device->Ask(request, AnswerBound(kAnswerLimit),
                                    [](TWireReader& reader) { return reader.Status(); });
   if (status == SANE_STATUS_GOOD) return device;
-  refusal = device->Lost() ? kScannerStoppedAnswering : ScannerFailure(status);
+  refusal = device->Lost() ? device->Failure() : ScannerFailure(status);
   return nullptr;
 }
 
 TSaneDevice::~TSaneDevice() {
+  // Nothing waits for the close: a scanner that stopped answering would hold whoever is being
+  // taken down, a control's end among them. The helper closes its devices in order, so a device
+  // opened next in it waits for this close within the opening's bound; a helper let go closes it
+  // by itself before it ends.
   TWireWriter request(TRequest::kClose);
-  // Whoever closes the device is being taken down: the window's events wait.
-  helper_->Ask(request, AnswerBound(kAnswerLimit), TSaneHelper::TWait::kQuiet);
+  helper_->Tell(request);
 }
 
 template <typename ReadAnswer>

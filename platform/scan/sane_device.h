@@ -16,10 +16,6 @@
 
 namespace plat::scan {
 
-// Why a call came back without the scanner's answer.
-inline constexpr char kScannerStoppedAnswering[] =
-    "The scanner stopped answering. Check that it is switched on and connected, then try again.";
-
 // The text ending in a full stop.
 std::string Sentence(const std::string& text);
 // The scanner's own reason for a status other than SANE_STATUS_GOOD, as a sentence.
@@ -38,12 +34,14 @@ class TSaneDevice {
   // Opens the device in the helper's session; nullptr with refusal saying why.
   static std::unique_ptr<TSaneDevice> Open(std::shared_ptr<TSaneHelper> helper,
                                            const std::string& name, std::string& refusal);
-  // Closes the device, waiting a bounded while for the helper to say so.
+  // Closes the device without waiting for the helper to say so.
   ~TSaneDevice();
   TSaneDevice(const TSaneDevice&) = delete;
   TSaneDevice& operator=(const TSaneDevice&) = delete;
 
   bool Lost() const { return helper_->Lost(); }
+  // Why the device was lost (see TSaneHelper::Failure).
+  std::string Failure() const { return helper_->Failure(); }
   // Gives the device up now: a call waiting on its scanner comes back at once.
   void Lose() { helper_->Lose(); }
   // The same, for a scanner that kept a call waiting too long: it is taken as stopped.

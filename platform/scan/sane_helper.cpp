@@ -31,6 +31,9 @@ constexpr char kHelperName[] = "velmora-sane-helper";
 constexpr int kHelperSocket = 3;
 // How long a helper left to end by itself may take (it gives its device five seconds to close).
 constexpr auto kEndingLimit = std::chrono::seconds(7);
+// How long a helper whose end of the socket closed may take to be reaped: it closes with its
+// process, so the process is gone but for the kernel's last steps.
+constexpr auto kReapLimit = std::chrono::seconds(1);
 // While the window's thread waits: when its events start to run, when the window that offers
 // Cancel shows, and how often the events are looked at.
 constexpr auto kWindowEventsAfter = std::chrono::milliseconds(250);
@@ -45,6 +48,21 @@ std::string HelperPath() {
   const size_t slash = library.rfind('/');
   return (slash == std::string::npos ? std::string(".") : library.substr(0, slash)) + "/" +
          kHelperName;
+}
+
+// How a helper that ended by itself ended, as a sentence for the user.
+std::string HelperEnd(int status) {
+  const std::string helper = "The scanning helper " + HelperPath();
+  if (!WIFSIGNALED(status)) {
+    return helper + " ended unexpectedly with exit status " + std::to_string(WEXITSTATUS(status)) +
+           ". Install the program again.";
+  }
+  const int signal = WTERMSIG(status);
+  const char* name = ::sigdescr_np(signal);
+  return helper + " was ended by signal " + std::to_string(signal) +
+         (name ? std::string(" (") + name + ")" : std::string()) +
+         ": the scanner's driver it runs may have failed. Check that the scanner is switched on "
+         "and connected, then try again.";
 }
 
 // Reaps the helper once it has ended, ending it when it takes longer than kEndingLimit.
@@ -169,12 +187,36 @@ std::unique_ptr<TSaneHelper> TSaneHelper::Start(std::string& failure) {
 
 TSaneHelper::~TSaneHelper() {
   ::close(socket_);
-  ReapLater(pid_);
+  std::lock_guard lock(process_mutex_);
+  if (!reaped_) ReapLater(pid_);
+}
+
+std::string TSaneHelper::Failure() const {
+  std::lock_guard lock(process_mutex_);
+  return unanswered_ || end_.empty() ? kScannerStoppedAnswering : end_;
+}
+
+void TSaneHelper::NoteEnd() {
+  std::lock_guard lock(process_mutex_);
+  if (lost_ || reaped_) return;
+  const auto deadline = Clock::now() + kReapLimit;
+  int status = 0;
+  for (;;) {
+    const pid_t reaped = ::waitpid(pid_, &status, WNOHANG);
+    if (reaped == pid_) break;
+    if ((reaped < 0 && errno != EINTR) || Clock::now() >= deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  reaped_ = true;
+  end_ = HelperEnd(status);
 }
 
 void TSaneHelper::Lose() {
   if (lost_.exchange(true)) return;
-  ::kill(pid_, SIGKILL);
+  {
+    std::lock_guard lock(process_mutex_);
+    if (!reaped_) ::kill(pid_, SIGKILL);
+  }
   // Wakes a call waiting on the answer; the descriptor itself stays until the helper goes.
   ::shutdown(socket_, SHUT_RDWR);
 }
@@ -221,18 +263,24 @@ bool TSaneHelper::Receive(uint8_t* into, size_t size, Clock::time_point deadline
     }
     const ssize_t n = ::recv(socket_, into + got, size - got, MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      NoteEnd();
+      return false;
+    }
     got += static_cast<size_t>(n);
   }
   return true;
 }
 
 std::optional<std::vector<uint8_t>> TSaneHelper::Exchange(const std::vector<uint8_t>& message,
-                                                          std::chrono::milliseconds limit,
-                                                          TWait wait) {
-  if (lost_ || !Send(message)) return std::nullopt;
+                                                          std::chrono::milliseconds limit) {
+  if (lost_) return std::nullopt;
+  if (!Send(message)) {
+    NoteEnd();
+    return std::nullopt;
+  }
   std::optional<TWindowGoesOn> window;
-  if (wait == TWait::kWindowGoesOn && TWindowGoesOn::OnWindowThread()) window.emplace();
+  if (TWindowGoesOn::OnWindowThread()) window.emplace();
   TWindowGoesOn* going_on = window ? &*window : nullptr;
   const auto deadline = Clock::now() + limit;
   uint8_t header[4];
@@ -247,19 +295,21 @@ std::optional<std::vector<uint8_t>> TSaneHelper::Exchange(const std::vector<uint
 }
 
 std::optional<std::vector<uint8_t>> TSaneHelper::Ask(TWireWriter& request,
-                                                     std::chrono::milliseconds limit, TWait wait) {
+                                                     std::chrono::milliseconds limit) {
   // The window's events, run while this thread waits, asked the same helper again.
   if (asking_ == std::this_thread::get_id()) return std::nullopt;
   std::lock_guard call(call_mutex_);
   asking_ = std::this_thread::get_id();
-  auto answer = Exchange(request.Message(), limit, wait);
+  auto answer = Exchange(request.Message(), limit);
   asking_ = std::thread::id();
   if (!answer) Lose();
   return answer;
 }
 
 void TSaneHelper::Tell(TWireWriter& request) {
-  if (!lost_ && !Send(request.Message())) Lose();
+  if (lost_ || Send(request.Message())) return;
+  NoteEnd();
+  Lose();
 }
 
 }  // namespace plat::scan

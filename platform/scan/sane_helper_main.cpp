@@ -102,7 +102,7 @@ class TSession {
         return StatusOnly(SANE_STATUS_GOOD);
       case TRequest::kClose:
         Close();
-        return StatusOnly(SANE_STATUS_GOOD);
+        return {};
       default:
         return {};
     }

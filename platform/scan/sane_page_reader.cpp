@@ -103,8 +103,9 @@ void TPageReader::TState::ThreadDone() {
 }
 
 void TPageReader::TState::NoteLost() {
+  std::string why = device.Failure();
   std::lock_guard lock(mutex);
-  failure = kScannerStoppedAnswering;
+  failure = std::move(why);
   gone = true;
 }
 

@@ -48,29 +48,41 @@ bool TSaneSource::Reading() const {
 }
 
 bool TSaneSource::DeviceOnline() {
-  if (lost_ || device_->Lost()) return false;
-  // A page being read is the device answering.
-  if (Reading()) return true;
-  std::vector<uint8_t> count(sizeof(SANE_Word));
-  if (device_->GetValue(0, count) == SANE_STATUS_GOOD) return true;
-  LoseDevice();
+  if (!Lost()) {
+    // A page being read is the device answering.
+    if (Reading()) return true;
+    std::vector<uint8_t> count(sizeof(SANE_Word));
+    if (device_->GetValue(0, count) == SANE_STATUS_GOOD) return true;
+    LoseDevice();
+  }
+  failure_ = device_->Failure();
   return false;
+}
+
+bool TSaneSource::Lost() const {
+  return lost_ || device_->Lost();
+}
+
+TW_UINT16 TSaneSource::Answered(TW_UINT16 rc) {
+  // A call that failed because the device was lost, at once or meanwhile, says why.
+  if (rc == TWRC_FAILURE && Lost()) failure_ = device_->Failure();
+  return rc;
 }
 
 TW_UINT16 TSaneSource::Capability(TW_UINT16 message, TW_CAPABILITY& capability) {
   if (message == MSG_GET && capability.Cap == CAP_DEVICEONLINE)
     return ReplyOneValue(capability, TWTY_BOOL, DeviceOnline() ? 1 : 0);
   // The backend is busy with the reader's thread: its options wait for the page.
-  if (Reading() || lost_ || page_failed_ || device_->Lost()) return TWRC_FAILURE;
-  if (message == MSG_GET) return capabilities_.Get(capability);
-  if (message == MSG_SET) return capabilities_.Set(capability);
+  if (Reading() || Lost() || page_failed_) return Answered(TWRC_FAILURE);
+  if (message == MSG_GET) return Answered(capabilities_.Get(capability));
+  if (message == MSG_SET) return Answered(capabilities_.Set(capability));
   return TWRC_FAILURE;
 }
 
 TW_UINT16 TSaneSource::Layout(TW_UINT16 message, TW_IMAGELAYOUT& layout) {
-  if (Reading() || lost_ || page_failed_ || device_->Lost()) return TWRC_FAILURE;
-  if (message == MSG_GET) return capabilities_.GetLayout(layout);
-  if (message == MSG_SET) return capabilities_.SetLayout(layout);
+  if (Reading() || Lost() || page_failed_) return Answered(TWRC_FAILURE);
+  if (message == MSG_GET) return Answered(capabilities_.GetLayout(layout));
+  if (message == MSG_SET) return Answered(capabilities_.SetLayout(layout));
   return TWRC_FAILURE;
 }
 
@@ -211,7 +223,7 @@ TW_UINT16 TSaneSource::NativeTransfer(TW_HANDLE& handle) {
   WaitFor([this] { return lost_ || reader_->Phase() == TPageReader::TPhase::kDone; });
   progress_.reset();
   if (lost_) {
-    failure_ = kScannerStoppedAnswering;
+    failure_ = device_->Failure();
     page_failed_ = true;
     return TWRC_FAILURE;
   }

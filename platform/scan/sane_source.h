@@ -38,7 +38,8 @@ class TSaneSource {
   TW_UINT16 NativeTransfer(TW_HANDLE& handle);
   TW_UINT16 EndTransfer(TW_PENDINGXFERS& pending);
   TW_UINT16 ResetTransfers(TW_PENDINGXFERS& pending);
-  // Why the last transfer brought no image (empty after an image or the user's cancel).
+  // Why the last transfer brought no image (empty after an image or the user's cancel), or why
+  // a call failed on a device that was lost.
   TW_UINT16 Status(TW_STATUSUTF8& status);
 
  private:
@@ -47,6 +48,10 @@ class TSaneSource {
   TSaneSource(std::unique_ptr<TSaneDevice> device, const std::string& title, QObject* parent);
   // Whether the device still answers; one that does not is lost.
   bool DeviceOnline();
+  // The device was lost: its helper was ended, by this source or by a call of its own.
+  bool Lost() const;
+  // rc, with the device's reason kept for Status when the call failed on a device lost.
+  TW_UINT16 Answered(TW_UINT16 rc);
 
   void StartScanning();
   void StartPage();

@@ -28,7 +28,7 @@ enum class TRequest : uint8_t {
   kRead,         // most bytes -> status, whether the page's connection ended, bytes
   kCancel,       // -> status (the backend is idle meanwhile)
   kInterrupt,    // no answer: cancels at once, while another request may still be inside SANE
-  kClose,        // -> status; the device closed (the session goes on)
+  kClose,        // no answer: the device closed (the session goes on)
 };
 
 // Bodies larger than this are refused by both ends: the largest is a backend's option list.

@@ -110,6 +110,55 @@ TEST_F(BasketScanTest, TheChosenScannerGoneTheScanAsksBeforeUsingTheOneLeft) {
   ExpectScannerPage(Page(3), "test:0");
 }
 
+// A network scanner, the only one configured, whose feeder jams, then switched off: the jam is
+// told for the scan that jammed, and each scan after it says that no scanner was found.
+TEST_F(BasketScanTest, AJamIsToldForTheScanThatJammedOnly) {
+  Configure(true);
+  std::ofstream(sane_.filePath("dll.conf").toStdString()) << "net\n";
+  TSaned saned(address_, {{"read-status-code", "\"SANE_STATUS_JAMMED\""}});
+  PressScan(Hand::Mouse);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  const QString jammed = ui_.messages[0].text;
+  EXPECT_TRUE(jammed.startsWith(QStringLiteral("No image was scanned.\r\n")))
+      << jammed.toStdString();
+  EXPECT_TRUE(jammed.contains(QStringLiteral("jammed"))) << jammed.toStdString();
+  saned.Kill();
+  for (int scan = 1; scan <= 2; ++scan) {
+    SCOPED_TRACE(scan);
+    ui_.messages.clear();
+    PressScan(Hand::Mouse);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text.toStdString(),
+              "No scanner or camera was found.\r\nConnect the device, switch it on and try again.");
+  }
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
+}
+
+// The network scanner stops answering (it keeps its connection) while Select Source is open: the
+// choice waits for the listing after it one bound, offering Cancel as every scanner wait does,
+// and the message names the scanner that stopped, as does the next scan's, at once.
+TEST_F(BasketScanTest, AScannerStoppedWhileSelectSourceIsOpenIsNamedAsStopped) {
+  Configure(true);
+  constexpr int kAnswerMs = 3000;
+  ::setenv("VELMORA_SANE_ANSWER_MS", std::to_string(kAnswerMs).c_str(), 1);
+  TSaned saned(address_, {});
+  WhenChoosing([&saned] { saned.Stop(); }, EntryOf(false), Hand::Mouse);
+  bool offered = false;
+  velmora_test::WhenShown(QStringLiteral("scannerWait"), [&offered](QWidget&) { offered = true; });
+  PressScan(Hand::Mouse);
+  EXPECT_TRUE(offered) << "the wait after the choice offered no Cancel";
+  const QString told = ExpectOneMessageThatTheScannerStopped();
+  EXPECT_TRUE(told.startsWith(QStringLiteral("No image was scanned.\r\n"))) << told.toStdString();
+  EXPECT_FALSE(told.contains(QStringLiteral("changed"))) << told.toStdString();
+  ui_.messages.clear();
+  QElapsedTimer took;
+  took.start();
+  PressScan(Hand::Mouse);
+  EXPECT_LT(took.elapsed(), kAnswerMs) << "the next scan waited on the stopped scanner again";
+  ExpectOneMessageThatTheScannerStopped();
+}
+
 // A network scanner that stopped answering before the first listing leaves nothing to scan
 // with: the message says why, rather than only asking the user to connect a scanner.
 TEST_F(BasketScanTest, AScannerStoppedBeforeTheListingIsNamedAsWhyNoneWasFound) {

@@ -20,9 +20,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +50,25 @@ int64_t AnswerMs() {
 std::string& ClientFolder() {
   static std::string folder;
   return folder;
+}
+
+// The scanning helpers this process started that are still there, ended but not reaped or not.
+int HelperProcesses() {
+  int count = 0;
+  const std::string parent = std::to_string(::getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    // "pid (comm) state ppid ...": the name is cut to 15 characters.
+    std::string stat;
+    std::getline(std::ifstream(entry.path() / "stat"), stat);
+    const size_t name_end = stat.rfind(") ");
+    if (name_end == std::string::npos || stat.find("(velmora-sane-he)") == std::string::npos)
+      continue;
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string state, ppid;
+    fields >> state >> ppid;
+    if (ppid == parent) ++count;
+  }
+  return count;
 }
 
 // Should the window's thread wait on a stopped scanner, saned is ended after a bound so the test
@@ -90,6 +111,10 @@ const TSettings kSlowPage = {
     {"resolution", "300"}, {"read-delay", "true"}, {"read-delay-duration", "1000000"}};
 // A page whose every pixel tells whether the whole of it arrived in its place.
 const TSettings kPattern = {{"mode", "Color"}, {"test-picture", "\"Color pattern\""}};
+
+// The network backend crashes when asked over a connection its scanner ended: the scan names the
+// helper it crashed, with the signal.
+constexpr char kBackendCrashed[] = "/velmora-sane-helper was ended by signal";
 
 // The parameter: whether a local scanner (the test backend's one device) is configured beside.
 class NetworkScanner : public SaneControl, public testing::WithParamInterface<bool> {
@@ -337,8 +362,15 @@ TEST_P(NetworkScanner, ScannerSwitchedOffBetweenTwoScansIsListedNoMore) {
 
 // A scanner that keeps its connection and answers nothing while the host holds its source open:
 // each of these calls comes back, and a scan says why it cannot be made.
-TEST_P(NetworkScanner, SettingReadOfAnOpenSourceWhoseScannerStoppedComesBack) {
-  CallWithTheScannerOfAnOpenSourceStopped([this] { client_.Get("TwainPixelType"); });
+// A setting read given up on at its bound is a failure like any other: it answers -1, and the
+// reason says why, before and after asking whether the scanner is connected.
+TEST_P(NetworkScanner, SettingReadOfAnOpenSourceWhoseScannerStoppedComesBackSayingWhy) {
+  CallWithTheScannerOfAnOpenSourceStopped([this] {
+    EXPECT_EQ(client_.Get("TwainPixelType"), TCallValue{int64_t{-1}});
+    EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
+    EXPECT_FALSE(Connected());
+    EXPECT_NE(Reason().find("stopped answering"), std::string::npos) << Reason();
+  });
 }
 
 TEST_P(NetworkScanner, ScanOfAnOpenSourceWhoseScannerStoppedComesBack) {
@@ -351,6 +383,24 @@ TEST_P(NetworkScanner, ScanOfAnOpenSourceWhoseScannerStoppedComesBack) {
 
 TEST_P(NetworkScanner, EndOfScanningWithAnOpenSourceWhoseScannerStoppedComesBack) {
   CallWithTheScannerOfAnOpenSourceStopped([this] { client_.Call("UnloadTwain"); });
+}
+
+// The host ends while its source is open on a scanner that stopped: the control's end is the
+// first call after the stop, and waits on nothing (the bound is made longer than the watchdog's);
+// the scanning helpers are let go, end by themselves and are reaped, none left behind.
+TEST_P(NetworkScanner, EndOfTheControlWithAnOpenSourceWhoseScannerStoppedWaitsOnNothing) {
+  TSaned saned(address_, kPattern);
+  OpenTheNetworkSource();
+  ASSERT_GT(HelperProcesses(), 0);
+  saned.Stop();
+  ::setenv("VELMORA_SANE_ANSWER_MS", "600000", 1);
+  TWatchdog watchdog(saned.Group());
+  box_.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(watchdog.Fired()) << "the control's end waited on the stopped scanner";
+  ::setenv("VELMORA_SANE_ANSWER_MS", kAnswerMs, 1);
+  EXPECT_TRUE(QTest::qWaitFor([] { return HelperProcesses() == 0; }, kScanLimitMs))
+      << HelperProcesses() << " scanning helpers are left";
 }
 
 // The host holds the network scanner's source open and the scanner stops: the first call that
@@ -381,16 +431,15 @@ TEST_P(NetworkScanner, CallsAfterTheScannerOfAnOpenSourceStoppedWaitOneBoundInAl
 }
 
 // A scan fails on a scanner switched off while its source was open: asking whether the scanner
-// is connected keeps the failure's reason for the host. (Beside a local scanner, that question's
-// listing reaches the local one, which leaves no failure to explain.)
-TEST_P(NetworkScanner, AskingWhetherConnectedAfterAFailedScanKeepsItsReason) {
+// is connected lists afresh, and the reason is that listing's, never the failed scan's: nothing
+// went wrong, whether it finds no scanner or the local one.
+TEST_P(NetworkScanner, AskingWhetherConnectedAfterAFailedScanNamesTheListingsOutcome) {
   TSaned saned(address_, kPattern);
   OpenTheNetworkSource();
   saned.Kill();
-  ExpectAScanSaying("The scanner");
-  const std::string failed = Reason();
+  ExpectAScanSaying(kBackendCrashed);
   EXPECT_FALSE(Connected());
-  EXPECT_EQ(Reason(), LocalScanners() > 0 ? std::string() : failed);
+  EXPECT_EQ(Reason(), "");
   ExpectGoneAndBack(saned);
 }
 
@@ -437,7 +486,7 @@ TEST_P(NetworkScanner, AnOpenSourceWhoseScannerWasSwitchedOffSaysSo) {
   TSaned saned(address_, kPattern);
   OpenTheNetworkSource();
   saned.Kill();
-  ExpectAScanSaying("The scanner");
+  ExpectAScanSaying(kBackendCrashed);
   ExpectGoneAndBack(saned);
 }
 

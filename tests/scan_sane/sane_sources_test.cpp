@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <set>
 
@@ -62,6 +63,35 @@ TEST(ScanningHelper, WhatKeepsItFromRunningIsNamed) {
     EXPECT_EQ(problem.find("The scanning helper " + path + " "), 0u) << problem;
     EXPECT_NE(problem.find(c.said), std::string::npos) << problem;
   }
+}
+
+// The scanning helper ends by itself at once: the loader cannot load a library it needs (an empty
+// file stands for a broken one; the loader ends it with status 127), or the library crashes it as
+// it loads. The listing finds nothing and names the helper and how it ended, not a scanner that
+// stopped answering; with the libraries mended the next listing finds the scanners again.
+TEST_F(SaneSources, AHelperThatEndsAtOnceIsNamedWithHowItEnded) {
+  QTemporaryDir broken;
+  ASSERT_TRUE(broken.isValid());
+  std::ofstream(broken.filePath(QStringLiteral("libsane.so.1")).toStdString());
+  const struct {
+    std::string libraries, said;
+  } cases[] = {
+      {broken.path().toStdString(), " ended unexpectedly with exit status 127."},
+      {VELMORA_CRASHING_SANE_DIR, " was ended by signal " + std::to_string(SIGABRT) + " ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.libraries);
+    ::setenv("LD_LIBRARY_PATH", c.libraries.c_str(), 1);
+    const TCallValue listed = client_.Get("TwainDeviceCount");
+    const std::string reason = Utf8(client_.Get("TwainFailureReason"));
+    ::unsetenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(listed, TCallValue{int64_t{0}});
+    EXPECT_EQ(reason.find("The scanning helper /"), 0u) << reason;
+    EXPECT_NE(reason.find("/velmora-sane-helper" + c.said), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("stopped answering"), std::string::npos) << reason;
+  }
+  EXPECT_EQ(client_.Get("TwainDeviceCount"), TCallValue{int64_t{2}});
+  EXPECT_EQ(Utf8(client_.Get("TwainFailureReason")), "");
 }
 
 TEST_F(SaneSources, TwoDevicesWithDistinctNamesEndingInTheirDeviceNames) {

@@ -131,18 +131,20 @@ void TicTwain::RefreshSources() {
   for (uint16_t message = MSG_GETFIRST; Control(DAT_IDENTITY, message, &identity) == TWRC_SUCCESS;
        message = MSG_GETNEXT)
     source_names_.push_back(TwainString(identity.ProductName));
-  // A listing that reached a scanner leaves no failure to explain. Finding none is either an
-  // empty list, which explains no earlier failure away, or a listing that brought no answer,
-  // whose reason the manager gives for a host that tells its user why there is nothing to scan
+  // The reason is the listing's own, never an earlier scan's: none after a listing that reached
+  // a scanner or found none where nothing went wrong, and the manager's when the listing brought
+  // no answer (or its helper ended), for a host that tells its user why there is nothing to scan
   // with.
-  if (!source_names_.empty())
-    failure_reason_.clear();
-  else
-    NoteManagerFailure();
+  failure_reason_ = source_names_.empty() ? StatusText(nullptr) : std::string();
 }
 
-void TicTwain::NoteManagerFailure() {
-  if (std::string why = StatusText(nullptr); !why.empty()) failure_reason_ = std::move(why);
+void TicTwain::NoteFailure(TW_IDENTITY* from) {
+  if (std::string why = StatusText(from); !why.empty()) failure_reason_ = std::move(why);
+}
+
+void TicTwain::NoteReadFailure() {
+  // The reads an acquisition makes after its transfers leave the transfers' reason standing.
+  if (!source_enabled_) NoteFailure(&source_identity_);
 }
 
 std::string TicTwain::GetDeviceName(int index) const {
@@ -171,7 +173,12 @@ bool TicTwain::SelectDevice() {
   int found = -1;
   for (int i = 0; i < GetDeviceCount() && found < 0; ++i) {
     const uint16_t message = i == 0 ? MSG_GETFIRST : MSG_GETNEXT;
-    if (Control(DAT_IDENTITY, message, &candidate) != TWRC_SUCCESS) throw ETwainError(kCannotFind);
+    if (Control(DAT_IDENTITY, message, &candidate) != TWRC_SUCCESS) {
+      // The list made after the choice is shorter: the manager says why when that listing
+      // brought no answer, and nothing when the scanners found changed.
+      failure_reason_ = StatusText(nullptr);
+      throw ETwainError(kCannotFind);
+    }
     if (std::memcmp(&candidate, &chosen, sizeof chosen) == 0) found = i;
   }
   if (found >= 0) SetCurrentDevice(found);
@@ -195,7 +202,7 @@ void TicTwain::SelectSourceByIndex() {
   }
   if (!manager_ || !FindSource(device_index_, source_identity_)) {
     // The manager says why, when the listing brought no answer.
-    if (manager_) NoteManagerFailure();
+    if (manager_) NoteFailure(nullptr);
     throw ETwainError(kCannotFind);
   }
 }
@@ -203,6 +210,8 @@ void TicTwain::SelectSourceByIndex() {
 void TicTwain::OpenSource() {
   if (!manager_ || source_open_ || device_index_ == -1 || selecting_) return;
   source_open_ = Control(DAT_IDENTITY, MSG_OPENDS, &source_identity_) == TWRC_SUCCESS;
+  // The call that needed the source fails with the manager's reason for the refusal.
+  if (!source_open_) NoteFailure(nullptr);
 }
 
 void TicTwain::CloseSource() {
@@ -224,6 +233,7 @@ std::string TicTwain::GetAppName() const {
 bool TicTwain::GetConnected() {
   // A source whose device went away since it was opened is closed, and opened anew if it can be.
   if (source_open_ && !DeviceOnline()) {
+    NoteFailure(&source_identity_);
     try {
       CloseSource();
     } catch (const ETwainError&) {
@@ -249,7 +259,10 @@ TCapReply TicTwain::GetCap(uint16_t cap) {
   TW_CAPABILITY capability{cap, TWON_DONTCARE16, 0};
   const uint16_t rc = Control(DAT_CAPABILITY, MSG_GET, &capability);
   const auto block = TakeBlock(capability.hContainer);
-  if (rc != TWRC_SUCCESS) return {};
+  if (rc != TWRC_SUCCESS) {
+    NoteReadFailure();
+    return {};
+  }
   return ReadCapContainer(capability.ConType, block);
 }
 
@@ -494,7 +507,10 @@ void TicTwain::ResetCaches() {
 bool TicTwain::ReadLayout() {
   OpenSource();
   if (!source_open_) return false;
-  return Call(&source_identity_, DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &layout_) == TWRC_SUCCESS;
+  if (Call(&source_identity_, DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &layout_) == TWRC_SUCCESS)
+    return true;
+  NoteReadFailure();
+  return false;
 }
 
 void TicTwain::WriteLayout() {

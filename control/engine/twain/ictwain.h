@@ -66,10 +66,10 @@ class TicTwain {
   int ImagesToRead() const { return images_to_read_; }
   void SetImagesToRead(int n) { images_to_read_ = n < 0 ? 0 : n; }
   int PageCount() const { return page_count_; }
-  // Why the last acquisition or listing brought nothing, as the source or the manager said it (a
-  // device's error, a scanner that stopped answering); kept until the next acquisition or a
-  // listing that finds a scanner; empty after an image, the user's cancel, or a failure nobody
-  // explained.
+  // Why the last acquisition, listing, opening or setting read failed, as the source or the
+  // manager said it (a device's error, a scanner that stopped answering, the helper's end); kept
+  // until the next acquisition or listing, which names its own; empty after an image, the user's
+  // cancel, a listing where nothing went wrong, or a failure nobody explained.
   const std::string& FailureReason() const { return failure_reason_; }
 
   // --- capabilities ---
@@ -144,9 +144,12 @@ class TicTwain {
   bool TransferOne();
   bool TransferNativeImage(plat::scan::TW_HANDLE handle);
   std::string StatusText(plat::scan::TW_IDENTITY* destination);
-  // Keeps the manager's reason for a listing or an opening that failed as the failure reason;
-  // a manager that gives none leaves the last failure.
-  void NoteManagerFailure();
+  // Keeps the reason the manager (from nullptr) or the source gives for a call that failed as the
+  // failure reason; one that gives none leaves the last failure.
+  void NoteFailure(plat::scan::TW_IDENTITY* from);
+  // The same for a setting read that failed: one given up on a device that stopped answering is a
+  // failure the source names.
+  void NoteReadFailure();
   void EndAcquisition();
   void Notify(const Callback& callback);
   void ActivateRemembered();
