@@ -12,70 +12,17 @@
 #include "control/formats/tiff/tif_pages.h"
 #include "platform/base/exceptions.h"
 #include "support/peak_memory.h"
+#include "tiff/sparse_tiff.h"
 
 namespace pictavo {
 namespace {
 
 namespace fs = std::filesystem;
+using velmora_test::Page;
+using velmora_test::TiffHead;
 
 constexpr int64_t kMebibyte = velmora::test::SparseFileTest::kMebibyte;
 constexpr int64_t kMostALoadMayTake = 16 * kMebibyte;
-constexpr uint32_t kStripAt = 4096;
-
-// One page of one strip at kStripAt: bilevel, grey or RGB by its bits and samples.
-struct Page {
-  uint32_t width;
-  uint32_t length;
-  uint16_t bits;
-  uint16_t samples;
-  uint32_t strip_bytes;
-};
-
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-
-// The header and the pages' directories of a little-endian file, one after the other; an RGB
-// page's BitsPerSample stands behind its directory.
-std::vector<uint8_t> TiffHead(const std::vector<Page>& pages) {
-  std::vector<uint8_t> b = {'I', 'I', 42, 0};
-  Put32(b, 8);
-  constexpr uint16_t kEntries = 9;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    const Page& p = pages[i];
-    const auto ifd = static_cast<uint32_t>(b.size());
-    const uint32_t after = ifd + 2 + 12 * kEntries + 4;
-    const uint32_t bits_at = after;
-    const uint32_t next = i + 1 < pages.size() ? after + (p.samples == 3 ? 6 : 0) : 0;
-    Put16(b, kEntries);
-    const auto entry = [&b](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-      Put16(b, tag);
-      Put16(b, type);
-      Put32(b, count);
-      Put32(b, value);
-    };
-    entry(256, 4, 1, p.width);
-    entry(257, 4, 1, p.length);
-    entry(258, 3, p.samples, p.samples == 3 ? bits_at : p.bits);
-    entry(259, 3, 1, 1);
-    entry(262, 3, 1, p.samples == 3 ? 2 : p.bits == 1 ? 0 : 1);
-    entry(273, 4, 1, kStripAt);
-    entry(277, 3, 1, p.samples);
-    entry(278, 4, 1, p.length);
-    entry(279, 4, 1, p.strip_bytes);
-    Put32(b, next);
-    if (p.samples == 3)
-      for (int s = 0; s < 3; ++s) Put16(b, p.bits);
-  }
-  return b;
-}
-
 struct CostCase {
   const char* what;
   std::vector<Page> pages;
