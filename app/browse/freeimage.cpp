@@ -11,8 +11,10 @@
 #include "app/shell/errors.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/large_blocks.h"
+#include "platform/base/size_product.h"
 #include "platform/base/streams.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/pixel_budget.h"
 
 namespace browse {
 
@@ -226,11 +228,25 @@ int32_t FileTypeByContent(const QString& Path) {
 
 namespace {
 
+// A file whose header states more pixels, at the bits a pixel it states, than the pixel budget
+// holds is refused before its pixels are read: the refusal costs what the header costs.
+void RequireStatedSizeFits(FREE_IMAGE_FORMAT format, const char* name) {
+  if (!FreeImage_FIFSupportsNoPixels(format)) return;
+  const FiBitmap header(FreeImage_Load(format, name, FIF_LOAD_NOPIXELS));
+  if (!header) RaiseInvalidPicture();
+  const int64_t bytes =
+      plat::SizeProduct(plat::BytesPerRow(FreeImage_GetWidth(header.get()),
+                                          static_cast<int>(FreeImage_GetBPP(header.get()))),
+                        FreeImage_GetHeight(header.get()));
+  if (!plat::FitsPixelBudget(bytes)) RaiseInvalidPicture();
+}
+
 FiBitmap LoadedBitmap(const QString& path, int32_t& formatCode) {
   const QByteArray name = QFile::encodeName(path);
   const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(name.constData());
   formatCode = format;
   if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) RaiseInvalidPicture();
+  RequireStatedSizeFits(format, name.constData());
   FiBitmap bitmap(FreeImage_Load(format, name.constData(), 0));
   if (!bitmap) RaiseInvalidPicture();
   return bitmap;

@@ -9,9 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/browse/folder_rows.h"
 #include "app/browse/picture_loader.h"
 #include "app/shell/errors.h"
 #include "tests/graphics/referee.h"
+#include "tests/support/peak_memory.h"
+#include "tests/tiff/sparse_tiff.h"
 
 namespace {
 
@@ -195,6 +198,24 @@ TEST(LoadPic, ThumbnailsOnEightThreadsMatchOneThread) {
   for (auto& result : results) threads.emplace_back([&] { result = Thumbnails(paths); });
   for (auto& thread : threads) thread.join();
   for (const auto& result : results) EXPECT_TRUE(result == alone);
+}
+
+// A folder list's row of a TIFF of gigabytes whose page the budget holds at a bit a pixel but not
+// at its 8: no route reads the pixels, so the row says it cannot show the file at what the file's
+// header costs (FreeImage read it whole and widened it to 32 bits, minutes and gigabytes).
+using ThumbnailCost = velmora::test::SparseFileTest;
+
+TEST_F(ThumbnailCost, ARowOfAPictureOverTheBudgetCostsItsHeader) {
+  const std::filesystem::path file = Sparse(
+      "large.tif", velmora_test::TiffHead({{65536, 65536, 8, 1, 0xFFFFFFFFu}}), int64_t{4} << 30);
+  browse::RowPicture row;
+  const int64_t growth = velmora::test::PeakMemoryGrowth(
+      [&] { row = browse::MakeRowPicture(QString::fromStdString(file.string()), "tif", {}); });
+  if (growth < 0) GTEST_SKIP() << "the system cannot reset the peak memory";
+  EXPECT_TRUE(row.Thumbnail.isNull());
+  EXPECT_TRUE(row.Failure.startsWith("The file is damaged or not an image"))
+      << row.Failure.toStdString();
+  EXPECT_LT(growth, 16 * velmora::test::SparseFileTest::kMebibyte);
 }
 
 }  // namespace

@@ -1052,5 +1052,29 @@ TEST(JpegWriteBack, AWriteKeepsTheGpsVersionTheFileStates) {
   }
 }
 
+// An artist written back into a file keeps the entries its first directory states of how its
+// pixels are stored, which the store lists but writes into no file (BitsPerSample as three
+// SHORTs, as some cameras write it, the sides, the subsampling), and every other entry; a new
+// TIFF made of it states its own.
+TEST(JpegWriteBack, AWriteKeepsTheLayoutEntriesTheFileStates) {
+  TScratch scratch;
+  WriteBytes(scratch.Path("p.jpg"), Picture(scratch, "p", 32, 24).Whole());
+  Shell(scratch,
+        "exiftool -q -o f.jpg '-IFD0:BitsPerSample=24 24 24' -IFD0:ImageWidth=32 "
+        "-IFD0:ImageHeight=24 -IFD0:Compression#=6 -IFD0:PhotometricInterpretation#=6 "
+        "-IFD0:SamplesPerPixel=3 -IFD0:PlanarConfiguration#=1 '-IFD0:YCbCrSubSampling=2 1' "
+        "-IFD0:Make=Maker -GPSVersionID=0.0.0.1 p.jpg");
+  const std::set<std::string> before = ExifEntries(scratch, "f.jpg");
+  const std::string layout = "-s3 -IFD0:BitsPerSample -IFD0:ImageWidth ";
+  ASSERT_EQ(ExifTool(scratch, layout + "f.jpg"), "24 24 24\n32\n");
+
+  WithArtist(scratch.Path("f.jpg"), u"Ann", {scratch.Path("f.jpg"), scratch.Path("new.tif")});
+  EXPECT_EQ(ExifTool(scratch, "-s3 -EXIF:Artist f.jpg"), "Ann\n");
+  EXPECT_EQ(Missing(before, ExifEntries(scratch, "f.jpg")), std::set<std::string>{});
+  const auto types = EntryTypes(ReadBytes(scratch.Path("f.jpg")));
+  EXPECT_EQ(std::ranges::count(types, std::pair<std::string, uint32_t>("IFD0 258", 3)), 1);
+  EXPECT_EQ(ExifTool(scratch, layout + "new.tif"), "8 8 8\n32\n");
+}
+
 }  // namespace
 }  // namespace pictavo::write_back_test

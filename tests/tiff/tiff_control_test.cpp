@@ -4,6 +4,8 @@
 
 #include "activex/member_client.h"
 #include "control/activex/imagebox.h"
+#include "support/peak_memory.h"
+#include "tiff/sparse_tiff.h"
 #include "tiff/tiff_helpers.h"
 
 namespace velmora_test {
@@ -239,6 +241,30 @@ TEST_F(TiffControl, APageWithoutPixelsOpensAsAPictureWithoutPixels) {
   Invoke(box, "ImageHeight", Accessor::Get, {}, &height);
   EXPECT_EQ(width, TCallValue(int64_t{0}));
   EXPECT_EQ(height, TCallValue(int64_t{2147483647}));
+}
+
+// Through the control, as the workbench's viewer loads a TIFF and its folder list counts a TIFF's
+// pages: a file of gigabytes whose page the budget holds at a bit a pixel but not at its 8 is
+// refused, and its pages are counted, at what its directories cost.
+using TiffControlCost = velmora::test::SparseFileTest;
+
+TEST_F(TiffControlCost, ALoadAndAPageCountCostTheDirectoriesNotTheFile) {
+  constexpr int64_t kMebibyte = velmora::test::SparseFileTest::kMebibyte;
+  const std::u16string file =
+      Wide(Sparse("large.tif", TiffHead({{65536, 65536, 8, 1, 0xFFFFFFFFu}}), 4096 * kMebibyte)
+               .string());
+  TestImageBox box;
+  MemberOutcome load;
+  const velmora::test::LoadCost loading = velmora::test::CostOfLoad(
+      [&] { load = Invoke(box, "LoadFromFile", Accessor::Call, {file}); });
+  TCallValue pages;
+  const velmora::test::LoadCost counting =
+      velmora::test::CostOfLoad([&] { Invoke(box, "ImageCount", Accessor::Get, {file}, &pages); });
+  if (loading.growth < 0) GTEST_SKIP() << "the system cannot reset the peak memory";
+  EXPECT_EQ(load.message, "TIFF file image is too large");
+  EXPECT_EQ(pages, TCallValue(int64_t{1}));
+  EXPECT_LT(loading.growth, 16 * kMebibyte);
+  EXPECT_LT(counting.growth, 16 * kMebibyte);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "control/formats/tiff/tiff_lzw.h"
+#include "platform/graphics/pixel_budget.h"
 #include "tiff/tiff_helpers.h"
 
 namespace velmora_test {
@@ -301,6 +302,36 @@ TEST(TiffReader, SizesAreCappedBeforeAllocating) {
   std::vector<uint8_t> bytes = p.Bytes();
   bytes.resize(bytes.size() - 1200);
   EXPECT_EQ(ErrorOf(bytes), "Error in TIFF file ColorMap data");
+}
+
+// A page is judged at the depth of the bitmap it decodes to, before and after the strips are
+// read: colour pages take 24 bits a pixel whatever their samples, so a budget that holds a 64 x 64
+// page at 24 bits loads one of 16-bit RGB (48 bits in the file) or CMYK (32), and refuses a grey
+// page that it holds at a bit a pixel but not at its 8.
+TEST(TiffReader, APageIsJudgedAtTheDepthOfItsBitmap) {
+  struct Case {
+    const char* what;
+    uint32_t side;
+    std::vector<uint32_t> bits;
+    uint32_t photometric;
+    const char* message;
+  } cases[] = {
+      {"16-bit RGB", 64, {16, 16, 16}, 2, ""},
+      {"RGB with alpha", 64, {8, 8, 8, 8}, 2, ""},
+      {"CMYK", 64, {8, 8, 8, 8}, 5, ""},
+      {"8-bit grey", 128, {8}, 1, "TIFF file image is too large"},
+  };
+  // 64 rows of 192 bytes at 24 bits, with room to spare but less than 64 x 64 at 32 bits.
+  plat::SetPixelBudget(14000);
+  for (const Case& c : cases) {
+    const uint32_t bytes = c.side * c.side * c.bits[0] / 8 * static_cast<uint32_t>(c.bits.size());
+    TiffBuilder page = TiffBuilder::Grey(c.side, c.side);
+    page.Set(258, 3, c.bits).Set(277, 3, {static_cast<uint32_t>(c.bits.size())});
+    page.Set(262, 3, {c.photometric}).Set(279, 4, {bytes});
+    page.Pixels().resize(bytes);
+    EXPECT_EQ(ErrorOf(page.Bytes()), c.message) << c.what;
+  }
+  plat::SetPixelBudget(0);
 }
 
 TEST(TiffLzw, CodeBeyondTheTableIsCorruptAndShortOutputIsZeroFilled) {

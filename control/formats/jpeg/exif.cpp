@@ -480,8 +480,7 @@ const TExifLookupRecord* WrittenEntry(std::string_view name, bool tiffForm) {
   auto entry = std::find_if(kTable.begin(), kTable.end(), [&](const TExifLookupRecord& r) {
     return name == r.Name && !name.empty();
   });
-  if (entry == kTable.end() || IsLayoutTag(entry->Tag) || IsForeignTag(entry->Tag, tiffForm))
-    return nullptr;
+  if (entry == kTable.end() || !ExifStoreWrites(entry->Tag, tiffForm)) return nullptr;
   return &*entry;
 }
 
@@ -551,6 +550,10 @@ const TExifLookupRecord* ExifRowOf(uint16_t tag, TExifIFD directory) {
     return r.Tag == tag && r.Name[0] != '\0' && (r.IFD == kGPS) == (directory == kGPS);
   });
   return row == kTable.end() ? nullptr : &*row;
+}
+
+bool ExifStoreWrites(uint16_t tag, bool tiffForm) {
+  return !IsLayoutTag(tag) && !IsForeignTag(tag, tiffForm);
 }
 
 int TiffFieldType(TExifDataType type) {

@@ -43,6 +43,9 @@ std::span<const TExifLookupRecord> ExifTagTable();
 const TExifLookupRecord* ExifRowOf(uint16_t tag, TExifIFD directory);
 // The TIFF field type number of a data type (1, 2, 3, 4, 5, 7, 10, 9).
 int TiffFieldType(TExifDataType type);
+// Whether the store writes a tag it reads into a file of the form (a TIFF's or a JPEG's): never
+// the layout tags, which each file states of its own pixels, nor tags foreign to the form.
+bool ExifStoreWrites(uint16_t tag, bool tiffForm);
 
 constexpr uint16_t kExifIFDPointerTag = 0x8769;
 constexpr uint16_t kGPSIFDPointerTag = 0x8825;

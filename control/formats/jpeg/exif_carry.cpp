@@ -208,10 +208,20 @@ TiffDirectory Movable(TiffDirectory directory) {
   return directory;
 }
 
-// The store's fields with the old directory's ones the store does not read.
-TiffDirectory Merged(TiffDirectory fresh, const TiffDirectory& old, TExifIFD directory) {
+// Whether the block carries an entry of its own: one the store does not read, or, written back
+// into the file it came from, one the store reads but never writes into a JPEG (a layout entry
+// such as BitsPerSample): the file keeps what the write did not change.
+bool CarriedByTheBlock(const TiffField& field, TExifIFD directory, TExifCarry carry) {
+  return !ReadByTheStore(field, directory) ||
+         (carry == TExifCarry::InPlace && !ExifStoreWrites(field.tag, false));
+}
+
+// The store's fields with the old directory's ones the block carries.
+TiffDirectory Merged(TiffDirectory fresh, const TiffDirectory& old, TExifIFD directory,
+                     TExifCarry carry) {
   for (const TiffField& field : old.fields)
-    if (!IsPointer(field.tag) && !ReadByTheStore(field, directory) && !fresh.Find(field.tag))
+    if (!IsPointer(field.tag) && CarriedByTheBlock(field, directory, carry) &&
+        !fresh.Find(field.tag))
       fresh.fields.push_back(field);
   return Movable(std::move(fresh));
 }
@@ -385,15 +395,15 @@ void CoverCarriedEntries(TiffDirectory& merged, const TiffDirectory& old, uint16
         version->value.assign(entries.version.begin(), entries.version.end());
 }
 
-// The store's directories in the old block's byte order, with what the old block holds beyond
-// them; the thumbnail only when asked for.
-ExifBlock MergedBlock(ExifBlock fresh, const ExifBlock& old, bool withThumbnail) {
+// The store's directories in the old block's byte order, with what the old block carries beside
+// them; the thumbnail unless the carry leaves it out.
+ExifBlock MergedBlock(ExifBlock fresh, const ExifBlock& old, TExifCarry carry) {
   if (fresh.bigEndian != old.bigEndian) SwapAll(fresh);
   ExifBlock merged;
   merged.bigEndian = old.bigEndian;
-  merged.ifd0 = Merged(fresh.ifd0, old.ifd0, TExifIFD::IFD0);
-  merged.exif = Merged(fresh.exif, old.exif, TExifIFD::Exif);
-  merged.gps = Merged(fresh.gps, old.gps, TExifIFD::GPS);
+  merged.ifd0 = Merged(fresh.ifd0, old.ifd0, TExifIFD::IFD0, carry);
+  merged.exif = Merged(fresh.exif, old.exif, TExifIFD::Exif, carry);
+  merged.gps = Merged(fresh.gps, old.gps, TExifIFD::GPS, carry);
   // A store whose EXIF directory would hold nothing but its version writes none; the entries
   // carried then keep the block's version, which readers require of the directory.
   if (const TiffField* version = old.exif.Find(kExifVersionTag);
@@ -405,7 +415,7 @@ ExifBlock MergedBlock(ExifBlock fresh, const ExifBlock& old, bool withThumbnail)
   CoverCarriedEntries(merged.gps, old.gps, kGPSVersionTag, kLaterGpsEntries);
   merged.makerNote = MakerNoteBytes(old);
   merged.interop = Movable(old.interop);
-  if (withThumbnail) {
+  if (carry != TExifCarry::NewFileWithoutThumbnail) {
     merged.ifd1 = Movable(old.ifd1);
     merged.thumbnail = ThumbnailInPlace(old.thumbnail, merged.makerNote);
     merged.thumbnailOffsetsTag = old.thumbnailOffsetsTag;
@@ -452,8 +462,7 @@ std::string ExifPayloadKeeping(const std::string& storePayload, std::span<const 
   // the block has a maker note: some read their numbers in the order of the block around them.
   if (carry != TExifCarry::InPlace && old->bigEndian && !old->exif.Find(kMakerNoteTag))
     SwapAll(*old);
-  return Laid(MergedBlock(ReadBlock(TiffPart(AsBytes(storePayload))), *old,
-                          carry != TExifCarry::NewFileWithoutThumbnail));
+  return Laid(MergedBlock(ReadBlock(TiffPart(AsBytes(storePayload))), *old, carry));
 }
 
 bool ExifPayloadReads(std::span<const uint8_t> payload) {
@@ -493,7 +502,8 @@ TExifTiffDirectories ExifTiffDirectoriesKeeping(const std::string& storePayload,
   // A store that writes nothing of its own still carries what the block holds beyond it.
   const ExifBlock fresh =
       storePayload.empty() ? ExifBlock() : ReadBlock(TiffPart(AsBytes(storePayload)));
-  ExifBlock merged = old ? MergedBlock(fresh, *old, false) : fresh;
+  // A TIFF's directories are laid out anew, without the block's thumbnail or layout entries.
+  ExifBlock merged = old ? MergedBlock(fresh, *old, TExifCarry::NewFileWithoutThumbnail) : fresh;
   if (merged.bigEndian) SwapAll(merged);
   WithoutMakerNotes(merged);
   for (TiffField& field : merged.ifd0.fields)

@@ -89,6 +89,14 @@ void TTIFImage::RequireSizeJustified(int64_t stored, int bitsPerPixel) const {
       plat::SizeProduct(plat::BytesPerRow(imageWidth_, bitsPerPixel), imageLength_), kTooLarge);
 }
 
+int TTIFImage::FewestBitsPerPixel() const {
+  // Grey and palette pages keep their samples' bits (a 1-bit palette takes 8), colour pages are
+  // held in 24 bits whatever their samples' depth and count.
+  constexpr int64_t kColourBits = 24;
+  const int64_t stated = int64_t{samplesPerPixel_} * bitsPerSample_[0];
+  return static_cast<int>(std::clamp<int64_t>(stated, 1, kColourBits));
+}
+
 void TTIFImage::Allocate(plat::TBitmap& bmp, plat::TPixelFormat format) const {
   RequireSizeJustified(static_cast<int64_t>(StoredBytes()), plat::BitsPerPixel(format));
   bmp.SetPixelFormat(format);

@@ -135,6 +135,9 @@ class TTIFImage : public plat::TGraphic {
   // Raises EImageTooLarge unless `stored` bytes could decode to the page, a bitmap can have its
   // sides and the budget holds them at bitsPerPixel.
   void RequireSizeJustified(int64_t stored, int bitsPerPixel) const;
+  // The fewest bits a pixel the page's bitmap takes, as far as its bits per sample and samples per
+  // pixel tell: the depth a size stated in the directory is judged at before the strips are read.
+  int FewestBitsPerPixel() const;
   // Sizes bmp for the page once the data present justifies it and the budget holds it.
   void Allocate(plat::TBitmap& bmp, plat::TPixelFormat format) const;
   void DecodeBilevel(plat::TBitmap& bmp) const;

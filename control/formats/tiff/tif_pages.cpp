@@ -226,8 +226,9 @@ int32_t CountTIFPages(const std::string& fileName, const std::string& userName,
                       const std::string& password) {
   const std::string scheme = Lower(fileName.substr(0, 8));
   if (scheme.rfind("http://", 0) != 0 && scheme.rfind("https://", 0) != 0) {
-    const std::vector<uint8_t> bytes = plat::ReadWholeFile(fileName);
-    TTiffBytes f(bytes);
+    // Mapped, not read: the count takes the directories alone, however large the file.
+    plat::TMappedFileStream file(fileName);
+    TTiffBytes f(file.InMemory());
     return CountPages(f);
   }
   plat::TMemoryStream data;

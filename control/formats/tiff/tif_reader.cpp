@@ -181,9 +181,8 @@ void TTIFImage::JudgeStatedSize(plat::TStream& stream) {
     seen.insert(e.tag);
   }
   if (seen.count(kImageWidth) == 0 || seen.count(kImageLength) == 0) return;
-  // The strips' bytes never add up to more than twice the file (ReadStrips refuses more), and
-  // no page decodes to less than a bit a pixel.
-  RequireSizeJustified(2 * std::max<int64_t>(0, stream.Size()), 1);
+  // The strips' bytes never add up to more than twice the file (ReadStrips refuses more).
+  RequireSizeJustified(2 * std::max<int64_t>(0, stream.Size()), FewestBitsPerPixel());
 }
 
 void TTIFImage::LoadFromStream(plat::TStream& stream) {
