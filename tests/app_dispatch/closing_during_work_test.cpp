@@ -111,6 +111,18 @@ void CloseWhen(QTimer& user, QWidget& window, const ClosingWindow& wiring, const
   user.start(50);
 }
 
+// The close reached the window, which stayed open while the work went on, its wait window shown
+// from the close to the work's end, and closed once the work had ended.
+void ExpectTheCloseWaitedForTheWork(const QWidget& window, const ClosingWindow& wiring,
+                                    const Watched& seen) {
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, kLimitMs))
+      << "the window did not close after the work";
+  EXPECT_GT(wiring.Requests(), 0);
+  EXPECT_FALSE(seen.closedDuringWork);
+  EXPECT_TRUE(seen.waitShownAfterClose);
+  EXPECT_FALSE(seen.waitHiddenDuringWork);
+}
+
 class ClosingWhileAPrintIsHandedOver : public OutputFixture {
  protected:
   // Prints the shown picture through a link of 40 KB/s to the scheduler; once its job is listed
@@ -145,13 +157,8 @@ class ClosingWhileAPrintIsHandedOver : public OutputFixture {
     window_->cmdPreviewPrint->click();
     cupsSetServer(nullptr);
     EXPECT_TRUE(seen.closeAsked) << "the job was never listed at the service";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, kLimitMs))
-        << "the window did not close after the print";
+    ExpectTheCloseWaitedForTheWork(*window_, wiring, seen);
     user.stop();
-    EXPECT_GT(wiring.Requests(), 0);
-    EXPECT_FALSE(seen.closedDuringWork);
-    EXPECT_TRUE(seen.waitShownAfterClose);
-    EXPECT_FALSE(seen.waitHiddenDuringWork);
     EXPECT_TRUE(ui_.messages.empty()) << ui_.messages.front().text.toStdString();
     const std::string printed = velmora_test::WaitForPrintedPdf(title);
     EXPECT_FALSE(printed.empty()) << "no PDF titled '" << title << "'";
@@ -203,15 +210,10 @@ TEST_F(ClosingWhileAScanWaits, SigtermKeepsTheWaitWindowAndThePage) {
   scanner.start(50);
   PressScan(Hand::Mouse);
   EXPECT_TRUE(seen.closeAsked) << "the scan never waited for the scanner";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, kLimitMs))
-      << "the window did not close after the scan";
+  ExpectTheCloseWaitedForTheWork(*window_, wiring, seen);
   user.stop();
   scanner.stop();
   saned.Resume();
-  EXPECT_GT(wiring.Requests(), 0);
-  EXPECT_FALSE(seen.closedDuringWork);
-  EXPECT_TRUE(seen.waitShownAfterClose);
-  EXPECT_FALSE(seen.waitHiddenDuringWork);
   EXPECT_TRUE(ui_.messages.empty()) << ui_.messages.front().text.toStdString();
   ASSERT_EQ(Rows(), 1);
   ExpectScannerPage(Page(1), NetworkDevice());
