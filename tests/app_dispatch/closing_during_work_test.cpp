@@ -139,8 +139,9 @@ class ClosingWhileAPrintIsHandedOver : public OutputFixture {
     const velmora_test::ScriptServer link(VELMORA_SOURCE_DIR "/tests/print/slow_link.py",
                                           {"631", std::to_string(40 * 1024), "300"});
     ASSERT_GT(link.Port(), 0);
-    // Noise: the job is about as large as the picture's bytes, some seconds on the link.
-    AddRow(QStringLiteral("noise"), "gray +noise Random", 300, 225);
+    // Noise: the job is about as large as the picture's bytes, seconds on the link, long enough for
+    // a close on a loaded machine to come while it is handed over.
+    AddRow(QStringLiteral("noise"), "gray +noise Random", 400, 300);
     ShowRow(0);
     const std::string before = velmora_test::JobsOf(velmora_test::kA4Queue);
     QTimer user;
