@@ -188,8 +188,9 @@ void BasketMenus::Acquire(const std::function<QStringList(pictavo::ax::ImageBoxP
   {
     // A scan waits for its page with the window's events running, on the hidden control the
     // outputs work on too: until the file is written it runs as an output, so that a second
-    // click, or an output that would take the control, does not start meanwhile.
-    const OutputRun run;
+    // click, or an output that would take the control, does not start meanwhile. A close of the
+    // window meanwhile waits for the page, which is kept.
+    const OutputRun run(AtClose::kWaitedFor);
     pictavo::ax::ImageBoxProxy box(w_.ibTemp->Dispatch());
     files = bring(box);
   }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QWidget>
 
@@ -14,12 +15,30 @@ namespace output {
 
 namespace {
 
-// A dialog that stays up when rejected (the busy dialog) ends the dismissal.
+// A window that shows work waited for, with its Cancel: a progress window, or a dialog that stays
+// up when rejected (the busy dialog).
+bool IsWaitWindow(const QWidget& window) {
+  return qobject_cast<const QProgressDialog*>(&window) != nullptr ||
+         dynamic_cast<const shell::frmStatus*>(&window) != nullptr;
+}
+
+// The questions that wait for an answer are dismissed; a wait window ends the dismissal: it is
+// no question, and rejecting it would hide the work that goes on behind it.
 void DismissModalDialogs() {
   while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+    if (IsWaitWindow(*dialog)) return;
     dialog->reject();
     if (dialog->isVisible()) return;
   }
+}
+
+// The close is answered at once: the windows of the work it waits for come to the front.
+void RaiseWaitWindows() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible() && IsWaitWindow(*window)) {
+      window->raise();
+      window->activateWindow();
+    }
 }
 
 void PressCancel() {
@@ -44,8 +63,9 @@ class CloseWhenOutputEnds : public QObject {
       return false;
     event->ignore();
     shell::SetProgramEnding(true);
-    PressCancel();
+    if (RunningOutput().WhenWindowCloses() == AtClose::kCancelled) PressCancel();
     DismissModalDialogs();
+    RaiseWaitWindows();
     return true;
   }
 

@@ -12,8 +12,9 @@ OutputActivity& RunningOutput() {
   return activity;
 }
 
-OutputRun::OutputRun() {
+OutputRun::OutputRun(AtClose close) {
   RunningOutput().running_ = true;
+  RunningOutput().close_ = close;
   emit RunningOutput().RunningChanged(true);
 }
 

@@ -6,7 +6,8 @@
 //
 // While one output runs (a batch conversion or a batch print under the modeless busy dialog), no
 // command may start another or change the basket: both would share the hidden controls and the
-// rows the run is working through. OutputRun marks such a run.
+// rows the run is working through. OutputRun marks such a run, and says what a close of the window
+// does to it.
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -63,12 +64,19 @@ struct OutputServices {
 // The program's one set of output services.
 OutputServices& Outputs();
 
+// What the window's close does to a run: a conversion or a build is cancelled as its busy
+// dialog's Cancel cancels it; a print or a scan, which hands the user's work to a device, is
+// waited for with its wait window showing, and only the user's own Cancel cancels it.
+enum class AtClose { kCancelled, kWaitedFor };
+
 // Tells whether an output runs, and announces when that changes.
 class OutputActivity : public QObject {
   Q_OBJECT
 
  public:
   bool Running() const { return running_; }
+  // What a close does to the running output.
+  AtClose WhenWindowCloses() const { return close_; }
 
  signals:
   void RunningChanged(bool running);
@@ -76,6 +84,7 @@ class OutputActivity : public QObject {
  private:
   friend class OutputRun;
   bool running_ = false;
+  AtClose close_ = AtClose::kCancelled;
 };
 
 OutputActivity& RunningOutput();
@@ -83,7 +92,7 @@ OutputActivity& RunningOutput();
 // Marks an output as running for as long as it lives.
 class OutputRun {
  public:
-  OutputRun();
+  explicit OutputRun(AtClose close = AtClose::kCancelled);
   ~OutputRun();
   OutputRun(const OutputRun&) = delete;
   OutputRun& operator=(const OutputRun&) = delete;

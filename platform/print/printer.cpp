@@ -652,15 +652,20 @@ TPrinter::~TPrinter() {
   if (!job_file_.empty()) std::remove(job_file_.c_str());
 }
 
+namespace {
+
+std::vector<std::string> PrinterNames() {
+  std::vector<std::string> names;
+  for (const QString& name : QPrinterInfo::availablePrinterNames())
+    names.push_back(name.toStdString());
+  return names;
+}
+
+}  // namespace
+
 std::vector<std::string> TPrinter::Printers() const {
   // A service that does not answer in time lists no printer, as a stopped one does.
-  return AskService([] {
-           std::vector<std::string> names;
-           for (const QString& name : QPrinterInfo::availablePrinterNames())
-             names.push_back(name.toStdString());
-           return names;
-         })
-      .value_or(std::vector<std::string>{});
+  return AskService(PrinterNames).value_or(std::vector<std::string>{});
 }
 
 int TPrinter::ResolvedIndex(const std::vector<std::string>& printers) const {
@@ -686,9 +691,12 @@ void TPrinter::SetPrinterIndex(int index) {
 }
 
 std::string TPrinter::SelectedName() const {
-  const std::vector<std::string> printers = Printers();
-  const int index = ResolvedIndex(printers);
-  return index < 0 ? std::string() : printers[index];
+  // A list the service did not give in time tells nothing of its printers: the settings of the
+  // selected one fail naming the service, not as those of a printer that is not there.
+  const std::optional<std::vector<std::string>> printers = AskService(PrinterNames);
+  if (!printers) throw EPrinter(NotAnswering(ServiceAddress()));
+  const int index = ResolvedIndex(*printers);
+  return index < 0 ? std::string() : (*printers)[index];
 }
 
 TDeviceMode* TPrinter::DeviceMode() {

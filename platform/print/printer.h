@@ -84,7 +84,8 @@ class TPrinter {
   int Copies() const { return copies_; }
   void SetCopies(int copies) { copies_ = copies; }
 
-  // The settings record of the selected printer; null when no printer is installed.
+  // The settings record of the selected printer; null when no printer is installed. This and the
+  // other settings of the selected printer raise EPrinter when the service does not answer.
   TDeviceMode* DeviceMode();
   // Puts the selected printer's record back to the printer's defaults.
   void ResetDeviceMode();
@@ -116,6 +117,8 @@ class TPrinter {
  private:
   // Index into the printer list of the selected printer, with -1 resolved.
   int ResolvedIndex(const std::vector<std::string>& printers) const;
+  // The selected printer's name; empty when no printer is set up. EPrinter when the service did
+  // not answer.
   std::string SelectedName() const;
   // A QPrinter for the selected printer set up from the record and the job fields; EPrinter
   // when the print service does not answer.

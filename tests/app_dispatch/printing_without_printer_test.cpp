@@ -199,6 +199,66 @@ TEST_F(PrintingWithoutPrinter, CancelClickedInThePreviewWhileItWaitsDoesNotHideT
             QStringLiteral("The print service does not answer (%1)").arg(address.c_str()));
 }
 
+// How many lines of the stand-in scheduler's log are this one.
+int Noted(const std::string& log, const std::string& line) {
+  const std::string noted = "\n" + velmora_test::StubNoted(log);
+  int count = 0;
+  for (size_t at = noted.find("\n" + line + "\n"); at != std::string::npos;
+       at = noted.find("\n" + line + "\n", at + 1))
+    ++count;
+  return count;
+}
+
+// The print service slows down while the preview is open: every answer comes seconds late, as
+// from a scheduler at work. The preview's look at the printer waits for one; the user clicks
+// Cancel meanwhile, and the preview closes at once: no answer of the service comes before, and
+// nothing is printed or said.
+TEST_F(PrintingWithoutPrinter, ThePreviewsCancelAnswersWhileThePreviewWaitsOnTheService) {
+  const std::string log = File(QStringLiteral("log")).toStdString();
+  const velmora_test::ScriptServer service(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
+                                           {"hold", log});
+  ASSERT_GT(service.Port(), 0);
+  const std::string address = "127.0.0.1:" + std::to_string(service.Port());
+  const velmora::WindowManager manager;
+  ASSERT_TRUE(manager.Running());
+  AddRow(QStringLiteral("first"), "red");
+  ShowRow(0);
+  QPoint cancel;
+  int answeredAtClick = -1;
+  enum { kOpening, kSlowed, kCancelClicked } step = kOpening;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (step == kOpening && modal && modal->objectName() == u"fPrintPreview" &&
+        modal->isVisible()) {
+      const auto* button = modal->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+      cancel = button->mapToGlobal(button->rect().center());
+      service.Signal(SIGUSR1);
+      step = kSlowed;
+    } else if (step == kSlowed && Noted(log, "asked") > 0) {
+      answeredAtClick = Noted(log, "answered");
+      velmora::RunTool(QStringLiteral("xdotool"),
+                       {QStringLiteral("mousemove"), QString::number(cancel.x()),
+                        QString::number(cancel.y()), QStringLiteral("click"), QStringLiteral("1")});
+      step = kCancelClicked;
+    } else if (step == kCancelClicked && Noted(log, "answered") > answeredAtClick + 2) {
+      // The click waits on and on: the service answers at once again, so that the test ends.
+      service.Signal(SIGUSR2);
+    }
+  });
+  user.start(20);
+  cupsSetServer(address.c_str());
+  window_->cmdPreviewPrint->click();
+  // The print is over once the preview closed.
+  const int answeredWhenClosed = Noted(log, "answered");
+  cupsSetServer(nullptr);
+  user.stop();
+  ASSERT_EQ(step, kCancelClicked);
+  EXPECT_EQ(answeredWhenClosed, answeredAtClick) << "the click waited for the service's answers";
+  EXPECT_TRUE(ui_.messages.empty()) << ui_.messages.front().text.toStdString();
+  EXPECT_EQ(velmora_test::StubNoted(log).find("create-job"), std::string::npos);
+}
+
 // A basket print whose first picture's job the print service makes and then holds without an
 // answer: the busy dialog shows while the job is handed over, its Cancel ends the print, the job
 // is cancelled at the service, and the print ends naming the images not printed.

@@ -9,14 +9,17 @@ closes it without a word; "hang" takes each connection and keeps it open without
 scheduler that stopped working does; "hold" answers as a scheduler with the one queue
 VelmoraHeld, makes job 7 of each job asked for, takes the job's document whole and then holds it
 without an answer; once cancelled, the job is said to be so. Each Create-Job and Cancel-Job is
-written as a line ("create-job", "cancel-job 7") into the file log.
+written as a line ("create-job", "cancel-job 7") into the file log. After SIGUSR1 every request is
+answered a few seconds late, as by a scheduler at work, and written into the log as "asked" when
+it comes and as "answered" once answered; after SIGUSR2 at once again.
 """
 import http.server
+import signal
 import socket
 import struct
 import sys
-
 import threading
+import time
 
 CREATE_JOB = 0x0005
 SEND_DOCUMENT = 0x0006
@@ -31,6 +34,11 @@ HELD_JOB = 7
 JOB_PENDING_HELD = 4
 JOB_CANCELED = 7
 cancelled = threading.Event()
+# Within the print client's bound of a question, well beyond the time a click takes.
+LATE_ANSWER_SECONDS = 4
+late = threading.Event()
+signal.signal(signal.SIGUSR1, lambda *_: late.set())
+signal.signal(signal.SIGUSR2, lambda *_: late.clear())
 
 
 def attribute(tag, name, value):
@@ -125,6 +133,10 @@ class Scheduler(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         request = self.read_body()
+        answer_late = late.is_set()
+        if answer_late:
+            self.note("asked")
+            time.sleep(LATE_ANSWER_SECONDS)
         operation, request_id = struct.unpack(">HI", request[2:8])
         if MODE == "hold":
             status, groups = self.answer_held(operation, request)
@@ -140,6 +152,8 @@ class Scheduler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+        if answer_late:
+            self.note("answered")
 
 
 def silent(keep_open):

@@ -165,7 +165,7 @@ PreviewPrinter::PreviewPrinter(shell::MainWindow& window, Viewer& viewer)
 void PreviewPrinter::cmdPreviewPrint_Click() {
   if (output::RunningOutput().Running()) return;
   // A second click while this print waits on the service starts no second print.
-  const output::OutputRun run;
+  const output::OutputRun run(output::AtClose::kWaitedFor);
   ImageBoxProxy box(w_.ibMain->Dispatch());
   PushPrintSettings(box);
   box.put_UsePrintDialog(true);
@@ -181,7 +181,7 @@ void PreviewPrinter::subBatchPrint() {
   shell::SetActivity(shell::Activity::StartingBatchPrinting);
   const int rows = w_.lvPages->topLevelItemCount();
   if (rows == 0 || output::RunningOutput().Running()) return;
-  const output::OutputRun run;
+  const output::OutputRun run(output::AtClose::kWaitedFor);
   // Each row is shown to be printed; printed or not, the viewer goes back to the row it showed.
   const std::unique_ptr<ViewerRow> shown = ShownRow();
   leftOut_.clear();

@@ -1,5 +1,6 @@
 #include "control/engine/print/print_preview.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPainter>
@@ -137,6 +138,8 @@ void TfPrintPreview::ConnectHandlers() {
 void TfPrintPreview::Guarded(const std::function<void()>& handler) {
   try {
     handler();
+  } catch (const plat::EPrintCancelled&) {
+    // The dialog was closed while the handler waited on the print service: nothing to say.
   } catch (const plat::Exception& error) {
     // One message, not one a second while it is open.
     tmr1->stop();
@@ -392,10 +395,21 @@ void TfPrintPreview::Ontmr1Timer() {
   if (resolution != resolution_ || page_w != page_w_ || page_h != page_h_) UpdatePreview();
 }
 
+bool TfPrintPreview::KeepWaiting() {
+  QCoreApplication::processEvents();
+  return !closed_;
+}
+
 bool ShowPrintPreview(TPrintSettings& settings, const plat::TBitmap& bitmap, double image_w_mm,
                       double image_h_mm, int units) {
   TfPrintPreview form;
   form.Load(settings, bitmap, image_w_mm, image_h_mm, units);
+  // Installed once the dialog is up, and kept until its handlers have unwound: a wait that its
+  // Print or Cancel ended must not go on under the program's wait.
+  struct Installed {
+    plat::TPrintWait* previous;
+    ~Installed() { plat::SetPrintWait(previous); }
+  } installed{plat::SetPrintWait(&form)};
   const bool print = form.exec() == QDialog::Accepted;
   settings = form.Values();
   return print;

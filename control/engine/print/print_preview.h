@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/print/printer.h"
 
 namespace pictavo {
 
@@ -31,11 +32,16 @@ struct TPrintSettings {
   int paper_code = 0;
 };
 
-class TfPrintPreview : public QDialog {
+// While the dialog is shown, it is the process's print wait: a question to the print service that
+// is slow to answer runs the dialog's events, its Print and Cancel among them (the dialog is
+// modal: the user's input reaches it alone), and a dialog closed meanwhile gives the wait up.
+class TfPrintPreview : public QDialog, public plat::TPrintWait {
   Q_OBJECT
 
  public:
   explicit TfPrintPreview(QWidget* parent = nullptr);
+
+  bool KeepWaiting() override;
 
   // Fills the dialog; units 0 shows centimetres, 1 inches. The bitmap must outlive the dialog.
   void Load(const TPrintSettings& settings, const plat::TBitmap& bitmap, double image_w_mm,
