@@ -631,6 +631,28 @@ TEST_F(PrintingTest, ACancelledJobTheServiceDidNotSayItStoppedIsNamedAsMaybePrin
   velmora_test::CancelJobs(velmora_test::JobsSince(velmora_test::kA4Queue, before));
 }
 
+// A link that holds the service's answer to each picture's document back for 20 s while the
+// service prints it: the basket print asks the service about the job and goes on, every picture
+// printed once and nothing said, no job cancelled at the service.
+TEST_F(PrintingTest, ABasketPrintWhoseAnswersAreHeldBackPrintsEachPictureOnce) {
+  plat::Printer().SetOutputFileName("");
+  const std::string log = scratch_.File("link.log");
+  const velmora_test::ScriptServer link(VELMORA_SOURCE_DIR "/tests/print/slow_link.py",
+                                        {"631", "0", "120", "--hold-answers", "20", "--log", log});
+  ASSERT_GT(link.Port(), 0);
+  AddRows({"red", "lime"});
+  cupsSetServer(("127.0.0.1:" + std::to_string(link.Port())).c_str());
+  const auto watch = BatchPrint();
+  cupsSetServer(nullptr);
+  EXPECT_EQ(watch->dialogs, 1);
+  EXPECT_EQ(ui_.messages.size(), 0u) << ui_.messages[0].text.toStdString();
+  EXPECT_EQ(watch->progress, std::vector<int>{2});
+  const std::string operations = velmora_test::StubNoted(log);
+  EXPECT_EQ(velmora_test::StubNotedTimes(log, "create-job"), 2) << operations;
+  EXPECT_EQ(velmora_test::StubNotedTimes(log, "send-document"), 2) << operations;
+  EXPECT_EQ(velmora_test::StubNotedTimes(log, "cancel-job"), 0) << operations;
+}
+
 TEST_F(PrintingTest, PrintAllImagesReachesBatchPrintingAndCaptureDoesNot) {
   AddRows({"red", "lime"});
   QMenu* batch = outputs_->Basket().mnuBatchParent();

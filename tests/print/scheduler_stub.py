@@ -8,7 +8,8 @@ and the default printer: not found; anything else: successful); "mute" takes eac
 closes it without a word; "hang" takes each connection and keeps it open without a word, as a
 scheduler that stopped working does; "hold" answers as a scheduler with the one queue
 VelmoraHeld, makes job 7 of each job asked for, takes the job's document whole and then holds it
-without an answer; once cancelled, the job is said to be so. Each Create-Job and Cancel-Job is
+and every question about it without an answer, as a scheduler that stopped working on the job;
+once cancelled, the job is said to be so. Each Create-Job and Cancel-Job is
 written as a line ("create-job", "cancel-job 7") into the file log.
 """
 import http.server
@@ -111,6 +112,8 @@ class Scheduler(http.server.BaseHTTPRequestHandler):
         elif operation == SEND_DOCUMENT:
             threading.Event().wait()
         elif operation == GET_JOB_ATTRIBUTES:
+            if not cancelled.is_set():
+                threading.Event().wait()
             groups = held_job()
         elif operation == CANCEL_JOB:
             self.note("cancel-job %s" % operation_integer(request, "job-id"))

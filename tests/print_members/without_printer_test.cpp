@@ -10,6 +10,7 @@
 #include "net/loopback_server.h"
 #include "platform/print/printer.h"
 #include "print/print_support.h"
+#include "support/loopback_port.h"
 
 namespace pictavo {
 namespace {
@@ -19,7 +20,8 @@ using velmora_test::TCallValue;
 using velmora_test::TestImageBox;
 
 // With the preview or without, the missing printer is said before anything opens or starts: a
-// print service that does not answer as such, apart from one that answers without queues.
+// print service that does not answer as such, apart from one that answers without queues and from
+// an address where none is running.
 TEST(PrintWithoutPrinter, SaysWhyNoPrinterIsThereBeforeThePreviewOpens) {
   const velmora_test::ScriptServer empty(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
                                          {"empty"});
@@ -31,6 +33,8 @@ TEST(PrintWithoutPrinter, SaysWhyNoPrinterIsThereBeforeThePreviewOpens) {
   const std::string neverAnswering = "127.0.0.1:" + std::to_string(hang.Port());
   const std::string toldNeverAnswering =
       "The print service does not answer (" + neverAnswering + ")";
+  const std::string nobodyListening = "127.0.0.1:" + std::to_string(ClosedLoopbackPort());
+  const std::string toldNobodyListening = "No print service is running at " + nobodyListening;
   struct Service {
     const char* server;  // null: where the environment points, a socket that does not exist
     const char* told;
@@ -39,6 +43,8 @@ TEST(PrintWithoutPrinter, SaysWhyNoPrinterIsThereBeforeThePreviewOpens) {
       {withoutQueues.c_str(), "No printer is set up"},
       // Taking the connection and never answering, as a scheduler that stopped working.
       {neverAnswering.c_str(), toldNeverAnswering.c_str()},
+      // Refusing the connection, as a port of a scheduler that is not running.
+      {nobodyListening.c_str(), toldNobodyListening.c_str()},
   };
   for (const Service& service : services) {
     cupsSetServer(service.server);
