@@ -488,7 +488,9 @@ struct QueueJob {
   int id = 0;  // the service's, once it made the job
   // Set by the caller that gave the job up: the hand-over stops, and the job is cancelled.
   std::atomic<bool> given_up = false;
-  // Set once the whole document is written to the connection.
+  // Set once the whole document is written to the connection, and once it also left the
+  // connection's send queue: the other end took it all.
+  bool written_whole = false;
   std::atomic<bool> sent_whole = false;
   // Set once the hand-over is over, with what the service last said of a job given up on: that
   // it cancelled it before it began to print it (or none was made), or that it printed it.
@@ -524,6 +526,12 @@ struct QueueJob {
       taken = written - queued;
       Heard();
     }
+  }
+  // Notes what the connection's send queue holds at a look while no more is written.
+  void Queued(int now_queued) {
+    if (now_queued < queued) Heard();
+    queued = now_queued;
+    if (written_whole && queued == 0) sent_whole = true;
   }
   bool SilentFor(int ms) const {
     return std::chrono::steady_clock::duration(Now() - heard) >= std::chrono::milliseconds(ms);
@@ -595,15 +603,13 @@ JobReport AskAboutJob(const QueueJob& job) {
 // The print client's wait for the service, every kSilenceStepMs: on until the service was silent
 // for too long or the caller gave the job up. Bytes already written that still leave the send
 // queue are taken by the service: that is no silence, however slow the link. Once the whole
-// document is written, silence on this connection is no proof that the service is gone: a link
-// that keeps the bytes on their way still hands them over, and an answer held up on the way says
-// nothing of the job. The service is asked about the job on a connection of its own then; one
-// that says the job still arrives is waited for, and one that says more ends the wait.
+// document left the send queue, silence on this connection is no proof that the service is gone:
+// a link that keeps the bytes on their way still hands them over, and an answer held up on the
+// way says nothing of the job. The service is asked about the job on a connection of its own then;
+// one that says the job still arrives is waited for, and one that says more ends the wait.
 int KeepListening(http_t* http, void* data) {
   auto& job = *static_cast<QueueJob*>(data);
-  const int queued = QueuedBytes(http);
-  if (queued < job.queued) job.Heard();
-  job.queued = queued;
+  job.Queued(QueuedBytes(http));
   if (job.given_up) return 0;
   if (!job.SilentTooLong()) return 1;
   if (!job.sent_whole) return 0;
@@ -660,7 +666,8 @@ ipp_status_t SendDocument(http_t* http, QueueJob& job) {
   }
   // A job file that could not be read to its end would be printed cut short.
   if (file.bad()) return IPP_STATUS_ERROR_INTERNAL;
-  job.sent_whole = true;
+  job.written_whole = true;
+  job.Queued(QueuedBytes(http));
   ipp_t* response = cupsGetResponse(http, "/");
   const ipp_status_t status = StatusOf(response, job);
   ippDelete(response);
