@@ -1,7 +1,7 @@
 """A stand-in print scheduler on loopback for the tests that tell a missing queue from a print
 service that does not answer.
 
-usage: scheduler_stub.py empty|mute|hang|hold [log]
+usage: scheduler_stub.py empty|mute|hang|hold|stall [log]
 Binds 127.0.0.1 on a free port, prints the port on the first line of stdout and serves until
 killed. "empty" answers every IPP request as a scheduler without queues does (the printer list
 and the default printer: not found; anything else: successful); "mute" takes each connection and
@@ -9,8 +9,9 @@ closes it without a word; "hang" takes each connection and keeps it open without
 scheduler that stopped working does; "hold" answers as a scheduler with the one queue
 VelmoraHeld, makes job 7 of each job asked for, takes the job's document whole and then holds it
 and every question about it without an answer, as a scheduler that stopped working on the job;
-once cancelled, the job is said to be so. Each Create-Job and Cancel-Job is
-written as a line ("create-job", "cancel-job 7") into the file log.
+once cancelled, the job is said to be so; "stall" is "hold" that leaves the Cancel-Job without an
+answer too, as a scheduler that stopped working once it had the whole job. Each Create-Job and
+Cancel-Job is written as a line ("create-job", "cancel-job 7") into the file log.
 """
 import http.server
 import socket
@@ -117,6 +118,8 @@ class Scheduler(http.server.BaseHTTPRequestHandler):
             groups = held_job()
         elif operation == CANCEL_JOB:
             self.note("cancel-job %s" % operation_integer(request, "job-id"))
+            if MODE == "stall":
+                threading.Event().wait()
             cancelled.set()
             groups = b""
         return SUCCESSFUL_OK, groups
@@ -129,7 +132,7 @@ class Scheduler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         request = self.read_body()
         operation, request_id = struct.unpack(">HI", request[2:8])
-        if MODE == "hold":
+        if MODE in ("hold", "stall"):
             status, groups = self.answer_held(operation, request)
         else:
             status = (CLIENT_ERROR_NOT_FOUND if operation in (CUPS_GET_DEFAULT, CUPS_GET_PRINTERS)
