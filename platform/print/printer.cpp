@@ -614,7 +614,8 @@ int KeepListening(http_t* http, void* data) {
   if (!job.SilentTooLong()) return 1;
   if (!job.sent_whole) return 0;
   const JobReport report = AskAboutJob(job);
-  if (report.StillArriving() && !job.given_up) {
+  if (job.given_up) return 0;
+  if (report.StillArriving()) {
     job.Heard();
     return 1;
   }
