@@ -586,14 +586,17 @@ TEST_F(PrintingTest, BothPrintCommandsSayTheTemporaryFolderIsFullAndQueueNothing
   }
 }
 
-// A basket print whose first picture's job is listed at the service when the link to it stops;
-// the user cancels, and the link goes on afterwards. The service could not say that it cancelled
-// the job before printing it, so the picture is named as one that may have been printed, not as
-// one that was not.
+// A basket print whose first picture's document is on its way when the link to the service
+// stops; the user cancels, and the link goes on afterwards. The service could not say that it
+// cancelled the job before printing it, so the picture is named as one that may have been printed,
+// not as one that was not.
 TEST_F(PrintingTest, ACancelledJobTheServiceDidNotSayItStoppedIsNamedAsMaybePrinted) {
   plat::Printer().SetOutputFileName("");
+  // The link notes the document's start: the program had the job's number by then, the service
+  // having answered the job's making.
+  const std::string log = scratch_.File("link.log");
   const velmora_test::ScriptServer link(VELMORA_SOURCE_DIR "/tests/print/slow_link.py",
-                                        {"631", std::to_string(100 * 1024)});
+                                        {"631", std::to_string(100 * 1024), "120", "--log", log});
   ASSERT_GT(link.Port(), 0);
   // The first picture's job is large enough to be on its way when the link stops.
   AddRow(QStringLiteral("row1"), "gray +noise Random", 600, 450);
@@ -606,7 +609,7 @@ TEST_F(PrintingTest, ACancelledJobTheServiceDidNotSayItStoppedIsNamedAsMaybePrin
   cupsSetServer(address.c_str());
   const auto watch = BatchPrint(PressPrint(), [&](PrintWatch& w) {
     w.onIdle = [&] {
-      if (!stopped && !velmora_test::JobsSince(velmora_test::kA4Queue, before).empty()) {
+      if (!stopped && velmora_test::StubNotedTimes(log, "send-document") > 0) {
         link.Signal(SIGSTOP);
         stopped = true;
       }
