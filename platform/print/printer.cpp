@@ -28,8 +28,10 @@
 #include <cups/cups.h>
 #include <cups/ppd.h>
 #include <linux/sockios.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -90,6 +92,16 @@ std::string ServiceAddress() {
 
 std::string NotAnswering(const std::string& address) {
   return "The print service does not answer (" + address + ")";
+}
+
+std::string NotRunning(const std::string& address) {
+  return "No print service is running at " + address;
+}
+
+// Said of a job given up on once the service had been sent the whole of it, when the service did
+// not say that it cancelled the job before printing it.
+std::string MayHavePrinted(const std::string& address) {
+  return NotAnswering(address) + "; the job was sent whole and may have been printed";
 }
 
 // The services with a question still unanswered past its time, once for each such question.
@@ -253,19 +265,56 @@ http_t* ConnectToService() {
                       kServiceAnswerMs, nullptr);
 }
 
-// Whether the print service answers a question every scheduler answers, with or without queues.
-// An empty printer list alone cannot tell: the print client gives one for both.
-bool ServiceAnswers() {
+// The same for one question at a time, each answer given a few seconds: a service that took the
+// connection but is stopped would keep the caller waiting.
+http_t* ConnectForQuestions() {
   http_t* http = ConnectToService();
-  if (http == nullptr) return false;
-  // A service that took the connection but is stopped would keep the caller waiting.
-  httpSetTimeout(
-      http, kServiceAnswerMs / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
+  if (http != nullptr)
+    httpSetTimeout(
+        http, kServiceAnswerMs / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
+  return http;
+}
+
+// Whether this address refuses a connection: nothing listens there.
+bool Refuses(http_addr_t& address) {
+  const int fd = socket(httpAddrFamily(&address), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  int error = 0;
+  if (connect(fd, &address.addr, static_cast<socklen_t>(httpAddrLength(&address))) != 0) {
+    error = errno;
+    pollfd made{.fd = fd, .events = POLLOUT, .revents = 0};
+    socklen_t length = sizeof error;
+    if (error == EINPROGRESS && poll(&made, 1, kServiceAnswerMs) == 1)
+      getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+  }
+  close(fd);
+  return error == ECONNREFUSED;
+}
+
+// Why the service the thread is pointed at could not be connected to: nothing listens at its
+// address (every one of them refused), or it was not reached in time.
+std::string Unreached(const std::string& address) {
+  http_addrlist_t* addresses =
+      httpAddrGetList(cupsServer(), AF_UNSPEC, std::to_string(ippPort()).c_str());
+  bool refused = addresses != nullptr;
+  for (http_addrlist_t* at = addresses; at != nullptr && refused; at = at->next)
+    refused = Refuses(at->addr);
+  httpAddrFreeList(addresses);
+  return refused ? NotRunning(address) : NotAnswering(address);
+}
+
+// Empty when the print service answers a question every scheduler answers, with or without
+// queues; else why it does not. An empty printer list alone cannot tell: the print client gives
+// one for all.
+std::string ServiceUnanswered() {
+  const std::string address = ServiceAddress();
+  http_t* http = ConnectForQuestions();
+  if (http == nullptr) return Unreached(address);
   ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
   const bool answered = response != nullptr;
   ippDelete(response);
   httpClose(http);
-  return answered;
+  return answered ? std::string() : NotAnswering(address);
 }
 
 // The page a paper code names; the printer's own default when the code names none.
@@ -412,6 +461,23 @@ JobOptions OptionsOf(const QPrinter& printer) {
   return options;
 }
 
+// What the service says of a job, asked on a connection of its own or after its document.
+struct JobReport {
+  bool answered = false;
+  int state = 0;  // job-state
+  // Its document is still arriving (job-state-reasons holds job-incoming).
+  bool incoming = false;
+  // It began to print it (time-at-processing is set).
+  bool began = false;
+  std::string message;  // job-printer-state-message
+
+  bool Printed() const { return state == IPP_JSTATE_COMPLETED; }
+  bool Dropped() const { return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED; }
+  bool Ended() const { return Printed() || Dropped(); }
+  bool StillArriving() const { return answered && incoming && !Ended(); }
+  bool CancelledUnprinted() const { return state == IPP_JSTATE_CANCELED && !began; }
+};
+
 // A queue's job on its way to the service: what the thread that hands it over needs, and what
 // that thread and its caller share.
 struct QueueJob {
@@ -419,12 +485,25 @@ struct QueueJob {
   std::string title;
   std::string file;  // the job as written by Qt's print engine; removed once handed over
   JobOptions options;
+  int id = 0;  // the service's, once it made the job
   // Set by the caller that gave the job up: the hand-over stops, and the job is cancelled.
   std::atomic<bool> given_up = false;
-  // Set once the hand-over is over, with whether a job given up on is known not to print: none
-  // was made, or the service cancelled it before it began to print it.
+  // Set once the whole document is written to the connection, and once it also left the
+  // connection's send queue: the other end took it all.
+  bool written_whole = false;
+  std::atomic<bool> sent_whole = false;
+  // Set once the hand-over is over, with what the service last said of a job given up on: that
+  // it cancelled it before it began to print it (or none was made), or that it printed it.
   std::atomic<bool> over = false;
   std::atomic<bool> stopped_unprinted = false;
+  std::atomic<bool> printed = false;
+
+  // What the service said of the job on a connection of its own that ended the wait for its
+  // answer to the document: it has the whole job, or dropped it.
+  std::optional<JobReport> said;
+  // The wait for that answer was given up once the whole document was sent: the service answered
+  // on neither connection.
+  bool lost_once_sent = false;
 
   // When the service last took some of the job's bytes or answered.
   std::atomic<std::chrono::steady_clock::rep> heard = Now();
@@ -448,6 +527,12 @@ struct QueueJob {
       Heard();
     }
   }
+  // Notes what the connection's send queue holds at a look while no more is written.
+  void Queued(int now_queued) {
+    if (now_queued < queued) Heard();
+    queued = now_queued;
+    if (written_whole && queued == 0) sent_whole = true;
+  }
   bool SilentFor(int ms) const {
     return std::chrono::steady_clock::duration(Now() - heard) >= std::chrono::milliseconds(ms);
   }
@@ -460,25 +545,6 @@ int QueuedBytes(http_t* http) {
   return ioctl(httpGetFd(http), SIOCOUTQ, &queued) == 0 ? queued : 0;
 }
 
-// The print client's wait for the service, every kSilenceStepMs: on until the service was silent
-// for too long or the caller gave the job up. Bytes already written that still leave the send
-// queue are taken by the service: that is no silence, however slow the link.
-int KeepListening(http_t* http, void* data) {
-  auto& job = *static_cast<QueueJob*>(data);
-  const int queued = QueuedBytes(http);
-  if (queued < job.queued) job.Heard();
-  job.queued = queued;
-  return job.given_up || job.SilentTooLong() ? 0 : 1;
-}
-
-// The status of the service's answer; IPP_STATUS_ERROR_SERVICE_UNAVAILABLE when none came (the
-// print client may then keep the status of an earlier answer).
-ipp_status_t StatusOf(ipp_t* response, const QueueJob& job) {
-  if (response == nullptr || job.SilentTooLong() || job.given_up)
-    return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
-  return ippGetStatusCode(response);
-}
-
 // A request about the job's queue, by the user printing.
 ipp_t* QueueRequest(ipp_op_t operation, const std::string& printer) {
   char uri[HTTP_MAX_URI];
@@ -489,6 +555,81 @@ ipp_t* QueueRequest(ipp_op_t operation, const std::string& printer) {
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                cupsUser());
   return request;
+}
+
+// A request about the job.
+ipp_t* JobRequest(ipp_op_t operation, const QueueJob& job) {
+  ipp_t* request = QueueRequest(operation, job.printer);
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.id);
+  return request;
+}
+
+bool HoldsKeyword(ipp_attribute_t* attribute, std::string_view keyword) {
+  for (int i = 0; i < ippGetCount(attribute); ++i)
+    if (const char* value = ippGetString(attribute, i, nullptr); value && value == keyword)
+      return true;
+  return false;
+}
+
+// What the service says of the job, asked on this connection.
+JobReport ReportOn(http_t* http, const QueueJob& job) {
+  ipp_t* response = cupsDoRequest(http, JobRequest(IPP_OP_GET_JOB_ATTRIBUTES, job), "/");
+  JobReport report;
+  ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+  if (state != nullptr) {
+    report.answered = true;
+    report.state = ippGetInteger(state, 0);
+    report.incoming = HoldsKeyword(ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD),
+                                   "job-incoming");
+    report.began = ippFindAttribute(response, "time-at-processing", IPP_TAG_INTEGER) != nullptr;
+    ipp_attribute_t* message =
+        ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT);
+    if (const char* text = message ? ippGetString(message, 0, nullptr) : nullptr)
+      report.message = text;
+  }
+  ippDelete(response);
+  return report;
+}
+
+// The same on a connection of its own; unanswered when the service cannot be asked.
+JobReport AskAboutJob(const QueueJob& job) {
+  http_t* http = ConnectForQuestions();
+  if (http == nullptr) return {};
+  const JobReport report = ReportOn(http, job);
+  httpClose(http);
+  return report;
+}
+
+// The print client's wait for the service, every kSilenceStepMs: on until the service was silent
+// for too long or the caller gave the job up. Bytes already written that still leave the send
+// queue are taken by the service: that is no silence, however slow the link. Once the whole
+// document left the send queue, silence on this connection is no proof that the service is gone:
+// a link that keeps the bytes on their way still hands them over, and an answer held up on the
+// way says nothing of the job. The service is asked about the job on a connection of its own then;
+// one that says the job still arrives is waited for, and one that says more ends the wait.
+int KeepListening(http_t* http, void* data) {
+  auto& job = *static_cast<QueueJob*>(data);
+  job.Queued(QueuedBytes(http));
+  if (job.given_up) return 0;
+  if (!job.SilentTooLong()) return 1;
+  if (!job.sent_whole) return 0;
+  const JobReport report = AskAboutJob(job);
+  if (job.given_up) return 0;
+  if (report.StillArriving()) {
+    job.Heard();
+    return 1;
+  }
+  if (report.answered) job.said = report;
+  job.lost_once_sent = !report.answered;
+  return 0;
+}
+
+// The status of the service's answer; IPP_STATUS_ERROR_SERVICE_UNAVAILABLE when none came (the
+// print client may then keep the status of an earlier answer).
+ipp_status_t StatusOf(ipp_t* response, const QueueJob& job) {
+  if (response == nullptr || job.SilentTooLong() || job.given_up)
+    return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+  return ippGetStatusCode(response);
 }
 
 // The id of the job the service made; 0 when it made none, and then the service's answer says why
@@ -512,9 +653,9 @@ int CreateJob(http_t* http, const QueueJob& job, ipp_status_t& status) {
 }
 
 // Sends the job's file as the job's one document; the service's answer.
-ipp_status_t SendDocument(http_t* http, QueueJob& job, int id) {
-  if (cupsStartDocument(http, job.printer.c_str(), id, job.title.c_str(), CUPS_FORMAT_AUTO, 1) !=
-      HTTP_STATUS_CONTINUE)
+ipp_status_t SendDocument(http_t* http, QueueJob& job) {
+  if (cupsStartDocument(http, job.printer.c_str(), job.id, job.title.c_str(), CUPS_FORMAT_AUTO,
+                        1) != HTTP_STATUS_CONTINUE)
     return cupsLastError();
   std::ifstream file(job.file, std::ios::binary);
   std::vector<char> chunk(64 * 1024);
@@ -526,29 +667,19 @@ ipp_status_t SendDocument(http_t* http, QueueJob& job, int id) {
   }
   // A job file that could not be read to its end would be printed cut short.
   if (file.bad()) return IPP_STATUS_ERROR_INTERNAL;
+  job.written_whole = true;
+  job.Queued(QueuedBytes(http));
   ipp_t* response = cupsGetResponse(http, "/");
   const ipp_status_t status = StatusOf(response, job);
   ippDelete(response);
   return status;
 }
 
-// Why the service dropped the job it took (cancelled or aborted at once); empty while it keeps
-// it, or when it does not say.
-std::string DroppedJob(http_t* http, const QueueJob& job, int id) {
-  ipp_t* request = QueueRequest(IPP_OP_GET_JOB_ATTRIBUTES, job.printer);
-  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
-  ipp_t* response = cupsDoRequest(http, request, "/");
-  ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-  std::string why;
-  if (state != nullptr && (ippGetInteger(state, 0) == IPP_JSTATE_CANCELED ||
-                           ippGetInteger(state, 0) == IPP_JSTATE_ABORTED)) {
-    why = "The printer " + job.printer + " aborted the job";
-    ipp_attribute_t* message =
-        ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT);
-    if (const char* text = message ? ippGetString(message, 0, nullptr) : nullptr; text && *text)
-      why += std::string(": ") + text;
-  }
-  ippDelete(response);
+// Empty while the service keeps the job; else why it dropped it (cancelled or aborted it).
+std::string WhyDropped(const JobReport& report, const QueueJob& job) {
+  if (!report.Dropped()) return {};
+  std::string why = "The printer " + job.printer + " aborted the job";
+  if (!report.message.empty()) why += ": " + report.message;
   return why;
 }
 
@@ -564,83 +695,76 @@ std::string NotTaken(ipp_status_t status, const QueueJob& job, const std::string
          cupsLastErrorString();
 }
 
-// Whether the service says the job is cancelled and never began to print: a job it had begun
-// to print may have been printed, whole or in part.
-bool CancelledUnprinted(http_t* http, const QueueJob& job, int id) {
-  ipp_t* request = QueueRequest(IPP_OP_GET_JOB_ATTRIBUTES, job.printer);
-  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
-  ipp_t* response = cupsDoRequest(http, request, "/");
-  ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-  const bool unprinted = state != nullptr && ippGetInteger(state, 0) == IPP_JSTATE_CANCELED &&
-                         !ippFindAttribute(response, "time-at-processing", IPP_TAG_INTEGER);
-  ippDelete(response);
-  return unprinted;
+// Makes the job and sends its document over this connection: empty when the service took it,
+// else why not.
+std::string Submit(http_t* http, QueueJob& job, const std::string& address) {
+  ipp_status_t created = IPP_STATUS_OK;
+  job.id = CreateJob(http, job, created);
+  if (job.id == 0) return NotTaken(created, job, address);
+  job.Heard();
+  const ipp_status_t sent = SendDocument(http, job);
+  job.Heard();
+  // What the service said of the job on another connection ended the wait for its answer.
+  if (job.said) return WhyDropped(*job.said, job);
+  if (sent > IPP_STATUS_OK_CONFLICTING) return NotTaken(sent, job, address);
+  return WhyDropped(ReportOn(http, job), job);
 }
 
-// Cancels a job given up on, so that it neither prints later nor stays queued; true when the
-// service says it cancelled the job before printing it.
-bool CancelJob(const QueueJob& job, int id) {
-  http_t* http = ConnectToService();
-  if (http == nullptr) return false;
-  httpSetTimeout(
-      http, kServiceAnswerMs / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
-  ipp_t* request = QueueRequest(IPP_OP_CANCEL_JOB, job.printer);
-  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
-  ipp_t* response = cupsDoRequest(http, request, "/");
-  const bool cancelled = response != nullptr &&
-                         ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING &&
-                         CancelledUnprinted(http, job, id);
-  ippDelete(response);
+// Cancels a job given up on, so that it neither prints later nor stays queued; what the service
+// says of it then (it may have printed it before the cancel reached it).
+JobReport CancelJob(const QueueJob& job) {
+  http_t* http = ConnectForQuestions();
+  if (http == nullptr) return {};
+  ippDelete(cupsDoRequest(http, JobRequest(IPP_OP_CANCEL_JOB, job), "/"));
+  const JobReport report = ReportOn(http, job);
   httpClose(http);
-  return cancelled;
+  return report;
 }
 
 // Hands the job over to the service the thread is pointed at and reads its answer: empty when it
 // took the job, else why not. The job's file goes; a job not taken, or given up on by the caller
-// meanwhile, is cancelled at the service.
+// meanwhile, is cancelled at the service unless the service said it already ended there.
 std::string HandOver(QueueJob& job) {
   const std::string address = ServiceAddress();
-  http_t* http = ConnectToService();
-  int id = 0;
-  std::string failure = NotAnswering(address);
-  if (http != nullptr) {
+  std::string failure;
+  if (http_t* http = ConnectToService()) {
     httpSetTimeout(http, kSilenceStepMs / 1000.0, KeepListening, &job);
-    ipp_status_t created = IPP_STATUS_OK;
-    id = CreateJob(http, job, created);
-    if (id == 0) {
-      failure = NotTaken(created, job, address);
-    } else {
-      job.Heard();
-      const ipp_status_t sent = SendDocument(http, job, id);
-      job.Heard();
-      failure = sent > IPP_STATUS_OK_CONFLICTING ? NotTaken(sent, job, address)
-                                                 : DroppedJob(http, job, id);
-    }
+    failure = Submit(http, job, address);
     httpClose(http);
+  } else {
+    failure = Unreached(address);
   }
   std::remove(job.file.c_str());
+  JobReport last = job.said.value_or(JobReport{});
+  if (job.id != 0 && (!failure.empty() || job.given_up) && !last.Ended()) last = CancelJob(job);
   // A job whose making was not answered has no document: it cannot print.
-  bool unprinted = id == 0;
-  if (id != 0 && (!failure.empty() || job.given_up)) unprinted = CancelJob(job, id);
-  job.stopped_unprinted = unprinted;
+  job.stopped_unprinted = job.id == 0 || last.CancelledUnprinted();
+  job.printed = last.Printed();
   job.over = true;
+  if (job.printed) return {};
+  if (job.lost_once_sent && !job.stopped_unprinted) return MayHavePrinted(address);
   return failure;
 }
 
-// How long the caller waits to learn how a job it gave up on ended at the service: its
-// hand-over ends at the service's next look, then the job is cancelled and asked for.
-constexpr int kCancelOutcomeMs = 3 * kServiceAnswerMs + kHandOverSlackMs;
+// How long a question about the job on a connection of its own may take: the connection, then the
+// answer.
+constexpr int kJobQuestionMs = 2 * kServiceAnswerMs;
 
-// Whether a job the caller gave up on is known not to print, waited for with the caller's events
-// going on, all but user input: the user's own wait is over.
-bool StoppedUnprinted(const QueueJob& job) {
+// How long the caller waits to learn how a job it gave up on ended at the service: its
+// hand-over ends at the service's next look (after the question about the job asked then), then
+// the job is cancelled and asked for.
+constexpr int kCancelOutcomeMs = kJobQuestionMs + 3 * kServiceAnswerMs + kHandOverSlackMs;
+
+// Waits for the hand-over of a job the caller gave up on to end, with the caller's events going
+// on, all but user input: the user's own wait is over. False when it did not end in time.
+bool EndedAfterGivingUp(const QueueJob& job) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kCancelOutcomeMs);
   while (!job.over && std::chrono::steady_clock::now() < deadline) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return job.over && job.stopped_unprinted;
+  return job.over;
 }
 
 }  // namespace
@@ -811,15 +935,20 @@ void TPrinter::HandOverJob(JobOptions options) {
   }
   std::optional<std::string> failure;
   try {
-    // The hand-over gives up by itself once the service stopped taking the job; the caller
-    // waits a little longer only for a hand-over that could not.
+    // The hand-over gives up by itself once the service stopped taking the job, or answers on
+    // neither connection once it has the whole document; the caller waits a little longer only
+    // for a hand-over that could not.
     failure = AskOnItsThread([job] { return HandOver(*job); },
                              [job](std::chrono::steady_clock::duration) {
-                               return job->SilentFor(kServiceAnswerMs + kHandOverSlackMs);
+                               return job->SilentFor(kServiceAnswerMs + kHandOverSlackMs +
+                                                     (job->sent_whole ? kJobQuestionMs : 0));
                              });
   } catch (const EPrintCancelled&) {
     job->given_up = true;
-    if (!StoppedUnprinted(*job))
+    const bool ended = EndedAfterGivingUp(*job);
+    // The service printed the job before the cancel reached it: it says so.
+    if (ended && job->printed) return;
+    if (!(ended && job->stopped_unprinted))
       throw EPrinter(
           "The job was cancelled, but it may have been printed: the print service did not say "
           "that it cancelled the job before printing it");
@@ -827,7 +956,8 @@ void TPrinter::HandOverJob(JobOptions options) {
   }
   if (!failure) {
     job->given_up = true;
-    throw EPrinter(NotAnswering(ServiceAddress()));
+    throw EPrinter(job->sent_whole ? MayHavePrinted(ServiceAddress())
+                                   : NotAnswering(ServiceAddress()));
   }
   if (!failure->empty()) throw EPrinter(*failure);
 }
@@ -852,8 +982,8 @@ TPrintWait* SetPrintWait(TPrintWait* wait) {
 }
 
 std::string NoPrinterReason() {
-  if (AskService(ServiceAnswers).value_or(false)) return "No printer is set up";
-  return NotAnswering(ServiceAddress());
+  const std::string why = AskService(ServiceUnanswered).value_or(NotAnswering(ServiceAddress()));
+  return why.empty() ? "No printer is set up" : why;
 }
 
 }  // namespace plat

@@ -9,16 +9,22 @@
 // Every question to the print service is given a few seconds, the caller's events going on
 // meanwhile (all but user input, unless the program set a TPrintWait): a service that takes the
 // connection and stops working answers as a stopped one, with no printer listed, or raises
-// EPrinter naming where it was looked for.
+// EPrinter naming where it was looked for; an address where nothing takes the connection is said
+// to have no print service running.
 //
 // A job is printed only when the service took it: it is written into a file of its own, checked
 // to be whole, and handed over to the queue by this object, which reads the service's answer. A
 // job file cut short (a full disk) raises EPrinter naming its folder, and nothing is queued. A job
 // the service refused or aborted raises EPrinter saying what the service said; one given up on (the
 // service stopped taking it or answering, or the user cancelled) is cancelled at the service, so
-// that it neither prints later nor stays queued. A hand-over has no bound in all: it is given up
-// only once the service took none of its bytes for a few seconds. A job the user cancelled that the
-// service does not say it cancelled before printing it raises EPrinter saying it may have printed.
+// that it neither prints later nor stays queued, unless the service said it printed it. A
+// hand-over has no bound in all: while the document is written it is given up only once the
+// service took none of its bytes for a few seconds; once it is written whole, a silent connection
+// is no proof that the service is gone, and the service is asked about the job on a connection of
+// its own: a job it says is still arriving is waited for, one it says it has (completed, or waiting
+// or at work with its whole document) is printed. A job given up on once its whole document was
+// sent, or cancelled by the user, that the service does not say it cancelled before printing it
+// raises EPrinter saying it may have been printed.
 #include <QPainter>
 #include <QPrinter>
 #include <cstdint>
@@ -107,7 +113,8 @@ class TPrinter {
   // there is no printer or the job cannot start.
   void BeginDoc();
   // Sends the job; raises EPrinter when it could not be completed or the service did not take it,
-  // EPrintCancelled when the user gave up on it and the service cancelled it before printing it.
+  // EPrintCancelled when the user gave up on it and the service cancelled it before printing it
+  // (a job the service says it printed before the cancel reached it is printed).
   void EndDoc();
   void NewPage();
   bool Printing() const { return painter_ != nullptr; }
@@ -146,8 +153,9 @@ class TPrinter {
 TPrinter& Printer();
 
 // Why no printer is listed, as the user is told: "No printer is set up" when the print service
-// answered, so it has no queue; "The print service does not answer (<where it was looked for>)"
-// when it could not be reached or gave no answer in a few seconds (stopped, or not running).
+// answered, so it has no queue; "No print service is running at <where it was looked for>" when
+// nothing takes the connection there (refused); "The print service does not answer (<where>)"
+// when it could not be reached or gave no answer in a few seconds (stopped working).
 std::string NoPrinterReason();
 
 }  // namespace plat

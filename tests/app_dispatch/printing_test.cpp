@@ -586,14 +586,17 @@ TEST_F(PrintingTest, BothPrintCommandsSayTheTemporaryFolderIsFullAndQueueNothing
   }
 }
 
-// A basket print whose first picture's job is listed at the service when the link to it stops;
-// the user cancels, and the link goes on afterwards. The service could not say that it cancelled
-// the job before printing it, so the picture is named as one that may have been printed, not as
-// one that was not.
+// A basket print whose first picture's document is on its way when the link to the service
+// stops; the user cancels, and the link goes on afterwards. The service could not say that it
+// cancelled the job before printing it, so the picture is named as one that may have been printed,
+// not as one that was not.
 TEST_F(PrintingTest, ACancelledJobTheServiceDidNotSayItStoppedIsNamedAsMaybePrinted) {
   plat::Printer().SetOutputFileName("");
+  // The link notes the document's start: the program had the job's number by then, the service
+  // having answered the job's making.
+  const std::string log = scratch_.File("link.log");
   const velmora_test::ScriptServer link(VELMORA_SOURCE_DIR "/tests/print/slow_link.py",
-                                        {"631", std::to_string(100 * 1024)});
+                                        {"631", std::to_string(100 * 1024), "120", "--log", log});
   ASSERT_GT(link.Port(), 0);
   // The first picture's job is large enough to be on its way when the link stops.
   AddRow(QStringLiteral("row1"), "gray +noise Random", 600, 450);
@@ -606,7 +609,7 @@ TEST_F(PrintingTest, ACancelledJobTheServiceDidNotSayItStoppedIsNamedAsMaybePrin
   cupsSetServer(address.c_str());
   const auto watch = BatchPrint(PressPrint(), [&](PrintWatch& w) {
     w.onIdle = [&] {
-      if (!stopped && !velmora_test::JobsSince(velmora_test::kA4Queue, before).empty()) {
+      if (!stopped && velmora_test::StubNotedTimes(log, "send-document") > 0) {
         link.Signal(SIGSTOP);
         stopped = true;
       }
@@ -629,6 +632,28 @@ TEST_F(PrintingTest, ACancelledJobTheServiceDidNotSayItStoppedIsNamedAsMaybePrin
                            "5 of 6 images were not printed:\n"
                            "row2, row3, row4, row5, row6"));
   velmora_test::CancelJobs(velmora_test::JobsSince(velmora_test::kA4Queue, before));
+}
+
+// A link that holds the service's answer to each picture's document back for 20 s while the
+// service prints it: the basket print asks the service about the job and goes on, every picture
+// printed once and nothing said, no job cancelled at the service.
+TEST_F(PrintingTest, ABasketPrintWhoseAnswersAreHeldBackPrintsEachPictureOnce) {
+  plat::Printer().SetOutputFileName("");
+  const std::string log = scratch_.File("link.log");
+  const velmora_test::ScriptServer link(VELMORA_SOURCE_DIR "/tests/print/slow_link.py",
+                                        {"631", "0", "120", "--hold-answers", "20", "--log", log});
+  ASSERT_GT(link.Port(), 0);
+  AddRows({"red", "lime"});
+  cupsSetServer(("127.0.0.1:" + std::to_string(link.Port())).c_str());
+  const auto watch = BatchPrint();
+  cupsSetServer(nullptr);
+  EXPECT_EQ(watch->dialogs, 1);
+  EXPECT_EQ(ui_.messages.size(), 0u) << ui_.messages[0].text.toStdString();
+  EXPECT_EQ(watch->progress, std::vector<int>{2});
+  const std::string operations = velmora_test::StubNoted(log);
+  EXPECT_EQ(velmora_test::StubNotedTimes(log, "create-job"), 2) << operations;
+  EXPECT_EQ(velmora_test::StubNotedTimes(log, "send-document"), 2) << operations;
+  EXPECT_EQ(velmora_test::StubNotedTimes(log, "cancel-job"), 0) << operations;
 }
 
 TEST_F(PrintingTest, PrintAllImagesReachesBatchPrintingAndCaptureDoesNot) {

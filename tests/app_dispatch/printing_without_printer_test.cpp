@@ -25,6 +25,7 @@
 #include "net/loopback_server.h"
 #include "output_fixture.h"
 #include "print/print_support.h"
+#include "support/loopback_port.h"
 
 namespace {
 
@@ -75,26 +76,48 @@ TEST_F(PrintingWithoutPrinter, BothPrintCommandsSayThePrintServiceDoesNotAnswer)
 
 // A print service that takes the connection and never answers, as a scheduler that stopped
 // working: both print commands say that it does not answer, naming where it was looked for, and
-// the window's events go on while it is waited for.
-TEST_F(PrintingWithoutPrinter, BothPrintCommandsSayAServiceThatNeverAnswersDoesNotAnswer) {
+// the window's events go on while it is waited for. Where nothing takes the connection, both say
+// that no print service is running there.
+TEST_F(PrintingWithoutPrinter, BothPrintCommandsTellAServiceThatNeverAnswersFromNoneRunning) {
   const velmora_test::ScriptServer hang(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
                                         {"hang"});
   ASSERT_GT(hang.Port(), 0);
-  const std::string address = "127.0.0.1:" + std::to_string(hang.Port());
-  const QString told =
-      QStringLiteral("The print service does not answer (%1)").arg(QString::fromStdString(address));
+  const std::string hanging = "127.0.0.1:" + std::to_string(hang.Port());
+  const std::string refusing = "127.0.0.1:" + std::to_string(ClosedLoopbackPort());
+  const struct {
+    std::string address;
+    QString told;
+    const char* shot;
+    bool waited_for;  // the service is waited for, with the window's events going on
+  } services[] = {
+      {hanging,
+       QStringLiteral("The print service does not answer (%1)")
+           .arg(QString::fromStdString(hanging)),
+       "hanging-service", true},
+      {refusing,
+       QStringLiteral("No print service is running at %1").arg(QString::fromStdString(refusing)),
+       "no-service-running", false},
+  };
   AddRow(QStringLiteral("first"), "red");
   AddRow(QStringLiteral("second"), "blue");
   ShowRow(0);
-  cupsSetServer(address.c_str());
-  Run([this] { window_->cmdPreviewPrint->click(); }, QStringLiteral("print-hanging-service.png"));
-  EXPECT_EQ(opened_, QStringList{told});
-  EXPECT_GT(ticksWithoutModal_, 0);
-  opened_.clear();
-  Run([this] { window_->cmdBatchPrint->click(); },
-      QStringLiteral("batch-print-hanging-service.png"));
-  EXPECT_EQ(opened_, QStringList{told});
-  cupsSetServer(nullptr);
+  for (const auto& service : services) {
+    SCOPED_TRACE(service.address);
+    cupsSetServer(service.address.c_str());
+    opened_.clear();
+    ticksWithoutModal_ = 0;
+    Run([this] { window_->cmdPreviewPrint->click(); },
+        QStringLiteral("print-%1.png").arg(QLatin1String(service.shot)));
+    EXPECT_EQ(opened_, QStringList{service.told});
+    if (service.waited_for) {
+      EXPECT_GT(ticksWithoutModal_, 0);
+    }
+    opened_.clear();
+    Run([this] { window_->cmdBatchPrint->click(); },
+        QStringLiteral("batch-print-%1.png").arg(QLatin1String(service.shot)));
+    EXPECT_EQ(opened_, QStringList{service.told});
+    cupsSetServer(nullptr);
+  }
 }
 
 // A click of the user's while the viewer's print waits on a print service that takes the

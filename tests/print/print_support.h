@@ -221,11 +221,20 @@ inline std::string WaitForPrintedPdf(const std::string& title) {
   return found;
 }
 
-// What the stand-in scheduler (scheduler_stub.py) wrote into its log so far.
+// What the stand-in scheduler (scheduler_stub.py), or a link (slow_link.py), wrote into its log so
+// far.
 inline std::string StubNoted(const std::string& log) {
   std::ostringstream read;
   read << std::ifstream(log).rdbuf();
   return read.str();
+}
+
+// How many of the lines it wrote so far are `line`.
+inline int StubNotedTimes(const std::string& log, const std::string& line) {
+  std::istringstream lines(StubNoted(log));
+  int times = 0;
+  for (std::string noted; std::getline(lines, noted);) times += noted == line;
+  return times;
 }
 
 // What it wrote once it has written `line`; what it wrote by then when that does not come within a

@@ -1,17 +1,19 @@
 """A stand-in print scheduler on loopback for the tests that tell a missing queue from a print
 service that does not answer.
 
-usage: scheduler_stub.py empty|mute|hang|hold [log]
+usage: scheduler_stub.py empty|mute|hang|hold|stall [log]
 Binds 127.0.0.1 on a free port, prints the port on the first line of stdout and serves until
 killed. "empty" answers every IPP request as a scheduler without queues does (the printer list
 and the default printer: not found; anything else: successful); "mute" takes each connection and
 closes it without a word; "hang" takes each connection and keeps it open without a word, as a
 scheduler that stopped working does; "hold" answers as a scheduler with the one queue
 VelmoraHeld, makes job 7 of each job asked for, takes the job's document whole and then holds it
-without an answer; once cancelled, the job is said to be so. Each Create-Job and Cancel-Job is
-written as a line ("create-job", "cancel-job 7") into the file log. After SIGUSR1 every request is
-answered a few seconds late, as by a scheduler at work, and written into the log as "asked" when
-it comes and as "answered" once answered; after SIGUSR2 at once again.
+and every question about it without an answer, as a scheduler that stopped working on the job;
+once cancelled, the job is said to be so; "stall" is "hold" that leaves the Cancel-Job without an
+answer too, as a scheduler that stopped working once it had the whole job. Each Create-Job and
+Cancel-Job is written as a line ("create-job", "cancel-job 7") into the file log. After SIGUSR1
+every request is answered a few seconds late, as by a scheduler at work, and written into the log
+as "asked" when it comes and as "answered" once answered; after SIGUSR2 at once again.
 """
 import http.server
 import signal
@@ -119,9 +121,13 @@ class Scheduler(http.server.BaseHTTPRequestHandler):
         elif operation == SEND_DOCUMENT:
             threading.Event().wait()
         elif operation == GET_JOB_ATTRIBUTES:
+            if not cancelled.is_set():
+                threading.Event().wait()
             groups = held_job()
         elif operation == CANCEL_JOB:
             self.note("cancel-job %s" % operation_integer(request, "job-id"))
+            if MODE == "stall":
+                threading.Event().wait()
             cancelled.set()
             groups = b""
         return SUCCESSFUL_OK, groups
@@ -138,7 +144,7 @@ class Scheduler(http.server.BaseHTTPRequestHandler):
             self.note("asked")
             time.sleep(LATE_ANSWER_SECONDS)
         operation, request_id = struct.unpack(">HI", request[2:8])
-        if MODE == "hold":
+        if MODE in ("hold", "stall"):
             status, groups = self.answer_held(operation, request)
         else:
             status = (CLIENT_ERROR_NOT_FOUND if operation in (CUPS_GET_DEFAULT, CUPS_GET_PRINTERS)

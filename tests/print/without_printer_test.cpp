@@ -57,7 +57,7 @@ TEST(WithoutPrinter, AServiceThatDoesNotAnswerIsToldApartFromOneWithoutQueues) {
     std::string told;
   } cases[] = {
       {"no socket", "", "The print service does not answer (/nonexistent/velmora-cups.sock)"},
-      {"nothing listens on the port", closed, "The print service does not answer (" + closed + ")"},
+      {"nothing listens on the port", closed, "No print service is running at " + closed},
       {"the connection is closed unanswered", local(mute->Port()),
        "The print service does not answer (" + local(mute->Port()) + ")"},
       {"the connection is taken and never answered", local(hang->Port()),

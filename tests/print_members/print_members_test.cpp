@@ -329,6 +329,60 @@ TEST_F(PrintMembers, AJobIsGivenUpOnlyWhenTheLinkToTheServiceStopsTakingIt) {
   }
 }
 
+// Once the whole job is written, the silence of the job's own connection says nothing of the job:
+// a link may hold the service's answer to the document back while the service prints the job, or
+// take the job's bytes at once and hand them on slowly, as a tunnel or a proxy does. The service
+// is asked about the job: the print is said to be printed, the job prints once, and it is never
+// cancelled at the service.
+TEST_F(PrintMembers, AJobTheServiceSaysItHasIsPrintedWhateverTheLinkHoldsBack) {
+  plat::Printer().SetOutputFileName("");
+  const struct {
+    const char* what;
+    int width, height;              // of the noisy picture printed
+    std::vector<std::string> link;  // slow_link.py's rate, lifetime and options
+  } cases[] = {
+      {"the answer to the document held back 20 s", 60, 45, {"0", "60", "--hold-answers", "20"}},
+      {"the bytes taken at once and forwarded at 400 KB/s",
+       2400,
+       1800,
+       {std::to_string(400 * 1024), "120", "--takes-at-once"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string picture = dir_.File(std::to_string(c.width) + ".jpg");
+    ASSERT_TRUE(velmora_test::Run("convert -size " + std::to_string(c.width) + "x" +
+                                  std::to_string(c.height) +
+                                  " xc:gray +noise Random -quality 95 '" + picture + "'"));
+    control_.Call("LoadFromFile", {std::u16string(picture.begin(), picture.end())});
+    ASSERT_EQ(control_.Get("ImageWidth"), TCallValue(int64_t{c.width}));
+    ASSERT_EQ(control_.Call("SelectPrinterByName", {std::u16string(u"VelmoraPDF")}),
+              TCallValue(true));
+    const std::string log = dir_.File(std::to_string(c.width) + ".log");
+    std::vector<std::string> arguments = {"631"};
+    arguments.insert(arguments.end(), c.link.begin(), c.link.end());
+    arguments.insert(arguments.end(), {"--log", log});
+    const velmora_test::ScriptServer link(VELMORA_SOURCE_DIR "/tests/print/slow_link.py",
+                                          arguments);
+    ASSERT_GT(link.Port(), 0);
+    const std::string title =
+        "Velmora held link " + std::to_string(c.width) + " " + std::to_string(getpid());
+    control_.Put("PrintTitle", std::u16string(title.begin(), title.end()));
+    cupsSetServer(("127.0.0.1:" + std::to_string(link.Port())).c_str());
+    MemberCall call;
+    const MemberOutcome outcome = control_.Try("PrintImage", Accessor::Call, call);
+    cupsSetServer(nullptr);
+    EXPECT_EQ(outcome.hresult, kSOk) << outcome.message;
+    EXPECT_EQ(call.result, TCallValue(int64_t{1}));
+    const std::string found = velmora_test::WaitForPrintedPdf(title);
+    EXPECT_FALSE(found.empty()) << "no PDF titled '" << title << "'";
+    std::filesystem::remove(found);
+    const std::string operations = velmora_test::StubNoted(log);
+    EXPECT_EQ(velmora_test::StubNotedTimes(log, "create-job"), 1) << operations;
+    EXPECT_EQ(velmora_test::StubNotedTimes(log, "send-document"), 1) << operations;
+    EXPECT_EQ(velmora_test::StubNotedTimes(log, "cancel-job"), 0) << operations;
+  }
+}
+
 TEST_F(PrintMembers, UnknownPrinterIndexFailsAndKeepsTheImage) {
   BlackImage(40, 30, 300);
   control_.Call("SelectRectangle", {int64_t{1}, int64_t{2}, int64_t{10}, int64_t{12}});

@@ -10,6 +10,7 @@
 #include "net/loopback_server.h"
 #include "platform/print/printer.h"
 #include "print/print_support.h"
+#include "support/loopback_port.h"
 
 namespace pictavo {
 namespace {
@@ -19,7 +20,8 @@ using velmora_test::TCallValue;
 using velmora_test::TestImageBox;
 
 // With the preview or without, the missing printer is said before anything opens or starts: a
-// print service that does not answer as such, apart from one that answers without queues.
+// print service that does not answer as such, apart from one that answers without queues and from
+// an address where none is running.
 TEST(PrintWithoutPrinter, SaysWhyNoPrinterIsThereBeforeThePreviewOpens) {
   const velmora_test::ScriptServer empty(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
                                          {"empty"});
@@ -31,6 +33,8 @@ TEST(PrintWithoutPrinter, SaysWhyNoPrinterIsThereBeforeThePreviewOpens) {
   const std::string neverAnswering = "127.0.0.1:" + std::to_string(hang.Port());
   const std::string toldNeverAnswering =
       "The print service does not answer (" + neverAnswering + ")";
+  const std::string nobodyListening = "127.0.0.1:" + std::to_string(ClosedLoopbackPort());
+  const std::string toldNobodyListening = "No print service is running at " + nobodyListening;
   struct Service {
     const char* server;  // null: where the environment points, a socket that does not exist
     const char* told;
@@ -39,6 +43,8 @@ TEST(PrintWithoutPrinter, SaysWhyNoPrinterIsThereBeforeThePreviewOpens) {
       {withoutQueues.c_str(), "No printer is set up"},
       // Taking the connection and never answering, as a scheduler that stopped working.
       {neverAnswering.c_str(), toldNeverAnswering.c_str()},
+      // Refusing the connection, as a port of a scheduler that is not running.
+      {nobodyListening.c_str(), toldNobodyListening.c_str()},
   };
   for (const Service& service : services) {
     cupsSetServer(service.server);
@@ -88,16 +94,29 @@ class GivingUp final : public plat::TPrintWait {
   plat::TPrintWait* const previous_;
 };
 
-// A scheduler that answers every question, makes the job and then holds it without an answer: the
-// print is not said to be printed, and the job is cancelled at the service, whether its answer was
-// waited for in vain or the user gave the wait up.
+// A scheduler that answers every question, makes the job and then holds it and every question
+// about it without an answer: the print is not said to be printed, and the job is cancelled at the
+// service, whether its answer was waited for in vain or the user gave the wait up. A scheduler that
+// does not answer the cancel either may print the whole job it has: the print says so.
 TEST(PrintWithoutPrinter, AJobTheServiceHoldsIsCancelledThereAndNotSaidToBePrinted) {
   velmora_test::ScratchDir dir;
-  for (const bool gives_up : {false, true}) {
-    SCOPED_TRACE(gives_up ? "the user gives the wait up" : "the answer never comes");
-    const std::string log = dir.File(gives_up ? "given-up.log" : "waited.log");
+  const struct {
+    const char* what;
+    const char* stub;  // scheduler_stub.py's mode
+    bool gives_up;
+    const char* told;  // after the service's address; none: the print is cancelled
+  } cases[] = {
+      {"the answer never comes", "hold", false, ")"},
+      {"the user gives the wait up", "hold", true, nullptr},
+      {"the cancel is not answered either", "stall", false,
+       "); the job was sent whole and may have been printed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string log =
+        dir.File(std::string(c.stub) + (c.gives_up ? "-given-up" : "") + ".log");
     const velmora_test::ScriptServer hold(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
-                                          {"hold", log});
+                                          {c.stub, log});
     ASSERT_GT(hold.Port(), 0);
     const std::string address = "127.0.0.1:" + std::to_string(hold.Port());
     cupsSetServer(address.c_str());
@@ -107,15 +126,15 @@ TEST(PrintWithoutPrinter, AJobTheServiceHoldsIsCancelledThereAndNotSaidToBePrint
       control.Put("UsePrintDialog", false);
       control.Call("NewImage", {int64_t{20}, int64_t{10}});
       ASSERT_EQ(control.Get("PrinterCount"), TCallValue(int64_t{1}));
-      const GivingUp user(log, gives_up);
+      const GivingUp user(log, c.gives_up);
       MemberCall call;
       const MemberOutcome outcome = control.Try("PrintImage", Accessor::Call, call);
-      if (gives_up) {
+      if (c.told == nullptr) {
         EXPECT_EQ(outcome.hresult, kSOk);
         EXPECT_EQ(call.result, TCallValue(int64_t{2}));
       } else {
         EXPECT_NE(outcome.hresult, kSOk);
-        EXPECT_EQ(outcome.message, "The print service does not answer (" + address + ")");
+        EXPECT_EQ(outcome.message, "The print service does not answer (" + address + c.told);
         EXPECT_NE(call.result, TCallValue(int64_t{1}));
       }
     }
