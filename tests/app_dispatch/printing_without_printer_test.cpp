@@ -322,6 +322,38 @@ TEST_F(PrintingWithoutPrinter, CancelWhileTheFirstPictureIsHandedOverCancelsItsJ
   EXPECT_EQ(velmora_test::StubNotedOnce(log, "cancel-job 7"), "create-job\ncancel-job 7\n");
 }
 
+// A basket print whose first picture's job the print service takes whole and then answers
+// nothing about, not even its cancel: that picture may have been printed, so it is named so and
+// is not among the pictures said not to be printed; the rest are.
+TEST_F(PrintingWithoutPrinter, APictureTheServiceWentSilentOnIsNotListedAsNotPrinted) {
+  const std::string log = File(QStringLiteral("scheduler.log")).toStdString();
+  const velmora_test::ScriptServer stall(VELMORA_SOURCE_DIR "/tests/print/scheduler_stub.py",
+                                         {"stall", log});
+  ASSERT_GT(stall.Port(), 0);
+  const std::string address = "127.0.0.1:" + std::to_string(stall.Port());
+  for (const char* text : {"first", "second"}) AddRow(QString::fromLatin1(text), "red");
+  ShowRow(0);
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->objectName() == u"fPrintPreview" && modal->isVisible())
+      modal->findChild<QPushButton*>(QStringLiteral("btnPrint"))->click();
+  });
+  user.start(20);
+  cupsSetServer(address.c_str());
+  QTest::mouseClick(window_->cmdBatchPrint, Qt::LeftButton);
+  cupsSetServer(nullptr);
+  user.stop();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text,
+            QStringLiteral("The print stopped at first: The print service does not answer (%1); "
+                           "the job was sent whole and may have been printed\n"
+                           "1 of 2 images were not printed:\n"
+                           "second")
+                .arg(QString::fromStdString(address)));
+  EXPECT_EQ(velmora_test::StubNotedOnce(log, "cancel-job 7"), "create-job\ncancel-job 7\n");
+}
+
 // The basket printed from its print button while a page of a multipage file is highlighted and
 // shown: no printer answers, so nothing is printed, and the viewer and the status bar show the
 // highlighted page again, not the first row the print began with.

@@ -34,6 +34,12 @@ using pictavo::ax::ImageBoxProxy;
 
 constexpr int32_t kPrinted = 1;
 
+// The control's words for a job the print service may have printed before the print failed:
+// one it was sent whole and then went silent on, or one cancelled that it did not say it stopped.
+bool SaysMayHaveBeenPrinted(const QString& error) {
+  return error.contains(QLatin1String("may have been printed"));
+}
+
 // While the control waits on the print service: the busy dialog shows (the running one, else one of
 // its own for as long as the wait lasts) and its Cancel gives the wait up, and the window goes on
 // painting. The user's other input that comes meanwhile is kept and handed on once the print
@@ -189,6 +195,7 @@ void PreviewPrinter::subBatchPrint() {
   stop_.clear();
   maybePrinted_.clear();
   stopRow_ = -1;
+  stopRowMayHavePrinted_ = false;
   // Told unless the user cancelled in the print dialog.
   bool tell = true;
   bool lateCancel = false;
@@ -224,8 +231,10 @@ PreviewPrinter::RowPrint PreviewPrinter::PrintRow(ImageBoxProxy& box, int index)
     // The user's cancel stopped the run; the error says what came of the row's job.
     maybePrinted_ = RowText(index) + QStringLiteral(": ") + attempt.error->description;
     StopAt(index, {});
+    stopRowMayHavePrinted_ = true;
   } else if (attempt.error) {
     StopAt(index, attempt.error->description);
+    stopRowMayHavePrinted_ = SaysMayHaveBeenPrinted(attempt.error->description);
   } else if (attempt.cancelled) {
     StopAt(index, {});
   } else {
@@ -237,6 +246,7 @@ PreviewPrinter::RowPrint PreviewPrinter::PrintRow(ImageBoxProxy& box, int index)
 void PreviewPrinter::StopAt(int index, const QString& cause) {
   stopRow_ = index;
   stop_ = cause;
+  stopRowMayHavePrinted_ = false;
 }
 
 // The rows after the first printed go without the dialog, with the choices the control kept
@@ -274,8 +284,9 @@ bool PreviewPrinter::ShowRow(int index) {
 }
 
 void PreviewPrinter::TellEnd(int rows, bool lateCancel) const {
-  // The first picture failed: the cause is all there is to say.
-  if (stopRow_ >= 0 && printed_.isEmpty() && leftOut_.isEmpty() && !stop_.isEmpty())
+  // The first picture failed and was not printed: the cause is all there is to say.
+  if (stopRow_ >= 0 && printed_.isEmpty() && leftOut_.isEmpty() && !stop_.isEmpty() &&
+      !stopRowMayHavePrinted_)
     return shell::Ui().Message(stop_, shell::gstrApplicationName, shell::MessageIcon::Exclamation);
   QStringList lines;
   QStringList unreached;
@@ -289,10 +300,10 @@ void PreviewPrinter::TellEnd(int rows, bool lateCancel) const {
                    .arg(printed_.size())
                    .arg(rows)
                    .arg(printed_.join(QStringLiteral(", ")));
-    else if (maybePrinted_.isEmpty())
+    else if (!stopRowMayHavePrinted_)
       lines << QStringLiteral("No image was printed.");
     // The row that may have been printed is not among those said not to be.
-    for (int index = stopRow_ + (maybePrinted_.isEmpty() ? 0 : 1); index < rows; ++index)
+    for (int index = stopRow_ + (stopRowMayHavePrinted_ ? 1 : 0); index < rows; ++index)
       unreached << RowText(index);
   } else if (lateCancel) {
     lines << QStringLiteral("The print was cancelled after its last image.");

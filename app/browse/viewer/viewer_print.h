@@ -77,6 +77,9 @@ class PreviewPrinter {
   // row's job before printing it: the row's text, ": " and what the service left unsaid. That
   // row may have been printed.
   QString maybePrinted_;
+  // The row at stopRow_ may have been printed (the print service was sent its whole job and did
+  // not say it stopped it), so it is not among the rows said not to be printed.
+  bool stopRowMayHavePrinted_ = false;
 };
 
 }  // namespace browse
