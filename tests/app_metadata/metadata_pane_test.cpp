@@ -69,6 +69,7 @@ using metadata_test::Bytes;
 using metadata_test::CameraJpeg;
 using metadata_test::ExifBesideTheEdit;
 using metadata_test::ExifTool;
+using metadata_test::ExifToolLines;
 using metadata_test::ListedRows;
 using metadata_test::Shell;
 using metadata_test::Told;
@@ -1467,6 +1468,54 @@ TEST_F(MetadataPaneTest, AnExifSetCarriesNoPictureSizeToAnotherPicture) {
   EXPECT_TRUE(Told(ui_).empty());
   EXPECT_EQ(ExifTool(tall, "-EXIF:Artist"), "Bo");
   EXPECT_EQ(ExifTool(tall, "-EXIF:ExifImageWidth -EXIF:ExifImageHeight"), "80\n100");
+}
+
+// A set opened into a JPEG whose EXIF holds IFD0 alone (a camera's photo after the pane's clear-all
+// and an Artist) makes the EXIF directory a set opened into a JPEG without EXIF makes: the set's
+// values with what readers require of the directory, the picture's own size among it.
+TEST_F(MetadataPaneTest, AnExifSetMakesTheSameExifDirectoryWhateverTheFileHeldBefore) {
+  const QByteArray set =
+      "\"DateTimeOriginal\",\"7/4/2003 1:05:09 PM\"\r\n"
+      "\"DateTimeDigitized\",\"7/4/2003 1:05:10 PM\"\r\n"
+      "\"PixelXDimension\",\"4000\"\r\n\"PixelYDimension\",\"3000\"\r\n";
+  const struct {
+    const char* name;
+    std::string make;
+    bool firstIfd0Only;  // cleared in the pane and given an Artist there
+  } cases[] = {
+      {"plain.jpg", "convert -size 2400x1600 gradient:red-blue -strip plain.jpg", false},
+      {"camera.jpg", CameraJpeg("camera.jpg"), true},
+  };
+  std::vector<std::vector<std::string>> directories;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir_.filePath(QString::fromLatin1(c.name));
+    ASSERT_EQ(Shell("cd '" + dir_.path().toStdString() + "' && " + c.make), 0);
+    Show(path);
+    ui_.yesNoAnswer = true;
+    if (c.firstIfd0Only) {
+      Exif(3);
+      WhenModalOpens([](QDialog* dialog) {
+        auto* add = qobject_cast<metadata::frmExifNewAttribute*>(dialog);
+        ASSERT_NE(add, nullptr);
+        Pick(add, "Artist");
+        add->txtValue->setText(QStringLiteral("Ann"));
+        add->cmdOK->click();
+      });
+      Exif(1);
+      ASSERT_EQ(ExifTool(path, "-EXIF:Artist"), "Ann");
+      ASSERT_EQ(ExifTool(path, "-ExifIFD:all"), "");
+    }
+    OpenThrough([&] { Exif(4); }, QStringLiteral("set.xiff"), set);
+    EXPECT_TRUE(Told(ui_).empty());
+    EXPECT_EQ(ExifTool(path, "-EXIF:DateTimeOriginal -EXIF:CreateDate"),
+              "2003:07:04 13:05:09\n2003:07:04 13:05:10");
+    EXPECT_EQ(ExifTool(path, "-EXIF:ExifImageWidth -EXIF:ExifImageHeight"),
+              ExifTool(path, "-File:ImageWidth -File:ImageHeight"));
+    for (const std::string& warning : ValidationWarnings(path)) ADD_FAILURE() << warning;
+    directories.push_back(ExifToolLines(path, "-a -G1 -s -ExifIFD:all"));
+  }
+  EXPECT_EQ(directories[1], directories[0]);
 }
 
 // Nothing to export is said before any file is opened: a new name stays absent, and a file of
