@@ -1495,14 +1495,7 @@ TEST_F(MetadataPaneTest, AnExifSetMakesTheSameExifDirectoryWhateverTheFileHeldBe
     ui_.yesNoAnswer = true;
     if (c.firstIfd0Only) {
       Exif(3);
-      WhenModalOpens([](QDialog* dialog) {
-        auto* add = qobject_cast<metadata::frmExifNewAttribute*>(dialog);
-        ASSERT_NE(add, nullptr);
-        Pick(add, "Artist");
-        add->txtValue->setText(QStringLiteral("Ann"));
-        add->cmdOK->click();
-      });
-      Exif(1);
+      AddInDialog("Artist", QStringLiteral("Ann"));
       ASSERT_EQ(ExifTool(path, "-EXIF:Artist"), "Ann");
       ASSERT_EQ(ExifTool(path, "-ExifIFD:all"), "");
     }
