@@ -64,7 +64,8 @@ QStringList IptcListDialog::Entries() const {
   return entries;
 }
 
-// The typing goes on in the box, whichever way Add was pressed.
+// After Add and after Delete the typing goes on in the box, whichever way the button was pressed:
+// a space typed on the button would press it again.
 void IptcListDialog::AddEntry() {
   text_->setFocus();
   if (text_->text().isEmpty()) return;
@@ -78,6 +79,7 @@ void IptcListDialog::AddEntry() {
 }
 
 void IptcListDialog::DeleteEntry() {
+  text_->setFocus();
   if (QListWidgetItem* selected = list_->currentItem();
       selected != nullptr && selected->isSelected())
     delete selected;

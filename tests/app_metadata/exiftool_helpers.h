@@ -98,10 +98,8 @@ inline std::string ExifBesideTheEdit(const QString& path) {
 // The warnings exiftool's validation finds in the file, one a line.
 inline std::set<std::string> ValidationWarnings(const QString& path) {
   std::set<std::string> warnings;
-  std::istringstream lines(ExifToolOutput(path, "-validate -warning -a"));
-  for (std::string line; std::getline(lines, line);)
-    if (line.find("Warning") != std::string::npos && line.find(" Warnings") == std::string::npos)
-      warnings.insert(line);
+  for (const std::string& line : ExifToolLines(path, "-validate -warning -a -s -s"))
+    if (line.starts_with("Warning: ")) warnings.insert(line);
   return warnings;
 }
 

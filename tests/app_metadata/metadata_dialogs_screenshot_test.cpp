@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "app/controls/month_calendar.h"
@@ -22,6 +24,7 @@
 #include "app_shell/screenshot_compare.h"
 #include "platform/base/datetime.h"
 #include "platform/com/control_host.h"
+#include "support/qstring_print.h"
 #include "support/try_wait.h"
 
 namespace {
@@ -148,6 +151,107 @@ TEST_F(MetadataDialogsScreenshot, CategoryDialog) {
     Add(dialog.txtSupCatAdd, dialog.cmdAddSupCat, category);
   dialog.cboUrgency->setCurrentText(QStringLiteral("3"));
   ExpectWindowMatchesGolden(dialog, GOLDEN("iptc_categories.png"));
+}
+
+// The keyword and category dialogs under a window manager, driven by the X server's own pointer
+// and keyboard: after Add and after Delete, by mouse or by keyboard, the words typed next land in
+// the box, and a space in them presses no button (after Delete, another entry would go). Each
+// step waits for the dialog to have taken the one before.
+TEST_F(MetadataDialogsScreenshot, TheTypingGoesOnInTheBoxAfterAddAndDelete) {
+  velmora::WindowManager openbox;
+  ASSERT_TRUE(openbox.Running());
+  const auto xdotool = [](const QStringList& arguments) {
+    velmora::RunTool(QStringLiteral("xdotool"), arguments);
+  };
+  const auto click = [&xdotool](const QWidget* widget, QPoint at) {
+    const QPoint screen = widget->mapToGlobal(at);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(screen.x()),
+             QString::number(screen.y()), QStringLiteral("click"), QStringLiteral("1")});
+  };
+  const auto clickButton = [&click](const QDialog& dialog, const QString& text) {
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+      if (button->text() == text) click(button, button->rect().center());
+  };
+  // The window the X server sends the keys to; empty while none has them.
+  const auto keyboardWindow = [] {
+    return velmora::RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")})
+        .trimmed();
+  };
+  const auto focusText = [] {
+    const auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    return button ? button->text() : QString();
+  };
+  const struct {
+    const char* steps;
+    std::function<void(const QDialog&, const QListWidget&, const QLineEdit&)> act;
+    QStringList entries;
+    const char* typed;
+  } ways[] = {
+      {"click on Add",
+       [&](const QDialog& dialog, const QListWidget& list, const QLineEdit& box) {
+         xdotool({QStringLiteral("type"), QStringLiteral("reunion")});
+         VELMORA_TRY_COMPARE(box.text(), QStringLiteral("reunion"));
+         clickButton(dialog, QStringLiteral("Add"));
+         VELMORA_TRY_COMPARE(list.count(), 5);
+       },
+       {"aquarium", "fish", "family", "sunset", "reunion"},
+       "second cousins"},
+      {"click on fish, click on Delete",
+       [&](const QDialog& dialog, const QListWidget& list, const QLineEdit&) {
+         click(list.viewport(), list.visualItemRect(list.item(1)).center());
+         VELMORA_TRY_VERIFY(list.currentRow() == 1 && list.currentItem()->isSelected());
+         clickButton(dialog, QStringLiteral("Delete"));
+         VELMORA_TRY_COMPARE(list.count(), 3);
+       },
+       {"aquarium", "family", "sunset"},
+       "sea life"},
+      // Back from the box to the list, down to its second entry, on past the box and Add to
+      // Delete, and a space to press it.
+      {"fish and Delete by keyboard",
+       [&](const QDialog&, const QListWidget& list, const QLineEdit&) {
+         xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab"), QStringLiteral("Home"),
+                  QStringLiteral("Down"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                  QStringLiteral("Tab")});
+         VELMORA_TRY_COMPARE(focusText(), QStringLiteral("Delete"));
+         EXPECT_EQ(list.currentRow(), 1);
+         xdotool({QStringLiteral("key"), QStringLiteral("space")});
+         VELMORA_TRY_COMPARE(list.count(), 3);
+       },
+       {"aquarium", "family", "sunset"},
+       "sea life"},
+  };
+  QString closed;  // the dialog of the case before
+  for (bool keywords : {true, false}) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(keywords ? "Keywords, " : "Categories, ") + way.steps);
+      // Once the window that had the keyboard is gone, the window manager gives it to another
+      // window (its own, when none is left to take it); a click before would race with that.
+      VELMORA_TRY_VERIFY(!keyboardWindow().isEmpty() && keyboardWindow() != closed);
+      std::unique_ptr<metadata::IptcListDialog> dialog;
+      if (keywords)
+        dialog = std::make_unique<metadata::frmIPTCKeywords>(pane_);
+      else
+        dialog = std::make_unique<metadata::frmIPTCCategory>(pane_);
+      auto* list = dialog->findChild<QListWidget*>();
+      auto* box = dialog->findChild<QLineEdit*>();
+      list->addItems({"aquarium", "fish", "family", "sunset"});
+      dialog->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), kTryWaitMs));
+      VELMORA_TRY_VERIFY(velmora::AbsolutePosition(dialog->winId()) ==
+                         dialog->mapToGlobal(QPoint(0, 0)));
+      // A click into the box, so that the window manager gives the dialog the keyboard.
+      click(box, box->rect().center());
+      VELMORA_TRY_VERIFY(keyboardWindow() == QString::number(dialog->winId()) &&
+                         QApplication::activeWindow() == dialog.get() &&
+                         QApplication::focusWidget() == box);
+      way.act(*dialog, *list, *box);
+      ASSERT_FALSE(HasFatalFailure());
+      xdotool({QStringLiteral("type"), QString::fromUtf8(way.typed)});
+      VELMORA_TRY_COMPARE(box->text(), QString::fromUtf8(way.typed));
+      EXPECT_EQ(dialog->Entries(), way.entries);
+      closed = QString::number(dialog->winId());
+    }
+  }
 }
 
 }  // namespace

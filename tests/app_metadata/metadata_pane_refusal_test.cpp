@@ -86,17 +86,6 @@ class PaneRefusalTest : public metadata_test::PaneFixture {
     AddInDialog(name, value);
     return Told(ui_);
   }
-  // Adds `name` with `value` through the add dialog.
-  void AddInDialog(const char* name, const QString& value) {
-    WhenModalOpens([name, value](QDialog* dialog) {
-      auto* add = qobject_cast<metadata::frmExifNewAttribute*>(dialog);
-      ASSERT_NE(add, nullptr);
-      Pick(add, name);
-      add->txtValue->setText(value);
-      add->cmdOK->click();
-    });
-    Exif(1);
-  }
 };
 
 // A change the file refuses is said once and undone: the image, the list and the file hold what

@@ -346,17 +346,7 @@ TEST_P(ReplacedFile, EveryWriteOfThePaneIsRefused) {
          Select(window_->lvExif, QStringLiteral("Artist"));
          Exif(2);
        }},
-      {"add",
-       [&] {
-         WhenModalOpens([](QDialog* dialog) {
-           auto* add = qobject_cast<metadata::frmExifNewAttribute*>(dialog);
-           ASSERT_NE(add, nullptr);
-           Pick(add, "Copyright");
-           add->txtValue->setText(QStringLiteral("Mine"));
-           add->cmdOK->click();
-         });
-         Exif(1);
-       }},
+      {"add", [&] { AddInDialog("Copyright", QStringLiteral("Mine")); }},
       {"clear all EXIF", [&] { Exif(3); }},
       {"EXIF set",
        [&] {

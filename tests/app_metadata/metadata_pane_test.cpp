@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -68,6 +69,7 @@ using metadata_test::Bytes;
 using metadata_test::CameraJpeg;
 using metadata_test::ExifBesideTheEdit;
 using metadata_test::ExifTool;
+using metadata_test::ExifToolLines;
 using metadata_test::ListedRows;
 using metadata_test::Shell;
 using metadata_test::Told;
@@ -1317,42 +1319,95 @@ TEST_F(MetadataPaneTest, KeywordAndCategoryRewrites) {
   EXPECT_EQ(ExifTool(path, "-IPTC:SupplementalCategories"), "");
 }
 
-// In the keyword and category dialogs the typing goes on in the box after a click on Add: the
-// next word, spaces and all, lands there, and OK writes every word into the file.
-TEST_F(MetadataPaneTest, AfterAClickOnAddTheTypingGoesOnInTheBoxAndOkWritesEveryWord) {
-  const QString path = ShowJpeg();
-  Tab(1);
-  struct Case {
+namespace {
+
+// What a user does in a keyword or category dialog as it opens, the focus in its box.
+void TypeInto(const QString& text) {
+  QTest::keyClicks(QApplication::focusWidget(), text);
+}
+void PressKey(Qt::Key key) {
+  QTest::keyClick(QApplication::focusWidget(), key);
+}
+void ClickButton(QDialog* dialog, const QString& text) {
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == text) QTest::mouseClick(button, Qt::LeftButton);
+}
+void ClickEntry(QDialog* dialog, const QString& text) {
+  auto* list = dialog->findChild<QListWidget*>();
+  const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1) << text.toStdString();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(found.front()).center());
+}
+
+}  // namespace
+
+// In the keyword and category dialogs the typing goes on in the box after Add and after Delete,
+// by mouse or by keyboard: the next words land there, and a space in them does not press the
+// button again (after Delete, another entry would go); OK writes the list as the user left it.
+TEST_F(MetadataPaneTest, AfterAddOrDeleteTheTypingGoesOnInTheBoxAndOkWritesTheList) {
+  const QString tagged = dir_.filePath(QStringLiteral("tagged.jpg"));
+  const std::string file = "'" + tagged.toStdString() + "'";
+  ASSERT_EQ(Shell("convert -size 64x48 xc:teal " + file), 0);
+  std::string entries;
+  for (const char* entry : {"aquarium", "fish", "family", "sunset"})
+    entries += std::string(" -IPTC:Keywords=") + entry + " -IPTC:SupplementalCategories=" + entry;
+  ASSERT_EQ(Shell("exiftool -q -overwrite_original" + entries + " " + file), 0);
+  const struct {
     const char* row;
     const char* tag;
+  } fields[] = {{"Keywords", "-IPTC:Keywords"},
+                {"Supplemental Categories", "-IPTC:SupplementalCategories"}};
+  const struct {
+    const char* steps;
+    std::function<void(QDialog*)> act;
     const char* written;
+  } ways[] = {
+      {"click on Add",
+       [](QDialog* dialog) {
+         TypeInto(QStringLiteral("reunion"));
+         ClickButton(dialog, QStringLiteral("Add"));
+         TypeInto(QStringLiteral("second cousins"));
+       },
+       "aquarium, fish, family, sunset, reunion, second cousins"},
+      {"click on fish, click on Delete",
+       [](QDialog* dialog) {
+         ClickEntry(dialog, QStringLiteral("fish"));
+         ClickButton(dialog, QStringLiteral("Delete"));
+         TypeInto(QStringLiteral("sea life"));
+       },
+       "aquarium, family, sunset, sea life"},
+      // Back from the box to the list, down to its second entry, on to Delete past the box and
+      // Add, and a space to press it.
+      {"fish and Delete by keyboard",
+       [](QDialog*) {
+         for (Qt::Key key : {Qt::Key_Backtab, Qt::Key_Home, Qt::Key_Down, Qt::Key_Tab, Qt::Key_Tab,
+                             Qt::Key_Tab, Qt::Key_Space})
+           PressKey(key);
+         TypeInto(QStringLiteral("sea life"));
+       },
+       "aquarium, family, sunset, sea life"},
   };
-  const Case cases[] = {
-      {"Keywords", "-IPTC:Keywords", "x, reunion, second cousins"},
-      {"Supplemental Categories", "-IPTC:SupplementalCategories", "reunion, second cousins"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.row);
-    Select(window_->lvIPTC, QString::fromUtf8(c.row));
-    QString typedInto;
-    WhenModalOpens([&typedInto](QDialog* dialog) {
-      auto* lists = qobject_cast<metadata::IptcListDialog*>(dialog);
-      ASSERT_NE(lists, nullptr);
-      // The offscreen platform does not hand the keyboard to a new window by itself.
-      QApplication::setActiveWindow(dialog);
-      const auto type = [](const QString& text) {
-        QTest::keyClicks(QApplication::focusWidget(), text);
-      };
-      type(QStringLiteral("reunion"));
-      for (QPushButton* button : dialog->findChildren<QPushButton*>())
-        if (button->text() == u"Add") QTest::mouseClick(button, Qt::LeftButton);
-      type(QStringLiteral("second cousins"));
-      typedInto = QString::fromUtf8(QApplication::focusWidget()->metaObject()->className());
-      lists->cmdOK->click();
-    });
-    Iptc(0);
-    EXPECT_EQ(typedInto, QStringLiteral("QLineEdit"));
-    EXPECT_EQ(ExifTool(path, c.tag), c.written);
+  int shown = 0;
+  for (const auto& field : fields) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(field.row) + ", " + way.steps);
+      const QString path = dir_.filePath(QStringLiteral("%1.jpg").arg(++shown));
+      ASSERT_TRUE(QFile::copy(tagged, path));
+      Show(path);
+      Tab(1);
+      Select(window_->lvIPTC, QString::fromUtf8(field.row));
+      WhenModalOpens([&way](QDialog* dialog) {
+        auto* lists = qobject_cast<metadata::IptcListDialog*>(dialog);
+        ASSERT_NE(lists, nullptr);
+        // The offscreen platform does not hand the keyboard to a new window by itself.
+        QApplication::setActiveWindow(dialog);
+        way.act(dialog);
+        lists->cmdOK->click();
+      });
+      Iptc(0);
+      EXPECT_EQ(ExifTool(path, field.tag), way.written);
+    }
   }
 }
 
@@ -1413,6 +1468,47 @@ TEST_F(MetadataPaneTest, AnExifSetCarriesNoPictureSizeToAnotherPicture) {
   EXPECT_TRUE(Told(ui_).empty());
   EXPECT_EQ(ExifTool(tall, "-EXIF:Artist"), "Bo");
   EXPECT_EQ(ExifTool(tall, "-EXIF:ExifImageWidth -EXIF:ExifImageHeight"), "80\n100");
+}
+
+// A set opened into a JPEG whose EXIF holds IFD0 alone (a camera's photo after the pane's clear-all
+// and an Artist) makes the EXIF directory a set opened into a JPEG without EXIF makes: the set's
+// values with what readers require of the directory, the picture's own size among it.
+TEST_F(MetadataPaneTest, AnExifSetMakesTheSameExifDirectoryWhateverTheFileHeldBefore) {
+  const QByteArray set =
+      "\"DateTimeOriginal\",\"7/4/2003 1:05:09 PM\"\r\n"
+      "\"DateTimeDigitized\",\"7/4/2003 1:05:10 PM\"\r\n"
+      "\"PixelXDimension\",\"4000\"\r\n\"PixelYDimension\",\"3000\"\r\n";
+  const struct {
+    const char* name;
+    std::string make;
+    bool firstIfd0Only;  // cleared in the pane and given an Artist there
+  } cases[] = {
+      {"plain.jpg", "convert -size 2400x1600 gradient:red-blue -strip plain.jpg", false},
+      {"camera.jpg", CameraJpeg("camera.jpg"), true},
+  };
+  std::vector<std::vector<std::string>> directories;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir_.filePath(QString::fromLatin1(c.name));
+    ASSERT_EQ(Shell("cd '" + dir_.path().toStdString() + "' && " + c.make), 0);
+    Show(path);
+    ui_.yesNoAnswer = true;
+    if (c.firstIfd0Only) {
+      Exif(3);
+      AddInDialog("Artist", QStringLiteral("Ann"));
+      ASSERT_EQ(ExifTool(path, "-EXIF:Artist"), "Ann");
+      ASSERT_EQ(ExifTool(path, "-ExifIFD:all"), "");
+    }
+    OpenThrough([&] { Exif(4); }, QStringLiteral("set.xiff"), set);
+    EXPECT_TRUE(Told(ui_).empty());
+    EXPECT_EQ(ExifTool(path, "-EXIF:DateTimeOriginal -EXIF:CreateDate"),
+              "2003:07:04 13:05:09\n2003:07:04 13:05:10");
+    EXPECT_EQ(ExifTool(path, "-EXIF:ExifImageWidth -EXIF:ExifImageHeight"),
+              ExifTool(path, "-File:ImageWidth -File:ImageHeight"));
+    for (const std::string& warning : ValidationWarnings(path)) ADD_FAILURE() << warning;
+    directories.push_back(ExifToolLines(path, "-a -G1 -s -ExifIFD:all"));
+  }
+  EXPECT_EQ(directories[1], directories[0]);
 }
 
 // Nothing to export is said before any file is opened: a new name stays absent, and a file of

@@ -122,6 +122,17 @@ class PaneFixture : public testing::Test {
       edit->cmdOK->click();
     });
   }
+  // Adds `name` with `value` through the add dialog.
+  void AddInDialog(const char* name, const QString& value) {
+    WhenModalOpens([name, value](QDialog* dialog) {
+      auto* add = qobject_cast<metadata::frmExifNewAttribute*>(dialog);
+      ASSERT_NE(add, nullptr);
+      Pick(add, name);
+      add->txtValue->setText(value);
+      add->cmdOK->click();
+    });
+    Exif(1);
+  }
   // Chooses `name` in the add dialog's list as a click does.
   static void Pick(metadata::frmExifNewAttribute* add, const char* name) {
     const int index = add->cmbAttribute->findText(QString::fromUtf8(name));

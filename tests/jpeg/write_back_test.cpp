@@ -1076,5 +1076,51 @@ TEST(JpegWriteBack, AWriteKeepsTheLayoutEntriesTheFileStates) {
   EXPECT_EQ(ExifTool(scratch, layout + "new.tif"), "8 8 8\n32\n");
 }
 
+// A date written into a file whose EXIF has no EXIF directory makes one that holds what readers
+// require of it, the picture's size and components among it, whether the file held IFD0 alone or
+// no EXIF at all; into a directory the file has (exiftool's, without the size), the date goes
+// alone.
+TEST(JpegWriteBack, AnExifDirectoryAWriteAddsHoldsWhatReadersRequire) {
+  TScratch scratch;
+  const TPicture picture = Picture(scratch, "p", 40, 30);
+  WriteBytes(scratch.Path("p.jpg"), picture.Whole());
+  const struct {
+    const char* name;
+    const char* tags;  // exiftool's arguments for the file's EXIF; none for no EXIF
+    bool madeAnew;     // the directory is new
+  } rows[] = {
+      {"none.jpg", nullptr, true},
+      {"ifd0.jpg", "-Artist=Ann", true},
+      {"exif.jpg", "-Artist=Ann -ExifVersion=0230 -ExposureTime=0.01", false},
+  };
+  const std::string required =
+      "-ExifIFD:ComponentsConfiguration# -ExifIFD:FlashpixVersion -ExifIFD:ColorSpace# "
+      "-ExifIFD:ExifImageWidth -ExifIFD:ExifImageHeight ";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Shell(scratch, std::string("cp p.jpg ") + row.name);
+    if (row.tags)
+      Shell(scratch, std::string("exiftool -q -overwrite_original ") + row.tags + " " + row.name);
+    const std::string before = ExifTool(scratch, "-s3 " + required + row.name);
+    ASSERT_EQ(before.empty(), row.madeAnew) << before;
+    {
+      velmora_test::TestImageBox box;
+      velmora_test::MemberClient control{box};
+      control.Call("LoadFromFile", {Wide(scratch.Path(row.name))});
+      EXPECT_EQ(control.Call("ExifSetAttribute", {std::u16string(u"DateTimeOriginal"),
+                                                  std::u16string(u"2003:07:04 13:05:09")}),
+                velmora_test::TCallValue(true));
+      control.Call("OverwriteMetaData", {Wide(scratch.Path(row.name))});
+    }
+    EXPECT_EQ(ExifTool(scratch, std::string("-s3 -ExifIFD:DateTimeOriginal ") + row.name),
+              "2003:07:04 13:05:09\n");
+    EXPECT_EQ(ExifTool(scratch, "-s3 " + required + row.name),
+              row.madeAnew ? "1 2 3 0\n0100\n1\n40\n30\n" : before);
+    if (row.madeAnew) {
+      EXPECT_EQ(Warnings(scratch, row.name), "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pictavo::write_back_test

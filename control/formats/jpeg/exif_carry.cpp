@@ -479,6 +479,11 @@ bool ExifPayloadHasThumbnail(std::span<const uint8_t> payload) {
   return block && !block->thumbnail.empty();
 }
 
+bool ExifPayloadHasExifDirectory(std::span<const uint8_t> payload) {
+  const std::optional<ExifBlock> block = OldBlock(payload);
+  return block && !block->exif.fields.empty();
+}
+
 std::string ExifPayloadOfTiff(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd0) {
   ExifBlock block;
   try {

@@ -48,6 +48,9 @@ bool ExifPayloadReads(std::span<const uint8_t> payload);
 bool ExifPayloadReadsWhole(std::span<const uint8_t> payload);
 // True when the APP1 payload's second directory locates a thumbnail inside the block.
 bool ExifPayloadHasThumbnail(std::span<const uint8_t> payload);
+// True when the APP1 payload's EXIF directory holds an entry: a block without one gets its
+// directory from a write.
+bool ExifPayloadHasExifDirectory(std::span<const uint8_t> payload);
 
 // An APP1 payload holding what a TIFF file (or a TIFF structure inside other data) has of EXIF
 // at its directory `ifd0`: that directory's entries other than the picture's own (its layout,

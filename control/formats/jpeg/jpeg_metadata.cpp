@@ -325,22 +325,30 @@ void AddIfMissing(TExif& exif, std::string_view name, const std::string& value) 
     exif.Tags.push_back(std::string(name) + "=" + value);
 }
 
-// The attributes as a JPEG file states them: readers require of its IFD0 the resolution and
-// the chroma positioning, and of its EXIF directory the picture's size; the store's own values
-// stay, missing ones are taken from the picture (the resolution as the JFIF header gives it,
-// the positioning centred as the codec samples). A store that writes no directory gets none.
-TExif ExifForJpeg(const TExif& exif, uint16_t x_density, uint16_t y_density,
+// What of its EXIF block a write makes anew: all of it, or the EXIF directory alone beside an IFD0
+// the block already states.
+enum class TMadeAnew : uint8_t { Block, ExifDirectory };
+
+// The attributes as a JPEG file states them where `made` is new: readers require of its IFD0 the
+// resolution and the chroma positioning, and of its EXIF directory the picture's size; the
+// store's own values stay, missing ones are taken from the picture (the resolution as the JFIF
+// header gives it, the positioning centred as the codec samples). A store that writes no
+// directory gets none.
+TExif ExifForJpeg(const TExif& exif, TMadeAnew made, uint16_t x_density, uint16_t y_density,
                   plat::TDensityUnit unit, int width, int height, bool grayscale) {
   TExif out = exif;
   if (exif.JpegPayload().empty() && !ExifPayloadReads(AsBytes(exif.Block))) return out;
-  const bool sized = DensityGivesSize(x_density, y_density, unit);
-  const bool stated = exif.IndexOfName("XResolution") >= 0 || exif.IndexOfName("YResolution") >= 0;
-  AddIfMissing(out, "XResolution", (sized ? std::to_string(x_density) : "1") + "/1");
-  AddIfMissing(out, "YResolution", (sized ? std::to_string(y_density) : "1") + "/1");
-  // Centimetres, inches, or no unit.
-  const bool centimetres = sized && unit == plat::TDensityUnit::Centimetre;
-  AddIfMissing(out, "ResolutionUnit", centimetres ? "3" : sized || stated ? "2" : "1");
-  AddIfMissing(out, "YCbCrPositioning", "1");
+  if (made == TMadeAnew::Block) {
+    const bool sized = DensityGivesSize(x_density, y_density, unit);
+    const bool stated =
+        exif.IndexOfName("XResolution") >= 0 || exif.IndexOfName("YResolution") >= 0;
+    AddIfMissing(out, "XResolution", (sized ? std::to_string(x_density) : "1") + "/1");
+    AddIfMissing(out, "YResolution", (sized ? std::to_string(y_density) : "1") + "/1");
+    // Centimetres, inches, or no unit.
+    const bool centimetres = sized && unit == plat::TDensityUnit::Centimetre;
+    AddIfMissing(out, "ResolutionUnit", centimetres ? "3" : sized || stated ? "2" : "1");
+    AddIfMissing(out, "YCbCrPositioning", "1");
+  }
   // The version alone makes no directory.
   const bool has_exif_directory =
       std::any_of(exif.Tags.begin(), exif.Tags.end(), [&exif](const std::string& line) {
@@ -362,15 +370,28 @@ TExif ExifForJpeg(const TExif& exif, uint16_t x_density, uint16_t y_density,
   return out;
 }
 
-// The store as a block made anew for `data` states it, with the picture's own size and density:
-// a file without EXIF, or with EXIF read only in part, gets a block as complete as a saved file's.
-TExif ExifForNewBlock(const TExif& exif, std::span<const uint8_t> data) {
+// The store as `made` anew for the JPEG file `data` states it, with the picture's own size and
+// density.
+TExif ExifForNewPart(const TExif& exif, TMadeAnew made, std::span<const uint8_t> data) {
   TJPEGImageExtra file;
   plat::TReadOnlyMemoryStream stream(data.data(), static_cast<int64_t>(data.size()));
   file.ReadStream(static_cast<int64_t>(data.size()), stream);
-  return ExifForJpeg(exif, file.GetXDensity(), file.GetYDensity(), file.GetDensityUnit(),
+  return ExifForJpeg(exif, made, file.GetXDensity(), file.GetYDensity(), file.GetDensityUnit(),
                      file.GetWidth(), file.GetHeight(),
                      file.ColorSpaceKind == kColorSpaceGrayscale);
+}
+
+// The store as a write-back over `old_exif` (the file's block, or none) states it. A block that
+// reads whole states what the store read of it, save for an EXIF directory the write adds beside
+// its IFD0; a file without a block, or with one read only in part, gets a block as complete as a
+// saved file's. Readers require of a new directory what they require of a saved file's,
+// whichever way it came.
+TExif ExifForWriteBack(const TExif& exif, std::span<const uint8_t> old_exif,
+                       std::span<const uint8_t> data) {
+  if (!ExifPayloadReadsWhole(old_exif)) return ExifForNewPart(exif, TMadeAnew::Block, data);
+  if (!ExifPayloadHasExifDirectory(old_exif))
+    return ExifForNewPart(exif, TMadeAnew::ExifDirectory, data);
+  return exif;
 }
 
 }  // namespace
@@ -430,8 +451,8 @@ std::vector<uint8_t> TJPEGImageExtra::FileBytes() const {
   // A new file carries what the block the store was read from holds beyond it, as a write-back
   // keeps it; the thumbnail only while it shows these pixels.
   std::string segments = ExifSegment(
-      ExifForJpeg(Exif, GetXDensity(), GetYDensity(), GetDensityUnit(), GetWidth(), GetHeight(),
-                  image_->Grayscale),
+      ExifForJpeg(Exif, TMadeAnew::Block, GetXDensity(), GetYDensity(), GetDensityUnit(),
+                  GetWidth(), GetHeight(), image_->Grayscale),
       AsBytes(Exif.Block),
       Exif.ThumbnailPixels != 0 ? TExifCarry::NewFile : TExifCarry::NewFileWithoutThumbnail);
   if (FileInfo.HasFileInfo) segments += FileInfoSegment(FileInfo);
@@ -462,12 +483,8 @@ std::vector<uint8_t> TJPEGImageExtra::RewrittenFile(std::span<const uint8_t> dat
   // A write that changes no EXIF value (of the file info alone) leaves the file's block as it is.
   const bool keep_exif =
       exif.KeepsUnreadExif() || (!old_exif.empty() && exif.ReadsAsPayload(old_exif));
-  // A block that reads whole states what the store read of it; a file without one, or with one
-  // read only in part, gets what a saved file's block states of the picture.
   const std::string exif_segment =
-      keep_exif ? std::string()
-                : ExifSegment(ExifPayloadReadsWhole(old_exif) ? exif : ExifForNewBlock(exif, data),
-                              old_exif);
+      keep_exif ? std::string() : ExifSegment(ExifForWriteBack(exif, old_exif, data), old_exif);
   const TFileResources resources = ReadFileResources(data, layout);
   std::vector<TChangedKind> changed = ChangedKinds(resources, info);
   const bool keep_resources = changed.empty();
