@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -158,10 +159,9 @@ TEST(TiffDirectories, AnEntryWhoseValueLiesOutsideCanBeLeftOut) {
   }
 }
 
-// A directory whose count runs past the data (a damaged file) is read as far as its entries are
-// entries: up to the first whole entry of a type TIFF does not define, which is where its link
-// lies, as a directory lays it out. One whose count fits is read as it counts, but for entries
-// of such a type, which are left out.
+// A directory whose count states more entries than it has (a damaged file) is read as far as its
+// entries are entries, whether the count runs past the data or fits it: up to the first whole
+// entry of a type TIFF does not define, which is where its link lies, as a directory lays it out.
 TEST(TiffDirectories, ACountThatRunsPastTheDataIsReadAsFarAsItsEntriesGo) {
   for (bool big : {false, true}) {
     SCOPED_TRACE(big ? "big-endian" : "little-endian");
@@ -186,26 +186,21 @@ TEST(TiffDirectories, ACountThatRunsPastTheDataIsReadAsFarAsItsEntriesGo) {
       uint32_t next;
     } counts[] = {
         {3, 3, 0x0222},
-        // The link read as an entry of type 0 is left out, and the next directory is read from
-        // behind it, from the values.
-        {4, 3, 0},
+        // The link, an entry of type 0, ends the entries: the count runs on into other bytes.
+        {4, 3, 0x0222},
         {static_cast<uint16_t>(3 + 2000), 3, 0x0222},
         {65535, 3, 0x0222},
     };
     for (const auto& c : counts) {
       SCOPED_TRACE(c.count);
       const std::vector<uint8_t> bytes = with_count(c.count);
-      const bool fits = at + 2 + 12 * uint64_t{c.count} <= bytes.size();
-      EXPECT_EQ(plat::TiffEntriesRead(plat::TByteCursor(bytes, ShortRead, big), at),
-                fits ? c.count : 3u);
+      EXPECT_EQ(plat::TiffEntriesRead(plat::TByteCursor(bytes, ShortRead, big), at), 3u);
       const TiffDirectory read =
           plat::ReadTiffDirectory(bytes, big, at, plat::TiffValueOutside::LeaveOut);
       ASSERT_EQ(read.fields.size(), c.read);
       for (const TiffField& field : read.fields) EXPECT_TRUE(plat::IsTiffFieldType(field.type));
       EXPECT_EQ(read.Find(0x010F)->value, Ascii(0x010F, "A maker of cameras").value);
-      if (!fits) {
-        EXPECT_EQ(read.next, c.next);
-      }
+      EXPECT_EQ(read.next, c.next);
     }
     // Cut inside the third entry, every whole entry a TIFF entry: they are read (but for the
     // maker's name, whose value the cut leaves out), with no link.
@@ -325,15 +320,23 @@ TEST(TiffDirectories, SeveralPointersOfOneTagLeadOneWayOrAreUnfollowed) {
     const auto pointer = [big](uint16_t tag, uint32_t at) {
       return plat::TiffLongField(tag, at, big);
     };
-    // Bytes with a directory of one entry (an exposure time) at each offset the rows lead to.
-    std::vector<uint8_t> bytes(8);
-    plat::TiffLayout layout(bytes, big, 8);
-    for (const uint32_t at : {80u, 200u, 300u, 500u}) {
-      TiffDirectory one;
-      one.Set(TiffField{0x829A, 5, 1, std::vector<uint8_t>(8, 1), {}});
-      ASSERT_EQ(layout.PlaceDirectory(one, at), at);
-    }
-    const uint32_t end = static_cast<uint32_t>(bytes.size());
+    // Bytes with a directory of one entry of the kind `tag` leads to (an exposure time, or an
+    // altitude) at each offset the rows lead to.
+    const auto bytes_for = [big](uint16_t tag) {
+      std::vector<uint8_t> bytes(8);
+      plat::TiffLayout layout(bytes, big, 8);
+      for (const uint32_t at : {80u, 200u, 300u, 500u}) {
+        TiffDirectory one;
+        one.Set(TiffField{tag == kExif ? uint16_t{0x829A} : uint16_t{0x0006},
+                          5,
+                          1,
+                          std::vector<uint8_t>(8, 1),
+                          {}});
+        EXPECT_EQ(layout.PlaceDirectory(one, at), at);
+      }
+      return bytes;
+    };
+    const uint32_t end = static_cast<uint32_t>(bytes_for(kExif).size());
     const TiffField rational{kExif, 5, 1, std::vector<uint8_t>(8, 1), 40};
     const struct {
       const char* what;
@@ -408,7 +411,7 @@ TEST(TiffDirectories, SeveralPointersOfOneTagLeadOneWayOrAreUnfollowed) {
     for (const auto& row : rows) {
       SCOPED_TRACE(row.what);
       const plat::TiffPointer read =
-          plat::ReadTiffPointer(bytes, TiffDirectory{row.fields, 0}, row.tag, big);
+          plat::ReadTiffPointer(bytes_for(row.tag), TiffDirectory{row.fields, 0}, row.tag, big);
       EXPECT_EQ(read.at, row.leads);
       EXPECT_EQ(read.unfollowed, row.unfollowed);
       EXPECT_EQ(read.several, row.several);
@@ -478,10 +481,6 @@ TEST(TiffDirectories, APointerIntoADirectoryReadAlreadyCountsAsNone) {
          {pointer(kExif, kGpsAt)},
          {},
          Unfollowed{kExif, 1, true}},
-        {"interoperability, the GPS directory, read after it",
-         {},
-         {pointer(kInterop, kGpsAt)},
-         Unfollowed{kInterop, 1, true}},
     };
     for (const auto& row : rows)
       for (bool first : {true, false}) {
@@ -500,6 +499,170 @@ TEST(TiffDirectories, APointerIntoADirectoryReadAlreadyCountsAsNone) {
         // The first entry leads the load, which lists that directory alone.
         const uint32_t led = first ? kGpsAt : row.unfollowed->tag == kExif ? kExifAt : kInteropAt;
         EXPECT_EQ(row.unfollowed->tag == kExif ? read.exif : read.interop, led);
+      }
+  }
+}
+
+// One table of directory shapes over a block whose directories stand one right behind the other
+// (IFD0 at 8, then the EXIF, interoperability and GPS directories), in either byte order:
+// - a count raised by 1, by 2 or by far more than the directory holds (its block long enough, or
+//   not), with the next directory right behind: the raised directory is read as its own entries,
+//   its link right behind them, and the one behind is found and read as its kind;
+// - an interoperability pointer to the GPS directory, alone or beside the block's own: the GPS
+//   pointer IFD0 names it with wins, and the interoperability pointer counts as none;
+// - a second EXIF, GPS or interoperability pointer 1 to 38 bytes into its directory, standing
+//   first or last: it counts as none at any offset, even or odd;
+// - the only EXIF pointer 14 bytes into its directory: no directory of its kind stands there, and
+//   the pointer is unfollowed with that reason.
+TEST(TiffDirectories, ADirectoryIsReadWhereItsPointerLeads) {
+  constexpr uint16_t kExif = 0x8769, kGps = 0x8825, kInterop = 0xA005;
+  enum Directory { kIfd0, kExifDirectory, kInteropDirectory, kGpsDirectory };
+  using Unfollowed = plat::TiffExifPointers::Unfollowed;
+  struct Shape {
+    std::string what;
+    Directory raised = kIfd0;
+    uint16_t by = 0;  // entries the raised directory's count states beyond its own
+    bool pastTheBytes = false;
+    // A pointer entry added (to IFD0, or to the EXIF directory for interoperability) that leads
+    // `into` bytes into `to`, or the interoperability pointer's own value led there.
+    uint16_t tag = 0;
+    Directory to = kIfd0;
+    uint32_t into = 0;
+    bool replaces = false;
+    bool interopLost = false, exifLost = false;  // the pointer counts as none, or is unfollowed
+    std::optional<Unfollowed> unfollowed = std::nullopt;
+    // In big-endian order the place holds no directory: its first entry's type is the upper half
+    // of a small count, 0. The pointer then counts as none, as one past the bytes.
+    bool noneInBigEndian = false;
+  };
+  std::vector<Shape> shapes;
+  for (const auto& [raised, name] :
+       {std::pair{kIfd0, "IFD0"}, std::pair{kExifDirectory, "the EXIF directory"},
+        std::pair{kInteropDirectory, "the interoperability directory"}})
+    for (const uint16_t by : {1, 2, 2000})
+      for (const bool past : {false, true})
+        if (by == 2000 || !past)
+          shapes.push_back({.what = std::string(name) + " counting " + std::to_string(by) +
+                                    " more" + (past ? ", past the bytes" : ""),
+                            .raised = raised,
+                            .by = by,
+                            .pastTheBytes = past});
+  shapes.push_back({.what = "the interoperability pointer to the GPS directory",
+                    .tag = kInterop,
+                    .to = kGpsDirectory,
+                    .replaces = true,
+                    .interopLost = true});
+  shapes.push_back({.what = "a second interoperability pointer to the GPS directory",
+                    .tag = kInterop,
+                    .to = kGpsDirectory});
+  shapes.push_back({.what = "the only EXIF pointer 14 bytes into its directory",
+                    .tag = kExif,
+                    .to = kExifDirectory,
+                    .into = 14,
+                    .replaces = true,
+                    .exifLost = true,
+                    .unfollowed = Unfollowed{kExif, 1, false, true},
+                    .noneInBigEndian = true});
+  for (const auto& [tag, to, name] :
+       {std::tuple{kExif, kExifDirectory, "EXIF"}, std::tuple{kGps, kGpsDirectory, "GPS"},
+        std::tuple{kInterop, kInteropDirectory, "interoperability"}})
+    for (uint32_t into = 1; into <= 38; ++into)
+      shapes.push_back({.what = std::string("a second ") + name + " pointer " +
+                                std::to_string(into) + " bytes into its directory",
+                        .tag = tag,
+                        .to = to,
+                        .into = into});
+
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    const auto short_field = [big](uint16_t tag, uint16_t value) {
+      const uint8_t high = static_cast<uint8_t>(value >> 8), low = static_cast<uint8_t>(value);
+      return TiffField{
+          tag, 3, 1, big ? std::vector<uint8_t>{high, low} : std::vector{low, high}, {}};
+    };
+    const auto pointer = [big](uint16_t tag, uint32_t at) {
+      return plat::TiffLongField(tag, at, big);
+    };
+    for (const Shape& shape : shapes)
+      for (const bool first : {true, false}) {
+        if ((!shape.tag || shape.replaces) && !first) continue;
+        SCOPED_TRACE(shape.what + (first ? ", standing first" : ", standing last"));
+        const bool added = shape.tag && !shape.replaces;
+        const uint16_t tag = shape.tag;
+        TiffDirectory ifd0{{short_field(0x0112, 1)}, 0};
+        TiffDirectory exif{
+            {short_field(0x8827, 200), short_field(0x9209, 16), short_field(0xA001, 1)}, 0};
+        const TiffDirectory interop{{Ascii(0x0001, "R98"), short_field(0x0002, 100)}, 0};
+        const TiffDirectory gps{{short_field(0x0005, 0), short_field(0x001E, 1)}, 0};
+        // Every value lies in its entry, so that the directories stand one right behind the
+        // other: where each stands follows from how many entries the ones before it have.
+        const size_t ifd0_entries = 3 + (added && tag != kInterop);
+        const size_t exif_entries = 4 + (added && tag == kInterop);
+        const uint32_t exif_at = 8 + 2 + 12 * ifd0_entries + 4;
+        const uint32_t interop_at = exif_at + 2 + 12 * exif_entries + 4;
+        const uint32_t gps_at = interop_at + 2 + 12 * 2 + 4;
+        const uint32_t places[] = {8, exif_at, interop_at, gps_at};
+        const uint32_t leads = places[shape.to] + shape.into;
+        // The directory with its own pointer entry, and the shape's beside it or in its place.
+        const auto with = [&](TiffDirectory directory, TiffField own) {
+          const bool shaped = own.tag == tag;
+          if (shaped && shape.replaces) own = pointer(tag, leads);
+          directory.fields.push_back(own);
+          if (shaped && added)
+            directory.fields.insert(first ? directory.fields.begin() : directory.fields.end(),
+                                    pointer(tag, leads));
+          return directory;
+        };
+        ifd0 = with(with(ifd0, pointer(kExif, exif_at)), pointer(kGps, gps_at));
+        exif = with(exif, pointer(kInterop, interop_at));
+        ASSERT_EQ(ifd0.fields.size(), ifd0_entries);
+        ASSERT_EQ(exif.fields.size(), exif_entries);
+        std::vector<uint8_t> bytes(8);
+        plat::TiffLayout layout(bytes, big, 8);
+        const TiffDirectory* directories[] = {&ifd0, &exif, &interop, &gps};
+        for (int d = 0; d < 4; ++d) {
+          TiffDirectory laid = *directories[d];
+          // Placed as it stands: PlaceDirectory sorts the entries, the pointer added first or
+          // last keeps its place here by a tag laid over it afterwards.
+          ASSERT_EQ(layout.PlaceDirectory(laid, places[d]), places[d]);
+          for (size_t e = 0; e < laid.fields.size(); ++e) {
+            const uint64_t entry = places[d] + 2 + 12 * e;
+            const TiffField& field = directories[d]->fields[e];
+            layout.PutShort(entry, field.tag);
+            layout.PutShort(entry + 2, field.type);
+            layout.PutLong(entry + 4, field.count);
+            std::vector<uint8_t> value = field.value;
+            value.resize(4);
+            layout.Put(entry + 8, value);
+          }
+        }
+        if (!shape.pastTheBytes) bytes.resize(bytes.size() + 12 * size_t{shape.by} + 64);
+        if (shape.by) {
+          const uint32_t at = places[shape.raised];
+          const uint16_t own = static_cast<uint16_t>(directories[shape.raised]->fields.size());
+          layout.PutShort(at, static_cast<uint16_t>(own + shape.by));
+          const TiffDirectory read =
+              plat::ReadTiffDirectory(bytes, big, at, plat::TiffValueOutside::LeaveOut);
+          EXPECT_EQ(read.fields.size(), own);
+          EXPECT_EQ(read.next, 0u);
+        }
+        const plat::TiffExifPointers read = plat::ReadTiffExifPointers(bytes, big, 8);
+        const bool unfollowed = shape.unfollowed && !(big && shape.noneInBigEndian);
+        EXPECT_EQ(read.unfollowed.has_value(), unfollowed);
+        if (unfollowed && read.unfollowed) {
+          EXPECT_EQ(read.unfollowed->tag, shape.unfollowed->tag);
+          EXPECT_EQ(read.unfollowed->several, shape.unfollowed->several);
+          EXPECT_EQ(read.unfollowed->otherKind, shape.unfollowed->otherKind);
+        }
+        EXPECT_EQ(read.exif, shape.exifLost ? std::nullopt : std::optional(exif_at));
+        EXPECT_EQ(read.interop,
+                  shape.exifLost || shape.interopLost ? std::nullopt : std::optional(interop_at));
+        EXPECT_EQ(read.gps, gps_at);
+        if (!read.gps) continue;
+        const TiffDirectory found =
+            plat::ReadTiffDirectory(bytes, big, *read.gps, plat::TiffValueOutside::LeaveOut);
+        EXPECT_EQ(found.fields.size(), 2u);
+        EXPECT_EQ(found.fields.back().tag, 0x001E);
       }
   }
 }
