@@ -211,10 +211,14 @@ TiffExtent ExtentAt(const TByteCursor& cursor, uint64_t offset) {
   return {offset, offset + 2 + 12 * uint64_t{TiffEntriesRead(cursor, offset)} + 4};
 }
 
-// The directory that can stand at `offset` begins with an entry of the kind a pointer of `tag`
-// leads to: the same bytes read at a place inside a directory seldom do.
+// Among the own entries of the directory at `offset` is one of the kind a pointer of `tag` leads
+// to. A directory may hold a stray entry of another kind, but one of its own kind too; its bytes
+// read at a place inside it (their tags then being types or counts) seldom hold one.
 bool HoldsEntriesOf(const TByteCursor& cursor, uint64_t offset, uint16_t tag) {
-  return BelongsToPointedDirectory(tag, cursor.WordAt(offset + 2));
+  const uint16_t entries = TiffEntriesRead(cursor, offset);
+  for (uint16_t i = 0; i < entries; ++i)
+    if (BelongsToPointedDirectory(tag, cursor.WordAt(offset + 2 + 12 * uint64_t{i}))) return true;
+  return false;
 }
 
 }  // namespace

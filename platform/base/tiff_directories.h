@@ -78,8 +78,8 @@ struct TiffPointer {
   bool unfollowed = false;
   // Of a directory's entries of one tag: they lead to more than one directory.
   bool several = false;
-  // Of a directory's entries of one tag: the one directory they lead to begins with an entry of
-  // another kind than the tag's (see BelongsToPointedDirectory).
+  // Of a directory's entries of one tag: the one directory they lead to holds no entry of the
+  // tag's kind (see BelongsToPointedDirectory).
   bool otherKind = false;
 };
 TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian);
@@ -101,7 +101,7 @@ struct TiffExtent {
 // to the start of a directory read already or into its own entries, at any offset: that
 // directory's bytes read again, or read at a wrong place. So does an entry that leads into the
 // own entries of a directory of the tag's kind another entry of the tag leads to, whichever entry
-// stands first. Where the one directory left begins with an entry of another kind (bytes read at a
+// stands first. Where the one directory left holds no entry of the tag's kind (bytes read at a
 // wrong place, or another kind's directory), the pointer is unfollowed and `otherKind`.
 TiffPointer ReadTiffPointer(std::span<const uint8_t> bytes, const TiffDirectory& directory,
                             uint16_t tag, bool bigEndian, std::span<const TiffExtent> read = {});

@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "platform/base/byte_cursor.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/tiff_directories.h"
+#include "support/directory_shapes.h"
 
 namespace {
 
@@ -503,166 +503,47 @@ TEST(TiffDirectories, APointerIntoADirectoryReadAlreadyCountsAsNone) {
   }
 }
 
-// One table of directory shapes over a block whose directories stand one right behind the other
-// (IFD0 at 8, then the EXIF, interoperability and GPS directories), in either byte order:
-// - a count raised by 1, by 2 or by far more than the directory holds (its block long enough, or
-//   not), with the next directory right behind: the raised directory is read as its own entries,
-//   its link right behind them, and the one behind is found and read as its kind;
-// - an interoperability pointer to the GPS directory, alone or beside the block's own: the GPS
-//   pointer IFD0 names it with wins, and the interoperability pointer counts as none;
-// - a second EXIF, GPS or interoperability pointer 1 to 38 bytes into its directory, standing
-//   first or last: it counts as none at any offset, even or odd;
-// - the only EXIF pointer 14 bytes into its directory: no directory of its kind stands there, and
-//   the pointer is unfollowed with that reason.
+// The table of directory shapes (see directory_shapes.h), as every road reads them:
+// - a directory whose count is raised is read as its own entries, its link right behind them, and
+//   the one behind it is found and read as its kind;
+// - an interoperability pointer to the GPS directory counts as none: the GPS pointer IFD0 names
+//   it with wins;
+// - a second pointer into its directory counts as none at any offset, even or odd;
+// - the only EXIF pointer 14 bytes into its directory is unfollowed: no directory of its kind
+//   stands there.
 TEST(TiffDirectories, ADirectoryIsReadWhereItsPointerLeads) {
-  constexpr uint16_t kExif = 0x8769, kGps = 0x8825, kInterop = 0xA005;
-  enum Directory { kIfd0, kExifDirectory, kInteropDirectory, kGpsDirectory };
-  using Unfollowed = plat::TiffExifPointers::Unfollowed;
-  struct Shape {
-    std::string what;
-    Directory raised = kIfd0;
-    uint16_t by = 0;  // entries the raised directory's count states beyond its own
-    bool pastTheBytes = false;
-    // A pointer entry added (to IFD0, or to the EXIF directory for interoperability) that leads
-    // `into` bytes into `to`, or the interoperability pointer's own value led there.
-    uint16_t tag = 0;
-    Directory to = kIfd0;
-    uint32_t into = 0;
-    bool replaces = false;
-    bool interopLost = false, exifLost = false;  // the pointer counts as none, or is unfollowed
-    std::optional<Unfollowed> unfollowed = std::nullopt;
-    // In big-endian order the place holds no directory: its first entry's type is the upper half
-    // of a small count, 0. The pointer then counts as none, as one past the bytes.
-    bool noneInBigEndian = false;
-  };
-  std::vector<Shape> shapes;
-  for (const auto& [raised, name] :
-       {std::pair{kIfd0, "IFD0"}, std::pair{kExifDirectory, "the EXIF directory"},
-        std::pair{kInteropDirectory, "the interoperability directory"}})
-    for (const uint16_t by : {1, 2, 2000})
-      for (const bool past : {false, true})
-        if (by == 2000 || !past)
-          shapes.push_back({.what = std::string(name) + " counting " + std::to_string(by) +
-                                    " more" + (past ? ", past the bytes" : ""),
-                            .raised = raised,
-                            .by = by,
-                            .pastTheBytes = past});
-  shapes.push_back({.what = "the interoperability pointer to the GPS directory",
-                    .tag = kInterop,
-                    .to = kGpsDirectory,
-                    .replaces = true,
-                    .interopLost = true});
-  shapes.push_back({.what = "a second interoperability pointer to the GPS directory",
-                    .tag = kInterop,
-                    .to = kGpsDirectory});
-  shapes.push_back({.what = "the only EXIF pointer 14 bytes into its directory",
-                    .tag = kExif,
-                    .to = kExifDirectory,
-                    .into = 14,
-                    .replaces = true,
-                    .exifLost = true,
-                    .unfollowed = Unfollowed{kExif, 1, false, true},
-                    .noneInBigEndian = true});
-  for (const auto& [tag, to, name] :
-       {std::tuple{kExif, kExifDirectory, "EXIF"}, std::tuple{kGps, kGpsDirectory, "GPS"},
-        std::tuple{kInterop, kInteropDirectory, "interoperability"}})
-    for (uint32_t into = 1; into <= 38; ++into)
-      shapes.push_back({.what = std::string("a second ") + name + " pointer " +
-                                std::to_string(into) + " bytes into its directory",
-                        .tag = tag,
-                        .to = to,
-                        .into = into});
-
+  using namespace velmora::test;
   for (bool big : {false, true}) {
     SCOPED_TRACE(big ? "big-endian" : "little-endian");
-    const auto short_field = [big](uint16_t tag, uint16_t value) {
-      const uint8_t high = static_cast<uint8_t>(value >> 8), low = static_cast<uint8_t>(value);
-      return TiffField{
-          tag, 3, 1, big ? std::vector<uint8_t>{high, low} : std::vector{low, high}, {}};
-    };
-    const auto pointer = [big](uint16_t tag, uint32_t at) {
-      return plat::TiffLongField(tag, at, big);
-    };
-    for (const Shape& shape : shapes)
+    for (const TDirectoryShape& shape : DirectoryShapes())
       for (const bool first : {true, false}) {
-        if ((!shape.tag || shape.replaces) && !first) continue;
+        if (!first && !shape.TwoOrders()) continue;
         SCOPED_TRACE(shape.what + (first ? ", standing first" : ", standing last"));
-        const bool added = shape.tag && !shape.replaces;
-        const uint16_t tag = shape.tag;
-        TiffDirectory ifd0{{short_field(0x0112, 1)}, 0};
-        TiffDirectory exif{
-            {short_field(0x8827, 200), short_field(0x9209, 16), short_field(0xA001, 1)}, 0};
-        const TiffDirectory interop{{Ascii(0x0001, "R98"), short_field(0x0002, 100)}, 0};
-        const TiffDirectory gps{{short_field(0x0005, 0), short_field(0x001E, 1)}, 0};
-        // Every value lies in its entry, so that the directories stand one right behind the
-        // other: where each stands follows from how many entries the ones before it have.
-        const size_t ifd0_entries = 3 + (added && tag != kInterop);
-        const size_t exif_entries = 4 + (added && tag == kInterop);
-        const uint32_t exif_at = 8 + 2 + 12 * ifd0_entries + 4;
-        const uint32_t interop_at = exif_at + 2 + 12 * exif_entries + 4;
-        const uint32_t gps_at = interop_at + 2 + 12 * 2 + 4;
-        const uint32_t places[] = {8, exif_at, interop_at, gps_at};
-        const uint32_t leads = places[shape.to] + shape.into;
-        // The directory with its own pointer entry, and the shape's beside it or in its place.
-        const auto with = [&](TiffDirectory directory, TiffField own) {
-          const bool shaped = own.tag == tag;
-          if (shaped && shape.replaces) own = pointer(tag, leads);
-          directory.fields.push_back(own);
-          if (shaped && added)
-            directory.fields.insert(first ? directory.fields.begin() : directory.fields.end(),
-                                    pointer(tag, leads));
-          return directory;
-        };
-        ifd0 = with(with(ifd0, pointer(kExif, exif_at)), pointer(kGps, gps_at));
-        exif = with(exif, pointer(kInterop, interop_at));
-        ASSERT_EQ(ifd0.fields.size(), ifd0_entries);
-        ASSERT_EQ(exif.fields.size(), exif_entries);
-        std::vector<uint8_t> bytes(8);
-        plat::TiffLayout layout(bytes, big, 8);
-        const TiffDirectory* directories[] = {&ifd0, &exif, &interop, &gps};
-        for (int d = 0; d < 4; ++d) {
-          TiffDirectory laid = *directories[d];
-          // Placed as it stands: PlaceDirectory sorts the entries, the pointer added first or
-          // last keeps its place here by a tag laid over it afterwards.
-          ASSERT_EQ(layout.PlaceDirectory(laid, places[d]), places[d]);
-          for (size_t e = 0; e < laid.fields.size(); ++e) {
-            const uint64_t entry = places[d] + 2 + 12 * e;
-            const TiffField& field = directories[d]->fields[e];
-            layout.PutShort(entry, field.tag);
-            layout.PutShort(entry + 2, field.type);
-            layout.PutLong(entry + 4, field.count);
-            std::vector<uint8_t> value = field.value;
-            value.resize(4);
-            layout.Put(entry + 8, value);
-          }
-        }
-        if (!shape.pastTheBytes) bytes.resize(bytes.size() + 12 * size_t{shape.by} + 64);
+        const TShapedBlock block = ShapedBlock(shape, big, first);
+        const auto& places = block.places;
         if (shape.by) {
-          const uint32_t at = places[shape.raised];
-          const uint16_t own = static_cast<uint16_t>(directories[shape.raised]->fields.size());
-          layout.PutShort(at, static_cast<uint16_t>(own + shape.by));
-          const TiffDirectory read =
-              plat::ReadTiffDirectory(bytes, big, at, plat::TiffValueOutside::LeaveOut);
-          EXPECT_EQ(read.fields.size(), own);
-          EXPECT_EQ(read.next, 0u);
+          const TiffDirectory raised = plat::ReadTiffDirectory(
+              block.tiff, big, places[shape.raised], plat::TiffValueOutside::LeaveOut);
+          EXPECT_EQ(raised.fields.size(), block.directories[shape.raised].fields.size());
+          EXPECT_EQ(raised.next, 0u);
         }
-        const plat::TiffExifPointers read = plat::ReadTiffExifPointers(bytes, big, 8);
-        const bool unfollowed = shape.unfollowed && !(big && shape.noneInBigEndian);
-        EXPECT_EQ(read.unfollowed.has_value(), unfollowed);
-        if (unfollowed && read.unfollowed) {
-          EXPECT_EQ(read.unfollowed->tag, shape.unfollowed->tag);
-          EXPECT_EQ(read.unfollowed->several, shape.unfollowed->several);
-          EXPECT_EQ(read.unfollowed->otherKind, shape.unfollowed->otherKind);
+        const plat::TiffExifPointers read = plat::ReadTiffExifPointers(block.tiff, big, 8);
+        const bool unfollowed = shape.exifUnfollowed && !big;
+        ASSERT_EQ(read.unfollowed.has_value(), unfollowed);
+        if (unfollowed) {
+          EXPECT_EQ(read.unfollowed->tag, plat::kTiffExifPointerTag);
+          EXPECT_FALSE(read.unfollowed->several);
+          EXPECT_TRUE(read.unfollowed->otherKind);
         }
-        EXPECT_EQ(read.exif, shape.exifLost ? std::nullopt : std::optional(exif_at));
-        EXPECT_EQ(read.interop,
-                  shape.exifLost || shape.interopLost ? std::nullopt : std::optional(interop_at));
-        EXPECT_EQ(read.gps, gps_at);
-        if (!read.gps) continue;
-        const TiffDirectory found =
-            plat::ReadTiffDirectory(bytes, big, *read.gps, plat::TiffValueOutside::LeaveOut);
-        EXPECT_EQ(found.fields.size(), 2u);
-        EXPECT_EQ(found.fields.back().tag, 0x001E);
+        const bool interop = !shape.exifUnfollowed && !shape.interopLost;
+        EXPECT_EQ(read.exif,
+                  shape.exifUnfollowed ? std::nullopt : std::optional(places[kShapedExif]));
+        EXPECT_EQ(read.interop, interop ? std::optional(places[kShapedInterop]) : std::nullopt);
+        ASSERT_EQ(read.gps, places[kShapedGps]);
+        const TiffDirectory gps =
+            plat::ReadTiffDirectory(block.tiff, big, *read.gps, plat::TiffValueOutside::LeaveOut);
+        ASSERT_EQ(gps.fields.size(), 2u);
+        EXPECT_EQ(gps.fields[1].value, block.directories[kShapedGps].fields[1].value);
       }
   }
 }
