@@ -201,8 +201,8 @@ TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian) {
 
 bool TiffDirectoryCanStandAt(std::span<const uint8_t> bytes, bool bigEndian, uint64_t offset) {
   const TByteCursor cursor(bytes, OutsideTheData, bigEndian);
-  return offset >= kTiffHeaderSize && cursor.Holds(offset, 2) &&
-         TiffEntriesRead(cursor, offset) > 0;
+  return offset >= kTiffHeaderSize && cursor.Holds(offset + 2, 12) && cursor.WordAt(offset) > 0 &&
+         IsTiffFieldType(cursor.WordAt(offset + 4));
 }
 
 namespace {
@@ -227,35 +227,38 @@ TiffPointer ReadTiffPointer(std::span<const uint8_t> bytes, const TiffDirectory&
                             uint16_t tag, bool bigEndian, std::span<const TiffExtent> read) {
   const TByteCursor cursor(bytes, OutsideTheData, bigEndian);
   TiffPointer pointer;
-  std::vector<uint32_t> places;
+  std::vector<uint32_t> places;  // in the order the entries stand
   for (const TiffField& field : directory.fields) {
     if (field.tag != tag) continue;
     const TiffPointer one = ReadTiffPointer(field, bigEndian);
     pointer.unfollowed = pointer.unfollowed || one.unfollowed;
     const auto read_already = [&one](const TiffExtent& extent) { return extent.Holds(*one.at); };
-    if (!one.at || !TiffDirectoryCanStandAt(bytes, bigEndian, *one.at) ||
-        std::ranges::any_of(read, read_already) ||
-        std::ranges::find(places, *one.at) != places.end())
-      continue;
-    places.push_back(*one.at);
+    if (one.at && TiffDirectoryCanStandAt(bytes, bigEndian, *one.at) &&
+        std::ranges::none_of(read, read_already))
+      places.push_back(*one.at);
   }
-  // A place inside the entries of a directory of the kind that another entry leads to reads that
-  // directory's bytes at a wrong place, whichever entry stands first.
-  const auto inside_another = [&](uint32_t at) {
-    return std::ranges::any_of(places, [&](uint32_t other) {
-      return other != at && ExtentAt(cursor, other).Holds(at) && HoldsEntriesOf(cursor, other, tag);
-    });
-  };
+  // Taken in the order they stand in the bytes, a place inside the entries of a directory another
+  // entry leads to reads that directory's bytes at a wrong place, whichever entry stands first.
+  // The directories left share no bytes, so each is read once.
+  std::vector<uint32_t> ascending = places;
+  std::ranges::sort(ascending);
   std::vector<uint32_t> directories;
-  for (const uint32_t at : places)
-    if (!inside_another(at)) directories.push_back(at);
+  TiffExtent last;
+  for (const uint32_t at : ascending)
+    if (directories.empty() || !last.Holds(at)) {
+      directories.push_back(at);
+      last = ExtentAt(cursor, at);
+    }
+  if (directories.empty()) return pointer;
+  const auto first = std::ranges::find_if(
+      places, [&](uint32_t at) { return std::ranges::binary_search(directories, at); });
   if (directories.size() > 1) {
-    pointer.at = directories.front();
+    pointer.at = *first;
     pointer.several = pointer.unfollowed = true;
-  } else if (directories.size() == 1 && !HoldsEntriesOf(cursor, directories.front(), tag)) {
+  } else if (HoldsEntriesOf(cursor, *first, tag)) {
+    pointer.at = *first;
+  } else {
     pointer.otherKind = pointer.unfollowed = true;
-  } else if (directories.size() == 1) {
-    pointer.at = directories.front();
   }
   return pointer;
 }

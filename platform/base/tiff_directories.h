@@ -100,9 +100,10 @@ struct TiffExtent {
 // where no directory can stand (past the bytes, or where no reader reads one), and where it leads
 // to the start of a directory read already or into its own entries, at any offset: that
 // directory's bytes read again, or read at a wrong place. So does an entry that leads into the
-// own entries of a directory of the tag's kind another entry of the tag leads to, whichever entry
-// stands first. Where the one directory left holds no entry of the tag's kind (bytes read at a
-// wrong place, or another kind's directory), the pointer is unfollowed and `otherKind`.
+// own entries of the directory another entry of the tag leads to (the one that stands first in
+// the bytes), whichever entry stands first in `directory`. Where the one directory left holds no
+// entry of the tag's kind (bytes read at a wrong place, or another kind's directory), the pointer
+// is unfollowed and `otherKind`. The work grows with the bytes and the entries, not their product.
 TiffPointer ReadTiffPointer(std::span<const uint8_t> bytes, const TiffDirectory& directory,
                             uint16_t tag, bool bigEndian, std::span<const TiffExtent> read = {});
 // Where the EXIF, GPS and interoperability directories of the TIFF structure in `bytes` (a TIFF

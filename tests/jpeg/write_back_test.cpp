@@ -912,6 +912,22 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
   }
 }
 
+// A camera's file with a GPS and an interoperability directory (camera.jpg in the folder): its
+// bytes, every entry exiftool reads in it and what the control lists of it.
+struct TCameraRead {
+  Bytes bytes;
+  std::set<std::string> found, listed;
+};
+TCameraRead CameraWithGpsRead(const TScratch& scratch, bool motorola) {
+  TCameraRead camera{CameraFileWithGps(scratch, {.motorola = motorola, .fullExif = true}), {}, {}};
+  camera.found = ExifEntries(scratch, "camera.jpg");
+  velmora_test::TestImageBox box;
+  velmora_test::MemberClient control{box};
+  control.Call("LoadFromFile", {Wide(scratch.Path("camera.jpg"))});
+  camera.listed = Listed(control);
+  return camera;
+}
+
 // The directories of a camera's block a pointer can be led into.
 enum class TDirectory { Ifd0, Exif, Gps, Interop };
 
@@ -967,14 +983,9 @@ TEST(JpegWriteBack, APointerIntoADirectoryReadAlreadyCountsAsNone) {
       {"interoperability pointer, back to IFD0", kInteropPointer, TDirectory::Ifd0, 0},
   };
   for (const bool motorola : {false, true}) {
-    const Bytes camera = CameraFileWithGps(scratch, {.motorola = motorola, .fullExif = true});
-    const std::set<std::string> found = ExifEntries(scratch, "camera.jpg");
+    const auto [camera, found, listed] = CameraWithGpsRead(scratch, motorola);
     ASSERT_TRUE(found.contains("[InteropIFD]    InteropIndex                    : R98"));
     ASSERT_TRUE(found.contains("[GPS]           GPSAltitude                     : 100"));
-    velmora_test::TestImageBox camera_box;
-    velmora_test::MemberClient camera_control{camera_box};
-    camera_control.Call("LoadFromFile", {Wide(scratch.Path("camera.jpg"))});
-    const std::set<std::string> listed = Listed(camera_control);
     for (const auto& shape : shapes) {
       for (const bool first : {true, false}) {
         SCOPED_TRACE(std::string(shape.name) + (first ? ", standing first" : ", standing last") +
@@ -1105,14 +1116,9 @@ TEST(JpegWriteBack, ADirectoryIsReadWhereItsPointerLeads) {
                       }});
   }
   for (const bool motorola : {false, true}) {
-    const Bytes camera = CameraFileWithGps(scratch, {.motorola = motorola, .fullExif = true});
-    const std::set<std::string> found = ExifEntries(scratch, "camera.jpg");
+    const auto [camera, found, listed] = CameraWithGpsRead(scratch, motorola);
     ASSERT_TRUE(found.contains("[InteropIFD]    InteropIndex                    : R98"));
     ASSERT_TRUE(found.contains("[GPS]           GPSAltitude                     : 100"));
-    velmora_test::TestImageBox camera_box;
-    velmora_test::MemberClient camera_control{camera_box};
-    camera_control.Call("LoadFromFile", {Wide(scratch.Path("camera.jpg"))});
-    const std::set<std::string> listed = Listed(camera_control);
     for (const TShape& shape : shapes) {
       SCOPED_TRACE(shape.name + (motorola ? ", big-endian" : ""));
       const Bytes source = WithExifEdited(camera, shape.edit);
