@@ -905,8 +905,8 @@ void TExif::KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffFie
 }
 
 void TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory) {
-  // As far as a write reads the directory: a count that runs past the data is read as far as
-  // its entries are entries, not into the values behind them.
+  // As far as a write reads the directory: a count that states more entries than it has is read
+  // as far as its entries are entries, not into the link, values or directory behind them.
   const uint16_t entries = plat::TiffEntriesRead(cursor, cursor.Position());
   cursor.Skip(2);
   for (uint16_t i = 0; i < entries; ++i) {
