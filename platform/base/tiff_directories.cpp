@@ -94,7 +94,6 @@ bool IsTiffFieldType(uint16_t type) {
 uint16_t TiffEntriesRead(const TByteCursor& cursor, uint64_t offset) {
   const uint16_t count = cursor.WordAt(offset);
   const uint64_t first = offset + 2;
-  if (cursor.Holds(first, 12 * uint64_t{count})) return count;
   uint16_t read = 0;
   while (read < count && cursor.Holds(first + 12 * uint64_t{read}, 12) &&
          IsTiffFieldType(cursor.WordAt(first + 12 * uint64_t{read} + 2)))
@@ -107,7 +106,9 @@ TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, 
   TByteCursor cursor(bytes, OutsideTheData, bigEndian);
   const bool leave_out = outside == TiffValueOutside::LeaveOut;
   const uint16_t declared = cursor.WordAt(offset);
-  const uint16_t count = leave_out ? TiffEntriesRead(cursor, offset) : declared;
+  const uint16_t count = TiffEntriesRead(cursor, offset);
+  if (!leave_out && count < declared && !cursor.Holds(offset + 2 + 12 * uint64_t{count}, 12))
+    OutsideTheData({});
   cursor.Seek(offset + 2);
   TiffDirectory directory;
   directory.fields.reserve(std::min<size_t>(count, cursor.Remaining() / 12));
@@ -121,7 +122,6 @@ TiffDirectory ReadTiffDirectory(std::span<const uint8_t> bytes, bool bigEndian, 
     field.count = cursor.DWord();
     const uint64_t size = uint64_t{field.count} * TiffTypeSize(field.type);
     const std::span<const uint8_t> inline_value = cursor.Bytes(4);
-    if (leave_out && !IsTiffFieldType(field.type)) continue;
     std::span<const uint8_t> value;
     if (size <= 4) {
       value = inline_value.first(static_cast<size_t>(size));
@@ -201,8 +201,8 @@ TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian) {
 
 bool TiffDirectoryCanStandAt(std::span<const uint8_t> bytes, bool bigEndian, uint64_t offset) {
   const TByteCursor cursor(bytes, OutsideTheData, bigEndian);
-  return offset >= kTiffHeaderSize && cursor.Holds(offset, 2) &&
-         TiffEntriesRead(cursor, offset) > 0 && IsTiffFieldType(cursor.WordAt(offset + 4));
+  return offset >= kTiffHeaderSize && cursor.Holds(offset + 2, 12) && cursor.WordAt(offset) > 0 &&
+         IsTiffFieldType(cursor.WordAt(offset + 4));
 }
 
 namespace {
@@ -211,22 +211,14 @@ TiffExtent ExtentAt(const TByteCursor& cursor, uint64_t offset) {
   return {offset, offset + 2 + 12 * uint64_t{TiffEntriesRead(cursor, offset)} + 4};
 }
 
-// The bytes hold every entry the directory at `offset` counts, each of a type TIFF defines: what a
-// directory a camera wrote is, and what the same bytes read at another place seldom are.
-bool IsWholeDirectory(const TByteCursor& cursor, uint64_t offset) {
-  const uint16_t count = cursor.WordAt(offset);
-  if (!cursor.Holds(offset + 2, 12 * uint64_t{count})) return false;
-  for (uint16_t i = 0; i < count; ++i)
-    if (!IsTiffFieldType(cursor.WordAt(offset + 2 + 12 * uint64_t{i} + 2))) return false;
-  return true;
-}
-
-// `at` lies inside the whole directory at `directory`, where its bytes read as another directory
-// only misread: at the start of one of its entries (a count read from a tag) or at an odd offset.
-bool MisreadsDirectoryAt(const TByteCursor& cursor, uint64_t directory, uint64_t at) {
-  if (at <= directory || !ExtentAt(cursor, directory).Holds(at)) return false;
-  const uint64_t into = at - directory;
-  return (into % 2 != 0 || (into - 2) % 12 == 0) && IsWholeDirectory(cursor, directory);
+// Among the own entries of the directory at `offset` is one of the kind a pointer of `tag` leads
+// to. A directory may hold a stray entry of another kind, but one of its own kind too; its bytes
+// read at a place inside it (their tags then being types or counts) seldom hold one.
+bool HoldsEntriesOf(const TByteCursor& cursor, uint64_t offset, uint16_t tag) {
+  const uint16_t entries = TiffEntriesRead(cursor, offset);
+  for (uint16_t i = 0; i < entries; ++i)
+    if (BelongsToPointedDirectory(tag, cursor.WordAt(offset + 2 + 12 * uint64_t{i}))) return true;
+  return false;
 }
 
 }  // namespace
@@ -235,25 +227,39 @@ TiffPointer ReadTiffPointer(std::span<const uint8_t> bytes, const TiffDirectory&
                             uint16_t tag, bool bigEndian, std::span<const TiffExtent> read) {
   const TByteCursor cursor(bytes, OutsideTheData, bigEndian);
   TiffPointer pointer;
-  std::vector<uint32_t> places;
+  std::vector<uint32_t> places;  // in the order the entries stand
   for (const TiffField& field : directory.fields) {
     if (field.tag != tag) continue;
     const TiffPointer one = ReadTiffPointer(field, bigEndian);
     pointer.unfollowed = pointer.unfollowed || one.unfollowed;
     const auto read_already = [&one](const TiffExtent& extent) { return extent.Holds(*one.at); };
-    if (!one.at || !TiffDirectoryCanStandAt(bytes, bigEndian, *one.at) ||
-        std::ranges::any_of(read, read_already) ||
-        std::ranges::find(places, *one.at) != places.end())
-      continue;
-    places.push_back(*one.at);
+    if (one.at && TiffDirectoryCanStandAt(bytes, bigEndian, *one.at) &&
+        std::ranges::none_of(read, read_already))
+      places.push_back(*one.at);
   }
+  // Taken in the order they stand in the bytes, a place inside the entries of a directory another
+  // entry leads to reads that directory's bytes at a wrong place, whichever entry stands first.
+  // The directories left share no bytes, so each is read once.
+  std::vector<uint32_t> ascending = places;
+  std::ranges::sort(ascending);
   std::vector<uint32_t> directories;
-  for (const uint32_t at : places)
-    if (std::ranges::none_of(
-            places, [&](uint32_t other) { return MisreadsDirectoryAt(cursor, other, at); }))
+  TiffExtent last;
+  for (const uint32_t at : ascending)
+    if (directories.empty() || !last.Holds(at)) {
       directories.push_back(at);
-  if (!directories.empty()) pointer.at = directories.front();
-  if (directories.size() > 1) pointer.several = pointer.unfollowed = true;
+      last = ExtentAt(cursor, at);
+    }
+  if (directories.empty()) return pointer;
+  const auto first = std::ranges::find_if(
+      places, [&](uint32_t at) { return std::ranges::binary_search(directories, at); });
+  if (directories.size() > 1) {
+    pointer.at = *first;
+    pointer.several = pointer.unfollowed = true;
+  } else if (HoldsEntriesOf(cursor, *first, tag)) {
+    pointer.at = *first;
+  } else {
+    pointer.otherKind = pointer.unfollowed = true;
+  }
   return pointer;
 }
 
@@ -263,19 +269,27 @@ TiffExifPointers ReadTiffExifPointers(std::span<const uint8_t> bytes, bool bigEn
   const TByteCursor cursor(bytes, OutsideTheData, bigEndian);
   if (!cursor.Holds(ifd0, 2)) return out;
   std::vector<TiffExtent> read{ExtentAt(cursor, ifd0)};
-  const auto follow = [&](const TiffDirectory& from, uint16_t tag) {
-    const TiffPointer pointer = ReadTiffPointer(bytes, from, tag, bigEndian, read);
+  const auto follow = [&](const TiffDirectory& from, uint16_t tag,
+                          std::span<const TiffExtent> past) {
+    const TiffPointer pointer = ReadTiffPointer(bytes, from, tag, bigEndian, past);
     if (pointer.unfollowed && !out.unfollowed)
-      out.unfollowed = TiffExifPointers::Unfollowed{tag, from.Find(tag)->count, pointer.several};
+      out.unfollowed = TiffExifPointers::Unfollowed{tag, from.Find(tag)->count, pointer.several,
+                                                    pointer.otherKind};
     if (pointer.at) read.push_back(ExtentAt(cursor, *pointer.at));
     return pointer.at;
   };
   const TiffDirectory first = ReadTiffDirectory(bytes, bigEndian, ifd0, TiffValueOutside::LeaveOut);
-  out.exif = follow(first, kTiffExifPointerTag);
-  if (out.exif)
+  out.exif = follow(first, kTiffExifPointerTag, read);
+  if (out.exif) {
+    // The one GPS directory IFD0 names is read as GPS: an interoperability pointer that leads to it
+    // is a second pointer to a directory read already.
+    std::vector<TiffExtent> past = read;
+    const TiffPointer gps = ReadTiffPointer(bytes, first, kTiffGpsPointerTag, bigEndian, read);
+    if (gps.at && !gps.several) past.push_back(ExtentAt(cursor, *gps.at));
     out.interop = follow(ReadTiffDirectory(bytes, bigEndian, *out.exif, TiffValueOutside::LeaveOut),
-                         kTiffInteropPointerTag);
-  out.gps = follow(first, kTiffGpsPointerTag);
+                         kTiffInteropPointerTag, past);
+  }
+  out.gps = follow(first, kTiffGpsPointerTag, read);
   return out;
 }
 

@@ -48,17 +48,16 @@ bool IsTiffFieldType(uint16_t type);
 // What a read does with an entry whose value lies outside the bytes, or would take the directory's
 // values past all the bytes hold (values of one directory share no bytes): count the directory
 // as damaged, or leave that entry out and read on, where one bad entry must not cost the others;
-// then an entry of a type TIFF does not define is left out too, a directory whose count runs
-// past the bytes is read as far as TiffEntriesRead says (its next-directory link where its
-// entries end), and one cut short inside an entry or its link ends where it is cut, with no
-// next directory.
+// then a directory cut short inside an entry or its link ends where it is cut, with no next
+// directory. Either way a directory is read as far as TiffEntriesRead says, its next-directory
+// link where its entries end; one whose count runs past the bytes is damaged when refused.
 enum class TiffValueOutside : uint8_t { Refuse, LeaveOut };
 
-// How many entries of the directory at `offset` a reader that must not refuse reads: all it
-// counts where the bytes hold them. A count that runs past the bytes is damage (a camera's or a
-// program's); its entries are read as far as they are entries: up to the first whole entry of a
-// type TIFF does not define, where its link and values begin, else as many as the bytes hold
-// whole. Raises EReadError when the count itself lies outside the bytes.
+// How many entries the directory at `offset` has of its own: those it counts, up to the first that
+// is no entry (of a type TIFF does not define) or is not whole in the bytes. A count that states
+// more runs on into other bytes (a camera's or a program's damage): its link, then the values or
+// the next directory, which are not its entries. Raises EReadError when the count itself lies
+// outside the bytes.
 uint16_t TiffEntriesRead(const TByteCursor& cursor, uint64_t offset);
 
 // The directory at `offset` of `bytes` (offsets count from the start of `bytes`).
@@ -79,13 +78,16 @@ struct TiffPointer {
   bool unfollowed = false;
   // Of a directory's entries of one tag: they lead to more than one directory.
   bool several = false;
+  // Of a directory's entries of one tag: the one directory they lead to holds no entry of the
+  // tag's kind (see BelongsToPointedDirectory).
+  bool otherKind = false;
 };
 TiffPointer ReadTiffPointer(const TiffField& field, bool bigEndian);
 // True when a directory can stand at `offset` of `bytes`: behind the TIFF header, its count inside
-// them, and at least one of its entries read there (see TiffEntriesRead), the first of a type TIFF
-// defines: a place whose entries no reader knows the types of holds no directory.
+// them, and at least one of its entries read there (see TiffEntriesRead): a place whose first
+// entry no reader knows the type of holds no directory.
 bool TiffDirectoryCanStandAt(std::span<const uint8_t> bytes, bool bigEndian, uint64_t offset);
-// The bytes [at, end) of a directory: its count, the entries read of it and its link.
+// The bytes [at, end) of a directory: its count, its own entries and its link.
 struct TiffExtent {
   uint64_t at = 0, end = 0;
   bool Holds(uint64_t offset) const { return offset >= at && offset < end; }
@@ -96,24 +98,31 @@ struct TiffExtent {
 // to more than one directory are `several` and unfollowed, and `at` is where the first of them
 // leads. Entries that lead to one directory, or nowhere, are one pointer. An entry leads nowhere
 // where no directory can stand (past the bytes, or where no reader reads one), and where it leads
-// into a directory read already, at its start or inside it: that directory's bytes read again, or
-// read at a wrong place. So does an entry that leads inside a whole directory another entry of the
-// tag leads to, at an entry's start or at an odd offset, whichever entry stands first.
+// to the start of a directory read already or into its own entries, at any offset: that
+// directory's bytes read again, or read at a wrong place. So does an entry that leads into the
+// own entries of the directory another entry of the tag leads to (the one that stands first in
+// the bytes), whichever entry stands first in `directory`. Where the one directory left holds no
+// entry of the tag's kind (bytes read at a wrong place, or another kind's directory), the pointer
+// is unfollowed and `otherKind`. The work grows with the bytes and the entries, not their product.
 TiffPointer ReadTiffPointer(std::span<const uint8_t> bytes, const TiffDirectory& directory,
                             uint16_t tag, bool bigEndian, std::span<const TiffExtent> read = {});
 // Where the EXIF, GPS and interoperability directories of the TIFF structure in `bytes` (a TIFF
 // file, or the TIFF part of an EXIF block) whose IFD0 stands at `ifd0` are, one reading for every
 // load, list and write. The pointers are read as ReadTiffPointer reads them, in the order readers
 // take the directories: IFD0's EXIF pointer, the EXIF directory's interoperability pointer, then
-// IFD0's GPS pointer, each with the directories before it read already.
+// IFD0's GPS pointer, each with the directories before it read already. A directory IFD0's GPS
+// pointer names alone is GPS: an interoperability pointer that leads to it counts as a second
+// pointer to it, as some programs misdirect that pointer, and the GPS position stays.
 struct TiffExifPointers {
   std::optional<uint32_t> exif, gps, interop;
   // The first of those pointers (in that order) whose directory no reader finds, or whose entries
-  // lead to several directories: its tag, the count of its first entry, and whether it is several.
+  // lead to several directories or to one of another kind: its tag, the count of its first entry,
+  // and which.
   struct Unfollowed {
     uint16_t tag = 0;
     uint32_t count = 0;
     bool several = false;
+    bool otherKind = false;
   };
   std::optional<Unfollowed> unfollowed;
 };

@@ -280,6 +280,26 @@ QByteArray WithPointerAdded(QByteArray tiff, uint16_t tag, uint32_t leads, bool 
   return tiff;
 }
 
+// The TIFF with the directory whose offset stands at `pointerAt` and the one the first
+// directory's pointer `next` leads to moved to its end, the second right behind the first, whose
+// count is raised by `by`; zero bytes behind them, enough for that count.
+QByteArray WithCountRaised(QByteArray tiff, qsizetype pointerAt, uint16_t next, uint16_t by) {
+  const auto move = [&tiff](qsizetype at) {
+    const qsizetype from = Le(tiff, at, 4);
+    const QByteArray directory = tiff.mid(from, 2 + 12 * Le(tiff, from, 2) + 4);
+    if (tiff.size() % 2 != 0) tiff.append('\0');
+    const qsizetype to = tiff.size();
+    tiff += directory;
+    PutLe(tiff, at, 4, uint32_t(to));
+    return to;
+  };
+  const qsizetype raised = move(pointerAt);
+  move(EntryAt(tiff, next) + 8);
+  PutLe(tiff, raised, 2, Le(tiff, raised, 2) + by);
+  tiff.append(QByteArray(12 * by + 64, '\0'));
+  return tiff;
+}
+
 // A TIFF whose EXIF or GPS pointer has a type other than LONG that its load follows (IFD, SLONG),
 // or whose first directory holds two EXIF pointers that lead to one directory, or two of which one
 // leads nowhere (past the file, where no directory stands, or back to a directory read already):
@@ -315,6 +335,9 @@ TEST_F(MetadataRewrite, ATiffWhosePointersHaveOtherTypesIsWritten) {
       {"two GPS pointers, the second back to the EXIF directory",
        WithPointerAdded(source, kGpsPointer, exif, false)},
       {"GPS pointer of type RATIONAL", typed(kGpsPointer, 5), "GPSInfo points at its directory"},
+      {"the only EXIF pointer 14 bytes into its directory",
+       WithEntryChanged(source, kExifPointer, 8, 4, exif + 14),
+       "ExifOffset points at a place that holds no directory of its kind"},
       {"two EXIF pointers, the GPS directory's first",
        WithPointerAdded(source, kExifPointer, gps, true), "ExifOffset stands more than once"},
       {"two EXIF pointers, the camera's first", WithPointerAdded(source, kExifPointer, gps, false),
@@ -353,10 +376,11 @@ TEST_F(MetadataRewrite, ATiffWhosePointersHaveOtherTypesIsWritten) {
 
 // A TIFF whose only EXIF or GPS pointer leads into IFD0 (two bytes in, at an entry's start), back
 // to IFD0, or into the header, where exiftool reads no directory (or IFD0 again), or whose second
-// pointer leads into a directory read already, standing before the camera's entry or behind it,
-// where exiftool reads the file's directory once: the control's load says nothing is unread, a
-// caption and an EXIF date are written in place, and exiftool reads every entry it read in the
-// file's directories, the directory the pointer misses none.
+// pointer leads into a directory read already (at any offset), standing before the camera's entry
+// or behind it, where exiftool reads the file's directory once, or whose IFD0 or EXIF directory
+// counts more entries than it holds with the next directory right behind: the control's load
+// says nothing is unread, a caption and an EXIF date are written in place, and exiftool reads
+// every entry it read in the file's directories, the directory the pointer misses none.
 TEST_F(MetadataRewrite, ATiffWhosePointerLeadsIntoADirectoryReadAlreadyIsWritten) {
   const QByteArray source = CameraTiff();
   const std::string kExif = "-a -G1 -s -n -EXIF:all --DateTimeOriginal --Software";
@@ -401,6 +425,20 @@ TEST_F(MetadataRewrite, ATiffWhosePointerLeadsIntoADirectoryReadAlreadyIsWritten
       {"a second EXIF pointer back to IFD0, last", into_itself(kExifPointer, 0, false), nullptr,
        false},
       {"a second GPS pointer into IFD0, last", into_itself(kGpsPointer, 14, false)},
+      {"a second EXIF pointer 12 bytes into the EXIF directory, first",
+       WithPointerAdded(source, kExifPointer, exif + 12, true)},
+      {"a second EXIF pointer 12 bytes into the EXIF directory, last",
+       WithPointerAdded(source, kExifPointer, exif + 12, false)},
+      {"a second GPS pointer 4 bytes into the GPS directory, first",
+       WithPointerAdded(source, kGpsPointer, gps + 4, true)},
+      {"IFD0 counting 1 more, the EXIF directory right behind",
+       WithCountRaised(source, 4, kExifPointer, 1)},
+      {"IFD0 counting 2000 more, the EXIF directory right behind",
+       WithCountRaised(source, 4, kExifPointer, 2000)},
+      {"the EXIF directory counting 1 more, the GPS directory right behind",
+       WithCountRaised(source, EntryAt(source, kExifPointer) + 8, kGpsPointer, 1)},
+      {"the EXIF directory counting 2 more, the GPS directory right behind",
+       WithCountRaised(source, EntryAt(source, kExifPointer) + 8, kGpsPointer, 2)},
   };
   const auto written = [this](const QString& path, uint8_t kind, const char* name,
                               const QString& value) {

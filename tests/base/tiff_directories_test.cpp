@@ -13,6 +13,7 @@
 #include "platform/base/byte_cursor.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/tiff_directories.h"
+#include "support/directory_shapes.h"
 
 namespace {
 
@@ -158,10 +159,9 @@ TEST(TiffDirectories, AnEntryWhoseValueLiesOutsideCanBeLeftOut) {
   }
 }
 
-// A directory whose count runs past the data (a damaged file) is read as far as its entries are
-// entries: up to the first whole entry of a type TIFF does not define, which is where its link
-// lies, as a directory lays it out. One whose count fits is read as it counts, but for entries
-// of such a type, which are left out.
+// A directory whose count states more entries than it has (a damaged file) is read as far as its
+// entries are entries, whether the count runs past the data or fits it: up to the first whole
+// entry of a type TIFF does not define, which is where its link lies, as a directory lays it out.
 TEST(TiffDirectories, ACountThatRunsPastTheDataIsReadAsFarAsItsEntriesGo) {
   for (bool big : {false, true}) {
     SCOPED_TRACE(big ? "big-endian" : "little-endian");
@@ -186,26 +186,21 @@ TEST(TiffDirectories, ACountThatRunsPastTheDataIsReadAsFarAsItsEntriesGo) {
       uint32_t next;
     } counts[] = {
         {3, 3, 0x0222},
-        // The link read as an entry of type 0 is left out, and the next directory is read from
-        // behind it, from the values.
-        {4, 3, 0},
+        // The link, an entry of type 0, ends the entries: the count runs on into other bytes.
+        {4, 3, 0x0222},
         {static_cast<uint16_t>(3 + 2000), 3, 0x0222},
         {65535, 3, 0x0222},
     };
     for (const auto& c : counts) {
       SCOPED_TRACE(c.count);
       const std::vector<uint8_t> bytes = with_count(c.count);
-      const bool fits = at + 2 + 12 * uint64_t{c.count} <= bytes.size();
-      EXPECT_EQ(plat::TiffEntriesRead(plat::TByteCursor(bytes, ShortRead, big), at),
-                fits ? c.count : 3u);
+      EXPECT_EQ(plat::TiffEntriesRead(plat::TByteCursor(bytes, ShortRead, big), at), 3u);
       const TiffDirectory read =
           plat::ReadTiffDirectory(bytes, big, at, plat::TiffValueOutside::LeaveOut);
       ASSERT_EQ(read.fields.size(), c.read);
       for (const TiffField& field : read.fields) EXPECT_TRUE(plat::IsTiffFieldType(field.type));
       EXPECT_EQ(read.Find(0x010F)->value, Ascii(0x010F, "A maker of cameras").value);
-      if (!fits) {
-        EXPECT_EQ(read.next, c.next);
-      }
+      EXPECT_EQ(read.next, c.next);
     }
     // Cut inside the third entry, every whole entry a TIFF entry: they are read (but for the
     // maker's name, whose value the cut leaves out), with no link.
@@ -325,15 +320,23 @@ TEST(TiffDirectories, SeveralPointersOfOneTagLeadOneWayOrAreUnfollowed) {
     const auto pointer = [big](uint16_t tag, uint32_t at) {
       return plat::TiffLongField(tag, at, big);
     };
-    // Bytes with a directory of one entry (an exposure time) at each offset the rows lead to.
-    std::vector<uint8_t> bytes(8);
-    plat::TiffLayout layout(bytes, big, 8);
-    for (const uint32_t at : {80u, 200u, 300u, 500u}) {
-      TiffDirectory one;
-      one.Set(TiffField{0x829A, 5, 1, std::vector<uint8_t>(8, 1), {}});
-      ASSERT_EQ(layout.PlaceDirectory(one, at), at);
-    }
-    const uint32_t end = static_cast<uint32_t>(bytes.size());
+    // Bytes with a directory of one entry of the kind `tag` leads to (an exposure time, or an
+    // altitude) at each offset the rows lead to.
+    const auto bytes_for = [big](uint16_t tag) {
+      std::vector<uint8_t> bytes(8);
+      plat::TiffLayout layout(bytes, big, 8);
+      for (const uint32_t at : {80u, 200u, 300u, 500u}) {
+        TiffDirectory one;
+        one.Set(TiffField{tag == kExif ? uint16_t{0x829A} : uint16_t{0x0006},
+                          5,
+                          1,
+                          std::vector<uint8_t>(8, 1),
+                          {}});
+        EXPECT_EQ(layout.PlaceDirectory(one, at), at);
+      }
+      return bytes;
+    };
+    const uint32_t end = static_cast<uint32_t>(bytes_for(kExif).size());
     const TiffField rational{kExif, 5, 1, std::vector<uint8_t>(8, 1), 40};
     const struct {
       const char* what;
@@ -408,7 +411,7 @@ TEST(TiffDirectories, SeveralPointersOfOneTagLeadOneWayOrAreUnfollowed) {
     for (const auto& row : rows) {
       SCOPED_TRACE(row.what);
       const plat::TiffPointer read =
-          plat::ReadTiffPointer(bytes, TiffDirectory{row.fields, 0}, row.tag, big);
+          plat::ReadTiffPointer(bytes_for(row.tag), TiffDirectory{row.fields, 0}, row.tag, big);
       EXPECT_EQ(read.at, row.leads);
       EXPECT_EQ(read.unfollowed, row.unfollowed);
       EXPECT_EQ(read.several, row.several);
@@ -478,10 +481,6 @@ TEST(TiffDirectories, APointerIntoADirectoryReadAlreadyCountsAsNone) {
          {pointer(kExif, kGpsAt)},
          {},
          Unfollowed{kExif, 1, true}},
-        {"interoperability, the GPS directory, read after it",
-         {},
-         {pointer(kInterop, kGpsAt)},
-         Unfollowed{kInterop, 1, true}},
     };
     for (const auto& row : rows)
       for (bool first : {true, false}) {
@@ -500,6 +499,51 @@ TEST(TiffDirectories, APointerIntoADirectoryReadAlreadyCountsAsNone) {
         // The first entry leads the load, which lists that directory alone.
         const uint32_t led = first ? kGpsAt : row.unfollowed->tag == kExif ? kExifAt : kInteropAt;
         EXPECT_EQ(row.unfollowed->tag == kExif ? read.exif : read.interop, led);
+      }
+  }
+}
+
+// The table of directory shapes (see directory_shapes.h), as every road reads them:
+// - a directory whose count is raised is read as its own entries, its link right behind them, and
+//   the one behind it is found and read as its kind;
+// - an interoperability pointer to the GPS directory counts as none: the GPS pointer IFD0 names
+//   it with wins;
+// - a second pointer into its directory counts as none at any offset, even or odd;
+// - the only EXIF pointer 14 bytes into its directory is unfollowed: no directory of its kind
+//   stands there.
+TEST(TiffDirectories, ADirectoryIsReadWhereItsPointerLeads) {
+  using namespace velmora::test;
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    for (const TDirectoryShape& shape : DirectoryShapes())
+      for (const bool first : {true, false}) {
+        if (!first && !shape.TwoOrders()) continue;
+        SCOPED_TRACE(shape.what + (first ? ", standing first" : ", standing last"));
+        const TShapedBlock block = ShapedBlock(shape, big, first);
+        const auto& places = block.places;
+        if (shape.by) {
+          const TiffDirectory raised = plat::ReadTiffDirectory(
+              block.tiff, big, places[shape.raised], plat::TiffValueOutside::LeaveOut);
+          EXPECT_EQ(raised.fields.size(), block.directories[shape.raised].fields.size());
+          EXPECT_EQ(raised.next, 0u);
+        }
+        const plat::TiffExifPointers read = plat::ReadTiffExifPointers(block.tiff, big, 8);
+        const bool unfollowed = shape.exifUnfollowed && !big;
+        ASSERT_EQ(read.unfollowed.has_value(), unfollowed);
+        if (unfollowed) {
+          EXPECT_EQ(read.unfollowed->tag, plat::kTiffExifPointerTag);
+          EXPECT_FALSE(read.unfollowed->several);
+          EXPECT_TRUE(read.unfollowed->otherKind);
+        }
+        const bool interop = !shape.exifUnfollowed && !shape.interopLost;
+        EXPECT_EQ(read.exif,
+                  shape.exifUnfollowed ? std::nullopt : std::optional(places[kShapedExif]));
+        EXPECT_EQ(read.interop, interop ? std::optional(places[kShapedInterop]) : std::nullopt);
+        ASSERT_EQ(read.gps, places[kShapedGps]);
+        const TiffDirectory gps =
+            plat::ReadTiffDirectory(block.tiff, big, *read.gps, plat::TiffValueOutside::LeaveOut);
+        ASSERT_EQ(gps.fields.size(), 2u);
+        EXPECT_EQ(gps.fields[1].value, block.directories[kShapedGps].fields[1].value);
       }
   }
 }

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdio>
 #include <optional>
 
 #include "control/formats/jpeg/exif.h"
 #include "control/formats/jpeg/jpeg_errors.h"
+#include "control/formats/jpeg/jpeg_segments.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/tiff_directories.h"
+#include "support/directory_shapes.h"
 
 namespace pictavo {
 namespace {
@@ -329,6 +332,87 @@ TEST(ExifStore, AnEntryIsReadByTheRowOfItsDirectory) {
   EXPECT_EQ(ReadBack(Bytes("Exif\0\0", 6) + Bytes(tiff.begin(), tiff.end())),
             (Lines{"Make=Cam", "ExposureTime=1/250", "DateTimeOriginal=2024:05:06 07:08:09",
                    "GPSDOP=5/2"}));
+}
+
+// The table of directory shapes (see directory_shapes.h) through the store and the JPEG segment
+// write: the store lists what the block lists without the shape, the GPS entries included (the
+// EXIF ones but where the only EXIF pointer leads into its directory, which is unfollowed with the
+// reason where a directory of another kind seems to stand there); an artist set and written as the
+// file's segment keeps every entry of the block's IFD0, EXIF, interoperability and GPS directories,
+// each in its kind.
+TEST(ExifStore, ADirectoryIsReadAndWrittenWhereItsPointerLeads) {
+  using namespace velmora::test;
+  const auto payload = [](const std::vector<uint8_t>& tiff) {
+    return Bytes("Exif\0\0", 6) + Bytes(tiff.begin(), tiff.end());
+  };
+  // The directories of a JPEG segment's TIFF part, by TShapedDirectory; empty for none.
+  const auto directories = [](const Bytes& segment) {
+    const std::span<const uint8_t> tiff(reinterpret_cast<const uint8_t*>(segment.data()) + 10,
+                                        segment.size() - 10);
+    const bool big = tiff[0] == 'M';
+    const uint32_t ifd0 = *plat::TiffNumber(
+        plat::TiffField{0, plat::kTiffTypeLong, 1, {tiff.begin() + 4, tiff.begin() + 8}, {}}, big);
+    const plat::TiffExifPointers pointers = plat::ReadTiffExifPointers(tiff, big, ifd0);
+    EXPECT_FALSE(pointers.unfollowed.has_value());
+    std::array<plat::TiffDirectory, 4> read;
+    const std::optional<uint32_t> places[] = {ifd0, pointers.exif, pointers.interop, pointers.gps};
+    for (size_t d = 0; d < read.size(); ++d)
+      if (places[d]) read[d] = plat::ReadTiffDirectory(tiff, big, *places[d]);
+    return read;
+  };
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    const TShapedBlock plain = ShapedBlock({}, big, true);
+    const Lines listed = ReadBack(payload(plain.tiff));
+    ASSERT_TRUE(std::ranges::any_of(
+        listed, [](const std::string& line) { return line.starts_with("GPSDifferential="); }));
+    for (const TDirectoryShape& shape : DirectoryShapes())
+      for (const bool first : {true, false}) {
+        if (!first && !shape.TwoOrders()) continue;
+        SCOPED_TRACE(shape.what + (first ? ", standing first" : ", standing last"));
+        const Bytes block = payload(ShapedBlock(shape, big, first).tiff);
+        TBEMemoryStream stream = StreamOf(block);
+        TExif exif;
+        bool found = false;
+        exif.ReadFromStream(stream, found, false);
+        if (shape.exifUnfollowed) {
+          Lines shown = listed;
+          std::erase_if(shown, [&exif](const std::string& line) {
+            return exif.Lookup(line.substr(0, line.find('='))).IFD == TExifIFD::Exif;
+          });
+          EXPECT_EQ(exif.Tags, shown);
+          EXPECT_EQ(exif.UnreadReason().find("ExifOffset points at a place that holds no "
+                                             "directory of its kind") != std::string::npos,
+                    !big)
+              << exif.UnreadReason();
+          EXPECT_EQ(exif.SetAttribute("Artist", u"Ann"), big);
+          continue;
+        }
+        EXPECT_EQ(exif.Tags, listed);
+        EXPECT_EQ(exif.UnreadReason(), "");
+        ASSERT_TRUE(exif.SetAttribute("Artist", u"Ann"));
+        const std::array<plat::TiffDirectory, 4> written =
+            directories(ExifSegment(exif, AsBytes(block)));
+        ASSERT_NE(written[kShapedIfd0].Find(0x013B), nullptr);
+        for (size_t d = 0; d < written.size(); ++d)
+          for (const plat::TiffField& field : plain.directories[d].fields) {
+            if (d == kShapedInterop && shape.interopLost) break;
+            SCOPED_TRACE(field.tag);
+            const bool pointer = field.tag == plat::kTiffExifPointerTag ||
+                                 field.tag == plat::kTiffGpsPointerTag ||
+                                 field.tag == plat::kTiffInteropPointerTag;
+            const plat::TiffField* kept = written[d].Find(field.tag);
+            if (shape.interopLost && field.tag == plat::kTiffInteropPointerTag) {
+              EXPECT_EQ(kept, nullptr);
+              continue;
+            }
+            ASSERT_NE(kept, nullptr);
+            if (!pointer) {
+              EXPECT_EQ(kept->value, field.value);
+            }
+          }
+      }
+  }
 }
 
 // Hex items of `n` bytes counting up, as UNDEFINED values are held.

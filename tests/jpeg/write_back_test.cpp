@@ -807,8 +807,6 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
   TScratch scratch;
   const auto exif = [](const TExifEdit& t) { return t.Get(t.EntryOf(kExifPointer) + 8, 4); };
   const auto gps = [](const TExifEdit& t) { return t.Get(t.EntryOf(kGpsPointer) + 8, 4); };
-  // Where the EXIF directory's offset stands: in IFD0's EXIF pointer.
-  const auto at_exif = [](const TExifEdit& t) { return t.EntryOf(kExifPointer) + 8; };
   const struct {
     const char* name;
     std::function<void(TExifEdit&)> edit;
@@ -818,12 +816,6 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
        [&](TExifEdit& t) { AddPointer(t, 4, kExifPointer, gps(t), true); }, "ExifOffset"},
       {"two EXIF pointers, the camera's first",
        [&](TExifEdit& t) { AddPointer(t, 4, kExifPointer, gps(t), false); }, "ExifOffset"},
-      {"two interoperability pointers, the GPS directory's first",
-       [&](TExifEdit& t) { AddPointer(t, at_exif(t), kInteropPointer, gps(t), true); },
-       "InteroperabilityOffset"},
-      {"two interoperability pointers, the camera's first",
-       [&](TExifEdit& t) { AddPointer(t, at_exif(t), kInteropPointer, gps(t), false); },
-       "InteroperabilityOffset"},
       {"a GPS pointer in a text that holds the EXIF directory",
        [&](TExifEdit& t) {
          const uint32_t from = exif(t);
@@ -920,6 +912,22 @@ TEST(JpegWriteBack, TwoPointersOfOneTagLoseNothing) {
   }
 }
 
+// A camera's file with a GPS and an interoperability directory (camera.jpg in the folder): its
+// bytes, every entry exiftool reads in it and what the control lists of it.
+struct TCameraRead {
+  Bytes bytes;
+  std::set<std::string> found, listed;
+};
+TCameraRead CameraWithGpsRead(const TScratch& scratch, bool motorola) {
+  TCameraRead camera{CameraFileWithGps(scratch, {.motorola = motorola, .fullExif = true}), {}, {}};
+  camera.found = ExifEntries(scratch, "camera.jpg");
+  velmora_test::TestImageBox box;
+  velmora_test::MemberClient control{box};
+  control.Call("LoadFromFile", {Wide(scratch.Path("camera.jpg"))});
+  camera.listed = Listed(control);
+  return camera;
+}
+
 // The directories of a camera's block a pointer can be led into.
 enum class TDirectory { Ifd0, Exif, Gps, Interop };
 
@@ -975,14 +983,9 @@ TEST(JpegWriteBack, APointerIntoADirectoryReadAlreadyCountsAsNone) {
       {"interoperability pointer, back to IFD0", kInteropPointer, TDirectory::Ifd0, 0},
   };
   for (const bool motorola : {false, true}) {
-    const Bytes camera = CameraFileWithGps(scratch, {.motorola = motorola, .fullExif = true});
-    const std::set<std::string> found = ExifEntries(scratch, "camera.jpg");
+    const auto [camera, found, listed] = CameraWithGpsRead(scratch, motorola);
     ASSERT_TRUE(found.contains("[InteropIFD]    InteropIndex                    : R98"));
     ASSERT_TRUE(found.contains("[GPS]           GPSAltitude                     : 100"));
-    velmora_test::TestImageBox camera_box;
-    velmora_test::MemberClient camera_control{camera_box};
-    camera_control.Call("LoadFromFile", {Wide(scratch.Path("camera.jpg"))});
-    const std::set<std::string> listed = Listed(camera_control);
     for (const auto& shape : shapes) {
       for (const bool first : {true, false}) {
         SCOPED_TRACE(std::string(shape.name) + (first ? ", standing first" : ", standing last") +
@@ -1020,6 +1023,124 @@ TEST(JpegWriteBack, APointerIntoADirectoryReadAlreadyCountsAsNone) {
         EXPECT_EQ(Missing(written, found), std::set<std::string>{});
         EXPECT_EQ(ExifWarnings(scratch, "f.jpg"), "");
       }
+    }
+  }
+}
+
+// The directory whose offset stands at `pointerAt` and the one whose offset stands where
+// `nextAt` says moved to the block's end, the second right behind the first, whose count is
+// raised by `by`; `pad` zero bytes behind them.
+void RaisedBeforeItsNext(TExifEdit& t, size_t pointerAt,
+                         const std::function<size_t(const TExifEdit&)>& nextAt, uint16_t by,
+                         size_t pad) {
+  const auto move = [&t](size_t at) {
+    const uint32_t from = t.Get(at, 4);
+    const std::string directory = t.Tiff().substr(from, 2 + 12 * t.Get(from, 2) + 4);
+    const size_t to = t.Tiff().size() + t.Tiff().size() % 2;
+    t.Tiff().resize(to);
+    t.Tiff() += directory;
+    t.Put(at, 4, static_cast<uint32_t>(to));
+    return to;
+  };
+  const size_t raised = move(pointerAt);
+  move(nextAt(t));
+  t.Put(raised, 2, t.Get(raised, 2) + by);
+  t.Tiff().append(pad, '\0');
+}
+
+// A camera's block in the shapes damaged and merged files take, in either byte order: IFD0, the
+// EXIF or the interoperability directory counting 1, 2 or 2000 entries more than it holds, the
+// next directory right behind it (the EXIF, interoperability and GPS directory) and the block
+// long enough for the count or not; the interoperability pointer led to the GPS directory, or a
+// second one beside it; a second EXIF, GPS or interoperability pointer at even offsets into its
+// directory that are no entry's start, standing before the camera's entry or behind it. Each
+// directory is read where its pointer leads: the load lists the camera's entries and says nothing
+// is unread, and an artist written back keeps every entry exiftool reads in the camera's own file
+// (the GPS position, the interoperability directory and the maker note in their places) and adds
+// none, with nothing to warn of.
+TEST(JpegWriteBack, ADirectoryIsReadWhereItsPointerLeads) {
+  TScratch scratch;
+  const auto exif_at = [](const TExifEdit& t) { return t.EntryOf(kExifPointer) + 8; };
+  const auto interop_at = [](const TExifEdit& t) {
+    return t.EntryIn(t.Get(t.EntryOf(kExifPointer) + 8, 4), kInteropPointer) + 8;
+  };
+  const auto gps_at = [](const TExifEdit& t) { return t.EntryOf(kGpsPointer) + 8; };
+  const auto header_at = [](const TExifEdit&) { return size_t{4}; };
+  struct TShape {
+    std::string name;
+    std::function<void(TExifEdit&)> edit;
+    // exiftool reads the GPS position: not where IFD0's count runs past the block ("Bad IFD0
+    // directory"), which this reads as far as its entries go.
+    bool refereed = true;
+    // The group whose directory no pointer leads to any more.
+    const char* missed = "none";
+  };
+  std::vector<TShape> shapes;
+  const std::pair<const char*, std::function<size_t(const TExifEdit&)>> raised[][2] = {
+      {{"IFD0", header_at}, {"EXIF", exif_at}},
+      {{"the EXIF directory", exif_at}, {"interoperability", interop_at}},
+      {{"the interoperability directory", interop_at}, {"GPS", gps_at}},
+  };
+  for (const auto& [directory, next] : raised)
+    for (const uint16_t by : {1, 2, 2000})
+      for (const bool past : {false, true}) {
+        if (past && by != 2000) continue;
+        shapes.push_back({std::string(directory.first) + " counting " + std::to_string(by) +
+                              " more, the " + next.first + " directory right behind" +
+                              (past ? ", past the block" : ""),
+                          [=](TExifEdit& t) {
+                            RaisedBeforeItsNext(t, directory.second(t), next.second, by,
+                                                past ? 0 : 12 * size_t{by} + 64);
+                          },
+                          !past || directory.first != std::string_view("IFD0")});
+      }
+  shapes.push_back({"the interoperability pointer to the GPS directory",
+                    [=](TExifEdit& t) { t.Put(interop_at(t), 4, t.Get(gps_at(t), 4)); }, true,
+                    "InteropIFD"});
+  for (const bool first : {true, false}) {
+    const std::string standing = first ? ", standing first" : ", standing last";
+    shapes.push_back(
+        {"a second interoperability pointer to the GPS directory" + standing, [=](TExifEdit& t) {
+           AddPointer(t, exif_at(t), kInteropPointer, t.Get(gps_at(t), 4), first);
+         }});
+    for (const uint32_t into : {4, 10, 12, 24, 30, 36})
+      shapes.push_back(
+          {"a second EXIF pointer " + std::to_string(into) + " bytes into its directory" + standing,
+           [=](TExifEdit& t) { AddPointerInto(t, kExifPointer, first, TDirectory::Exif, into); }});
+    shapes.push_back(
+        {"a second GPS pointer 12 bytes into its directory" + standing,
+         [=](TExifEdit& t) { AddPointerInto(t, kGpsPointer, first, TDirectory::Gps, 12); }});
+    shapes.push_back({"a second interoperability pointer 12 bytes into its directory" + standing,
+                      [=](TExifEdit& t) {
+                        AddPointerInto(t, kInteropPointer, first, TDirectory::Interop, 12);
+                      }});
+  }
+  for (const bool motorola : {false, true}) {
+    const auto [camera, found, listed] = CameraWithGpsRead(scratch, motorola);
+    ASSERT_TRUE(found.contains("[InteropIFD]    InteropIndex                    : R98"));
+    ASSERT_TRUE(found.contains("[GPS]           GPSAltitude                     : 100"));
+    for (const TShape& shape : shapes) {
+      SCOPED_TRACE(shape.name + (motorola ? ", big-endian" : ""));
+      const Bytes source = WithExifEdited(camera, shape.edit);
+      WriteBytes(scratch.Path("source.jpg"), source);
+      if (shape.refereed) {
+        EXPECT_TRUE(ExifEntries(scratch, "source.jpg")
+                        .contains("[GPS]           GPSAltitude                     : 100"))
+            << "exiftool reads the GPS position";
+      }
+      velmora_test::TestImageBox box;
+      velmora_test::MemberClient control{box};
+      control.Call("LoadFromFile", {Wide(scratch.Path("source.jpg"))});
+      EXPECT_EQ(control.Get("ExifIncompleteReason"), velmora_test::TCallValue(std::u16string()));
+      EXPECT_EQ(Listed(control), listed);
+      WriteBytes(scratch.Path("f.jpg"), source);
+      WriteBack(scratch.Path("f.jpg"), TRoad::Exif);
+      EXPECT_EQ(ExifTool(scratch, "-s3 -EXIF:Artist f.jpg"), "Ann\n");
+      const std::set<std::string> expected = ExifEntries(scratch, "camera.jpg", shape.missed);
+      const std::set<std::string> written = ExifEntries(scratch, "f.jpg");
+      EXPECT_EQ(Missing(expected, written), std::set<std::string>{});
+      EXPECT_EQ(Missing(written, expected), std::set<std::string>{});
+      EXPECT_EQ(ExifWarnings(scratch, "f.jpg"), "");
     }
   }
 }

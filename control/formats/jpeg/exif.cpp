@@ -586,6 +586,10 @@ std::string TExif::UnreadReason() const {
     return "The EXIF entry " + Unread->Name +
            " points at its directory in a form other programs do not follow: the EXIF list "
            "leaves that directory out, and the file's EXIF cannot be changed.";
+  if (Unread->Kind == TExifUnread::PointerElsewhere)
+    return "The EXIF entry " + Unread->Name +
+           " points at a place that holds no directory of its kind: the EXIF list leaves that "
+           "directory out, and the file's EXIF cannot be changed.";
   if (Unread->Kind == TExifUnread::SeveralPointers)
     return "The EXIF entry " + Unread->Name +
            " stands more than once, pointing at two directories or more: the EXIF list shows "
@@ -875,9 +879,10 @@ void TExif::ReadIFDs(plat::TByteCursor& cursor, uint64_t base, uint64_t first) {
   read(first, kIFD0);
   // A directory no reader finds, or one of two, is unread, and a write would lose it.
   if (const auto& unfollowed = pointers.unfollowed; unfollowed && !Unread)
-    Unread =
-        TExifUnreadEntry{PointerName(unfollowed->tag), unfollowed->count,
-                         unfollowed->several ? TExifUnread::SeveralPointers : TExifUnread::Pointer};
+    Unread = TExifUnreadEntry{PointerName(unfollowed->tag), unfollowed->count,
+                              unfollowed->several     ? TExifUnread::SeveralPointers
+                              : unfollowed->otherKind ? TExifUnread::PointerElsewhere
+                                                      : TExifUnread::Pointer};
   if (pointers.exif) read(*pointers.exif + base, kExif);
   if (pointers.gps) read(*pointers.gps + base, kGPS);
   if (Unread) TagsAsRead = Tags;
@@ -903,8 +908,8 @@ void TExif::KeepEntry(plat::TByteCursor& cursor, std::string name, plat::TiffFie
 }
 
 void TExif::ReadIFD(plat::TByteCursor& cursor, uint64_t base, TExifIFD directory) {
-  // As far as a write reads the directory: a count that runs past the data is read as far as
-  // its entries are entries, not into the values behind them.
+  // As far as a write reads the directory: a count that states more entries than it has is read
+  // as far as its entries are entries, not into the link, values or directory behind them.
   const uint16_t entries = plat::TiffEntriesRead(cursor, cursor.Position());
   cursor.Skip(2);
   for (uint16_t i = 0; i < entries; ++i) {

@@ -60,8 +60,9 @@ struct TExifKeptEntry {
 };
 
 // What of an entry is unread: its values (too many to keep), the directory it points at in a
-// form no reader follows, or the further directories of a pointer that stands more than once.
-enum class TExifUnread : uint8_t { Values, Pointer, SeveralPointers };
+// form no reader follows, the further directories of a pointer that stands more than once, or
+// the directory of a pointer that leads to entries of another kind.
+enum class TExifUnread : uint8_t { Values, Pointer, SeveralPointers, PointerElsewhere };
 
 // An entry the store can neither convert nor keep (past the bytes it keeps), or a pointer to a
 // directory in a form no reader follows or to several: the store then does not hold all of its

@@ -63,9 +63,9 @@ struct ExifBlock {
 
 // The directory at `at` of the block as the load reads it, with the bytes it and its values take
 // noted: an entry whose value lies outside the block is left out, as no reader finds a value
-// there, and so is one of a type TIFF does not define, which no write writes; a count that runs
-// past the block is read as far as its entries are entries. Raises EReadError when the
-// directory's count lies outside the block.
+// there; a count that states more entries than it has is read as far as its entries are
+// entries (up to one of a type TIFF does not define, which no write writes). Raises EReadError
+// when the directory's count lies outside the block.
 TiffDirectory ReadDirectory(ExifBlock& block, uint64_t at) {
   TiffDirectory directory =
       plat::ReadTiffDirectory(block.bytes, block.bigEndian, at, plat::TiffValueOutside::LeaveOut);
