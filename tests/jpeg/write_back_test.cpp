@@ -1085,14 +1085,13 @@ TEST(JpegWriteBack, ADirectoryIsReadWhereItsPointerLeads) {
     for (const uint16_t by : {1, 2, 2000})
       for (const bool past : {false, true}) {
         if (past && by != 2000) continue;
-        shapes.push_back({std::string(directory.first) + " counting " + std::to_string(by) +
-                              " more, the " + next.first + " directory right behind" +
-                              (past ? ", past the block" : ""),
-                          [=](TExifEdit& t) {
-                            RaisedBeforeItsNext(t, directory.second(t), next.second, by,
-                                                past ? 0 : 12 * size_t{by} + 64);
-                          },
-                          !past || directory.first != std::string_view("IFD0")});
+        shapes.push_back(
+            {std::string(directory.first) + " counting " + std::to_string(by) + " more, the " +
+                 next.first + " directory right behind" + (past ? ", past the block" : ""),
+             [at = directory.second, next_at = next.second, by, past](TExifEdit& t) {
+               RaisedBeforeItsNext(t, at(t), next_at, by, past ? 0 : 12 * size_t{by} + 64);
+             },
+             !past || directory.first != std::string_view("IFD0")});
       }
   shapes.push_back({"the interoperability pointer to the GPS directory",
                     [=](TExifEdit& t) { t.Put(interop_at(t), 4, t.Get(gps_at(t), 4)); }, true,
